@@ -1,0 +1,24 @@
+# korvel_test(NAME SOURCES... LIBS ...): a Qt Test executable registered with CTest.
+# Database tests read KORVEL_TEMPLATE_DB (set by scripts/test.sh) and clone it per test.
+function(korvel_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        TIMEOUT 600)
+endfunction()
+
+# Adds every immediate subdirectory that has a CMakeLists.txt, so that parts can be
+# added without editing the parent list.
+macro(korvel_add_subdirectories)
+    file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT _children)
+    foreach(_child ${_children})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+            add_subdirectory(${_child})
+        endif()
+    endforeach()
+endmacro()

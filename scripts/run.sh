@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the workstation. --demo first fills an empty database with a
+# small demo register.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+demo=0
+for a in "$@"; do
+    case "$a" in
+        --demo) demo=1 ;;
+        *) echo "usage: scripts/run.sh [--demo]" >&2; exit 2 ;;
+    esac
+done
+
+"$root/scripts/setup.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build"
+
+# shellcheck source=scripts/db.sh
+source "$root/scripts/db.sh"
+ensure_server
+ensure_database my
+"$build/bin/korvelctl" init-db
+if [ $demo -eq 1 ]; then
+    "$build/bin/korvelctl" demo
+fi
+
+if [ ! -x "$build/bin/korvel" ]; then
+    echo "The workstation has no window yet: the database is ready, nothing more to start."
+    exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display to show the workstation on. Start it under a virtual display:" >&2
+    echo "  xvfb-run -a $0 $*" >&2
+    exit 1
+fi
+export LANG=${LANG:-ru_RU.UTF-8}
+cd "$build/bin"
+exec ./korvel

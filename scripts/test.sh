@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. The exit status is the tests'.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/setup.sh"
+build="$root/build/test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build"
+
+# shellcheck source=scripts/db.sh
+source "$root/scripts/db.sh"
+ensure_server
+ensure_database my
+"$build/bin/korvelctl" init-db >/dev/null
+
+# Every database test clones this template; it is made afresh from the schema each run.
+template=${KORVEL_TEMPLATE_DB:-korvel_template}
+psql -X -q -d postgres -c "drop database if exists \"$template\" with (force)" >/dev/null
+psql -X -q -d postgres -c "create database \"$template\"" >/dev/null
+"$build/bin/korvelctl" init-db --database "$template" >/dev/null
+export KORVEL_TEMPLATE_DB=$template
+
+export QT_QPA_PLATFORM=offscreen LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+cd "$build"
+ctest --output-on-failure -j2 "$@"

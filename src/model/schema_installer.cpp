@@ -1,0 +1,58 @@
+#include "model/schema_installer.h"
+
+#include "platform/db/session.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace model {
+
+namespace {
+
+int scriptNumber(const QString& name) { return name.section(QLatin1Char('_'), 0, 0).toInt(); }
+
+} // namespace
+
+SchemaInstaller::SchemaInstaller(db::Session& session) : m_session(session) {}
+
+QStringList SchemaInstaller::scripts() {
+    QStringList names = QDir(QStringLiteral(":/schema")).entryList({QStringLiteral("*.sql")}, QDir::Files);
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return scriptNumber(a) < scriptNumber(b); });
+    return names;
+}
+
+int SchemaInstaller::currentVersion() {
+    const bool exists = m_session.exec(QStringLiteral("select to_regclass('korvel.schema_version') is not null")).scalar().toBool();
+    if (!exists)
+        return 0;
+    return int(m_session.exec(QStringLiteral("select coalesce(max(version), 0) from korvel.schema_version")).scalar().toLongLong());
+}
+
+QStringList SchemaInstaller::upgrade() {
+    QStringList applied;
+    m_session.exec(QStringLiteral("create schema if not exists korvel"));
+    m_session.exec(QStringLiteral("create table if not exists korvel.schema_version ("
+                                  " version integer primary key,"
+                                  " name text not null,"
+                                  " applied_at timestamp not null default now())"));
+    for (const QString& name : scripts()) {
+        const int number = scriptNumber(name);
+        db::Transaction tx(m_session);
+        // Two installers started at once wait for each other here.
+        m_session.exec(QStringLiteral("lock table korvel.schema_version in exclusive mode"));
+        if (number <= currentVersion())
+            continue;
+        QFile f(QStringLiteral(":/schema/") + name);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read built-in script " + name.toStdString());
+        m_session.exec(QString::fromUtf8(f.readAll()));
+        m_session.exec(QStringLiteral("insert into korvel.schema_version(version, name) values (:v, :n)"),
+                       {{QStringLiteral("v"), number}, {QStringLiteral("n"), name}});
+        tx.commit();
+        applied << name;
+    }
+    return applied;
+}
+
+} // namespace model

@@ -1,0 +1,434 @@
+#include "platform/db/dataset.h"
+
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QCollator>
+#include <QDate>
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+struct SortKey {
+    int field;
+    bool descending;
+};
+
+// Compares two values of one column: NULL first, numbers as numbers, dates as dates, text
+// with the locale's collation.
+int compareValues(const Result& r, int a, int b, int field, FieldType type, const QCollator& collator) {
+    const bool na = r.isNull(a, field), nb = r.isNull(b, field);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    switch (type) {
+    case FieldType::Integer: {
+        const qint64 x = strtoll(r.rawText(a, field), nullptr, 10), y = strtoll(r.rawText(b, field), nullptr, 10);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Float:
+    case FieldType::Numeric: {
+        const double x = strtod(r.rawText(a, field), nullptr), y = strtod(r.rawText(b, field), nullptr);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Date:
+    case FieldType::Timestamp:
+    case FieldType::Boolean:
+        // ISO text orders as the value does; 'f' < 't'.
+        return qstrcmp(r.rawText(a, field), r.rawText(b, field));
+    default:
+        return collator.compare(r.text(a, field), r.text(b, field));
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
+        return qFuzzyCompare(1.0 + a.toDouble(), 1.0 + b.toDouble());
+    return a == b;
+}
+
+QString normalisedName(QString name) {
+    if (name.startsWith(QLatin1Char(':')))
+        name.remove(0, 1);
+    return name.toLower();
+}
+
+} // namespace
+
+DataSet::DataSet(Session& session, QObject* parent) : QObject(parent), m_session(session) {}
+
+DataSet::DataSet(Session& session, const QString& selectSql, QObject* parent)
+    : QObject(parent), m_session(session), m_selectSql(selectSql) {}
+
+void DataSet::setSelectSql(const QString& sql) { m_selectSql = sql; }
+
+void DataSet::setParam(const QString& name, const QVariant& value) { m_params.insert(normalisedName(name), value); }
+
+QVariant DataSet::param(const QString& name) const { return m_params.value(normalisedName(name)); }
+
+void DataSet::setMaster(DataSet* master, const QStringList& linkFields) {
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_linkFields = linkFields;
+    if (m_master) {
+        connect(m_master, &DataSet::currentRowChanged, this, &DataSet::onMasterRowChanged);
+        connect(m_master, &DataSet::rowsReset, this, &DataSet::onMasterRowChanged);
+    }
+}
+
+void DataSet::onMasterRowChanged() {
+    if (!isOpen())
+        return;
+    // A master that is itself being edited keeps its detail where it is.
+    if (m_master->state() != DataSetState::Browse)
+        return;
+    bool changed = false;
+    for (const QString& f : m_linkFields) {
+        const QVariant v = m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant();
+        if (!sameValue(param(f), v) || param(f).isValid() != v.isValid()) {
+            setParam(f, v);
+            changed = true;
+        }
+    }
+    if (changed || m_master->currentRow() < 0) {
+        if (m_state != DataSetState::Browse)
+            cancel();
+        runSelect();
+        m_current = rowCount() > 0 ? 0 : -1;
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+    }
+}
+
+void DataSet::runSelect() {
+    Params bound = m_params;
+    if (m_master) {
+        for (const QString& f : m_linkFields)
+            if (!bound.contains(normalisedName(f)))
+                bound.insert(normalisedName(f), m_master->currentRow() >= 0
+                                                    ? m_master->value(m_master->currentRow(), f)
+                                                    : QVariant());
+    }
+    Result r = m_session.exec(m_selectSql, bound); // throws before anything changes
+    m_result = r;
+    applySort();
+}
+
+void DataSet::open() {
+    if (isOpen())
+        return;
+    if (m_master)
+        for (const QString& f : m_linkFields)
+            setParam(f, m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+    runSelect();
+    m_current = rowCount() > 0 ? 0 : -1;
+    setState(DataSetState::Browse);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::close() {
+    if (!isOpen())
+        return;
+    m_result = Result();
+    m_order.clear();
+    m_buffer.clear();
+    m_current = -1;
+    setState(DataSetState::Inactive);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::refresh() {
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    if (m_state != DataSetState::Browse)
+        cancel();
+    const QVariant key = currentKey();
+    const int row = m_current;
+    runSelect();
+    moveToKeyOrClamp(key, row);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+QVariant DataSet::currentKey() const {
+    if (m_keyField.isEmpty() || m_current < 0)
+        return QVariant();
+    return value(m_current, m_keyField);
+}
+
+void DataSet::moveToKeyOrClamp(const QVariant& key, int fallbackRow) {
+    const int n = rowCount();
+    m_current = n == 0 ? -1 : qBound(0, fallbackRow, n - 1);
+    if (key.isValid()) {
+        const int f = fieldIndex(m_keyField);
+        for (int i = 0; f >= 0 && i < n; ++i)
+            if (sameValue(value(i, f), key)) {
+                m_current = i;
+                break;
+            }
+    }
+}
+
+int DataSet::rowCount() const { return int(m_order.size()); }
+int DataSet::fieldCount() const { return m_result.columnCount(); }
+QString DataSet::fieldName(int field) const { return m_result.columnName(field); }
+
+QStringList DataSet::fieldNames() const {
+    QStringList names;
+    for (int i = 0; i < fieldCount(); ++i)
+        names << fieldName(i);
+    return names;
+}
+
+int DataSet::fieldIndex(const QString& name) const { return m_result.columnIndex(name); }
+FieldType DataSet::fieldType(int field) const { return m_result.columnType(field); }
+
+int DataSet::sourceRow(int row) const { return row >= 0 && row < m_order.size() ? m_order[row] : -1; }
+
+QVariant DataSet::value(int row, int field) const { return m_result.value(sourceRow(row), field); }
+QVariant DataSet::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
+QString DataSet::text(int row, int field) const { return m_result.text(sourceRow(row), field); }
+bool DataSet::isNull(int row, int field) const { return m_result.isNull(sourceRow(row), field); }
+
+void DataSet::setCurrentRow(int row) {
+    if (rowCount() == 0)
+        row = -1;
+    else
+        row = qBound(0, row, rowCount() - 1);
+    if (row == m_current)
+        return;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        post();
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
+bool DataSet::first() {
+    setCurrentRow(0);
+    return m_current >= 0;
+}
+
+bool DataSet::next() {
+    if (m_current < 0 || m_current + 1 >= rowCount()) {
+        m_current = rowCount(); // past the end: eof()
+        return false;
+    }
+    setCurrentRow(m_current + 1);
+    return true;
+}
+
+QVariant DataSet::fieldValue(const QString& field) const {
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        const QString key = field.toLower();
+        if (m_buffer.contains(key))
+            return m_buffer.value(key);
+        if (m_state == DataSetState::Insert)
+            return QVariant();
+    }
+    return m_current >= 0 && m_current < rowCount() ? value(m_current, field) : QVariant();
+}
+
+void DataSet::setSortText(const QString& sortText) {
+    const QVariant key = currentKey();
+    const int src = sourceRow(m_current);
+    m_sortText = sortText;
+    applySort();
+    if (!isOpen())
+        return;
+    if (key.isValid()) {
+        moveToKeyOrClamp(key, m_current);
+    } else {
+        const int at = int(m_order.indexOf(src));
+        m_current = at >= 0 ? at : (rowCount() ? 0 : -1);
+    }
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::toggleSort(const QString& field) {
+    if (!isOpen())
+        return;
+    // The field must be the sort's own field: "n_kvartiri_liter ASC" does not count as sorted
+    // by "n_kvartiri".
+    const QStringList words = m_sortText.simplified().split(QLatin1Char(' '));
+    const bool ascendingByField = words.size() >= 2 &&
+                                  words[0].compare(field, Qt::CaseInsensitive) == 0 &&
+                                  words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0;
+    setSortText(field + (ascendingByField ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+}
+
+void DataSet::applySort() {
+    const int n = m_result.rowCount();
+    m_order.resize(n);
+    for (int i = 0; i < n; ++i)
+        m_order[i] = i;
+    QVector<SortKey> keys;
+    for (const QString& part : m_sortText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        const int f = fieldIndex(words.value(0));
+        if (f < 0)
+            continue;
+        keys.push_back({f, words.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0});
+    }
+    if (keys.isEmpty())
+        return;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    QVector<FieldType> types;
+    for (const SortKey& k : keys)
+        types << fieldType(k.field);
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        for (int i = 0; i < keys.size(); ++i) {
+            int c = compareValues(m_result, a, b, keys[i].field, types[i], collator);
+            if (c != 0)
+                return keys[i].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+bool DataSet::locate(const QString& field, const QVariant& value) {
+    const int f = fieldIndex(field);
+    if (f < 0)
+        return false;
+    for (int i = 0; i < rowCount(); ++i) {
+        if (sameValue(this->value(i, f), value)) {
+            setCurrentRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::setState(DataSetState state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void DataSet::edit() {
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (!isOpen() || m_current < 0)
+        throw Error(QStringLiteral("Нет записи для изменения"));
+    m_buffer.clear();
+    m_oldValues.clear();
+    for (int f = 0; f < fieldCount(); ++f) {
+        const QString name = fieldName(f).toLower();
+        m_oldValues.insert(name, value(m_current, f));
+        m_buffer.insert(name, value(m_current, f));
+    }
+    setState(DataSetState::Edit);
+}
+
+void DataSet::append() {
+    if (!isOpen())
+        open();
+    if (m_state != DataSetState::Browse)
+        cancel();
+    m_buffer.clear();
+    m_oldValues.clear();
+    // A detail row starts with the master's link values.
+    for (const QString& f : m_linkFields)
+        m_buffer.insert(f.toLower(), param(f));
+    setState(DataSetState::Insert);
+}
+
+void DataSet::setValue(const QString& field, const QVariant& value) {
+    if (m_state == DataSetState::Browse)
+        edit();
+    if (m_state == DataSetState::Inactive)
+        throw Error(QStringLiteral("Набор данных закрыт"));
+    m_buffer.insert(field.toLower(), value);
+    emit valueChanged(field);
+}
+
+Params DataSet::bindingsForStatement() const {
+    Params p = m_params;
+    for (auto it = m_buffer.constBegin(); it != m_buffer.constEnd(); ++it)
+        p.insert(it.key(), it.value());
+    for (auto it = m_oldValues.constBegin(); it != m_oldValues.constEnd(); ++it)
+        p.insert(QStringLiteral("old_") + it.key(), it.value());
+    // Fields the statement names but nobody set are bound as NULL.
+    return p;
+}
+
+void DataSet::post() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    const QString& sql = m_state == DataSetState::Insert ? m_insertSql : m_modifySql;
+    if (sql.isEmpty())
+        throw Error(QStringLiteral("Набор данных не допускает изменений"));
+    Params p = bindingsForStatement();
+    for (const QString& name : translateNamedParameters(sql).names)
+        if (!p.contains(name))
+            p.insert(name, QVariant());
+    QString keyName = m_keyField.toLower();
+    QVariant key = m_buffer.value(keyName);
+    QString withReturning = sql;
+    const bool wantKey = m_state == DataSetState::Insert && !keyName.isEmpty() && !key.isValid() &&
+                         !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+    if (wantKey)
+        withReturning += QStringLiteral(" RETURNING ") + keyName;
+    Result r = m_session.exec(withReturning, p); // throws: state and rows unchanged
+    if (wantKey && r.rowCount() > 0)
+        key = r.value(0, 0);
+    const int row = m_current;
+    m_buffer.clear();
+    m_oldValues.clear();
+    setState(DataSetState::Browse);
+    try {
+        runSelect();
+    } catch (const Error&) {
+        emit rowsReset();
+        throw;
+    }
+    moveToKeyOrClamp(key, row);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::cancel() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    m_buffer.clear();
+    m_oldValues.clear();
+    setState(DataSetState::Browse);
+    emit rowsReset();
+}
+
+void DataSet::remove() {
+    if (!isOpen() || m_current < 0)
+        return;
+    if (m_deleteSql.isEmpty())
+        throw Error(QStringLiteral("Набор данных не допускает удаления"));
+    if (m_state != DataSetState::Browse)
+        cancel();
+    Params p = m_params;
+    for (int f = 0; f < fieldCount(); ++f) {
+        p.insert(fieldName(f).toLower(), value(m_current, f));
+        p.insert(QStringLiteral("old_") + fieldName(f).toLower(), value(m_current, f));
+    }
+    m_session.exec(m_deleteSql, p);
+    const int row = m_current;
+    runSelect();
+    moveToKeyOrClamp(QVariant(), row);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+} // namespace db

@@ -1,0 +1,114 @@
+#include "platform/db/dataset_model.h"
+
+#include <QLocale>
+
+namespace db {
+
+DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_dataSet(dataSet) {
+    connect(m_dataSet, &DataSet::rowsReset, this, &DataSetModel::reset);
+    connect(m_dataSet, &DataSet::valueChanged, this, [this](const QString& field) {
+        const int c = columnOfField(field);
+        const int r = m_dataSet->currentRow();
+        if (c >= 0 && r >= 0)
+            emit dataChanged(index(r, c), index(r, c));
+    });
+    reset();
+}
+
+void DataSetModel::setFields(const QStringList& fields) {
+    m_fields = fields;
+    reset();
+}
+
+QStringList DataSetModel::fields() const {
+    return m_fields.isEmpty() ? m_dataSet->fieldNames() : m_fields;
+}
+
+QString DataSetModel::fieldAt(int column) const { return fields().value(column); }
+
+int DataSetModel::columnOfField(const QString& field) const {
+    const QStringList f = fields();
+    for (int i = 0; i < f.size(); ++i)
+        if (f[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void DataSetModel::setTitle(const QString& field, const QString& title) {
+    m_titles.insert(field.toLower(), title);
+    const int c = columnOfField(field);
+    if (c >= 0)
+        emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
+void DataSetModel::reset() {
+    beginResetModel();
+    m_fieldIndex.clear();
+    for (const QString& f : fields())
+        m_fieldIndex << m_dataSet->fieldIndex(f);
+    endResetModel();
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_dataSet->rowCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_fieldIndex.size());
+}
+
+QString DataSetModel::displayText(const QVariant& value, FieldType type) {
+    if (!value.isValid())
+        return QString();
+    switch (type) {
+    case FieldType::Float:
+    case FieldType::Numeric:
+        return QLocale().toString(value.toDouble(), 'f', 2);
+    case FieldType::Date:
+        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+    case FieldType::Integer:
+        return QString::number(value.toLongLong());
+    default:
+        return value.toString();
+    }
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= m_fieldIndex.size())
+        return QVariant();
+    const int field = m_fieldIndex[index.column()];
+    if (field < 0)
+        return QVariant();
+    const int row = index.row();
+    // The row being edited shows the edit buffer.
+    const bool editing = row == m_dataSet->currentRow() && m_dataSet->state() == DataSetState::Edit;
+    const QVariant v = editing ? m_dataSet->fieldValue(m_dataSet->fieldName(field)) : m_dataSet->value(row, field);
+    const FieldType type = m_dataSet->fieldType(field);
+    switch (role) {
+    case Qt::DisplayRole:
+        return type == FieldType::Boolean ? QVariant() : QVariant(displayText(v, type));
+    case Qt::EditRole:
+        return v;
+    case Qt::CheckStateRole:
+        if (type == FieldType::Boolean)
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        if (type == FieldType::Integer || type == FieldType::Float || type == FieldType::Numeric)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    const QString f = fieldAt(section);
+    return m_titles.value(f.toLower(), f);
+}
+
+} // namespace db

@@ -1,0 +1,29 @@
+// Error raised by the data-access layer: the server's message and its SQLSTATE.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+class Error : public std::runtime_error {
+public:
+    Error(const QString& message, const QString& sqlState = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState) {}
+
+    // The message as the server (or libpq) gave it, without a trailing line break.
+    const QString& message() const { return m_message; }
+    // Five-character SQLSTATE ("23505" unique violation, "23503" foreign key...), empty when
+    // the failure did not come from the server (connection lost, bad parameter).
+    const QString& sqlState() const { return m_sqlState; }
+
+    bool isUniqueViolation() const { return m_sqlState == QLatin1String("23505"); }
+    bool isForeignKeyViolation() const { return m_sqlState == QLatin1String("23503"); }
+    bool isIntegrityViolation() const { return m_sqlState.startsWith(QLatin1String("23")); }
+
+private:
+    QString m_message;
+    QString m_sqlState;
+};
+
+} // namespace db

@@ -1,0 +1,229 @@
+#include "platform/settings/ini_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+namespace settings {
+
+namespace {
+
+// Parsed files shared by every IniFile object of the process, so that the many readers of
+// one dat.ini do not each parse it again. An entry is used only while the file's size and
+// modification time are the ones it was read with; writes through any object replace it.
+struct CachedFile {
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray content;
+};
+
+QHash<QString, CachedFile>& cache() {
+    static QHash<QString, CachedFile> c;
+    return c;
+}
+
+QString unquote(const QString& value) {
+    const QString v = value.trimmed();
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
+QString quoteIfNeeded(const QString& value) {
+    if (value != value.trimmed() ||
+        (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))))
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
+
+bool parseInteger(const QString& text, int* out) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    int v = 0;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = int(t.mid(2).toUInt(&ok, 16));
+    else
+        v = t.toInt(&ok, 10);
+    if (ok)
+        *out = v;
+    return ok;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(QFileInfo(path).absoluteFilePath()) {}
+
+QVector<IniFile::Section> IniFile::load() const {
+    QVector<Section> sections;
+    const QFileInfo info(m_path);
+    if (!info.exists())
+        return sections;
+    CachedFile& cached = cache()[m_path];
+    if (cached.size != info.size() || cached.modified != info.lastModified()) {
+        QFile f(m_path);
+        if (!f.open(QIODevice::ReadOnly))
+            return sections;
+        cached.content = f.readAll();
+        cached.size = info.size();
+        cached.modified = info.lastModified();
+    }
+    const QStringList lines = QString::fromUtf8(cached.content).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            sections.push_back({line.mid(1, line.size() - 2).trimmed(), {}});
+            continue;
+        }
+        if (sections.isEmpty())
+            continue;
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq <= 0)
+            continue;
+        sections.back().entries.push_back({line.left(eq).trimmed(), line.mid(eq + 1)});
+    }
+    return sections;
+}
+
+void IniFile::save(const QVector<Section>& sections) {
+    QByteArray out;
+    for (const Section& s : sections) {
+        if (!out.isEmpty())
+            out += "\n";
+        out += '[' + s.name.toUtf8() + "]\n";
+        for (const Entry& e : s.entries)
+            out += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
+    }
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return; // an unwritable file behaves as the platform's: the write is lost silently
+    f.write(out);
+    if (!f.commit())
+        return;
+    const QFileInfo info(m_path);
+    cache()[m_path] = CachedFile{info.size(), info.lastModified(), out};
+}
+
+int IniFile::findSection(const QVector<Section>& sections, const QString& name) {
+    const QString n = name.trimmed();
+    for (int i = 0; i < sections.size(); ++i)
+        if (sections[i].name.compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int IniFile::findEntry(const Section& section, const QString& key) {
+    const QString k = key.trimmed();
+    for (int i = 0; i < section.entries.size(); ++i)
+        if (section.entries[i].key.compare(k, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    const QVector<Section> sections = load();
+    const int s = findSection(sections, section);
+    if (s < 0)
+        return def;
+    const int e = findEntry(sections[s], key);
+    return e < 0 ? def : unquote(sections[s].entries[e].value);
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+    int v = def;
+    return parseInteger(readString(section, key, QString()), &v) ? v : def;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+    int v = 0;
+    return parseInteger(readString(section, key, QString()), &v) ? v != 0 : def;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    QVector<Section> sections = load();
+    int s = findSection(sections, section);
+    if (s < 0) {
+        sections.push_back({section.trimmed(), {}});
+        s = int(sections.size()) - 1;
+    }
+    // Line breaks cannot live in a line-based file; they are kept as blanks.
+    QString v = value;
+    v.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const int e = findEntry(sections[s], key);
+    if (e < 0)
+        sections[s].entries.push_back({key.trimmed(), quoteIfNeeded(v)});
+    else
+        sections[s].entries[e].value = quoteIfNeeded(v);
+    save(sections);
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, int value) {
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::sectionExists(const QString& section) const { return findSection(load(), section) >= 0; }
+
+bool IniFile::valueExists(const QString& section, const QString& key) const {
+    const QVector<Section> sections = load();
+    const int s = findSection(sections, section);
+    return s >= 0 && findEntry(sections[s], key) >= 0;
+}
+
+QStringList IniFile::readSection(const QString& section) const {
+    QStringList keys;
+    for (const auto& pair : readSectionValues(section))
+        keys << pair.first;
+    return keys;
+}
+
+QVector<QPair<QString, QString>> IniFile::readSectionValues(const QString& section) const {
+    QVector<QPair<QString, QString>> out;
+    const QVector<Section> sections = load();
+    const int s = findSection(sections, section);
+    if (s >= 0)
+        for (const Entry& e : sections[s].entries)
+            out.push_back({e.key, unquote(e.value)});
+    return out;
+}
+
+void IniFile::eraseSection(const QString& section) {
+    QVector<Section> sections = load();
+    const int s = findSection(sections, section);
+    if (s < 0)
+        return;
+    sections.remove(s);
+    save(sections);
+}
+
+void IniFile::writeSection(const QString& section, const QVector<QPair<QString, QString>>& values) {
+    QVector<Section> sections = load();
+    int s = findSection(sections, section);
+    if (s < 0) {
+        sections.push_back({section.trimmed(), {}});
+        s = int(sections.size()) - 1;
+    }
+    sections[s].entries.clear();
+    for (const auto& pair : values)
+        sections[s].entries.push_back({pair.first.trimmed(), quoteIfNeeded(pair.second)});
+    save(sections);
+}
+
+void IniFile::deleteKey(const QString& section, const QString& key) {
+    QVector<Section> sections = load();
+    const int s = findSection(sections, section);
+    if (s < 0)
+        return;
+    const int e = findEntry(sections[s], key);
+    if (e < 0)
+        return;
+    sections[s].entries.remove(e);
+    save(sections);
+}
+
+} // namespace settings

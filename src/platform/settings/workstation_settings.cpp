@@ -1,0 +1,93 @@
+#include "platform/settings/workstation_settings.h"
+
+namespace settings {
+
+namespace {
+
+const QString kForm2 = QStringLiteral("Form2");
+const QString kEdits = QStringLiteral("Edits");
+const QString kComboBoxs = QStringLiteral("ComboBoxs");
+
+// Default client sizes of the windows whose size the workstation keeps.
+WindowSizeDefaults defaultsFor(int form) {
+    switch (form) {
+    case 2:
+        return {485, 789};
+    case 14:
+        return {386, 741};
+    case 18:
+        return {534, 962};
+    case 21:
+        return {386, 779};
+    case 33:
+        return {407, 862};
+    case 40:
+        return {534, 962};
+    default:
+        return {400, 700};
+    }
+}
+
+} // namespace
+
+const char* const WorkstationSettings::kCheckBoxSection = "CheckBoxsnast";
+
+WorkstationSettings::WorkstationSettings(const QString& iniPath) : m_ini(iniPath) {}
+
+QSize WorkstationSettings::windowSize(int form) const {
+    const QString section = QStringLiteral("Form%1").arg(form);
+    const WindowSizeDefaults d = defaultsFor(form);
+    return QSize(m_ini.readInteger(section, section + QStringLiteral("widtht"), d.width),
+                 m_ini.readInteger(section, section + QStringLiteral("height"), d.height));
+}
+
+void WorkstationSettings::setWindowSize(int form, const QSize& size) {
+    // Written as strings, as the main window's close handler writes them.
+    const QString section = QStringLiteral("Form%1").arg(form);
+    m_ini.writeString(section, section + QStringLiteral("height"), QString::number(size.height()));
+    m_ini.writeString(section, section + QStringLiteral("widtht"), QString::number(size.width()));
+}
+
+QSize WorkstationSettings::mainWindowClientSize() const { return windowSize(2); }
+void WorkstationSettings::setMainWindowClientSize(const QSize& size) { setWindowSize(2, size); }
+
+int WorkstationSettings::mainWindowState() const { return m_ini.readInteger(kForm2, QStringLiteral("WindowState"), 2); }
+
+void WorkstationSettings::setMainWindowState(int state) {
+    m_ini.writeString(kForm2, QStringLiteral("WindowState "), QString::number(state));
+}
+
+QString WorkstationSettings::debtThreshold() const { return m_ini.readString(kEdits, QStringLiteral("Edit1"), QStringLiteral("0")); }
+void WorkstationSettings::setDebtThreshold(const QString& text) { m_ini.writeString(kEdits, QStringLiteral("Edit1"), text); }
+
+QString WorkstationSettings::colorText() const { return m_ini.readString(kEdits, QStringLiteral("Edit2"), QStringLiteral("255")); }
+void WorkstationSettings::setColorText(const QString& text) { m_ini.writeString(kEdits, QStringLiteral("Edit2"), text); }
+int WorkstationSettings::colorNumber() const { return m_ini.readInteger(kEdits, QStringLiteral("Edit2"), 255); }
+
+int WorkstationSettings::monthsIndex() const {
+    const int i = m_ini.readInteger(kComboBoxs, QStringLiteral("ComboBox1"), 0);
+    return i >= 0 && i <= 3 ? i : 0;
+}
+
+void WorkstationSettings::setMonthsIndex(int index) { m_ini.writeInteger(kComboBoxs, QStringLiteral("ComboBox1"), index); }
+
+int WorkstationSettings::monthsForIndex(int index) {
+    static const int months[] = {1, 3, 6, 12};
+    return index >= 0 && index <= 3 ? months[index] : 1;
+}
+
+int WorkstationSettings::monthsPerNotice() const { return monthsForIndex(monthsIndex()); }
+
+bool WorkstationSettings::checkBox(int number, bool def) const {
+    return m_ini.readBool(QLatin1String(kCheckBoxSection), QStringLiteral("CheckBox%1").arg(number), def);
+}
+
+void WorkstationSettings::setCheckBox(int number, bool value) {
+    m_ini.writeBool(QLatin1String(kCheckBoxSection), QStringLiteral("CheckBox%1").arg(number), value);
+}
+
+bool WorkstationSettings::hasCheckBox(int number) const {
+    return m_ini.valueExists(QLatin1String(kCheckBoxSection), QStringLiteral("CheckBox%1").arg(number));
+}
+
+} // namespace settings

@@ -1,0 +1,70 @@
+// Typed access to the keys of dat.ini, so that no window spells a section or key itself.
+#pragma once
+
+#include "platform/settings/ini_file.h"
+
+#include <QSize>
+
+namespace settings {
+
+struct WindowSizeDefaults {
+    int height;
+    int width;
+};
+
+class WorkstationSettings {
+public:
+    explicit WorkstationSettings(const QString& iniPath);
+
+    IniFile& file() { return m_ini; }
+    const IniFile& file() const { return m_ini; }
+
+    // Main window ("Form2"): client size and window state (0 normal, 1 minimised, 2 maximised).
+    QSize mainWindowClientSize() const;
+    void setMainWindowClientSize(const QSize& size);
+    int mainWindowState() const;
+    void setMainWindowState(int state);
+
+    // Sizes kept for other windows: section "Form14", keys "Form14height"/"Form14widtht"...
+    // for the forms 14, 18, 21, 33 and 40, with their own defaults.
+    QSize windowSize(int formNumber) const;
+    void setWindowSize(int formNumber, const QSize& size);
+
+    // "Edits": the debt threshold of notice printing and the window colour number.
+    QString debtThreshold() const;
+    void setDebtThreshold(const QString& text);
+    QString colorText() const;          // as typed, default "255"
+    void setColorText(const QString& text);
+    int colorNumber() const;            // as a number, 255 when not a valid integer
+
+    // "ComboBoxs"/"ComboBox1": months per notice as an index 0..3 of 1, 3, 6, 12.
+    int monthsIndex() const;
+    void setMonthsIndex(int index);
+    int monthsPerNotice() const;        // 1, 3, 6 or 12
+    static int monthsForIndex(int index);
+
+    // Check boxes of the settings dialog, section "CheckBoxsnast", key "CheckBox<n>".
+    bool checkBox(int number, bool def) const;
+    void setCheckBox(int number, bool value);
+    bool hasCheckBox(int number) const;
+
+    // Column visibility keys: a missing key shows the column.
+    bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, true); }
+
+    // The charging switches. Every reader uses the same default for "CheckBox64" (unchecked:
+    // charging in advance), so the statements and the period text always agree.
+    bool chargingInArrears() const { return checkBox(64, false); }
+    bool manualAccountNumbers() const { return checkBox(93, false); }
+    bool printFutureStart() const { return checkBox(62, false); }
+    bool printZeroTariff() const { return checkBox(63, false); }
+    bool printDoubleNotices() const { return checkBox(94, false); }
+    bool printInterval() const { return checkBox(95, false); }
+    bool offerChargeDateAfterPrint() const { return checkBox(103, false); }
+
+    static const char* const kCheckBoxSection;
+
+private:
+    IniFile m_ini;
+};
+
+} // namespace settings

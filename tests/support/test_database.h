@@ -1,0 +1,76 @@
+// A database of its own for one test, cloned from the template that scripts/test.sh builds.
+#pragma once
+
+#include "platform/db/session.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+
+namespace testsupport {
+
+// Creates a fresh database from the template named by KORVEL_TEMPLATE_DB (default
+// "korvel_template") and drops it when destroyed, closing whatever still uses it.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const QString& name() const { return m_name; }
+    db::ConnectionSettings settings() const;
+    // An open session on the test database.
+    std::unique_ptr<db::Session> connect() const;
+
+    static QString templateName();
+
+private:
+    QString m_name;
+};
+
+// Inserts the rows a test needs with short calls. Values not given get harmless defaults.
+class Fixture {
+public:
+    explicit Fixture(db::Session& session) : m_session(session) {}
+
+    int city(const QString& name);
+    int street(int cityId, const QString& name);
+    int firm(const QString& name);
+    int entrance(int streetId, int house, int entranceNumber, const QString& houseLetter = QString(),
+                 const QString& korpus = QString(), int firmId = 0);
+    int tariff(double value, const QString& description = QString());
+    int benefit(int percent, const QString& description = QString());
+
+    struct Subscriber {
+        int entrance = 0;
+        int apartment = 1;
+        QString apartmentLetter;
+        QString fio = QStringLiteral("ИВАНОВ И.И.");
+        int tariff = 0;
+        int benefit = 0;
+        QDate chargeStart = QDate::currentDate();
+        double summa = 0;
+        double summa2 = 0;
+        double dolg = 0;
+        bool disconnected = false;
+        QDate disconnectedOn;
+        int earlierDisconnectedDays = 0;
+        qint64 account = 0; // 0: assigned by the database
+    };
+    qint64 subscriber(const Subscriber& s);
+    int payment(qint64 account, const QDate& date, double amount, const QString& place = QStringLiteral("Офис"));
+
+    // A city, street, firm, entrance, tariff and zero benefit in one call, for tests that need
+    // just "somewhere" to put subscribers.
+    struct Place {
+        int city, street, firm, entrance, tariff, benefit;
+    };
+    Place place(double tariffValue = 300);
+
+private:
+    db::Session& m_session;
+    int m_counter = 0;
+};
+
+} // namespace testsupport

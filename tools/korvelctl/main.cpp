@@ -1,0 +1,51 @@
+// korvelctl: administration of the workstation's database from the command line.
+#include "tools/korvelctl/commands.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstring>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const QStringList&);
+    const char* help;
+};
+
+const Command kCommands[] = {
+    {"init-db", korvelctl::runInitDb, "create the schema korvel or bring it up to date"},
+    {"demo", korvelctl::runDemo, "fill an empty database with a small demo register"},
+    {"generate", korvelctl::runGenerate, "--subscribers N: a synthetic register for benchmarks"},
+    {"report", korvelctl::runReport, "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
+};
+
+int usage() {
+    QTextStream err(stderr);
+    err << "usage: korvelctl COMMAND [--database NAME] [options]\ncommands:\n";
+    for (const Command& c : kCommands)
+        err << "  " << c.name << "  " << c.help << "\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The report command draws text and pictures, which needs a GUI application object;
+    // it runs without a display on the offscreen platform.
+    const bool needsGui = argc > 1 && std::strcmp(argv[1], "report") == 0;
+    if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)
+                                                   : new QCoreApplication(argc, argv));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
+        return usage();
+    const QString name = args.takeFirst();
+    for (const Command& c : kCommands)
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    QTextStream(stderr) << "korvelctl: unknown command \"" << name << "\"\n";
+    return usage();
+}
