@@ -77,3 +77,12 @@ ensure_database() { # name
         psql -X -q -d postgres -c "create database \"$name\"" >/dev/null
     fi
 }
+
+# (Re)creates the template database that every database test clones, from the schema.
+make_template() { # korvelctl-path [name]
+    local ctl=$1 template=${2:-${KORVEL_TEMPLATE_DB:-korvel_template}}
+    psql -X -q -d postgres -c "drop database if exists \"$template\" with (force)" >/dev/null
+    psql -X -q -d postgres -c "create database \"$template\"" >/dev/null
+    "$ctl" init-db --database "$template" >/dev/null
+    export KORVEL_TEMPLATE_DB=$template
+}

@@ -14,12 +14,8 @@ ensure_server
 ensure_database my
 "$build/bin/korvelctl" init-db >/dev/null
 
-# Every database test clones this template; it is made afresh from the schema each run.
-template=${KORVEL_TEMPLATE_DB:-korvel_template}
-psql -X -q -d postgres -c "drop database if exists \"$template\" with (force)" >/dev/null
-psql -X -q -d postgres -c "create database \"$template\"" >/dev/null
-"$build/bin/korvelctl" init-db --database "$template" >/dev/null
-export KORVEL_TEMPLATE_DB=$template
+# Every database test clones the template, made afresh from the schema each run.
+make_template "$build/bin/korvelctl"
 
 export QT_QPA_PLATFORM=offscreen LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 cd "$build"
