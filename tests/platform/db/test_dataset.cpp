@@ -1,0 +1,206 @@
+// The data set: states, attached statements, master-detail, sorting, locating, refusals.
+#include "platform/db/dataset.h"
+#include "platform/db/dataset_model.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "tests/support/test_database.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using db::DataSet;
+using db::DataSetState;
+
+class TestDataSet : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_s;
+
+    // Cities and streets as small as they can be: the master-detail chain of the main window.
+    void makeTables() {
+        m_s->exec("create table city (id_gorod serial primary key, city varchar(20) unique not null)");
+        m_s->exec("create table street (id_street serial primary key,"
+                  " id_gorod int references city, street varchar(30), unique (id_gorod, street))");
+        m_s->exec("insert into city(city) values ('ОМСК'), ('АБАКАН'), ('ЯЛТА')");
+        m_s->exec("insert into street(id_gorod, street) values (1, 'ЛЕНИНА'), (1, 'МИРА'), (2, 'ДРУЖБЫ')");
+    }
+
+    std::unique_ptr<DataSet> cities() {
+        auto d = std::make_unique<DataSet>(*m_s, "select * from city order by id_gorod");
+        d->setInsertSql("insert into city(city) values (:city)");
+        d->setModifySql("update city set city = :city where id_gorod = :old_id_gorod");
+        d->setDeleteSql("delete from city where id_gorod = :id_gorod");
+        d->setKeyField("id_gorod");
+        return d;
+    }
+
+    QStringList column(const DataSet& d, const QString& field) {
+        QStringList out;
+        for (int i = 0; i < d.rowCount(); ++i)
+            out << d.value(i, field).toString();
+        return out;
+    }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_s = m_db->connect();
+        makeTables();
+    }
+    void cleanup() {
+        m_s.reset();
+        m_db.reset();
+    }
+
+    void statesThroughEditInsertAndDelete() {
+        auto d = cities();
+        QSignalSpy states(d.get(), &DataSet::stateChanged);
+        QCOMPARE(d->state(), DataSetState::Inactive);
+        d->open();
+        QCOMPARE(d->state(), DataSetState::Browse);
+        QCOMPARE(d->rowCount(), 3);
+
+        d->setCurrentRow(1);
+        d->setValue("city", "АБАЗА"); // typing starts Edit
+        QCOMPARE(d->state(), DataSetState::Edit);
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("АБАЗА"));
+        d->post();
+        QCOMPARE(d->state(), DataSetState::Browse);
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("АБАЗА"));
+
+        d->append();
+        QCOMPARE(d->state(), DataSetState::Insert);
+        d->setValue("city", "ТОМСК");
+        d->post();
+        QCOMPARE(d->rowCount(), 4);
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ТОМСК")); // current follows the new key
+        QCOMPARE(d->fieldValue("id_gorod").toLongLong(), 4);
+
+        d->locate("city", "ЯЛТА");
+        d->remove();
+        QCOMPARE(column(*d, "city"), (QStringList{"ОМСК", "АБАЗА", "ТОМСК"}));
+
+        d->edit();
+        d->setValue("city", "НИКУДА");
+        d->cancel();
+        QCOMPARE(d->state(), DataSetState::Browse);
+        QCOMPARE(m_s->exec("select count(*) from city where city='НИКУДА'").scalar().toLongLong(), 0);
+
+        d->close();
+        QCOMPARE(d->state(), DataSetState::Inactive);
+        QCOMPARE(d->rowCount(), 0);
+        QVERIFY(states.count() >= 8);
+    }
+
+    void refusedStatementLeavesDataSetAsItWas() {
+        auto d = cities();
+        d->open();
+        d->setCurrentRow(0);
+        d->setValue("city", "ЯЛТА"); // taken by another row
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->post());
+        QCOMPARE(d->state(), DataSetState::Edit); // the operator's typing is not lost
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ЯЛТА"));
+        d->cancel();
+        QCOMPARE(column(*d, "city"), (QStringList{"ОМСК", "АБАКАН", "ЯЛТА"}));
+
+        d->locate("city", "ОМСК");
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->remove()); // a city with streets
+        QCOMPARE(d->rowCount(), 3);
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ОМСК"));
+
+        // A select the server refuses keeps the rows that were there.
+        d->setSelectSql("select * from no_such_table");
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->refresh());
+        QCOMPARE(d->rowCount(), 3);
+        QCOMPARE(d->state(), DataSetState::Browse);
+    }
+
+    void detailFollowsMaster() {
+        auto c = cities();
+        DataSet s(*m_s, "select * from street where id_gorod=:id_gorod ORDER BY street ASC");
+        s.setMaster(c.get(), {"id_gorod"});
+        c->open();
+        s.open();
+        QCOMPARE(column(s, "street"), (QStringList{"ЛЕНИНА", "МИРА"}));
+        QSignalSpy reset(&s, &DataSet::rowsReset);
+        c->setCurrentRow(1);
+        QCOMPARE(column(s, "street"), (QStringList{"ДРУЖБЫ"}));
+        c->setCurrentRow(2);
+        QCOMPARE(s.rowCount(), 0);
+        QCOMPARE(s.currentRow(), -1);
+        QVERIFY(reset.count() >= 2);
+
+        // A new detail row starts with the master's key.
+        c->setCurrentRow(1);
+        s.setInsertSql("insert into street(id_gorod, street) values (:id_gorod, :street)");
+        s.append();
+        s.setValue("street", "НОВАЯ");
+        s.post();
+        QCOMPARE(column(s, "street"), (QStringList{"ДРУЖБЫ", "НОВАЯ"}));
+    }
+
+    void sortToggleAndLocate() {
+        m_s->exec("insert into street(id_gorod, street) values (1, 'ЛЕНИНА 2'), (1, 'АРБАТ')");
+        DataSet s(*m_s, "select * from street where id_gorod = 1 order by id_street");
+        s.setKeyField("id_street");
+        s.toggleSort("street"); // closed: nothing happens
+        QVERIFY(s.sortText().isEmpty());
+        s.open();
+        QVERIFY(s.locate("street", "МИРА"));
+        s.toggleSort("street");
+        QCOMPARE(s.sortText(), QStringLiteral("street ASC"));
+        QCOMPARE(column(s, "street"), (QStringList{"АРБАТ", "ЛЕНИНА", "ЛЕНИНА 2", "МИРА"}));
+        QCOMPARE(s.fieldValue("street").toString(), QStringLiteral("МИРА")); // current row kept
+        s.toggleSort("street");
+        QCOMPARE(s.sortText(), QStringLiteral("street DESC"));
+        QCOMPARE(column(s, "street").first(), QStringLiteral("МИРА"));
+        s.toggleSort("street");
+        QCOMPARE(s.sortText(), QStringLiteral("street ASC"));
+        // Another field starts ascending, also when the old sort field's name contains it.
+        s.toggleSort("id_street");
+        s.toggleSort("id_gorod");
+        QCOMPARE(s.sortText(), QStringLiteral("id_gorod ASC"));
+        s.setSortText("id_street DESC");
+        QCOMPARE(column(s, "id_street"), (QStringList{"5", "4", "2", "1"})); // numeric, not text order
+        QVERIFY(!s.locate("street", "НЕТ ТАКОЙ"));
+        QCOMPARE(s.fieldValue("street").toString(), QStringLiteral("МИРА"));
+        QVERIFY(s.locate("id_street", 4));
+        QCOMPARE(s.currentRow(), 1);
+    }
+
+    void refreshSeesOtherSessionAndKeepsCurrentRow() {
+        auto d = cities();
+        d->open();
+        d->locate("city", "ЯЛТА");
+        auto other = m_db->connect();
+        other->exec("insert into city(city) values ('ВОЛОГДА')");
+        other->exec("delete from street where id_gorod = 1");
+        other->exec("delete from city where city = 'ОМСК'");
+        d->refresh();
+        QCOMPARE(d->rowCount(), 3);
+        QCOMPARE(d->currentRow(), 1); // moved up with its row
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ЯЛТА"));
+    }
+
+    void modelFormatsValues() {
+        m_s->exec("create table m (amount numeric(12,2), d date, flag boolean, n int)");
+        m_s->exec("insert into m values (1234.5, '2016-05-31', true, 7), (null, null, false, null)");
+        DataSet d(*m_s, "select * from m order by n nulls last");
+        db::DataSetModel model(&d);
+        d.open();
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.columnCount(), 4);
+        const QString amount = model.index(0, 0).data().toString();
+        QCOMPARE(amount, QLocale().toString(1234.5, 'f', 2));
+        QCOMPARE(model.index(0, 1).data().toString(), QLocale().toString(QDate(2016, 5, 31), QLocale::ShortFormat));
+        QCOMPARE(model.index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model.index(1, 0).data().toString(), QString());
+        model.setFields({"n", "missing"});
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("7"));
+        QVERIFY(!model.index(0, 1).data().isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "test_dataset.moc"

@@ -1,0 +1,122 @@
+// dat.ini: defaults, immediate writes shared by readers, the value forms the workstation stores.
+#include "platform/settings/ini_file.h"
+#include "platform/settings/workstation_settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using settings::IniFile;
+using settings::WorkstationSettings;
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path() const { return m_dir.filePath("dat.ini"); }
+    QByteArray content() const {
+        QFile f(path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+private slots:
+    void init() { QFile::remove(path()); }
+
+    void missingFileAndKeysGiveDefaults() {
+        const WorkstationSettings s(path());
+        QCOMPARE(s.mainWindowClientSize(), QSize(789, 485));
+        QCOMPARE(s.mainWindowState(), 2);
+        QCOMPARE(s.windowSize(14), QSize(741, 386));
+        QCOMPARE(s.windowSize(21), QSize(779, 386));
+        QCOMPARE(s.debtThreshold(), QStringLiteral("0"));
+        QCOMPARE(s.colorNumber(), 255);
+        QCOMPARE(s.monthsPerNotice(), 1);
+        QVERIFY(s.columnVisible(5));
+        QVERIFY(!s.chargingInArrears()); // one default for every reader: charging in advance
+        QVERIFY(!s.manualAccountNumbers());
+        QVERIFY(!QFile::exists(path())); // reading never creates the file
+    }
+
+    void writesReachTheFileAtOnceForEveryReader() {
+        IniFile a(path());
+        IniFile b(path());
+        a.writeString("Edits", "Edit1", "100");
+        QCOMPARE(b.readString("Edits", "Edit1"), QStringLiteral("100"));
+        b.writeInteger("ComboBoxs", "ComboBox1", 2);
+        QCOMPARE(WorkstationSettings(path()).monthsPerNotice(), 6);
+        // A file changed by another program is read again.
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("\n[Other]\nKey=from outside\n");
+        f.close();
+        QCOMPARE(a.readString("other", "KEY"), QStringLiteral("from outside"));
+    }
+
+    void valuesSurviveRoundTrip_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("blanks and semicolon") << "Печать ; с долгом  больше";
+        QTest::newRow("leading and trailing blanks") << "  отступ  ";
+        QTest::newRow("separator only") << ";";
+        QTest::newRow("quoted") << "\"в кавычках\"";
+        QTest::newRow("equals sign") << "a=b";
+        QTest::newRow("empty") << "";
+    }
+    void valuesSurviveRoundTrip() {
+        QFETCH(QString, value);
+        IniFile(path()).writeString("ExportEdits", "Edit1", value);
+        QCOMPARE(IniFile(path()).readString("ExportEdits", "Edit1", "default"), value);
+    }
+
+    void keysIgnoreBlanksAndCase() {
+        WorkstationSettings s(path());
+        s.setMainWindowState(0); // written under "WindowState " with a trailing blank
+        QCOMPARE(s.mainWindowState(), 0);
+        QVERIFY(content().contains("WindowState=0"));
+        IniFile(path()).writeString(" form2 ", "form2HEIGHT", "600");
+        QCOMPARE(s.mainWindowClientSize().height(), 600);
+        QCOMPARE(IniFile(path()).readSection("Form2").size(), 2); // one section, two keys
+    }
+
+    void booleansAndIntegers() {
+        WorkstationSettings s(path());
+        s.setCheckBox(64, true);
+        s.setCheckBox(5, false);
+        QVERIFY(content().contains("CheckBox64=1"));
+        QVERIFY(content().contains("CheckBox5=0"));
+        QVERIFY(s.chargingInArrears());
+        QVERIFY(!s.columnVisible(5));
+        QVERIFY(s.hasCheckBox(5));
+        QVERIFY(!s.hasCheckBox(6));
+        s.setColorText("12ab"); // stored as typed, read back as the default
+        QCOMPARE(s.colorText(), QStringLiteral("12ab"));
+        QCOMPARE(s.colorNumber(), 255);
+        s.setColorText("-16777201");
+        QCOMPARE(s.colorNumber(), -16777201);
+        s.setMonthsIndex(7); // out of range reads as the first item
+        QCOMPARE(s.monthsPerNotice(), 1);
+    }
+
+    void sectionsReplacedAndErased() {
+        IniFile ini(path());
+        ini.writeSection("Form2DBGridEh1", {{"a", "1"}, {"b", "2"}});
+        ini.writeSection("Form2DBGridEh1", {{"c", "3"}});
+        QCOMPARE(ini.readSection("Form2DBGridEh1"), QStringList{"c"});
+        ini.writeString("Keep", "k", "v");
+        ini.eraseSection("Form2DBGridEh1");
+        QVERIFY(!ini.sectionExists("Form2DBGridEh1"));
+        QCOMPARE(ini.readString("Keep", "k"), QStringLiteral("v"));
+        ini.deleteKey("Keep", "k");
+        QVERIFY(!ini.valueExists("Keep", "k"));
+    }
+
+    void unreadableFileBehavesAsEmpty() {
+        QVERIFY(QDir().mkpath(m_dir.filePath("dir.ini")));
+        IniFile ini(m_dir.filePath("dir.ini"));
+        QCOMPARE(ini.readInteger("Form2", "Form2height", 485), 485);
+        ini.writeString("Form2", "x", "1"); // cannot be written: lost without a crash
+        QCOMPARE(ini.readString("Form2", "x", "none"), QStringLiteral("none"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "test_ini_file.moc"
