@@ -11,13 +11,17 @@ function(korvel_test name)
 endfunction()
 
 # Adds every immediate subdirectory that has a CMakeLists.txt, so that parts can be
-# added without editing the parent list.
+# added without editing the parent list. KORVEL_SKIP_DIRS (paths relative to the source root)
+# leaves some out, for building one part while another is half-written.
+set(KORVEL_SKIP_DIRS "" CACHE STRING "source folders to leave out of the build")
 macro(korvel_add_subdirectories)
     file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT _children)
     foreach(_child ${_children})
+        file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${_child})
         if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child}
-           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt
+           AND NOT _rel IN_LIST KORVEL_SKIP_DIRS)
             add_subdirectory(${_child})
         endif()
     endforeach()
