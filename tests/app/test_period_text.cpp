@@ -1,0 +1,63 @@
+// The period text of the notices in its four forms, across year boundaries.
+#include "model/period_text.h"
+
+#include <QtTest>
+
+using model::PeriodOptions;
+using model::PeriodText;
+
+class TestPeriodText : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    void build_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<bool>("arrears");
+        QTest::addColumn<bool>("interval");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("advance, one month") << QDate(2016, 5, 31) << 1 << false << false << "Май 2016г. ";
+        QTest::newRow("advance within a year") << QDate(2016, 9, 15) << 3 << false << false
+                                               << "Сентябрь Октябрь Ноябрь 2016г. ";
+        QTest::newRow("advance into next year") << QDate(2016, 12, 20) << 3 << false << false
+                                                << "Декабрь 2016г. Январь Февраль 2017г. ";
+        QTest::newRow("advance, November into January") << QDate(2016, 11, 15) << 3 << false << false
+                                                        << "Ноябрь Декабрь 2016г. Январь 2017г. ";
+        QTest::newRow("arrears within a year") << QDate(2016, 11, 15) << 3 << true << false
+                                               << "Август Сентябрь Октябрь 2016г. ";
+        QTest::newRow("arrears into previous year") << QDate(2017, 1, 10) << 1 << true << false << "Декабрь 2016г. ";
+        QTest::newRow("arrears twelve months") << QDate(2017, 1, 10) << 12 << true << false
+                                               << "Январь Февраль Март Апрель Май Июнь Июль Август Сентябрь Октябрь "
+                                                  "Ноябрь Декабрь 2016г. ";
+        QTest::newRow("interval advance") << QDate(2016, 11, 15) << 3 << false << true << "01.11.2016. - 31.01.2017";
+        QTest::newRow("interval arrears") << QDate(2016, 11, 15) << 3 << true << true << "01.08.2016. - 31.10.2016";
+        QTest::newRow("interval leap February") << QDate(2016, 2, 29) << 1 << false << true << "01.02.2016. - 29.02.2016";
+        QTest::newRow("interval arrears into previous year") << QDate(2017, 1, 31) << 6 << true << true
+                                                             << "01.07.2016. - 31.12.2016";
+    }
+    void build() {
+        QFETCH(QDate, today);
+        QFETCH(int, months);
+        QFETCH(bool, arrears);
+        QFETCH(bool, interval);
+        QFETCH(QString, text);
+        PeriodOptions o;
+        o.months = months;
+        o.arrears = arrears;
+        o.interval = interval;
+        QCOMPARE(PeriodText::build(today, o), text);
+    }
+
+    void namesAndSuffixes() {
+        QCOMPARE(PeriodText::weekdayName(QDate(2026, 12, 13)), QStringLiteral("Воскресенье"));
+        QCOMPARE(PeriodText::weekdayName(QDate(2026, 12, 14)), QStringLiteral("Понедельник"));
+        QCOMPARE(PeriodText::monthsSuffix(1), QStringLiteral(" месяц"));
+        QCOMPARE(PeriodText::monthsSuffix(3), QStringLiteral(" месяца"));
+        QCOMPARE(PeriodText::monthsSuffix(6), QStringLiteral(" месяцев"));
+        QCOMPARE(PeriodText::monthsSuffix(12), QStringLiteral(" месяцев"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeriodText)
+#include "test_period_text.moc"
