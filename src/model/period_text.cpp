@@ -17,17 +17,6 @@ QString PeriodText::weekdayName(const QDate& date) {
     return d >= 1 && d <= 7 ? QString::fromUtf8(names[d - 1]) : QString();
 }
 
-QString PeriodText::monthsSuffix(int months) {
-    switch (months) {
-    case 1:
-        return QStringLiteral(" месяц");
-    case 3:
-        return QStringLiteral(" месяца");
-    default:
-        return QStringLiteral(" месяцев");
-    }
-}
-
 QString PeriodText::build(const QDate& today, const PeriodOptions& options) {
     const int n = options.months > 0 ? options.months : 1;
     const QDate thisMonth(today.year(), today.month(), 1);

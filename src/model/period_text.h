@@ -20,8 +20,6 @@ public:
     static QString build(const QDate& today, const PeriodOptions& options);
     static QString monthName(int month); // 1..12, "Январь".."Декабрь"
     static QString weekdayName(const QDate& date); // "Понедельник".."Воскресенье"
-    // " месяц", " месяца" or " месяцев" after the number of months per notice.
-    static QString monthsSuffix(int months);
 };
 
 } // namespace model

@@ -49,13 +49,9 @@ private slots:
         QCOMPARE(PeriodText::build(today, o), text);
     }
 
-    void namesAndSuffixes() {
+    void weekdayNames() {
         QCOMPARE(PeriodText::weekdayName(QDate(2026, 12, 13)), QStringLiteral("Воскресенье"));
         QCOMPARE(PeriodText::weekdayName(QDate(2026, 12, 14)), QStringLiteral("Понедельник"));
-        QCOMPARE(PeriodText::monthsSuffix(1), QStringLiteral(" месяц"));
-        QCOMPARE(PeriodText::monthsSuffix(3), QStringLiteral(" месяца"));
-        QCOMPARE(PeriodText::monthsSuffix(6), QStringLiteral(" месяцев"));
-        QCOMPARE(PeriodText::monthsSuffix(12), QStringLiteral(" месяцев"));
     }
 };
 

@@ -1,0 +1,143 @@
+#include "app/core/workstation.h"
+
+#include "app/core/main_lists.h"
+#include "model/charge_statements.h"
+#include "model/period_text.h"
+#include "platform/db/error.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+namespace app {
+
+Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& iniPath, const QString& appDir,
+                         QObject* parent)
+    : QObject(parent), m_session(std::move(session)), m_settings(iniPath), m_appDir(appDir) {
+    auto make = [this](const QString& sql, const QString& key) {
+        auto d = std::make_unique<db::DataSet>(*m_session, sql);
+        d->setKeyField(key);
+        return d;
+    };
+    m_cities = make(sql::kCities, QStringLiteral("id_gorod"));
+    m_streets = make(sql::kStreets, QStringLiteral("id_street"));
+    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
+    m_entrances = make(sql::kEntrancesOfStreet, QStringLiteral("id_podezd"));
+    m_entrances->setMaster(m_streets.get(), {QStringLiteral("id_street")});
+    m_subscribers = make(QString(), QStringLiteral("id_abonenta"));
+    m_subscribers->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
+    m_requisites = make(sql::kRequisites, QStringLiteral("id"));
+    m_register = make(QString(), QStringLiteral("id_abonenta"));
+
+    // The generator is seeded from the clock; the number names this workstation's staging table.
+    m_workstationNumber = int(QRandomGenerator::securelySeeded().bounded(90)) + 5;
+}
+
+Workstation::~Workstation() = default;
+
+QString Workstation::reportDir() const { return QDir(m_appDir).filePath(QStringLiteral("report")); }
+
+QString Workstation::contractTemplatePath() const {
+    return QDir(m_appDir).filePath(QStringLiteral("Doс/1.dot"));
+}
+
+void Workstation::openLists() {
+    // Statements of the subscriber list and the register come from the charging settings.
+    m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
+    m_register->setSelectSql(model::ChargeStatements::wholeRegister(chargingMode(), m_settings.monthsPerNotice()));
+    m_cities->open();
+    m_streets->open();
+    m_entrances->open();
+    m_subscribers->open();
+    m_requisites->open();
+    m_register->open();
+}
+
+void Workstation::setEntranceStatement(const QString& statement, db::DataSet* master, const QStringList& link) {
+    db::DataSet& e = *m_entrances;
+    e.close();
+    e.setSelectSql(statement);
+    e.setMaster(master, link);
+    e.open();
+}
+
+void Workstation::showEntrancesOfStreet() {
+    setEntranceStatement(sql::kEntrancesOfStreet, m_streets.get(), {QStringLiteral("id_street")});
+    m_entranceMode = EntranceMode::ByStreet;
+    emit entranceModeChanged(m_entranceMode);
+}
+
+void Workstation::showEntrancesOfCity() {
+    setEntranceStatement(sql::kEntrancesOfCity, m_cities.get(), {QStringLiteral("city")});
+    m_entranceMode = EntranceMode::ByCity;
+    emit entranceModeChanged(m_entranceMode);
+}
+
+void Workstation::showEntrancesDueBefore(const QDate& date) {
+    setEntranceStatement(sql::entrancesDueBefore(date), nullptr, {});
+    m_entranceMode = EntranceMode::DueBefore;
+    emit entranceModeChanged(m_entranceMode);
+}
+
+void Workstation::rebuildChargeStatements() {
+    const int months = m_settings.monthsPerNotice();
+    m_subscribers->close();
+    m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), months));
+    m_subscribers->open();
+    m_register->close();
+    m_register->setSelectSql(model::ChargeStatements::wholeRegister(chargingMode(), months));
+    m_register->open();
+}
+
+model::ChargingMode Workstation::chargingMode() const {
+    return m_settings.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
+}
+
+QString Workstation::monthsLabel() const { return model::ChargeStatements::monthsText(m_settings.monthsPerNotice()); }
+
+void Workstation::refreshPeriod(const QDate& today) {
+    m_periodText.clear();
+    // Whichever workstation finds otkl empty fills it; the unique key refuses a second fill.
+    if (m_session->execIgnoringErrors(sql::kFillOtklDisconnected))
+        m_session->execIgnoringErrors(sql::kFillOtklConnected);
+    model::PeriodOptions options;
+    options.months = m_settings.monthsPerNotice();
+    options.arrears = m_settings.chargingInArrears();
+    options.interval = m_settings.printInterval();
+    m_periodText = model::PeriodText::build(today, options);
+    emit periodTextChanged(m_periodText);
+    if (m_subscribers->isOpen())
+        m_subscribers->refresh();
+}
+
+void Workstation::refreshLists() {
+    for (db::DataSet* d : {m_subscribers.get(), m_requisites.get()})
+        if (d->isOpen())
+            d->refresh();
+}
+
+void Workstation::registerStagingTable(const QString& table) { m_stagingTables.insert(table); }
+void Workstation::unregisterStagingTable(const QString& table) { m_stagingTables.remove(table); }
+
+void Workstation::enterAdministratorMode() {
+    if (m_administrator)
+        return;
+    m_administrator = true;
+    emit administratorModeEntered();
+}
+
+void Workstation::notifySubscribersChanged() {
+    m_subscribers->refresh();
+    emit subscribersChanged();
+}
+
+void Workstation::notifyEntrancesChanged() {
+    m_entrances->refresh();
+    emit entrancesChanged();
+}
+
+void Workstation::notifyDirectoriesChanged() {
+    m_cities->refresh();
+    emit directoriesChanged();
+}
+
+} // namespace app

@@ -1,0 +1,106 @@
+// The application context: the session, the settings and the main lists every window shares.
+#pragma once
+
+#include "model/charge_statements.h"
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/settings/workstation_settings.h"
+
+#include <QDate>
+#include <QObject>
+#include <QSet>
+#include <memory>
+
+namespace app {
+
+// How the main window's entrance list is chosen.
+enum class EntranceMode { ByStreet, ByCity, DueBefore };
+
+// Owns what the main window owned in the original design so that windows need not reach into
+// each other: the database session, dat.ini, the chain of lists city → street → entrance →
+// subscriber, the whole register, the requisites, the period text and the workstation number.
+// Windows that change data call the notify functions; the main window listens to the signals.
+class Workstation : public QObject {
+    Q_OBJECT
+public:
+    Workstation(std::unique_ptr<db::Session> session, const QString& iniPath, const QString& appDir,
+                QObject* parent = nullptr);
+    ~Workstation() override;
+
+    db::Session& session() { return *m_session; }
+    settings::WorkstationSettings& settings() { return m_settings; }
+    const QString& appDir() const { return m_appDir; }
+    QString reportDir() const;
+    // The contract template, "Doс/1.dot" beside the executable (the "с" is Cyrillic).
+    QString contractTemplatePath() const;
+
+    db::DataSet& cities() { return *m_cities; }
+    db::DataSet& streets() { return *m_streets; }
+    db::DataSet& entrances() { return *m_entrances; }
+    db::DataSet& subscribers() { return *m_subscribers; }
+    db::DataSet& requisites() { return *m_requisites; }
+    db::DataSet& wholeRegister() { return *m_register; }
+
+    // Opens the main lists in their start-up order.
+    void openLists();
+
+    EntranceMode entranceMode() const { return m_entranceMode; }
+    void showEntrancesOfStreet();
+    void showEntrancesOfCity();
+    // Every entrance of every city whose last charge date lies before the date.
+    void showEntrancesDueBefore(const QDate& date);
+
+    // Gives the subscriber list and the whole register the charge statements of the current
+    // settings and reopens them. The subscriber list stays on the same entrance.
+    void rebuildChargeStatements();
+
+    // Runs on every activation of the main window: refills otkl (a failure, such as the table
+    // being filled already, is ignored), recomputes the period text for today and re-reads the
+    // subscriber list.
+    void refreshPeriod(const QDate& today = QDate::currentDate());
+    const QString& periodText() const { return m_periodText; }
+    QString monthsLabel() const; // "3 месяца"
+    model::ChargingMode chargingMode() const;
+
+    // Re-runs the subscriber list, the requisites (and whatever follows them) keeping positions.
+    void refreshLists();
+
+    // Number from 5 to 94 drawn at start, naming this workstation's staging table.
+    int workstationNumber() const { return m_workstationNumber; }
+    // Staging tables (korvel.oplatarN) this workstation created and has not dropped yet; only
+    // these are dropped at shutdown unless it is the last workstation.
+    void registerStagingTable(const QString& table);
+    void unregisterStagingTable(const QString& table);
+    QSet<QString> stagingTables() const { return m_stagingTables; }
+
+    bool isAdministrator() const { return m_administrator; }
+    void enterAdministratorMode();
+
+    // Cross-window notifications.
+    void notifySubscribersChanged();
+    void notifyEntrancesChanged();
+    void notifyDirectoriesChanged();
+
+signals:
+    void administratorModeEntered();
+    void periodTextChanged(const QString& text);
+    void subscribersChanged();
+    void entrancesChanged();
+    void directoriesChanged();
+    void entranceModeChanged(app::EntranceMode mode);
+
+private:
+    void setEntranceStatement(const QString& sql, db::DataSet* master, const QStringList& link);
+
+    std::unique_ptr<db::Session> m_session;
+    settings::WorkstationSettings m_settings;
+    QString m_appDir;
+    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites, m_register;
+    EntranceMode m_entranceMode = EntranceMode::ByStreet;
+    QString m_periodText;
+    int m_workstationNumber = 5;
+    QSet<QString> m_stagingTables;
+    bool m_administrator = false;
+};
+
+} // namespace app
