@@ -125,6 +125,18 @@ void Workstation::enterAdministratorMode() {
     emit administratorModeEntered();
 }
 
+void Workstation::applySettings() {
+    try {
+        rebuildChargeStatements();
+        refreshPeriod();
+    } catch (const db::Error&) {
+        // The lists keep what they showed; the next refresh tries again.
+    }
+    emit settingsApplied();
+}
+
+void Workstation::notifyColorChanged() { emit colorChanged(m_settings.colorNumber()); }
+
 void Workstation::notifySubscribersChanged() {
     m_subscribers->refresh();
     emit subscribersChanged();

@@ -76,6 +76,13 @@ public:
     bool isAdministrator() const { return m_administrator; }
     void enterAdministratorMode();
 
+    // The settings dialog closed: rebuilds the charge statements and the period text (a failure
+    // is ignored) and tells the windows to re-apply what they read from dat.ini (column
+    // visibility, the months label, the account-number switch).
+    void applySettings();
+    // "Применить" stored a new colour number: every window takes it at once.
+    void notifyColorChanged();
+
     // Cross-window notifications.
     void notifySubscribersChanged();
     void notifyEntrancesChanged();
@@ -83,6 +90,8 @@ public:
 
 signals:
     void administratorModeEntered();
+    void settingsApplied();
+    void colorChanged(int colorNumber);
     void periodTextChanged(const QString& text);
     void subscribersChanged();
     void entrancesChanged();
