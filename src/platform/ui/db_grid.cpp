@@ -1,0 +1,478 @@
+// Read-only data grid over a data set: columns, sorting, selection, footers and layouts.
+#include "platform/ui/db_grid.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/settings/ini_file.h"
+#include "platform/ui/grid_delegate.h"
+#include "platform/ui/grid_footer.h"
+#include "platform/ui/grid_layout.h"
+#include "platform/ui/grid_model.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QScopedValueRollback>
+#include <QSet>
+
+namespace ui {
+
+namespace {
+
+// The first key of a sort text: its field and whether it is descending.
+bool parseSort(const QString& sortText, QString* field, bool* descending) {
+    const QString first = sortText.section(QLatin1Char(','), 0, 0).simplified();
+    if (first.isEmpty())
+        return false;
+    const QStringList words = first.split(QLatin1Char(' '));
+    *field = words.value(0);
+    *descending = words.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    return true;
+}
+
+} // namespace
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setItemDelegate(new GridDelegate(this));
+
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    rows->hide();
+
+    QHeaderView* titles = horizontalHeader();
+    titles->setSectionsClickable(true);
+    titles->setSectionsMovable(true);
+    titles->setHighlightSections(false);
+    titles->setStretchLastSection(false);
+    titles->setSortIndicatorShown(true);
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(titles, &QHeaderView::sectionClicked, this, &DbGrid::onSectionClicked);
+    connect(titles, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && logical >= 0 && logical < m_columns.size())
+            m_columns[logical].width = size;
+        if (m_footer)
+            m_footer->update();
+    });
+    connect(titles, &QHeaderView::sectionMoved, this, [this] {
+        if (m_footer)
+            m_footer->update();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_footer)
+            m_footer->update();
+    });
+}
+
+DbGrid::~DbGrid() = default;
+
+void DbGrid::setDataSet(db::DataSet* dataSet) {
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    GridModel* old = m_model;
+    m_dataSet = dataSet;
+    m_model = nullptr;
+    if (dataSet) {
+        m_model = new GridModel(dataSet, this);
+        if (!m_columns.isEmpty())
+            m_model->setColumns(m_columns);
+        // Connected after the model's own connection, so the model is reset when these run.
+        connect(dataSet, &db::DataSet::rowsReset, this, &DbGrid::onRowsReset);
+        connect(dataSet, &db::DataSet::currentRowChanged, this, &DbGrid::syncCurrentFromDataSet);
+    }
+    setModel(m_model);
+    delete old;
+    applyColumnDefinitions();
+    onRowsReset();
+}
+
+void DbGrid::setColumns(const QVector<GridColumn>& columns) {
+    m_columns = columns;
+    if (m_model)
+        m_model->setColumns(m_columns);
+    applyColumnDefinitions();
+    onRowsReset();
+}
+
+void DbGrid::addColumn(const GridColumn& column) {
+    QVector<GridColumn> c = m_columns;
+    c.push_back(column);
+    setColumns(c);
+}
+
+void DbGrid::applyColumnDefinitions() {
+    if (!m_model)
+        return;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].width > 0)
+            setColumnWidth(i, m_columns[i].width);
+        setColumnHidden(i, !m_columns[i].visible);
+    }
+    fitColumns();
+}
+
+QVector<GridColumn> DbGrid::columns() const {
+    QVector<GridColumn> out = m_columns;
+    if (out.isEmpty() && m_model)
+        for (const QString& f : m_model->fields())
+            out.push_back(GridColumn(f, f));
+    for (int i = 0; i < out.size(); ++i) {
+        if (m_model && i < horizontalHeader()->count()) {
+            out[i].visible = !isColumnHidden(i);
+            if (out[i].visible)
+                out[i].width = columnWidth(i);
+        }
+    }
+    return out;
+}
+
+QVector<GridColumn> DbGrid::visibleColumns() const {
+    const QVector<GridColumn> all = columns();
+    QVector<GridColumn> out;
+    const QHeaderView* h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c >= 0 && c < all.size() && all[c].visible)
+            out.push_back(all[c]);
+    }
+    return out;
+}
+
+int DbGrid::columnOfField(const QString& field) const {
+    if (m_model)
+        return m_model->columnOfField(field);
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString DbGrid::fieldAt(int column) const {
+    if (m_model)
+        return m_model->fieldAt(column);
+    return column >= 0 && column < m_columns.size() ? m_columns[column].field : QString();
+}
+
+void DbGrid::setColumnVisible(const QString& field, bool visible) {
+    const int c = columnOfField(field);
+    if (c < 0)
+        return;
+    if (c < m_columns.size())
+        m_columns[c].visible = visible;
+    if (m_model)
+        setColumnHidden(c, !visible);
+    fitColumns();
+    if (m_footer)
+        m_footer->update();
+}
+
+bool DbGrid::isColumnVisible(const QString& field) const {
+    const int c = columnOfField(field);
+    if (c < 0)
+        return false;
+    if (m_model)
+        return !isColumnHidden(c);
+    return m_columns[c].visible;
+}
+
+void DbGrid::setFieldWidth(const QString& field, int width) {
+    const int c = columnOfField(field);
+    if (c < 0 || width <= 0)
+        return;
+    if (c < m_columns.size())
+        m_columns[c].width = width;
+    if (m_model)
+        setColumnWidth(c, width);
+}
+
+int DbGrid::fieldWidth(const QString& field) const {
+    const int c = columnOfField(field);
+    if (c < 0)
+        return 0;
+    if (m_model && !isColumnHidden(c))
+        return columnWidth(c);
+    return c < m_columns.size() ? m_columns[c].width : 0;
+}
+
+void DbGrid::setMultiSelect(bool on) {
+    m_multiSelect = on;
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QString DbGrid::keyField() const {
+    if (!m_keyField.isEmpty())
+        return m_keyField;
+    return m_dataSet ? m_dataSet->keyField() : QString();
+}
+
+QList<int> DbGrid::selectedRows() const {
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    QSet<int> seen;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (!seen.contains(r)) {
+                seen.insert(r);
+                rows << r;
+            }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QVariantList DbGrid::selectedKeys() const {
+    QVariantList keys;
+    if (!m_dataSet)
+        return keys;
+    const int f = m_dataSet->fieldIndex(keyField());
+    if (f < 0)
+        return keys;
+    for (int r : selectedRows())
+        keys << m_dataSet->value(r, f);
+    return keys;
+}
+
+void DbGrid::setFitToWidth(bool on) {
+    m_fitToWidth = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    fitColumns();
+}
+
+void DbGrid::fitColumns() {
+    if (!m_fitToWidth || m_fitting || !m_model)
+        return;
+    const int available = viewport()->width();
+    QHeaderView* h = horizontalHeader();
+    QVector<int> shown;
+    int total = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c))
+            continue;
+        shown << c;
+        total += h->sectionSize(c);
+    }
+    if (available <= 0 || total <= 0 || shown.isEmpty() || total == available)
+        return;
+    QScopedValueRollback<bool> guard(m_fitting, true);
+    int used = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        const int c = shown[i];
+        int size = i + 1 == shown.size() ? available - used
+                                          : int(qint64(h->sectionSize(c)) * available / total);
+        size = qMax(size, h->minimumSectionSize());
+        h->resizeSection(c, size);
+        used += size;
+    }
+}
+
+void DbGrid::setFooter(const QString& field, FooterKind kind, const QString& text) {
+    const int c = columnOfField(field);
+    if (c < 0 || c >= m_columns.size())
+        return;
+    m_columns[c].footer = kind;
+    m_columns[c].footerText = text;
+    updateFooter();
+}
+
+bool DbGrid::hasFooter() const {
+    for (const GridColumn& c : m_columns)
+        if (c.footer != FooterKind::None)
+            return true;
+    return false;
+}
+
+QString DbGrid::footerText(const QString& field) const {
+    const int c = columnOfField(field);
+    return m_footer && c >= 0 ? m_footer->texts().value(c) : QString();
+}
+
+void DbGrid::updateFooter() {
+    if (!hasFooter() || !m_dataSet) {
+        if (m_footer)
+            m_footer->hide();
+        updateGeometries();
+        return;
+    }
+    if (!m_footer)
+        m_footer = new GridFooter(this);
+    QStringList texts;
+    QVector<Qt::Alignment> alignments;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const GridColumn& c = m_columns[i];
+        texts << GridFooter::compute(*m_dataSet, c);
+        Qt::Alignment a = c.alignment & Qt::AlignHorizontal_Mask;
+        if (!a)
+            a = c.footer == FooterKind::Text ? Qt::AlignLeft : Qt::AlignRight;
+        alignments << a;
+    }
+    m_footer->setTexts(texts, alignments);
+    m_footer->show();
+    updateGeometries();
+}
+
+void DbGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    const bool footer = m_footer && m_footer->isVisibleTo(this);
+    QMargins m = viewportMargins();
+    const int height = footer ? m_footer->sizeHint().height() : 0;
+    if (m.bottom() != height) {
+        m.setBottom(height);
+        setViewportMargins(m);
+    }
+    if (footer) {
+        const QRect v = viewport()->geometry();
+        m_footer->setGeometry(v.left(), v.bottom() + 1, v.width(), height);
+    }
+}
+
+QString DbGrid::sortMarker() const {
+    if (!m_dataSet)
+        return QString();
+    QString field;
+    bool descending = false;
+    if (!parseSort(m_dataSet->sortText(), &field, &descending) || columnOfField(field) < 0)
+        return QString();
+    return field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+}
+
+void DbGrid::syncSortIndicator() {
+    QString field;
+    bool descending = false;
+    int column = -1;
+    if (m_dataSet && parseSort(m_dataSet->sortText(), &field, &descending))
+        column = columnOfField(field);
+    horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void DbGrid::onSectionClicked(int section) {
+    const QString field = fieldAt(section);
+    const bool sortable = section >= m_columns.size() || m_columns[section].sortable;
+    if (sortable && m_dataSet && !field.isEmpty())
+        m_dataSet->toggleSort(field);
+    // The header flips its marker on every click by itself; put back the data set's sort.
+    syncSortIndicator();
+    emit titleClicked(field);
+}
+
+void DbGrid::onRowsReset() {
+    syncCurrentFromDataSet();
+    syncSortIndicator();
+    updateFooter();
+}
+
+int DbGrid::firstVisibleColumn() const {
+    const QHeaderView* h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            return h->logicalIndex(v);
+    return 0;
+}
+
+void DbGrid::syncCurrentFromDataSet() {
+    if (!m_dataSet || !m_model || !selectionModel())
+        return;
+    const int row = m_dataSet->currentRow();
+    const QModelIndex current = currentIndex();
+    QScopedValueRollback<bool> guard(m_syncing, true);
+    if (row < 0 || row >= m_model->rowCount()) {
+        if (current.isValid())
+            selectionModel()->clearCurrentIndex();
+        return;
+    }
+    if (current.isValid() && current.row() == row)
+        return;
+    const QModelIndex target = m_model->index(row, current.isValid() ? current.column() : firstVisibleColumn());
+    // With several rows selectable a move of the data set does not touch the operator's selection.
+    const QItemSelectionModel::SelectionFlags flags =
+        m_multiSelect ? QItemSelectionModel::NoUpdate
+                      : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(target, flags);
+    scrollTo(target);
+}
+
+void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !m_dataSet || !current.isValid() || current.row() == m_dataSet->currentRow())
+        return;
+    try {
+        m_dataSet->setCurrentRow(current.row());
+    } catch (const db::Error& e) {
+        emit errorOccurred(e.message());
+        syncCurrentFromDataSet();
+    }
+}
+
+void DbGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit enterPressed();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DbGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void DbGrid::saveLayout(settings::IniFile& ini, const QString& section) const {
+    GridLayout layout;
+    const QHeaderView* h = horizontalHeader();
+    const QVector<GridColumn> defs = columns();
+    for (int c = 0; c < defs.size(); ++c) {
+        GridLayout::Column col;
+        col.field = defs[c].field;
+        col.position = c < h->count() ? h->visualIndex(c) : c;
+        col.width = defs[c].width > 0 ? defs[c].width : h->defaultSectionSize();
+        col.visible = defs[c].visible;
+        layout.columns.push_back(col);
+    }
+    layout.sortMarker = sortMarker();
+    layout.save(ini, section);
+}
+
+void DbGrid::restoreLayout(const settings::IniFile& ini, const QString& section, bool restoreSortMarker) {
+    const GridLayout layout = GridLayout::load(ini, section);
+    QHeaderView* h = horizontalHeader();
+    int position = 0;
+    for (const GridLayout::Column& saved : layout.columns) {
+        const int c = columnOfField(saved.field);
+        if (c < 0)
+            continue;
+        if (m_model && c < h->count()) {
+            const int from = h->visualIndex(c);
+            if (from != position)
+                h->moveSection(from, position);
+            ++position;
+        }
+        if (saved.width > 0) {
+            if (c < m_columns.size())
+                m_columns[c].width = saved.width;
+            if (m_model)
+                setColumnWidth(c, saved.width);
+        }
+        if (c < m_columns.size())
+            m_columns[c].visible = saved.visible;
+        if (m_model)
+            setColumnHidden(c, !saved.visible);
+    }
+    if (restoreSortMarker && m_dataSet && !layout.sortMarker.isEmpty()) {
+        QString field;
+        bool descending = false;
+        if (parseSort(layout.sortMarker, &field, &descending) && columnOfField(field) >= 0)
+            m_dataSet->setSortText(field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    }
+    fitColumns();
+    if (m_footer)
+        m_footer->update();
+}
+
+} // namespace ui

@@ -1,0 +1,112 @@
+// Read-only data grid over a db::DataSet: defined columns, title sort, selection keys, footers, layouts.
+#pragma once
+
+#include "platform/ui/grid_column.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <QVariantList>
+
+namespace db {
+class DataSet;
+}
+namespace settings {
+class IniFile;
+}
+
+namespace ui {
+
+class GridFooter;
+class GridModel;
+
+// The grid shows the rows of its data set through a GridModel. Its current row and the data
+// set's current row follow each other both ways. A click on the title of a sortable column
+// calls DataSet::toggleSort (ascending, then descending, ...); the header's sort marker always
+// shows the data set's sort. Rows are of uniform height and nothing is created per row, so a
+// data set of 100 000 rows shows at once.
+class DbGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    ~DbGrid() override;
+
+    void setDataSet(db::DataSet* dataSet);
+    db::DataSet* dataSet() const { return m_dataSet; }
+    GridModel* gridModel() const { return m_model; }
+
+    // Columns, in their designed order (model columns). Without columns every field is shown.
+    void setColumns(const QVector<GridColumn>& columns);
+    void addColumn(const GridColumn& column);
+    // The definitions with the current widths and visibility.
+    QVector<GridColumn> columns() const;
+    // Visible columns in their on-screen order (for printing the grid).
+    QVector<GridColumn> visibleColumns() const;
+    int columnOfField(const QString& field) const; // model column, -1 when there is none
+    QString fieldAt(int column) const;
+
+    void setColumnVisible(const QString& field, bool visible);
+    bool isColumnVisible(const QString& field) const;
+    void setFieldWidth(const QString& field, int width);
+    int fieldWidth(const QString& field) const;
+
+    // Selection: whole rows always; several rows (Ctrl/Shift clicks) when multi-select is on.
+    void setMultiSelect(bool on);
+    bool multiSelect() const { return m_multiSelect; }
+    // The key field whose values selectedKeys() returns; default the data set's key field.
+    void setKeyField(const QString& field) { m_keyField = field; }
+    QString keyField() const;
+    QList<int> selectedRows() const;      // ascending row numbers
+    QVariantList selectedKeys() const;    // key values of the selected rows, in row order
+
+    // Columns share the width of the grid in proportion to their widths.
+    void setFitToWidth(bool on);
+    bool fitToWidth() const { return m_fitToWidth; }
+    void fitColumns();
+
+    void setFooter(const QString& field, FooterKind kind, const QString& text = QString());
+    QString footerText(const QString& field) const;
+    bool hasFooter() const;
+
+    // The sort the header shows: "field ASC", "field DESC" or empty.
+    QString sortMarker() const;
+
+    // Writes order, widths, visibility and the sort marker, replacing the section.
+    void saveLayout(settings::IniFile& ini, const QString& section) const;
+    // Applies order, widths and visibility of the columns the section names; the sort marker
+    // (which sorts the data set) only when restoreSortMarker is set. A missing section changes nothing.
+    void restoreLayout(const settings::IniFile& ini, const QString& section, bool restoreSortMarker = false);
+
+signals:
+    void enterPressed();
+    // A sortable or non-sortable title was clicked (after any sorting).
+    void titleClicked(const QString& field);
+    // Moving the data set failed (posting its pending edit was refused).
+    void errorOccurred(const QString& message);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void onRowsReset();
+    void onSectionClicked(int section);
+    void syncCurrentFromDataSet();
+    void syncSortIndicator();
+    void updateFooter();
+    void applyColumnDefinitions();
+    int firstVisibleColumn() const;
+
+    QPointer<db::DataSet> m_dataSet;
+    GridModel* m_model = nullptr;
+    GridFooter* m_footer = nullptr;
+    QVector<GridColumn> m_columns;
+    QString m_keyField;
+    bool m_multiSelect = false;
+    bool m_fitToWidth = false;
+    bool m_syncing = false;
+    bool m_fitting = false;
+};
+
+} // namespace ui

@@ -1,0 +1,64 @@
+// Character filters and forced capitals for entry fields.
+#include "platform/ui/key_filter.h"
+
+#include <QLineEdit>
+
+namespace ui {
+
+KeyFilter::KeyFilter(Keys keys, QObject* parent) : QValidator(parent), m_keys(keys) {}
+
+KeyFilter::KeyFilter(Keys keys, bool upperCase, QObject* parent)
+    : QValidator(parent), m_keys(keys), m_upperCase(upperCase) {}
+
+bool KeyFilter::accepts(const QString& text) const {
+    int commas = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        switch (m_keys) {
+        case Keys::Any:
+            break;
+        case Keys::Digits:
+            if (!digit)
+                return false;
+            break;
+        case Keys::DigitsMinus:
+            if (!digit && ch != QLatin1Char('-'))
+                return false;
+            break;
+        case Keys::DigitsComma:
+            if (ch == QLatin1Char(','))
+                ++commas;
+            else if (!digit)
+                return false;
+            break;
+        case Keys::DigitsCommaMinus:
+            if (ch == QLatin1Char(','))
+                ++commas;
+            else if (ch == QLatin1Char('-')) {
+                if (i != 0)
+                    return false;
+            } else if (!digit)
+                return false;
+            break;
+        }
+    }
+    return commas <= 1;
+}
+
+QValidator::State KeyFilter::validate(QString& input, int&) const {
+    if (m_upperCase)
+        input = input.toUpper();
+    return accepts(input) ? Acceptable : Invalid;
+}
+
+KeyFilter* KeyFilter::install(QLineEdit* edit, Keys keys, bool upperCase) {
+    auto* filter = new KeyFilter(keys, upperCase, edit);
+    const QValidator* old = edit->validator();
+    edit->setValidator(filter);
+    if (old && old->parent() == edit)
+        delete old;
+    return filter;
+}
+
+} // namespace ui

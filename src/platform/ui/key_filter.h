@@ -1,0 +1,42 @@
+// Key filters for line edits: the sets of characters an entry field accepts, and forced capitals.
+#pragma once
+
+#include <QValidator>
+
+class QLineEdit;
+
+namespace ui {
+
+// A validator that refuses any text with a character outside its set, so a key that would put
+// one there is swallowed (Backspace and Delete always work: they only remove characters). With
+// upper case on, letters become capitals as they are typed or pasted.
+class KeyFilter : public QValidator {
+    Q_OBJECT
+public:
+    enum class Keys {
+        Any,              // every character
+        Digits,           // 0-9
+        DigitsMinus,      // 0-9 and "-"
+        DigitsComma,      // 0-9 and one comma: money such as "250,50"
+        DigitsCommaMinus, // 0-9, one comma and a leading minus: "-250,50"
+    };
+
+    explicit KeyFilter(Keys keys, QObject* parent = nullptr);
+    KeyFilter(Keys keys, bool upperCase, QObject* parent = nullptr);
+
+    Keys keys() const { return m_keys; }
+    bool upperCase() const { return m_upperCase; }
+
+    State validate(QString& input, int& pos) const override;
+    // True when the text contains only characters of the set (upper case aside).
+    bool accepts(const QString& text) const;
+
+    // Installs a new filter on the edit (replacing its validator) and returns it.
+    static KeyFilter* install(QLineEdit* edit, Keys keys, bool upperCase = false);
+
+private:
+    Keys m_keys;
+    bool m_upperCase = false;
+};
+
+} // namespace ui

@@ -1,0 +1,59 @@
+// Qt implementation of the dialogs seam.
+#include "platform/ui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
+
+QWidget* QtDialogs::parentWidget() const {
+    if (m_parent)
+        return m_parent;
+    return QApplication::activeWindow();
+}
+
+void QtDialogs::message(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parentWidget());
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
+bool QtDialogs::question(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parentWidget());
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+QString QtDialogs::openFile(const QString& caption, const QString& filter, const QString& dir) {
+    return QFileDialog::getOpenFileName(parentWidget(), caption, dir, qtFilter(filter));
+}
+
+QString QtDialogs::saveFile(const QString& caption, const QString& filter, const QString& dir) {
+    return QFileDialog::getSaveFileName(parentWidget(), caption, dir, qtFilter(filter));
+}
+
+QString QtDialogs::choosePicture(const QString& caption, const QString& filter, const QString& dir) {
+    return QFileDialog::getOpenFileName(parentWidget(), caption, dir, qtFilter(filter));
+}
+
+QColor QtDialogs::chooseColor(const QColor& initial) {
+    return QColorDialog::getColor(initial.isValid() ? initial : QColor(Qt::white), parentWidget());
+}
+
+int QtDialogs::showModal(QDialog* dialog) {
+    return dialog ? dialog->exec() : QDialog::Rejected;
+}
+
+} // namespace ui

@@ -1,0 +1,75 @@
+// Scripted implementation of the dialogs seam used by window tests.
+#include "platform/ui/scripted_dialogs.h"
+
+namespace ui {
+
+void ScriptedDialogs::message(const QString& caption, const QString& text) {
+    m_messages.push_back({caption, text, false});
+}
+
+bool ScriptedDialogs::question(const QString& caption, const QString& text) {
+    m_messages.push_back({caption, text, true});
+    if (m_answers.isEmpty()) {
+        m_unexpected << QStringLiteral("question: ") + caption + QStringLiteral(": ") + text;
+        return false;
+    }
+    return m_answers.dequeue();
+}
+
+QString ScriptedDialogs::nextFile(FileKind kind, const QString& caption, const QString& filter, const QString& dir) {
+    m_fileRequests.push_back({kind, caption, filter, dir});
+    if (m_files.isEmpty()) {
+        m_unexpected << QStringLiteral("file dialog: ") + caption;
+        return QString();
+    }
+    return m_files.dequeue();
+}
+
+QString ScriptedDialogs::openFile(const QString& caption, const QString& filter, const QString& dir) {
+    return nextFile(FileKind::Open, caption, filter, dir);
+}
+
+QString ScriptedDialogs::saveFile(const QString& caption, const QString& filter, const QString& dir) {
+    return nextFile(FileKind::Save, caption, filter, dir);
+}
+
+QString ScriptedDialogs::choosePicture(const QString& caption, const QString& filter, const QString& dir) {
+    return nextFile(FileKind::Picture, caption, filter, dir);
+}
+
+QColor ScriptedDialogs::chooseColor(const QColor&) {
+    if (m_colors.isEmpty()) {
+        m_unexpected << QStringLiteral("colour dialog");
+        return QColor();
+    }
+    return m_colors.dequeue();
+}
+
+int ScriptedDialogs::showModal(QDialog* dialog) {
+    if (!dialog)
+        return QDialog::Rejected;
+    m_modal.push_back(dialog);
+    dialog->setResult(0);
+    dialog->show();
+    if (m_modalScripts.isEmpty())
+        return kStillOpen;
+    const std::function<int(QDialog*)> script = m_modalScripts.dequeue();
+    const int result = script(dialog);
+    if (dialog->isVisible())
+        return result;
+    // The script closed the window: its own result counts, as exec() would return it.
+    return dialog->result();
+}
+
+void ScriptedDialogs::clear() {
+    m_messages.clear();
+    m_fileRequests.clear();
+    m_modal.clear();
+    m_unexpected.clear();
+    m_answers.clear();
+    m_files.clear();
+    m_colors.clear();
+    m_modalScripts.clear();
+}
+
+} // namespace ui
