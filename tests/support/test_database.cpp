@@ -134,6 +134,23 @@ int Fixture::payment(qint64 account, const QDate& date, double amount, const QSt
                    .toLongLong());
 }
 
+int Fixture::employee(const QString& name, const QString& status) {
+    return int(m_session.exec(QStringLiteral("insert into korvel.sotrudnik(fio_sot, status) values (:f, :s) returning id_sotrudnika"),
+                              {{QStringLiteral("f"), name}, {QStringLiteral("s"), status}}).scalar().toLongLong());
+}
+
+int Fixture::request(int entrance, qint64 account, int employeeId, const QString& text) {
+    return int(m_session
+                   .exec(QStringLiteral("insert into korvel.zayavka(id_podezd, id_abonenta, id_sotrudnika, text_zayavki, data_vvoda, status)"
+                                        " values (:p, :a, :e, :t, current_date, false) returning id_zayavki"),
+                         {{QStringLiteral("p"), entrance},
+                          {QStringLiteral("a"), account ? QVariant(account) : QVariant()},
+                          {QStringLiteral("e"), employeeId ? QVariant(employeeId) : QVariant()},
+                          {QStringLiteral("t"), text}})
+                   .scalar()
+                   .toLongLong());
+}
+
 Fixture::Place Fixture::place(double tariffValue) {
     const int n = ++m_counter;
     Place p{};
