@@ -1,0 +1,18 @@
+// Report data set over a db::DataSet.
+#include "platform/report/dataset_data_source.h"
+
+namespace report {
+
+DataSetDataSource::DataSetDataSource(const db::DataSet* dataSet) : m_dataSet(dataSet) {}
+
+int DataSetDataSource::rowCount() const { return m_dataSet && m_dataSet->isOpen() ? m_dataSet->rowCount() : 0; }
+
+int DataSetDataSource::fieldIndex(const QString& name) const {
+    return m_dataSet ? m_dataSet->fieldIndex(name) : -1;
+}
+
+QVariant DataSetDataSource::value(int row, int field) const {
+    return m_dataSet ? m_dataSet->value(row, field) : QVariant();
+}
+
+} // namespace report

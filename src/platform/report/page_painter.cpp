@@ -1,0 +1,164 @@
+// QPainter back-ends of the report engine.
+#include "platform/report/page_painter.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace report {
+
+namespace {
+
+QRectF scaled(const QRectF& r, double s, QPointF origin) {
+    return QRectF(origin.x() + r.x() * s, origin.y() + r.y() * s, r.width() * s, r.height() * s);
+}
+
+QPen penFor(const DisplayItem& d, double s) {
+    QPen pen(d.color);
+    pen.setWidthF(std::max(0.0, d.penWidth * s));
+    pen.setStyle(d.penStyle);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void drawFrame(QPainter& p, const DisplayItem& d, const QRectF& r, double s) {
+    if (d.fill.isValid())
+        p.fillRect(r, d.fill);
+    if (!d.frameSides || d.penWidth <= 0)
+        return;
+    p.setPen(penFor(d, s));
+    if (d.frameSides == FrameAll) {
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        return;
+    }
+    if (d.frameSides & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (d.frameSides & FrameTop) p.drawLine(r.topLeft(), r.topRight());
+    if (d.frameSides & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
+    if (d.frameSides & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+// Pages of a source are drawn one after the other; only one display list exists at a time.
+bool paintPages(const PageSource& source, QPainter& painter, double dotsPerMm, int from, int to,
+                const std::function<bool()>& newPage) {
+    for (int i = from; i < to; ++i) {
+        if (i > from && !newPage())
+            return false;
+        PagePainter::paint(painter, source.page(i), dotsPerMm);
+    }
+    return true;
+}
+
+} // namespace
+
+void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPointF origin) {
+    for (const DisplayItem& d : page.items) {
+        const QRectF r = scaled(d.rect, s, origin);
+        switch (d.kind) {
+        case DisplayItem::Kind::Text: {
+            drawFrame(p, d, r, s);
+            if (d.text.isEmpty())
+                break;
+            const QRectF textRect = d.textRect.isEmpty() ? r : scaled(d.textRect, s, origin);
+            p.setFont(d.font);
+            p.setPen(d.color);
+            QString text = d.text;
+            if (d.elide)
+                text = QFontMetricsF(d.font, p.device()).elidedText(text, Qt::ElideRight, textRect.width());
+            p.drawText(textRect, d.flags, text);
+            break;
+        }
+        case DisplayItem::Kind::Line:
+            p.setPen(penFor(d, s));
+            p.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case DisplayItem::Kind::Rect:
+            drawFrame(p, d, r, s);
+            break;
+        case DisplayItem::Kind::Image:
+            p.drawImage(r, d.image);
+            break;
+        case DisplayItem::Kind::Bars: {
+            QVector<QRectF> bars;
+            bars.reserve(d.bars.size());
+            for (const QRectF& b : d.bars)
+                bars.append(scaled(b, s, origin));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawRects(bars);
+            p.setBrush(Qt::NoBrush);
+            break;
+        }
+        }
+    }
+}
+
+QImage PagePainter::renderImage(const PageSource& source, int index, double dpi) {
+    const QSizeF mm = source.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const double s = dpi / 25.4;
+    QImage image(QSize(qRound(mm.width() * s), qRound(mm.height() * s)), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paint(painter, source.page(index), s);
+    return image;
+}
+
+bool PagePainter::writePdf(const PageSource& source, const QString& path, QString* error, int resolution) {
+    QPdfWriter writer(path);
+    writer.setResolution(resolution);
+    writer.setCreator(QStringLiteral("korvel"));
+    writer.setTitle(source.title());
+    QPageLayout layout = source.pageLayout();
+    layout.setMinimumMargins(QMarginsF());
+    layout.setMargins(QMarginsF());
+    writer.setPageLayout(layout);
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать файл %1").arg(path);
+        return false;
+    }
+    const double s = resolution / 25.4;
+    const int count = source.pageCount();
+    paintPages(source, painter, s, 0, count, [&] { return writer.newPage(); });
+    painter.end();
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать файл %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool PagePainter::print(const PageSource& source, QPrinter& printer, QString* error, int fromPage, int toPage) {
+    const int count = source.pageCount();
+    int from = fromPage > 0 ? fromPage - 1 : 0;
+    int to = toPage > 0 ? std::min(toPage, count) : count;
+    if (from >= to) {
+        if (error)
+            *error = QStringLiteral("Нет страниц для печати");
+        return false;
+    }
+    printer.setFullPage(true);
+    printer.setPageLayout(source.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("Принтер недоступен");
+        return false;
+    }
+    const double s = printer.resolution() / 25.4;
+    const bool ok = paintPages(source, painter, s, from, to, [&] { return printer.newPage(); });
+    painter.end();
+    if (!ok && error)
+        *error = QStringLiteral("Печать прервана");
+    return ok;
+}
+
+} // namespace report

@@ -1,0 +1,29 @@
+// A text box: literal text and expressions, font, alignment, word wrap, frame and background.
+#pragma once
+
+#include "platform/report/report_item.h"
+#include "platform/report/text_template.h"
+
+namespace report {
+
+// <text x y w h font="Arial" size="8" bold="1" italic="0" underline="0" align="left|center|right|justify"
+//       valign="top|center|bottom" wrap="1" frame="ltrb|all" frameWidth="0.2" fill="#eee" color="black"
+//       format="0,00" padding="0.5">Лицевой счет: [frxDBDataset1."id_abonenta"]</text>
+class TextItem : public ReportItem {
+public:
+    bool read(const ItemElement& element, QString* error) override;
+    void layout(const LayoutContext& context, PageDisplayList& page) const override;
+
+private:
+    std::optional<TextTemplate> m_text;
+    QFont m_font;
+    int m_flags = 0;
+    int m_frame = 0;
+    double m_frameWidth = 0.2;
+    double m_padding = 0.5;
+    QColor m_color = Qt::black;
+    QColor m_fill;
+    ValueFormat m_format;
+};
+
+} // namespace report

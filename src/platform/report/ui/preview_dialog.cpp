@@ -1,0 +1,173 @@
+// The print preview window.
+#include "platform/report/ui/preview_dialog.h"
+
+#include "platform/report/page_painter.h"
+#include "platform/report/report.h"
+#include "platform/report/ui/page_view.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace report::ui {
+
+namespace {
+
+QToolButton* button(QWidget* parent, const QString& name, const QString& text, const QString& tip) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* parent)
+    : QDialog(parent), m_source(std::move(source)) {
+    setObjectName(QStringLiteral("PreviewDialog"));
+    setWindowTitle(m_source && !m_source->title().isEmpty()
+                       ? QStringLiteral("Предварительный просмотр - %1").arg(m_source->title())
+                       : QStringLiteral("Предварительный просмотр"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    resize(900, 1000);
+
+    auto* printButton = button(this, QStringLiteral("printButton"), QStringLiteral("Печать"), QStringLiteral("Печать"));
+    auto* pdfButton = button(this, QStringLiteral("pdfButton"), QStringLiteral("PDF"), QStringLiteral("Сохранить в PDF"));
+    auto* firstButton = button(this, QStringLiteral("firstButton"), QStringLiteral("|<"), QStringLiteral("Первая страница"));
+    auto* prevButton = button(this, QStringLiteral("prevButton"), QStringLiteral("<"), QStringLiteral("Предыдущая страница"));
+    auto* nextButton = button(this, QStringLiteral("nextButton"), QStringLiteral(">"), QStringLiteral("Следующая страница"));
+    auto* lastButton = button(this, QStringLiteral("lastButton"), QStringLiteral(">|"), QStringLiteral("Последняя страница"));
+    auto* closeButton = button(this, QStringLiteral("closeButton"), QStringLiteral("Закрыть"), QStringLiteral("Закрыть"));
+
+    m_view = new PageView(this);
+    m_view->setObjectName(QStringLiteral("pageView"));
+    m_view->setSource(m_source);
+
+    m_pageBox = new QSpinBox(this);
+    m_pageBox->setObjectName(QStringLiteral("pageBox"));
+    m_pageBox->setRange(m_view->pageCount() ? 1 : 0, std::max(1, m_view->pageCount()));
+    m_pageCount = new QLabel(QStringLiteral("из %1").arg(m_view->pageCount()), this);
+    m_pageCount->setObjectName(QStringLiteral("pageCountLabel"));
+
+    m_zoom = new QComboBox(this);
+    m_zoom->setObjectName(QStringLiteral("zoomBox"));
+    for (int percent : {25, 50, 75, 100, 125, 150, 200, 300})
+        m_zoom->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    m_zoom->addItem(QStringLiteral("По ширине"), -1.0);
+    m_zoom->addItem(QStringLiteral("Страница целиком"), -2.0);
+    m_zoom->setCurrentIndex(3);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(printButton);
+    bar->addWidget(pdfButton);
+    bar->addSpacing(16);
+    bar->addWidget(firstButton);
+    bar->addWidget(prevButton);
+    bar->addWidget(m_pageBox);
+    bar->addWidget(m_pageCount);
+    bar->addWidget(nextButton);
+    bar->addWidget(lastButton);
+    bar->addSpacing(16);
+    bar->addWidget(m_zoom);
+    bar->addStretch(1);
+    bar->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(m_view, 1);
+
+    connect(printButton, &QToolButton::clicked, this, [this] { print(); });
+    connect(pdfButton, &QToolButton::clicked, this, [this] { savePdf(); });
+    connect(closeButton, &QToolButton::clicked, this, &QDialog::accept);
+    connect(firstButton, &QToolButton::clicked, this, [this] { m_view->goToPage(0); });
+    connect(prevButton, &QToolButton::clicked, this, [this] { m_view->goToPage(m_view->currentPage() - 1); });
+    connect(nextButton, &QToolButton::clicked, this, [this] { m_view->goToPage(m_view->currentPage() + 1); });
+    connect(lastButton, &QToolButton::clicked, this, [this] { m_view->goToPage(m_view->pageCount() - 1); });
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
+        if (page - 1 != m_view->currentPage())
+            m_view->goToPage(page - 1);
+    });
+    connect(m_view, &PageView::currentPageChanged, this, &PreviewDialog::updatePageControls);
+    connect(m_zoom, &QComboBox::currentIndexChanged, this, &PreviewDialog::applyZoomChoice);
+
+    m_chooseFile = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить в PDF"), QString(),
+                                            QStringLiteral("Документ PDF (*.pdf)"));
+    };
+    m_reportError = [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
+        box.exec();
+    };
+    updatePageControls(0);
+}
+
+void PreviewDialog::updatePageControls(int page) {
+    const QSignalBlocker block(m_pageBox);
+    m_pageBox->setValue(m_view->pageCount() ? page + 1 : 0);
+}
+
+void PreviewDialog::applyZoomChoice() {
+    const double choice = m_zoom->currentData().toDouble();
+    m_view->setZoom(choice == -1.0 ? m_view->fitWidthZoom() : choice == -2.0 ? m_view->fitPageZoom() : choice);
+}
+
+bool PreviewDialog::savePdf() {
+    QString path = m_chooseFile ? m_chooseFile(this) : QString();
+    if (path.isEmpty() || !m_source)
+        return false;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QLatin1String(".pdf");
+    QString error;
+    if (!PagePainter::writePdf(*m_source, path, &error)) {
+        if (m_reportError)
+            m_reportError(this, error);
+        return false;
+    }
+    return true;
+}
+
+bool PreviewDialog::print() {
+    if (!m_source || !m_source->pageCount())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(m_source->pageLayout());
+    printer.setDocName(m_source->title());
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, m_source->pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        from = to = m_view->currentPage() + 1;
+    }
+    QString error;
+    if (!PagePainter::print(*m_source, printer, &error, from, to)) {
+        if (m_reportError)
+            m_reportError(this, error);
+        return false;
+    }
+    return true;
+}
+
+void showPreview(std::shared_ptr<const PageSource> source, QWidget* parent) {
+    PreviewDialog dialog(std::move(source), parent);
+    dialog.exec();
+}
+
+void showPreview(const Report& report, QWidget* parent) { showPreview(report.prepare(), parent); }
+
+} // namespace report::ui

@@ -1,0 +1,59 @@
+// Print preview window: page navigation, zoom, printing through the print dialog and saving as PDF.
+#pragma once
+
+#include "platform/report/page_source.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QToolButton;
+
+namespace report {
+class Report;
+}
+
+namespace report::ui {
+
+class PageView;
+
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* parent = nullptr);
+
+    // Where "Сохранить в PDF" asks for a file name (default: the file dialog); an empty name cancels.
+    void setSaveFileChooser(std::function<QString(QWidget* parent)> chooser) { m_chooseFile = std::move(chooser); }
+    // How a failure to print or save is reported (default: a message box captioned "Ошибка").
+    void setErrorReporter(std::function<void(QWidget* parent, const QString& text)> reporter) {
+        m_reportError = std::move(reporter);
+    }
+
+    PageView* pageView() const { return m_view; }
+    // Saves every page to the file the chooser gives; false when cancelled or failed.
+    bool savePdf();
+    // Shows the system print dialog and prints the pages chosen there.
+    bool print();
+
+private:
+    void updatePageControls(int page);
+    void applyZoomChoice();
+
+    std::shared_ptr<const PageSource> m_source;
+    PageView* m_view = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_pageCount = nullptr;
+    QComboBox* m_zoom = nullptr;
+    std::function<QString(QWidget*)> m_chooseFile;
+    std::function<void(QWidget*, const QString&)> m_reportError;
+};
+
+// Shows the pages modally; returns when the operator closes the preview.
+void showPreview(std::shared_ptr<const PageSource> source, QWidget* parent = nullptr);
+// Prepares a report over its current data and shows it modally.
+void showPreview(const Report& report, QWidget* parent = nullptr);
+
+} // namespace report::ui

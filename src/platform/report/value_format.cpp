@@ -1,0 +1,109 @@
+// Number and date formatting of report expressions.
+#include "platform/report/value_format.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <cfloat>
+#include <cmath>
+
+namespace report {
+
+ValueFormat ValueFormat::parse(const QString& pattern) {
+    ValueFormat f;
+    const QString p = pattern.trimmed();
+    if (p.isEmpty())
+        return f;
+    bool numeric = true;
+    for (QChar c : p)
+        if (c != QLatin1Char('0') && c != QLatin1Char('#') && c != QLatin1Char(',') && c != QLatin1Char('.') &&
+            c != QLatin1Char(' '))
+            numeric = false;
+    if (!numeric) {
+        f.m_kind = Kind::Date;
+        f.m_datePattern = p;
+        return f;
+    }
+    f.m_kind = Kind::Number;
+    const int sep = std::max(int(p.lastIndexOf(QLatin1Char(','))), int(p.lastIndexOf(QLatin1Char('.'))));
+    if (sep >= 0) {
+        f.m_separator = p[sep];
+        f.m_decimals = int(p.size()) - sep - 1;
+    }
+    f.m_group = p.left(sep >= 0 ? sep : p.size()).contains(QLatin1Char(' '));
+    return f;
+}
+
+QString ValueFormat::number(double value, int decimals, QChar separator, bool group) {
+    if (!std::isfinite(value))
+        return QString();
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    // The small factor turns binary noise such as 2.675 -> 267.49999... into the half it was meant to be.
+    const double scaled = std::round(value * scale * (1 + 8 * DBL_EPSILON));
+    const bool negative = scaled < 0;
+    const long double magnitude = std::fabs(scaled);
+    const QString digits = QString::number(static_cast<qulonglong>(magnitude));
+    QString intPart = decimals > 0 ? digits.left(std::max<qsizetype>(0, digits.size() - decimals)) : digits;
+    QString fraction = decimals > 0 ? digits.right(std::min<qsizetype>(digits.size(), decimals)) : QString();
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+    while (fraction.size() < decimals)
+        fraction.prepend(QLatin1Char('0'));
+    if (group)
+        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, QLatin1Char(' '));
+    QString out = negative && scaled != 0 ? QStringLiteral("-") + intPart : intPart;
+    if (decimals > 0)
+        out += separator + fraction;
+    return out;
+}
+
+QString ValueFormat::plain(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString s = number(value.toDouble(), 2, QLatin1Char(','), false);
+        while (s.endsWith(QLatin1Char('0')) && s.contains(QLatin1Char(',')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char(',')))
+            s.chop(1);
+        return s;
+    }
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    default:
+        return value.toString();
+    }
+}
+
+QString ValueFormat::apply(const QVariant& value) const {
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (m_kind) {
+    case Kind::None:
+        return plain(value);
+    case Kind::Number: {
+        bool ok = false;
+        const double d = value.typeId() == QMetaType::QString
+                             ? value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
+                             : value.toDouble(&ok);
+        return ok ? number(d, m_decimals, m_separator, m_group) : plain(value);
+    }
+    case Kind::Date:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(m_datePattern);
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(m_datePattern);
+        return plain(value);
+    }
+    return plain(value);
+}
+
+} // namespace report

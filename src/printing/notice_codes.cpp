@@ -1,0 +1,51 @@
+// Payment barcode and payment QR code texts.
+#include "printing/notice_codes.h"
+
+#include <cmath>
+
+namespace printing {
+
+namespace {
+
+// Whole kopecks of an amount in roubles, free of binary noise (0.1 + 0.2 and the like).
+qint64 kopecks(double roubles) { return qint64(std::llround(roubles * 100)); }
+
+QString qrValue(QString v) { return v.replace(QLatin1Char('|'), QLatin1Char(' ')); }
+
+} // namespace
+
+QString barcodeAmountField(double offsetAmount) {
+    if (!std::isfinite(offsetAmount))
+        return QString();
+    const qint64 k = kopecks(offsetAmount);
+    // Half up: 50 kopecks and more make a rouble.
+    const qint64 roubles = k >= 0 ? (k + 50) / 100 : -((-k - 50) / 100);
+    if (roubles < 0 || roubles > 9999999999LL)
+        return QString();
+    return QStringLiteral("%1").arg(roubles, 10, 10, QLatin1Char('0'));
+}
+
+QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount) {
+    const QString field = barcodeAmountField(offsetAmount);
+    if (field.isEmpty())
+        return QString();
+    return inn.trimmed() + QString::number(account) + field;
+}
+
+QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, double amount) {
+    return paymentBarcodeText(inn, account, amount + 1000000000.0);
+}
+
+QString paymentQrText(const PaymentQrFields& f) {
+    const qint64 sum = std::max<qint64>(0, kopecks(f.amount));
+    return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(f.name) +
+           QStringLiteral("|PersonalAcc=") + qrValue(f.personalAcc) + QStringLiteral("|BankName=") +
+           qrValue(f.bankName) + QStringLiteral("|BIC=") + qrValue(f.bic) + QStringLiteral("|CorrespAcc=") +
+           qrValue(f.correspAcc) + QStringLiteral("|PayeeINN=") + qrValue(f.payeeInn) +
+           QStringLiteral("|PersAcc=") + QString::number(f.account) + QStringLiteral("|Sum=") +
+           QString::number(sum) + QStringLiteral("|PayerAddress=") +
+           qrValue(f.city + QStringLiteral(",") + f.street + QStringLiteral(",д.") + f.house +
+                   QStringLiteral(",к.") + f.korpus + QStringLiteral(",кв.") + f.apartment);
+}
+
+} // namespace printing

@@ -1,0 +1,38 @@
+// Texts of the payment notice's codes: the linear payment barcode and the GOST R 56042 payment QR code.
+#pragma once
+
+#include <QString>
+
+namespace printing {
+
+// The ten-character amount field of the payment barcode from an amount that already carries
+// the offset 1000000000 (`koplsh`, `xxxx`): rounded to whole roubles half up and written with
+// leading zeros, so a negative amount keeps ten characters (koplsh 999999500, that is −500,
+// gives "0999999500"). Empty when the value does not fit ten digits.
+QString barcodeAmountField(double offsetAmount);
+
+// Taxpayer number, account number and the amount field, with no separators:
+// ("5050505050", 100245, 1000000350) gives "50505050501002451000000350".
+QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount);
+// The same from an amount in roubles (the offset added here).
+QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, double amount);
+
+// What the payment QR code says. Texts as they stand in the requisites and the subscriber row.
+struct PaymentQrFields {
+    QString name;          // nazvanie
+    QString personalAcc;   // r_shet
+    QString bankName;      // bank
+    QString bic;           // bik
+    QString correspAcc;    // k_shet
+    QString payeeInn;      // inn
+    qint64 account = 0;    // id_abonenta
+    double amount = 0;     // kopl, roubles
+    QString city, street, house, korpus, apartment; // city, street, n_dom_s_literoy, korpus, n_kvartiri
+};
+
+// "ST00012|Name=…|PersonalAcc=…|BankName=…|BIC=…|CorrespAcc=…|PayeeINN=…|PersAcc=…|Sum=…|PayerAddress=…"
+// Sum is the amount in kopecks, never below 0. A '|' inside a value would end the field early,
+// so it is written as a blank.
+QString paymentQrText(const PaymentQrFields& fields);
+
+} // namespace printing
