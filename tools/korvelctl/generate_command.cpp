@@ -1,7 +1,70 @@
+// korvelctl generate: a synthetic register of N subscribers in a database, created when missing.
+#include "model/register_generator.h"
+#include "model/schema_installer.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
 
 namespace korvelctl {
 
-int runGenerate(const QStringList&) { return failure(QStringLiteral("the command is not available yet")); }
+int runGenerate(const QStringList& args) {
+    ArgumentReader a(args, {QStringLiteral("--subscribers"), QStringLiteral("--seed")}, {});
+    if (!a.ok())
+        return usageError(a.error());
+    const QString database = a.value(QStringLiteral("--database"));
+    if (database.isEmpty())
+        return usageError(QStringLiteral("generate needs --database NAME (the register is written there)"));
+    const QString countText = a.value(QStringLiteral("--subscribers"));
+    if (countText.isEmpty())
+        return usageError(QStringLiteral("generate needs --subscribers N"));
+    bool ok = false;
+    const int count = countText.toInt(&ok);
+    if (!ok || count < 1)
+        return usageError(QStringLiteral("--subscribers must be a positive whole number, not \"%1\"").arg(countText));
+    model::RegisterGenerator::Options options;
+    options.subscribers = count;
+    const QString seedText = a.value(QStringLiteral("--seed"));
+    if (!seedText.isEmpty()) {
+        options.seed = seedText.toUInt(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("--seed must be a whole number, not \"%1\"").arg(seedText));
+    }
+    try {
+        db::ConnectionSettings adminSettings;
+        adminSettings.database = QStringLiteral("postgres");
+        db::Session admin(adminSettings);
+        admin.open();
+        if (!admin.exec(QStringLiteral("select exists (select 1 from pg_database where datname = :name)"),
+                        {{QStringLiteral("name"), database}}).scalar().toBool()) {
+            // An identifier cannot be bound; quote it as the server would.
+            const QString quoted = admin.exec(QStringLiteral("select quote_ident(:name)"), {{QStringLiteral("name"), database}})
+                                       .scalar().toString();
+            admin.exec(QStringLiteral("create database ") + quoted);
+            QTextStream(stdout) << "created database " << database << "\n";
+        }
+        admin.close();
+
+        db::Session session(database);
+        session.open();
+        model::SchemaInstaller(session).upgrade();
+        model::RegisterGenerator generator(session);
+        if (generator.registerExists())
+            return failure(QStringLiteral("database %1 already holds a register; generate fills only an empty one").arg(database));
+        QElapsedTimer timer;
+        timer.start();
+        const auto sum = generator.fill(options);
+        QTextStream(stdout) << "generated in " << database << ": " << sum.cities << " cities, " << sum.streets << " streets, "
+                            << sum.entrances << " entrances, " << sum.subscribers << " subscribers, " << sum.payments
+                            << " payments (" << timer.elapsed() << " ms)\n";
+        return 0;
+    } catch (const db::Error& e) {
+        return failure(e.message());
+    } catch (const std::exception& e) {
+        return failure(QString::fromUtf8(e.what()));
+    }
+}
 
 } // namespace korvelctl
