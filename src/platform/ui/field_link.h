@@ -1,15 +1,11 @@
 // The tie between a data-aware editor and one field of a data set.
 #pragma once
 
-#include "platform/db/result.h"
+#include "platform/db/dataset.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-
-namespace db {
-class DataSet;
-}
 
 namespace ui {
 

@@ -1,0 +1,383 @@
+// Tests of the data grid: title sorting, selection keys, current row, footers, visibility, layouts.
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/settings/ini_file.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/grid_footer.h"
+#include "tests/support/test_database.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using ui::DbGrid;
+using ui::FooterKind;
+using ui::GridColumn;
+
+namespace {
+
+// Three rows whose names sort differently from their keys; "note" is a column that is not sortable.
+const QString kRows = QStringLiteral(
+    "select * from (values (1, 'В', 100.10::numeric, 'x', true), (2, 'А', 200.20, 'z', false),"
+    " (3, 'Б', 0.01, 'y', true)) as t(id, name, amount, note, flag)");
+
+QVector<GridColumn> threeColumns() {
+    GridColumn id(QStringLiteral("id"), QStringLiteral("Код"));
+    GridColumn name(QStringLiteral("name"), QStringLiteral("Имя"));
+    name.textColor = Qt::red;
+    GridColumn amount(QStringLiteral("amount"), QStringLiteral("Сумма"));
+    GridColumn note(QStringLiteral("note"), QStringLiteral("Примечание"));
+    note.sortable = false;
+    GridColumn flag(QStringLiteral("flag"), QStringLiteral("Флаг"));
+    flag.checkMark = true;
+    return {id, name, amount, note, flag};
+}
+
+QVariantList keysInOrder(const db::DataSet& ds) {
+    QVariantList keys;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        keys << ds.value(r, QStringLiteral("id"));
+    return keys;
+}
+
+void clickTitle(DbGrid& grid, const QString& field) {
+    QHeaderView* h = grid.horizontalHeader();
+    const int c = grid.columnOfField(field);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+}
+
+void clickRow(DbGrid& grid, int row, Qt::KeyboardModifiers modifiers = {}) {
+    const QRect r = grid.visualRect(grid.model()->index(row, 0));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, r.center());
+}
+
+} // namespace
+
+class TestDbGrid : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+
+    std::unique_ptr<db::DataSet> openRows(const QString& sql = kRows) {
+        auto ds = std::make_unique<db::DataSet>(*m_session, sql);
+        ds->setKeyField(QStringLiteral("id"));
+        ds->open();
+        return ds;
+    }
+
+    static void showGrid(DbGrid& grid) {
+        grid.resize(600, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_session = m_db->connect();
+    }
+    void cleanupTestCase() {
+        m_session.reset();
+        m_db.reset();
+    }
+
+    void titleClickSorts_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("sortText");
+        QTest::addColumn<QVariantList>("keys");
+        QTest::addColumn<Qt::SortOrder>("marker");
+        QTest::newRow("first click ascending") << "name" << 1 << "name ASC" << QVariantList{2, 3, 1} << Qt::AscendingOrder;
+        QTest::newRow("second click descending") << "name" << 2 << "name DESC" << QVariantList{1, 3, 2} << Qt::DescendingOrder;
+        QTest::newRow("third click ascending again") << "name" << 3 << "name ASC" << QVariantList{2, 3, 1} << Qt::AscendingOrder;
+        QTest::newRow("money column numerically") << "amount" << 2 << "amount DESC" << QVariantList{2, 1, 3} << Qt::DescendingOrder;
+        QTest::newRow("not sortable: nothing") << "note" << 2 << "" << QVariantList{1, 2, 3} << Qt::AscendingOrder;
+    }
+    void titleClickSorts() {
+        QFETCH(QString, field);
+        QFETCH(int, clicks);
+        QFETCH(QString, sortText);
+        QFETCH(QVariantList, keys);
+        QFETCH(Qt::SortOrder, marker);
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        showGrid(grid);
+        QSignalSpy titles(&grid, &DbGrid::titleClicked);
+        for (int i = 0; i < clicks; ++i)
+            clickTitle(grid, field);
+        QCOMPARE(titles.count(), clicks);
+        QCOMPARE(ds->sortText(), sortText);
+        QCOMPARE(keysInOrder(*ds), keys);
+        const QHeaderView* h = grid.horizontalHeader();
+        if (sortText.isEmpty()) {
+            QCOMPARE(grid.sortMarker(), QString());
+            QVERIFY(h->sortIndicatorSection() < 0 || h->sortIndicatorSection() >= h->count());
+        } else {
+            QCOMPARE(grid.sortMarker(), sortText);
+            QCOMPARE(h->sortIndicatorSection(), grid.columnOfField(field));
+            QCOMPARE(h->sortIndicatorOrder(), marker);
+        }
+    }
+
+    // A non-sortable title leaves an existing sort and its marker alone.
+    void nonSortableKeepsSort() {
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        showGrid(grid);
+        clickTitle(grid, QStringLiteral("name"));
+        clickTitle(grid, QStringLiteral("note"));
+        QCOMPARE(ds->sortText(), QStringLiteral("name ASC"));
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), grid.columnOfField(QStringLiteral("name")));
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    void cellsShowColumnDefinitions() {
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        const QAbstractItemModel* m = grid.model();
+        QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Имя"));
+        QCOMPARE(m->data(m->index(0, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QStringLiteral("100,10"));
+        QCOMPARE(m->data(m->index(0, 4), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m->data(m->index(1, 4), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(m->data(m->index(0, 4)).toString(), QString());
+        QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+    }
+
+    void selectionKeys_data() {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QVariantList>("keys");
+        QTest::newRow("single row") << false << QVariantList{3};
+        QTest::newRow("several rows with Ctrl") << true << QVariantList{1, 3};
+    }
+    void selectionKeys() {
+        QFETCH(bool, multi);
+        QFETCH(QVariantList, keys);
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setMultiSelect(multi);
+        grid.setDataSet(ds.get());
+        showGrid(grid);
+        clickRow(grid, 0);
+        clickRow(grid, 2, multi ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(grid.selectedKeys(), keys);
+        QCOMPARE(ds->currentRow(), 2);
+        grid.clearSelection();
+        QVERIFY(grid.selectedKeys().isEmpty());
+    }
+
+    // The grid follows the data set and the data set follows the grid, also after sorting.
+    void currentRowBothWays() {
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        showGrid(grid);
+        QCOMPARE(grid.currentIndex().row(), 0);
+        QVERIFY(ds->locate(QStringLiteral("id"), 3));
+        QCOMPARE(grid.currentIndex().row(), 2);
+        clickRow(grid, 1);
+        QCOMPARE(ds->currentRow(), 1);
+        clickTitle(grid, QStringLiteral("name")); // А, Б, В: key 2 is now first
+        QCOMPARE(ds->currentRow(), 0);
+        QCOMPARE(grid.currentIndex().row(), 0);
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QCOMPARE(ds->value(ds->currentRow(), QStringLiteral("id")).toInt(), 3);
+        QSignalSpy enter(&grid, &DbGrid::enterPressed);
+        QTest::keyClick(&grid, Qt::Key_Return);
+        QCOMPARE(enter.count(), 1);
+        ds->close();
+        QVERIFY(!grid.currentIndex().isValid());
+    }
+
+    void footers() {
+        m_session->exec(QStringLiteral("create temp table pay(id int primary key, amount numeric(12,2), n int)"));
+        m_session->exec(QStringLiteral("insert into pay values (1, 0.10, 5), (2, 0.20, 7), (3, 1234.05, -2)"));
+        auto ds = openRows(QStringLiteral("select * from pay order by id"));
+        DbGrid grid;
+        grid.setColumns({GridColumn(QStringLiteral("id"), QStringLiteral("Код")),
+                         GridColumn(QStringLiteral("amount"), QStringLiteral("Сумма")),
+                         GridColumn(QStringLiteral("n"), QStringLiteral("Число"))});
+        grid.setDataSet(ds.get());
+        grid.setFooter(QStringLiteral("id"), FooterKind::Text, QStringLiteral("Итого:"));
+        grid.setFooter(QStringLiteral("amount"), FooterKind::Sum);
+        grid.setFooter(QStringLiteral("n"), FooterKind::Count);
+        showGrid(grid);
+        QCOMPARE(grid.footerText(QStringLiteral("id")), QStringLiteral("Итого:"));
+        QCOMPARE(grid.footerText(QStringLiteral("amount")), QLocale().toString(1234.35, 'f', 2));
+        QCOMPARE(grid.footerText(QStringLiteral("n")), QStringLiteral("3"));
+        // The footer row lies between the rows and the bottom edge.
+        const auto* footer = grid.findChild<ui::GridFooter*>();
+        QVERIFY(footer && footer->isVisible());
+        QCOMPARE(footer->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+        QCOMPARE(footer->texts(), (QStringList{QStringLiteral("Итого:"), grid.footerText(QStringLiteral("amount")), "3"}));
+
+        m_session->exec(QStringLiteral("insert into pay values (4, 0.01, 1)"));
+        ds->refresh();
+        QCOMPARE(grid.footerText(QStringLiteral("amount")), QLocale().toString(1234.36, 'f', 2));
+        QCOMPARE(grid.footerText(QStringLiteral("n")), QStringLiteral("4"));
+        grid.setFooter(QStringLiteral("n"), FooterKind::Sum);
+        QCOMPARE(grid.footerText(QStringLiteral("n")), QStringLiteral("11"));
+        ds->close();
+        QCOMPARE(grid.footerText(QStringLiteral("amount")), QString());
+        QCOMPARE(grid.footerText(QStringLiteral("n")), QString());
+        m_session->exec(QStringLiteral("drop table pay"));
+    }
+
+    void kopecksFromText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("kopecks");
+        QTest::newRow("two decimals") << QByteArray("1234.05") << qint64(123405);
+        QTest::newRow("one decimal") << QByteArray("0.1") << qint64(10);
+        QTest::newRow("whole") << QByteArray("250") << qint64(25000);
+        QTest::newRow("negative") << QByteArray("-12.34") << qint64(-1234);
+        QTest::newRow("third decimal rounds up") << QByteArray("0.285") << qint64(29);
+        QTest::newRow("negative rounds away from zero") << QByteArray("-0.285") << qint64(-29);
+        QTest::newRow("exponent") << QByteArray("1.5e2") << qint64(15000);
+    }
+    void kopecksFromText() {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, kopecks);
+        QCOMPARE(ui::GridFooter::textToKopecks(text), kopecks);
+    }
+
+    void visibilityByField() {
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        grid.setColumnVisible(QStringLiteral("NOTE"), false);
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("note")));
+        QVERIFY(grid.isColumnHidden(grid.columnOfField(QStringLiteral("note"))));
+        QVERIFY(grid.isColumnVisible(QStringLiteral("name")));
+        grid.setColumnVisible(QStringLiteral("missing"), false); // no such column: nothing happens
+        // Visibility survives a re-read of the rows.
+        ds->refresh();
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("note")));
+        grid.setColumnVisible(QStringLiteral("note"), true);
+        QVERIFY(grid.isColumnVisible(QStringLiteral("note")));
+    }
+
+    void fitToWidth() {
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        grid.setFitToWidth(true);
+        showGrid(grid);
+        const auto total = [&] {
+            int sum = 0;
+            for (int c = 0; c < grid.horizontalHeader()->count(); ++c)
+                sum += grid.isColumnHidden(c) ? 0 : grid.columnWidth(c);
+            return sum;
+        };
+        QCOMPARE(total(), grid.viewport()->width());
+        grid.resize(900, 300);
+        QCOMPARE(total(), grid.viewport()->width());
+        grid.setColumnVisible(QStringLiteral("amount"), false);
+        QCOMPARE(total(), grid.viewport()->width());
+    }
+
+    void layoutRoundTrip_data() {
+        QTest::addColumn<bool>("restoreSortMarker");
+        QTest::newRow("sort marker not restored") << false;
+        QTest::newRow("sort marker restored") << true;
+    }
+    void layoutRoundTrip() {
+        QFETCH(bool, restoreSortMarker);
+        QTemporaryDir dir;
+        settings::IniFile ini(dir.filePath(QStringLiteral("dat.ini")));
+        ini.writeString(QStringLiteral("Form2DBGridEh1"), QStringLiteral("stale"), QStringLiteral("0,10,1"));
+        auto ds = openRows();
+        {
+            DbGrid grid;
+            grid.setColumns(threeColumns());
+            grid.setDataSet(ds.get());
+            showGrid(grid);
+            QHeaderView* h = grid.horizontalHeader();
+            h->moveSection(h->visualIndex(grid.columnOfField(QStringLiteral("amount"))), 0);
+            grid.setFieldWidth(QStringLiteral("name"), 173);
+            grid.setFieldWidth(QStringLiteral("note"), 91);
+            grid.setColumnVisible(QStringLiteral("note"), false);
+            clickTitle(grid, QStringLiteral("name"));
+            clickTitle(grid, QStringLiteral("name"));
+            grid.saveLayout(ini, QStringLiteral("Form2DBGridEh1"));
+        }
+        QVERIFY(!ini.valueExists(QStringLiteral("Form2DBGridEh1"), QStringLiteral("stale")));
+        QCOMPARE(ini.readString(QStringLiteral("Form2DBGridEh1"), QStringLiteral("SortMarker")), QStringLiteral("name DESC"));
+
+        auto fresh = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(fresh.get());
+        grid.restoreLayout(ini, QStringLiteral("Form2DBGridEh1"), restoreSortMarker);
+        showGrid(grid);
+        const QHeaderView* h = grid.horizontalHeader();
+        QCOMPARE(h->logicalIndex(0), grid.columnOfField(QStringLiteral("amount")));
+        QCOMPARE(h->logicalIndex(1), grid.columnOfField(QStringLiteral("id")));
+        QCOMPARE(grid.fieldWidth(QStringLiteral("name")), 173);
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("note")));
+        // The hidden column keeps its width for when it is shown again.
+        grid.setColumnVisible(QStringLiteral("note"), true);
+        QCOMPARE(grid.fieldWidth(QStringLiteral("note")), 91);
+        if (restoreSortMarker) {
+            QCOMPARE(fresh->sortText(), QStringLiteral("name DESC"));
+            QCOMPARE(keysInOrder(*fresh), (QVariantList{1, 3, 2}));
+            QCOMPARE(grid.sortMarker(), QStringLiteral("name DESC"));
+        } else {
+            QCOMPARE(fresh->sortText(), QString());
+            QCOMPARE(grid.sortMarker(), QString());
+        }
+    }
+
+    // A missing section or one written for other columns leaves the designed layout.
+    void restoreMissingSection() {
+        QTemporaryDir dir;
+        settings::IniFile ini(dir.filePath(QStringLiteral("dat.ini")));
+        ini.writeString(QStringLiteral("Other"), QStringLiteral("unknown"), QStringLiteral("0,50,0"));
+        ini.writeString(QStringLiteral("Other"), QStringLiteral("name"), QStringLiteral("garbage"));
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        grid.restoreLayout(ini, QStringLiteral("Missing"), true);
+        grid.restoreLayout(ini, QStringLiteral("Other"), true);
+        for (int c = 0; c < 5; ++c) {
+            QCOMPARE(grid.horizontalHeader()->logicalIndex(c), c);
+            QVERIFY(!grid.isColumnHidden(c));
+        }
+    }
+
+    // Without defined columns every field is shown; a large data set opens and totals.
+    void allFieldsAndManyRows() {
+        auto ds = openRows(QStringLiteral("select g as id, g::numeric / 100 as amount from generate_series(1, 100000) g"));
+        DbGrid grid;
+        grid.setDataSet(ds.get());
+        QCOMPARE(grid.model()->columnCount(), 2);
+        QCOMPARE(grid.model()->rowCount(), 100000);
+        grid.setColumns({GridColumn(QStringLiteral("id"), QStringLiteral("Код")),
+                         GridColumn(QStringLiteral("amount"), QStringLiteral("Сумма"))});
+        grid.setFooter(QStringLiteral("id"), FooterKind::Count);
+        grid.setFooter(QStringLiteral("amount"), FooterKind::Sum);
+        showGrid(grid);
+        QCOMPARE(grid.footerText(QStringLiteral("id")), QStringLiteral("100000"));
+        QCOMPARE(grid.footerText(QStringLiteral("amount")), QLocale().toString(50000500.0, 'f', 2));
+        QVERIFY(ds->locate(QStringLiteral("id"), 99999));
+        QCOMPARE(grid.currentIndex().row(), 99998);
+    }
+};
+
+QTEST_MAIN(TestDbGrid)
+#include "test_db_grid.moc"

@@ -1,0 +1,277 @@
+// Tests of key filters, upper-case entry and the data-aware editors.
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/ui/db_check_box.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_line_edit.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/db_memo.h"
+#include "platform/ui/db_text.h"
+#include "platform/ui/key_filter.h"
+#include "platform/ui/upper_case_line_edit.h"
+#include "tests/support/test_database.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using ui::KeyFilter;
+using Keys = ui::KeyFilter::Keys;
+
+Q_DECLARE_METATYPE(ui::KeyFilter::Keys)
+
+namespace {
+
+// Types text key by key, Cyrillic letters included (QTest::keyClicks knows only ASCII).
+void type(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(widget, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+class TestEditors : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+
+    // Two rows of a temporary table with a modify statement, the way windows set up their data sets.
+    std::unique_ptr<db::DataSet> openRecords() {
+        m_session->exec(QStringLiteral("drop table if exists rec"));
+        m_session->exec(QStringLiteral(
+            "create temp table rec(id int primary key, name text, amount numeric(10,2), d date, flag boolean,"
+            " city int, memo text)"));
+        m_session->exec(QStringLiteral(
+            "insert into rec values (1, 'ПЕРВЫЙ', 10.50, '2016-05-31', false, 1, 'а'), (2, 'ВТОРОЙ', null, null, true, 2, null)"));
+        auto ds = std::make_unique<db::DataSet>(*m_session, QStringLiteral("select * from rec order by id"));
+        ds->setKeyField(QStringLiteral("id"));
+        ds->setModifySql(QStringLiteral("update rec set name = :name, amount = :amount, d = :d, flag = :flag,"
+                                        " city = :city, memo = :memo where id = :old_id"));
+        ds->open();
+        return ds;
+    }
+
+    QVariant stored(const QString& column, int id = 1) {
+        return m_session->exec(QStringLiteral("select %1 from rec where id = :id").arg(column), {{QStringLiteral("id"), id}})
+            .scalar();
+    }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_session = m_db->connect();
+    }
+    void cleanupTestCase() {
+        m_session.reset();
+        m_db.reset();
+    }
+
+    void keyFilters_data() {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits") << Keys::Digits << false << "1a2,3-4 5" << 0 << "12345";
+        QTest::newRow("digits and backspace") << Keys::Digits << false << "123" << 1 << "12";
+        QTest::newRow("digits and minus") << Keys::DigitsMinus << false << "-1a2-,3" << 0 << "-12-3";
+        QTest::newRow("money: one comma") << Keys::DigitsComma << false << "250,,5x0" << 0 << "250,50";
+        QTest::newRow("money: minus refused") << Keys::DigitsComma << false << "-250,50" << 0 << "250,50";
+        QTest::newRow("comma after backspace") << Keys::DigitsComma << false << "1," << 1 << "1";
+        QTest::newRow("signed money") << Keys::DigitsCommaMinus << false << "-25-0,5,0" << 0 << "-250,50";
+        QTest::newRow("capitals") << Keys::Any << true << "ул. ленина 5b" << 0 << "УЛ. ЛЕНИНА 5B";
+        QTest::newRow("capitals, digits only") << Keys::Digits << true << "1ы2" << 0 << "12";
+    }
+    void keyFilters() {
+        QFETCH(Keys, keys);
+        QFETCH(bool, upper);
+        QFETCH(QString, typed);
+        QFETCH(int, backspaces);
+        QFETCH(QString, text);
+        QLineEdit edit;
+        KeyFilter::install(&edit, keys, upper);
+        type(&edit, typed);
+        for (int i = 0; i < backspaces; ++i)
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.text(), text);
+    }
+
+    void upperCaseEdit() {
+        ui::UpperCaseLineEdit edit;
+        type(&edit, QStringLiteral("ленина"));
+        QCOMPARE(edit.text(), QStringLiteral("ЛЕНИНА"));
+        edit.clear();
+        edit.insert(QStringLiteral("вставка")); // pasted text too
+        QCOMPARE(edit.text(), QStringLiteral("ВСТАВКА"));
+        edit.setKeys(Keys::Digits);
+        edit.clear();
+        type(&edit, QStringLiteral("4а5"));
+        QCOMPARE(edit.text(), QStringLiteral("45"));
+    }
+
+    // Typing into a bound edit starts editing; post writes what was typed.
+    void boundEditPutsDataSetIntoEdit() {
+        auto ds = openRecords();
+        ui::DbLineEdit name, amount;
+        name.bind(ds.get(), QStringLiteral("name"));
+        name.setUpperCase(true);
+        name.setMaxLength(8);
+        amount.bind(ds.get(), QStringLiteral("amount"));
+        amount.setKeys(Keys::DigitsComma);
+        QCOMPARE(name.text(), QStringLiteral("ПЕРВЫЙ"));
+        QCOMPARE(amount.text(), QStringLiteral("10,50"));
+        QVERIFY(!name.isReadOnly());
+
+        name.selectAll();
+        type(&name, QStringLiteral("новое имя длинное"));
+        QCOMPARE(ds->state(), db::DataSetState::Edit);
+        QCOMPARE(name.text(), QStringLiteral("НОВОЕ ИМ"));
+        amount.selectAll();
+        type(&amount, QStringLiteral("250,5"));
+        QCOMPARE(ds->fieldValue(QStringLiteral("name")).toString(), QStringLiteral("НОВОЕ ИМ"));
+        ds->post();
+        QCOMPARE(ds->state(), db::DataSetState::Browse);
+        QCOMPARE(stored(QStringLiteral("name")).toString(), QStringLiteral("НОВОЕ ИМ"));
+        QCOMPARE(stored(QStringLiteral("amount::text")).toString(), QStringLiteral("250.50"));
+
+        // Emptied number field: NULL.
+        amount.selectAll();
+        QTest::keyClick(&amount, Qt::Key_Backspace);
+        ds->post();
+        QVERIFY(stored(QStringLiteral("amount")).isNull() || !stored(QStringLiteral("amount")).isValid());
+    }
+
+    void editorsFollowRowAndState() {
+        auto ds = openRecords();
+        ui::DbLineEdit name;
+        ui::DbText label;
+        ui::DbCheckBox flag;
+        name.bind(ds.get(), QStringLiteral("name"));
+        label.bind(ds.get(), QStringLiteral("amount"));
+        flag.bind(ds.get(), QStringLiteral("flag"));
+        QCOMPARE(label.text(), QStringLiteral("10,50"));
+        QVERIFY(!flag.isChecked());
+        ds->setCurrentRow(1);
+        QCOMPARE(name.text(), QStringLiteral("ВТОРОЙ"));
+        QCOMPARE(label.text(), QString());
+        QVERIFY(flag.isChecked());
+        // A value set by the program shows in the editor; cancel brings the row back.
+        ds->setValue(QStringLiteral("name"), QStringLiteral("ИЗМЕНЕНО"));
+        QCOMPARE(name.text(), QStringLiteral("ИЗМЕНЕНО"));
+        ds->cancel();
+        QCOMPARE(name.text(), QStringLiteral("ВТОРОЙ"));
+        // Nothing to edit: the editors are read-only and typing changes nothing.
+        ds->close();
+        QCOMPARE(name.text(), QString());
+        QVERIFY(name.isReadOnly());
+        QVERIFY(!flag.isEnabled());
+        type(&name, QStringLiteral("x"));
+        QCOMPARE(ds->state(), db::DataSetState::Inactive);
+    }
+
+    void checkBoxAndMemoWrite() {
+        auto ds = openRecords();
+        ui::DbCheckBox flag;
+        ui::DbMemo memo;
+        flag.bind(ds.get(), QStringLiteral("flag"));
+        memo.bind(ds.get(), QStringLiteral("memo"));
+        memo.setMaxLength(5);
+        QCOMPARE(memo.toPlainText(), QStringLiteral("а"));
+        QTest::mouseClick(&flag, Qt::LeftButton, {}, QPoint(5, flag.height() / 2));
+        QCOMPARE(ds->state(), db::DataSetState::Edit);
+        memo.moveCursor(QTextCursor::End);
+        type(&memo, QStringLiteral("бвгдеж"));
+        QCOMPARE(memo.toPlainText(), QStringLiteral("абвгд"));
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QCOMPARE(memo.toPlainText(), QStringLiteral("абвг"));
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("flag")).toBool(), true);
+        QCOMPARE(stored(QStringLiteral("memo")).toString(), QStringLiteral("абвг"));
+    }
+
+    void dateEditClearedIsNull() {
+        auto ds = openRecords();
+        ui::DbDateEdit date;
+        date.bind(ds.get(), QStringLiteral("d"));
+        QCOMPARE(date.nullableDate(), QDate(2016, 5, 31));
+        QTest::keyClick(&date, Qt::Key_Delete);
+        QVERIFY(date.isNull());
+        QCOMPARE(ds->state(), db::DataSetState::Edit);
+        QVERIFY(!ds->fieldValue(QStringLiteral("d")).isValid());
+        ds->post();
+        QVERIFY(!stored(QStringLiteral("d")).isValid());
+
+        // The second row has no date: it shows empty; a date set is written.
+        ds->setCurrentRow(1);
+        QVERIFY(date.isNull());
+        QCOMPARE(date.text().trimmed(), QString());
+        date.setNullableDate(QDate(2017, 1, 10));
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("d"), 2).toDate(), QDate(2017, 1, 10));
+    }
+
+    void unboundDateEdit() {
+        ui::DbDateEdit date;
+        QVERIFY(date.isNull());
+        QSignalSpy changed(&date, &ui::DbDateEdit::nullableDateChanged);
+        date.setNullableDate(QDate::currentDate());
+        QCOMPARE(date.nullableDate(), QDate::currentDate());
+        QCOMPARE(date.text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        date.selectAll();
+        QTest::keyClick(&date, Qt::Key_Backspace);
+        QVERIFY(date.isNull());
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!changed.last().at(0).toDate().isValid());
+    }
+
+    void lookupComboSetsKey() {
+        auto ds = openRecords();
+        db::DataSet cities(*m_session, QStringLiteral(
+            "select * from (values (1, 'МОСКВА'), (2, 'ТУЛА'), (3, 'ОРЕЛ')) as c(id_gorod, city) order by id_gorod"));
+        cities.open();
+        ui::DbLookupCombo combo;
+        combo.setLookup(&cities, QStringLiteral("id_gorod"), QStringLiteral("city"));
+        combo.bind(ds.get(), QStringLiteral("city"));
+        QCOMPARE(combo.currentText(), QStringLiteral("МОСКВА"));
+        QSignalSpy chosen(&combo, &ui::DbLookupCombo::keyChosen);
+        combo.setFocus();
+        QTest::keyClick(&combo, Qt::Key_Down);
+        QTest::keyClick(&combo, Qt::Key_Down);
+        QCOMPARE(combo.currentText(), QStringLiteral("ОРЕЛ"));
+        QCOMPARE(chosen.count(), 2);
+        QCOMPARE(chosen.last().at(0).toInt(), 3);
+        QCOMPARE(ds->state(), db::DataSetState::Edit);
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("city")).toInt(), 3);
+        // The next row shows its own city; the list itself did not move.
+        ds->setCurrentRow(1);
+        QCOMPARE(combo.currentKey().toInt(), 2);
+        QCOMPARE(cities.currentRow(), 0);
+    }
+
+    // Unbound over the city list: shows the list's current row and a choice moves the list.
+    void lookupComboFollowsList() {
+        db::DataSet cities(*m_session, QStringLiteral(
+            "select * from (values (1, 'МОСКВА'), (2, 'ТУЛА')) as c(id_gorod, city) order by id_gorod"));
+        cities.open();
+        ui::DbLookupCombo combo;
+        combo.setLookup(&cities, QStringLiteral("id_gorod"), QStringLiteral("city"));
+        combo.setFollowList(true);
+        QCOMPARE(combo.currentText(), QStringLiteral("МОСКВА"));
+        combo.choose(1);
+        QCOMPARE(cities.currentRow(), 1);
+        cities.setCurrentRow(0);
+        QCOMPARE(combo.currentText(), QStringLiteral("МОСКВА"));
+        cities.refresh();
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.currentKey().toInt(), 1);
+    }
+};
+
+QTEST_MAIN(TestEditors)
+#include "test_editors.moc"

@@ -1,0 +1,203 @@
+// Tests of the window colour, the base window's kept size and the dialogs seam.
+#include "platform/settings/workstation_settings.h"
+#include "platform/ui/base_window.h"
+#include "platform/ui/qt_dialogs.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/window_color.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using ui::WindowColor;
+
+class TestShell : public QObject {
+    Q_OBJECT
+private slots:
+    void colorFromNumber_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QColor>("color");
+        const QPalette p = QApplication::palette();
+        QTest::newRow("255 is red") << 255 << QColor(255, 0, 0);
+        QTest::newRow("0xFF0000 is blue") << 0xFF0000 << QColor(0, 0, 255);
+        QTest::newRow("65280 is green") << 65280 << QColor(0, 255, 0);
+        QTest::newRow("mixed") << 0x00336699 << QColor(0x99, 0x66, 0x33);
+        QTest::newRow("black") << 0 << QColor(0, 0, 0);
+        QTest::newRow("palette-relative RGB") << 0x020000FF << QColor(255, 0, 0);
+        QTest::newRow("clBtnFace") << int(0x8000000Fu) << p.color(QPalette::Button);
+        QTest::newRow("clWindow") << int(0x80000005u) << p.color(QPalette::Base);
+        QTest::newRow("clHighlight") << int(0x8000000Du) << p.color(QPalette::Highlight);
+        QTest::newRow("clWindowText") << int(0x80000008u) << p.color(QPalette::WindowText);
+        QTest::newRow("clDefault leaves the design") << 0x20000000 << QColor();
+        QTest::newRow("clNone leaves the design") << 0x1FFFFFFF << QColor();
+    }
+    void colorFromNumber() {
+        QFETCH(int, number);
+        QFETCH(QColor, color);
+        QCOMPARE(WindowColor::fromNumber(number), color);
+        if (color.isValid() && number >= 0 && number <= 0xFFFFFF)
+            QCOMPARE(WindowColor::toNumber(color), number);
+    }
+
+    void baseWindowColorAndPanels() {
+        QTemporaryDir dir;
+        settings::WorkstationSettings ws(dir.filePath(QStringLiteral("dat.ini")));
+        ui::ScriptedDialogs dialogs;
+        ui::BaseWindow window(ws, dialogs);
+        auto* panel = new QFrame(&window);
+        auto* other = new QFrame(&window);
+        window.addColorPanel(panel);
+        // A fresh workstation paints its windows red.
+        window.applyWorkstationColor();
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QVERIFY(panel->autoFillBackground());
+        ws.setColorText(QStringLiteral("65280"));
+        window.applyWorkstationColor();
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(0, 255, 0));
+        // Text that is not a number gives the default colour.
+        ws.setColorText(QStringLiteral("зеленый"));
+        window.applyWorkstationColor();
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(255, 0, 0));
+        // "Применить": many widgets at once.
+        WindowColor::applyToAll({&window, other}, WindowColor::fromNumber(0xFF0000));
+        QCOMPARE(other->palette().color(QPalette::Window), QColor(0, 0, 255));
+        QCOMPARE(window.colorTargets().size(), 2);
+    }
+
+    void baseWindowKeepsSize() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dat.ini"));
+        settings::WorkstationSettings ws(path);
+        ui::ScriptedDialogs dialogs;
+        {
+            ui::BaseWindow window(ws, dialogs);
+            window.keepSize(14);
+            window.show();
+            QCOMPARE(window.size(), QSize(741, 386));
+            window.resize(800, 450);
+            window.hide();
+        }
+        settings::IniFile ini(path);
+        QCOMPARE(ini.readString(QStringLiteral("Form14"), QStringLiteral("Form14height")), QStringLiteral("450"));
+        QCOMPARE(ini.readString(QStringLiteral("Form14"), QStringLiteral("Form14widtht")), QStringLiteral("800"));
+        ui::BaseWindow again(ws, dialogs);
+        again.keepSize(14);
+        again.show();
+        QCOMPARE(again.size(), QSize(800, 450));
+        again.close();
+        // A window that does not keep its size writes nothing.
+        ui::BaseWindow plain(ws, dialogs);
+        plain.show();
+        plain.hide();
+        QVERIFY(!ini.sectionExists(QStringLiteral("Form0")));
+    }
+
+    void scriptedDialogsRecordAndAnswer() {
+        ui::ScriptedDialogs d;
+        d.message(QStringLiteral("Ошибка"), QStringLiteral(" Пароль неверен\n"));
+        d.answerQuestion(true);
+        QVERIFY(d.question(QStringLiteral("Внимание"), QStringLiteral("Удалить?")));
+        QVERIFY(!d.question(QStringLiteral("Внимание"), QStringLiteral("Ещё?"))); // nothing queued: Cancel
+        QCOMPARE(d.messages().size(), 3);
+        QCOMPARE(d.messages()[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(d.messages()[0].text, QStringLiteral(" Пароль неверен\n"));
+        QVERIFY(!d.messages()[0].question);
+        QVERIFY(d.messages()[1].question);
+        QCOMPARE(d.unexpected().size(), 1);
+
+        d.answerFile(QStringLiteral("/tmp/a.jpg"));
+        QCOMPARE(d.choosePicture(QStringLiteral("Логотип"), QStringLiteral("JPEG Image File (*.jpg)|*.jpg")), QStringLiteral("/tmp/a.jpg"));
+        QCOMPARE(d.openFile(QStringLiteral("Файл"), QString()), QString());
+        QCOMPARE(d.fileRequests().size(), 2);
+        QCOMPARE(d.fileRequests()[0].kind, ui::ScriptedDialogs::FileKind::Picture);
+        d.answerColor(QColor(0, 255, 0));
+        QCOMPARE(d.chooseColor(), QColor(0, 255, 0));
+        QVERIFY(!d.chooseColor().isValid());
+        QCOMPARE(d.unexpected().size(), 3);
+    }
+
+    void scriptedModalDoesNotBlock() {
+        ui::ScriptedDialogs d;
+        QDialog first, second;
+        QCOMPARE(d.showModal(&first), ui::ScriptedDialogs::kStillOpen);
+        QVERIFY(first.isVisible());
+        d.onNextModal([](QDialog* w) {
+            w->accept();
+            return 0;
+        });
+        QCOMPARE(d.showModal(&second), int(QDialog::Accepted));
+        QVERIFY(!second.isVisible());
+        QCOMPARE(d.modalWindows().size(), 2);
+        QCOMPARE(d.modalWindows()[0].data(), &first);
+    }
+
+    void filterConversion_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("described pattern") << "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg"
+                                           << "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)";
+        QTest::newRow("bare description") << "Текст|*.txt;*.csv" << "Текст (*.txt *.csv)";
+        QTest::newRow("qt form unchanged") << "Архив (*.backup)" << "Архив (*.backup)";
+    }
+    void filterConversion() {
+        QFETCH(QString, filter);
+        QFETCH(QString, qt);
+        QCOMPARE(ui::Dialogs::qtFilter(filter), qt);
+    }
+
+    // The real message boxes: the caption and text as given, no icon, "OK" / "Отмена".
+    void qtMessageBoxes_data() {
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("message") << false << "OK" << true;
+        QTest::newRow("question OK") << true << "OK" << true;
+        QTest::newRow("question Отмена") << true << "Отмена" << false;
+    }
+    void qtMessageBoxes() {
+        QFETCH(bool, question);
+        QFETCH(QString, press);
+        QFETCH(bool, answer);
+        ui::QtDialogs dialogs;
+        QString caption, text;
+        QStringList buttons;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            QPushButton* target = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == press)
+                    target = qobject_cast<QPushButton*>(b);
+            }
+            QVERIFY(target);
+            target->click();
+        });
+        bool result = true;
+        if (question)
+            result = dialogs.question(QStringLiteral("Внимание!!!"), QStringLiteral(" Удалить запись? "));
+        else
+            dialogs.message(QStringLiteral("Внимание!!!"), QStringLiteral(" Удалить запись? "));
+        QCOMPARE(caption, QStringLiteral("Внимание!!!"));
+        QCOMPARE(text, QStringLiteral(" Удалить запись? "));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        buttons.sort();
+        const QStringList expected = question ? QStringList{QStringLiteral("OK"), QStringLiteral("Отмена")}
+                                              : QStringList{QStringLiteral("OK")};
+        QCOMPARE(buttons, expected);
+        QCOMPARE(result, answer);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
