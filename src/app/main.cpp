@@ -1,0 +1,49 @@
+// korvel: the intercom-service workstation.
+#include "app/core/workstation.h"
+#include "app/windows/command_registry.h"
+#include "app/windows/main_window.h"
+#include "app/windows/shell_context.h"
+#include "app/windows/window_installers.h"
+#include "platform/db/error.h"
+#include "platform/ui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const QString appDir = QCoreApplication::applicationDirPath();
+
+    // The one session, with the fixed settings. A server that cannot be reached ends the program
+    // with the connection library's own message.
+    auto session = std::make_unique<db::Session>();
+    try {
+        session->open();
+    } catch (const db::Error& e) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), e.message(), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
+    app::Workstation workstation(std::move(session), QDir(appDir).filePath(QStringLiteral("dat.ini")), appDir);
+    ui::QtDialogs dialogs;
+    app::CommandRegistry commands;
+    app::MainWindow mainWindow(workstation, dialogs, commands);
+    app::ShellContext context{workstation, dialogs, commands, &mainWindow};
+    try {
+        app::installWindows(context);
+        mainWindow.updateCommandStates();
+        workstation.openLists();
+    } catch (const db::Error& e) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), e.message(), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
+    mainWindow.start();
+    if (mainWindow.isClosed())
+        return 0; // the login was cancelled
+    return application.exec();
+}

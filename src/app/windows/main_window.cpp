@@ -1,0 +1,505 @@
+#include "app/windows/main_window.h"
+
+#include "app/core/main_lists.h"
+#include "app/core/shutdown_cleanup.h"
+#include "app/core/workstation.h"
+#include "app/windows/command_map.h"
+#include "app/windows/login_dialog.h"
+#include "app/windows/password_list.h"
+#include "model/period_text.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/upper_case_line_edit.h"
+#include "platform/ui/window_color.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+const QColor kGreen(0, 128, 0);
+const QColor kMaroon(128, 0, 0);
+
+// Column visibility keys of the settings dialog for the main window's two grids.
+const QVector<QPair<int, const char*>> kSubscriberColumnKeys = {
+    {1, "otkl"},        {2, "id_abonenta"}, {3, "fio"},         {4, "street"},    {5, "n_dom_s_literoy"},
+    {6, "korpus"},      {7, "n_kvartiri"},  {8, "n_phone"},     {9, "znachenie"}, {10, "znachl"},
+    {11, "ssumma"},     {12, "data_zakld"}, {13, "xxx"},        {96, "e_mail"},   {97, "n_kvartiri_liter"}};
+const QVector<QPair<int, const char*>> kEntranceColumnKeys = {
+    {14, "city"},         {15, "street"},       {16, "n_dom_s_literoy"}, {17, "korpus"}, {18, "n_podezda"},
+    {19, "data_montaga"}, {20, "data_nachisl"}, {21, "name"},            {22, "parol"},  {23, "data_nachis"}};
+
+ui::GridColumn column(const char* field, const char* title, QColor text = QColor(), bool sortable = true) {
+    ui::GridColumn c(QString::fromUtf8(field), QString::fromUtf8(title));
+    c.textColor = text;
+    c.sortable = sortable;
+    return c;
+}
+
+// Icons of the tool buttons, whose hint is their only text.
+QStyle::StandardPixmap iconFor(const QString& action) {
+    static const QHash<QString, QStyle::StandardPixmap> icons = {
+        {"newEntrance", QStyle::SP_FileDialogNewFolder}, {"editEntrance", QStyle::SP_FileDialogDetailedView},
+        {"newSubscriber", QStyle::SP_FileIcon},          {"editSubscriber", QStyle::SP_FileDialogContentsView},
+        {"contract", QStyle::SP_DialogSaveButton},       {"printEntrance", QStyle::SP_DriveFDIcon},
+        {"manualPayment", QStyle::SP_DialogApplyButton}, {"scannerPayment", QStyle::SP_ComputerIcon},
+        {"paymentsJournal", QStyle::SP_FileDialogListView}, {"paymentImport", QStyle::SP_ArrowDown},
+        {"registerExport", QStyle::SP_ArrowUp},          {"disconnected", QStyle::SP_DialogCancelButton},
+        {"calendar", QStyle::SP_FileDialogInfoView},     {"calculator", QStyle::SP_DesktopIcon},
+        {"refresh", QStyle::SP_BrowserReload}};
+    return icons.value(action, QStyle::SP_CustomBase);
+}
+
+QLabel* caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+
+} // namespace
+
+MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRegistry& commands, QWidget* parent)
+    : QMainWindow(parent), m_ws(workstation), m_dialogs(dialogs), m_commands(commands) {
+    setObjectName(QStringLiteral("TForm2"));
+    setWindowTitle(QStringLiteral("База данных абонентов"));
+    resize(901, 505);
+    buildLayout();
+    defineGridColumns();
+    buildCommands();
+    connectLists();
+
+    // The login (second in the start-up order) and the password list are the shell's own.
+    m_login = new LoginDialog(m_ws, m_dialogs, this);
+    connect(m_login, &LoginDialog::loggedIn, this, &MainWindow::onLoggedIn);
+    connect(m_login, &LoginDialog::cancelled, this, &QWidget::close);
+    m_passwords = new PasswordList(m_ws, m_dialogs, this);
+    m_commands.add(QStringLiteral("passwords"), [this] { m_dialogs.showModal(m_passwords); });
+    m_commands.add(QStringLiteral("exit"), [this] { exitFromMenu(); });
+    m_commands.add(QStringLiteral("refresh"), [this] { refresh(); });
+
+    connect(&m_ws, &Workstation::administratorModeEntered, this, [this] {
+        for (const char* name : {"N33", "N41"})
+            if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
+                a->setVisible(true);
+    });
+    connect(&m_ws, &Workstation::settingsApplied, this, [this] {
+        applyColumnVisibility();
+        updateCounters();
+        m_months->setText(m_ws.monthsLabel());
+    });
+    connect(&m_ws, &Workstation::colorChanged, this, [this] { applyColor(); });
+    connect(&m_ws, &Workstation::periodTextChanged, m_periodText, &QLineEdit::setText);
+    connect(&m_ws, &Workstation::directoriesChanged, this, &MainWindow::fillCities);
+    connect(&m_ws, &Workstation::entrancesChanged, this, &MainWindow::updateCounters);
+    connect(&m_ws, &Workstation::subscribersChanged, this, &MainWindow::updateCounters);
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WindowShortcut);
+    connect(f5, &QShortcut::activated, this, &MainWindow::refresh);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildLayout() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    m_panel2 = new QFrame(central);
+    m_panel2->setObjectName(QStringLiteral("Panel2"));
+    m_panel2->setFrameShape(QFrame::StyledPanel);
+    auto* top = new QGridLayout(m_panel2);
+    m_search = new ui::UpperCaseLineEdit(m_panel2);
+    m_search->setObjectName(QStringLiteral("Edit1"));
+    m_search->setToolTip(QStringLiteral("Введите лицевой счет "));
+    auto* find = new QPushButton(QStringLiteral("Найти"), m_panel2);
+    find->setObjectName(QStringLiteral("Button1"));
+    find->setToolTip(QStringLiteral("Нажмите для поиска"));
+    m_entranceCount = new QLabel(m_panel2);
+    m_entranceCount->setObjectName(QStringLiteral("Label6"));
+    m_subscriberCount = new QLabel(m_panel2);
+    m_subscriberCount->setObjectName(QStringLiteral("Label8"));
+    m_chargeDate = new QDateEdit(QDate::currentDate(), m_panel2);
+    m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_chargeDate->setCalendarPopup(true);
+    auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
+    filter->setObjectName(QStringLiteral("BitBtn5"));
+    m_today = new QLabel(m_panel2);
+    m_today->setObjectName(QStringLiteral("Label1"));
+    m_weekday = new QLabel(m_panel2);
+    m_weekday->setObjectName(QStringLiteral("Label4"));
+    // Two rows, so that the panel fits the default width of the window.
+    top->addWidget(caption(QStringLiteral("Поиск"), m_panel2), 0, 0);
+    top->addWidget(m_search, 0, 1, 1, 3);
+    top->addWidget(find, 0, 4);
+    top->addWidget(caption(QStringLiteral("Текущая дата"), m_panel2), 0, 5);
+    top->addWidget(m_today, 0, 6);
+    top->addWidget(m_weekday, 0, 7);
+    top->addWidget(caption(QStringLiteral("Количество подьездов"), m_panel2), 1, 0);
+    top->addWidget(m_entranceCount, 1, 1);
+    top->addWidget(caption(QStringLiteral("Количество абонентов"), m_panel2), 1, 2);
+    top->addWidget(m_subscriberCount, 1, 3);
+    top->addWidget(caption(QStringLiteral("Дата начислений"), m_panel2), 1, 4);
+    top->addWidget(m_chargeDate, 1, 5);
+    top->addWidget(filter, 1, 6);
+    top->setColumnStretch(8, 1);
+
+    auto* left = new QWidget(central);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_city = new QComboBox(left);
+    m_city->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
+    m_streets = new ui::DbGrid(left);
+    m_streets->setObjectName(QStringLiteral("DBGridEh4"));
+    leftLayout->addWidget(caption(QStringLiteral("Город"), left));
+    leftLayout->addWidget(m_city);
+    leftLayout->addWidget(caption(QStringLiteral("Улица"), left));
+    leftLayout->addWidget(m_streets, 1);
+
+    auto* right = new QSplitter(Qt::Vertical, central);
+    m_entrances = new ui::DbGrid(right);
+    m_entrances->setObjectName(QStringLiteral("DBGridEh2"));
+    m_subscribers = new ui::DbGrid(right);
+    m_subscribers->setObjectName(QStringLiteral("DBGridEh1"));
+    right->addWidget(m_entrances);
+    right->addWidget(m_subscribers);
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 2);
+
+    auto* middle = new QSplitter(Qt::Horizontal, central);
+    middle->addWidget(left);
+    middle->addWidget(right);
+    middle->setStretchFactor(1, 1);
+    middle->setSizes({200, 700});
+
+    m_panel1 = new QFrame(central);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel1->setFrameShape(QFrame::StyledPanel);
+    auto* bottom = new QHBoxLayout(m_panel1);
+    bottom->setObjectName(QStringLiteral("Panel1Layout"));
+    m_months = new QLabel(m_panel1);
+    m_months->setObjectName(QStringLiteral("Label13"));
+
+    m_periodText = new QLineEdit(central);
+    m_periodText->setObjectName(QStringLiteral("Edit2"));
+    m_periodText->setVisible(false);
+    m_number = new QLineEdit(central);
+    m_number->setObjectName(QStringLiteral("Edit3"));
+    m_number->setVisible(false);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(m_panel2);
+    layout->addWidget(middle, 1);
+    layout->addWidget(m_panel1);
+
+    connect(find, &QPushButton::clicked, this, &MainWindow::findStreetOrSubscriber);
+    connect(m_search, &QLineEdit::returnPressed, this, &MainWindow::findCityOrSubscriber);
+    connect(filter, &QPushButton::clicked, this, &MainWindow::filterByChargeDate);
+}
+
+void MainWindow::defineGridColumns() {
+    m_streets->setColumns({column("street", "Улица")});
+    m_streets->setFitToWidth(true);
+
+    QVector<ui::GridColumn> subscribers = {
+        column("otkl", "Отключенные", QColor(), false),
+        column("street", "Улица"),
+        column("id_abonenta", "Лицевой счет"),
+        column("fio", "ФИО абонента"),
+        column("n_dom_s_literoy", "№ дома"),
+        column("korpus", "Корпус"),
+        column("n_kvartiri", "№ квартиры"),
+        column("n_kvartiri_liter", "Литера квартиры", QColor(), false),
+        column("n_phone", "№ телефона, примечания"),
+        column("znachenie", "Тариф руб."),
+        column("znachl", "Льгота в %"),
+        column("ssumma", "Оплачено руб.", kGreen),
+        column("data_zakld", "Начало начислений"),
+        column("xxx", "Долг", Qt::red),
+        column("e_mail", "E-mail"),
+    };
+    subscribers[0].checkMark = true;
+    subscribers[0].alignment = Qt::AlignCenter;
+    subscribers[11].titleColor = kGreen;
+    m_subscribers->setColumns(subscribers);
+    m_subscribers->setMultiSelect(true);
+    m_subscribers->setFitToWidth(true);
+    m_subscribers->setKeyField(QStringLiteral("id_abonenta"));
+
+    QVector<ui::GridColumn> entrances = {
+        column("city", "Город"),
+        column("street", "Улица"),
+        column("n_dom_s_literoy", "№ дома"),
+        column("korpus", "Корпус"),
+        column("n_podezda", "№ подъезда"),
+        column("data_montaga", "Дата монтажа", kGreen),
+        column("data_nachisl", "Дата окончания гарантии", Qt::blue),
+        column("name", "Оборудование"),
+        column("parol", "Пароль"),
+        column("data_nachis", "Последние начисление", kMaroon),
+    };
+    entrances[8].visible = false;
+    m_entrances->setColumns(entrances);
+
+    m_streets->setDataSet(&m_ws.streets());
+    m_entrances->setDataSet(&m_ws.entrances());
+    m_subscribers->setDataSet(&m_ws.subscribers());
+}
+
+void MainWindow::buildCommands() {
+    QHash<QString, QMenu*> menus;
+    for (const QString& title : CommandMap::mainMenus())
+        menus.insert(title, menuBar()->addMenu(title));
+    m_popup1 = new QMenu(this);
+    m_popup1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup2 = new QMenu(this);
+    m_popup2->setObjectName(QStringLiteral("PopupMenu2"));
+    menus.insert(QStringLiteral("PopupMenu1"), m_popup1);
+    menus.insert(QStringLiteral("PopupMenu2"), m_popup2);
+
+    auto* buttons = static_cast<QHBoxLayout*>(m_panel1->layout());
+    for (const Command& c : CommandMap::all()) {
+        const QString action = c.action;
+        if (c.menu == QLatin1String("Panel1")) {
+            auto* b = new QToolButton(m_panel1);
+            b->setObjectName(c.objectName);
+            b->setToolTip(c.caption);
+            b->setIcon(style()->standardIcon(iconFor(action)));
+            b->setIconSize(QSize(24, 24));
+            buttons->addWidget(b);
+            connect(b, &QToolButton::clicked, this, [this, action] { runCommand(action); });
+            m_commandWidgets[action] << b;
+            continue;
+        }
+        QAction* a = menus.value(c.menu)->addAction(c.caption);
+        a->setObjectName(c.objectName);
+        connect(a, &QAction::triggered, this, [this, action] { runCommand(action); });
+        m_commandWidgets[action] << a;
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(caption(QStringLiteral("Начисление за"), m_panel1));
+    buttons->addWidget(m_months);
+    // The administrator's items appear with administrator mode.
+    for (const char* name : {"N33", "N41"})
+        findChild<QAction*>(QString::fromLatin1(name))->setVisible(false);
+
+    m_subscribers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_subscribers, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { m_popup1->popup(m_subscribers->viewport()->mapToGlobal(p)); });
+    m_entrances->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_entrances, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { m_popup2->popup(m_entrances->viewport()->mapToGlobal(p)); });
+}
+
+void MainWindow::updateCommandStates() {
+    for (auto it = m_commandWidgets.constBegin(); it != m_commandWidgets.constEnd(); ++it) {
+        const bool enabled = m_commands.has(it.key());
+        for (QObject* o : it.value()) {
+            if (auto* a = qobject_cast<QAction*>(o))
+                a->setEnabled(enabled);
+            else if (auto* w = qobject_cast<QWidget*>(o))
+                w->setEnabled(enabled);
+        }
+    }
+}
+
+void MainWindow::runCommand(const QString& action) {
+    try {
+        m_commands.run(action);
+    } catch (const db::Error& e) {
+        // A failure no handler caught: the message, and the window stays open.
+        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
+    }
+}
+
+void MainWindow::connectLists() {
+    connect(&m_ws.cities(), &db::DataSet::rowsReset, this, &MainWindow::fillCities);
+    connect(&m_ws.cities(), &db::DataSet::currentRowChanged, this, [this](int row) {
+        if (!m_fillingCities && row != m_city->currentIndex())
+            m_city->setCurrentIndex(row);
+    });
+    connect(m_city, &QComboBox::activated, this, &MainWindow::chooseCity);
+    connect(m_streets, &QAbstractItemView::clicked, this, &MainWindow::chooseStreet);
+    connect(m_entrances, &QAbstractItemView::clicked, this, [this] {
+        updateCounters();
+        clearSubscriberSelection();
+    });
+    connect(m_subscribers, &QAbstractItemView::clicked, this, [this] {
+        m_subscriberCount->setText(QString::number(m_ws.subscribers().rowCount()));
+    });
+}
+
+void MainWindow::fillCities() {
+    db::DataSet& cities = m_ws.cities();
+    m_fillingCities = true;
+    m_city->clear();
+    const int field = cities.fieldIndex(QStringLiteral("city"));
+    for (int i = 0; i < cities.rowCount(); ++i)
+        m_city->addItem(cities.text(i, field));
+    m_city->setCurrentIndex(cities.currentRow());
+    m_fillingCities = false;
+}
+
+void MainWindow::chooseCity(int index) {
+    try {
+        m_ws.cities().setCurrentRow(index);
+        m_ws.showEntrancesOfCity();
+        updateCounters();
+        clearSubscriberSelection();
+    } catch (const db::Error&) {
+        // The lists keep their previous state.
+    }
+}
+
+void MainWindow::chooseStreet() {
+    try {
+        m_ws.showEntrancesOfStreet();
+        updateCounters();
+        clearSubscriberSelection();
+    } catch (const db::Error&) {
+    }
+}
+
+void MainWindow::updateCounters() {
+    m_entranceCount->setText(QString::number(m_ws.entrances().rowCount()));
+    m_subscriberCount->setText(QString::number(m_ws.subscribers().rowCount()));
+}
+
+void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
+
+void MainWindow::filterByChargeDate() {
+    try {
+        m_ws.showEntrancesDueBefore(m_chargeDate->date());
+        updateCounters();
+    } catch (const db::Error& e) {
+        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
+    }
+}
+
+void MainWindow::findStreetOrSubscriber() {
+    const QString text = m_search->text();
+    if (m_ws.streets().locate(QStringLiteral("street"), text)) {
+        // The entrances follow the street they belong to.
+        if (m_ws.entranceMode() != EntranceMode::ByStreet)
+            m_ws.showEntrancesOfStreet();
+        updateCounters();
+        return;
+    }
+    m_ws.subscribers().locate(QStringLiteral("fio"), text);
+    emit subscriberCardRequested(text);
+}
+
+void MainWindow::findCityOrSubscriber() {
+    const QString text = m_search->text();
+    if (m_ws.cities().locate(QStringLiteral("city"), text)) {
+        updateCounters();
+        return;
+    }
+    emit subscriberCardRequested(text);
+}
+
+void MainWindow::refresh() {
+    try {
+        m_ws.refreshLists();
+    } catch (const db::Error& e) {
+        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
+    }
+    onActivated();
+    for (ui::DbGrid* g : {m_subscribers, m_entrances, m_streets})
+        g->viewport()->update();
+}
+
+void MainWindow::onActivated() {
+    try {
+        m_ws.refreshPeriod();
+    } catch (const db::Error&) {
+        // The connection may be gone; the next activation tries again.
+    }
+    const QDate today = QDate::currentDate();
+    m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
+    m_weekday->setText(model::PeriodText::weekdayName(today));
+    updateCounters();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_revealed)
+        onActivated();
+}
+
+void MainWindow::applyColumnVisibility() {
+    const settings::WorkstationSettings& s = m_ws.settings();
+    for (const auto& [number, field] : kSubscriberColumnKeys)
+        m_subscribers->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
+    for (const auto& [number, field] : kEntranceColumnKeys)
+        m_entrances->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
+}
+
+void MainWindow::applyColor() {
+    ui::WindowColor::applyToAll({this, m_panel1, m_panel2}, ui::WindowColor::fromNumber(m_ws.settings().colorNumber()));
+}
+
+void MainWindow::start() {
+    settings::WorkstationSettings& s = m_ws.settings();
+    // Layouts, sizes and the colour: a failure leaves the designed defaults.
+    m_subscribers->restoreLayout(s.file(), QStringLiteral("Form2DBGridEh1"));
+    m_entrances->restoreLayout(s.file(), QStringLiteral("Form2DBGridEh2"));
+    resize(s.mainWindowClientSize());
+    applyColor();
+    m_number->setText(QString::number(m_ws.workstationNumber()));
+    m_months->setText(m_ws.monthsLabel());
+    fillCities();
+    // The login comes before anything of the window can be seen: the window is shown only
+    // after a valid password (a transparent window is not honoured without a compositor).
+    m_dialogs.showModal(m_login);
+}
+
+void MainWindow::onLoggedIn(LoginResult) {
+    m_chargeDate->setDate(QDate::currentDate());
+    reveal();
+}
+
+void MainWindow::reveal() {
+    m_revealed = true;
+    if (m_ws.settings().mainWindowState() == 2)
+        showMaximized();
+    else
+        show();
+    m_ws.cities().first();
+    fillCities();
+    onActivated();
+}
+
+void MainWindow::exitFromMenu() {
+    m_ws.session().execIgnoringErrors(sql::kEmptyOtkl);
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_closed) {
+        m_closed = true;
+        settings::WorkstationSettings& s = m_ws.settings();
+        m_subscribers->saveLayout(s.file(), QStringLiteral("Form2DBGridEh1"));
+        m_entrances->saveLayout(s.file(), QStringLiteral("Form2DBGridEh2"));
+        const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
+        s.setMainWindowClientSize(size);
+        s.setMainWindowState(isMaximized() ? 2 : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
+        ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        m_login->close();
+    }
+    event->accept();
+}
+
+} // namespace app

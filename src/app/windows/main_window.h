@@ -1,0 +1,113 @@
+// TForm2 "База данных абонентов": the main window, hub of the workstation.
+#pragma once
+
+#include "app/core/login_check.h"
+#include "app/windows/command_registry.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QFrame;
+
+namespace ui {
+class DbGrid;
+class Dialogs;
+class UpperCaseLineEdit;
+}
+
+namespace app {
+
+class LoginDialog;
+class PasswordList;
+class Workstation;
+
+// Shows the chain city → streets → entrances → subscribers of the workstation's lists, the
+// counters, the search, the charge date filter and the command map. Logic lives in the
+// Workstation; this window wires controls to it.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRegistry& commands, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up after every window exists: layouts, size, colour, the months label, the workstation
+    // number, the charge statements; then the login. The window is shown only after a valid login.
+    void start();
+    // True once the close handler has run (after "Отмена" in the login the window never shows).
+    bool isClosed() const { return m_closed; }
+
+    // Enables the commands that have a handler (call after the subsystems registered theirs).
+    void updateCommandStates();
+    // Runs a command of the map by its action name (what a menu item, context item or tool button does).
+    void runCommand(const QString& action);
+
+    LoginDialog* loginDialog() const { return m_login; }
+    PasswordList* passwordList() const { return m_passwords; }
+
+    // The search of "Найти" and of Enter in the search field.
+    void findStreetOrSubscriber();
+    void findCityOrSubscriber();
+    void filterByChargeDate();
+    void refresh();
+    // Runs on every activation: otkl, today's date and weekday, the period text, the counters.
+    void onActivated();
+
+signals:
+    // The search wants the subscriber card for a name or account (the card opens it when it exists).
+    void subscriberCardRequested(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildCommands();
+    void defineGridColumns();
+    void connectLists();
+    void applyColumnVisibility();
+    void applyColor();
+    void updateCounters();
+    void clearSubscriberSelection();
+    void fillCities();
+    void chooseCity(int index);
+    void chooseStreet();
+    void onLoggedIn(LoginResult result);
+    void reveal();
+    void exitFromMenu();
+
+    Workstation& m_ws;
+    ui::Dialogs& m_dialogs;
+    CommandRegistry& m_commands;
+    LoginDialog* m_login = nullptr;
+    PasswordList* m_passwords = nullptr;
+
+    QFrame* m_panel1 = nullptr;
+    QFrame* m_panel2 = nullptr;
+    ui::UpperCaseLineEdit* m_search = nullptr;
+    QLabel* m_entranceCount = nullptr;   // Label6
+    QLabel* m_subscriberCount = nullptr; // Label8
+    QDateEdit* m_chargeDate = nullptr;   // DBDateTimeEditEh1
+    QLabel* m_today = nullptr;           // Label1
+    QLabel* m_weekday = nullptr;         // Label4
+    QLabel* m_months = nullptr;          // Label13
+    QLineEdit* m_periodText = nullptr;   // Edit2 (hidden)
+    QLineEdit* m_number = nullptr;       // Edit3 (hidden)
+    QComboBox* m_city = nullptr;         // DBLookupComboboxEh1
+    ui::DbGrid* m_streets = nullptr;     // DBGridEh4
+    ui::DbGrid* m_entrances = nullptr;   // DBGridEh2
+    ui::DbGrid* m_subscribers = nullptr; // DBGridEh1
+    QMenu* m_popup1 = nullptr;
+    QMenu* m_popup2 = nullptr;
+    QHash<QString, QList<QObject*>> m_commandWidgets; // action -> its actions and buttons
+    bool m_closed = false;
+    bool m_revealed = false;
+    bool m_fillingCities = false;
+};
+
+} // namespace app

@@ -1,0 +1,345 @@
+// The main window through its controls: login, lists and counters, search, sorting, refresh,
+// the password list, and what survives a restart.
+#include "app/core/workstation.h"
+#include "app/windows/command_registry.h"
+#include "app/windows/login_dialog.h"
+#include "app/windows/main_window.h"
+#include "app/windows/password_list.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/support/test_database.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::Fixture;
+
+namespace {
+
+// One running workstation: context, scripted dialogs and the main window.
+struct Shell {
+    Shell(const testsupport::TestDatabase& db, const QString& dir)
+        : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
+        window.updateCommandStates();
+        ws.openLists();
+        window.start();
+    }
+    app::Workstation ws;
+    ui::ScriptedDialogs dialogs;
+    app::CommandRegistry commands;
+    app::MainWindow window;
+
+    template <class T> T* find(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
+    ui::DbGrid* grid(const char* name) { return find<ui::DbGrid>(name); }
+    QString label(const char* name) { return find<QLabel>(name)->text(); }
+    void login(const QString& password) {
+        auto* login = window.loginDialog();
+        login->findChild<QLineEdit*>("Edit1")->setText(password);
+        login->findChild<QPushButton*>("BitBtn1")->click();
+    }
+    void clickTitle(ui::DbGrid* g, const QString& field) {
+        const int section = g->columnOfField(field);
+        QTest::mouseClick(g->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(g->horizontalHeader()->sectionViewportPosition(section) +
+                                 g->horizontalHeader()->sectionSize(section) / 2, 5));
+    }
+    void clickRow(ui::DbGrid* g, int row) {
+        const QRect r = g->visualRect(g->model()->index(row, 0));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+// Types text key by key (QTest::keyClicks knows only ASCII).
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+QStringList columnValues(const db::DataSet& d, const QString& field) {
+    QStringList out;
+    for (int i = 0; i < d.rowCount(); ++i)
+        out << d.value(i, field).toString();
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    qint64 m_account = 0;
+
+    // Two cities; ОМСК has two streets, ЛЕНИНА with two entrances (houses 5 and 3), МИРА with one.
+    void fill() {
+        auto s = m_db->connect();
+        Fixture f(*s);
+        const int omsk = f.city("ОМСК");
+        const int tomsk = f.city("ТОМСК");
+        const int lenina = f.street(omsk, "ЛЕНИНА");
+        const int mira = f.street(omsk, "МИРА");
+        const int lesnaya = f.street(tomsk, "ЛЕСНАЯ");
+        const int e5 = f.entrance(lenina, 5, 1);
+        const int e3 = f.entrance(lenina, 3, 2);
+        f.entrance(mira, 7, 1);
+        f.entrance(lesnaya, 1, 1);
+        const int tariff = f.tariff(300);
+        const int benefit = f.benefit(0);
+        s->exec("update korvel.podezd set data_nachis = current_date - 40 where id_podezd = :a", {{"a", e3}});
+        s->exec("update korvel.podezd set data_nachis = current_date where id_podezd = :a", {{"a", e5}});
+        Fixture::Subscriber sub;
+        sub.tariff = tariff;
+        sub.benefit = benefit;
+        sub.chargeStart = QDate::currentDate().addMonths(-2);
+        sub.entrance = e3;
+        for (int apt : {1, 2, 3}) {
+            sub.apartment = apt;
+            sub.fio = QStringLiteral("АБОНЕНТ %1").arg(apt);
+            const qint64 id = f.subscriber(sub);
+            if (apt == 2)
+                m_account = id;
+        }
+        sub.entrance = e5;
+        sub.apartment = 9;
+        sub.fio = "ПЕТРОВ П.П.";
+        f.subscriber(sub);
+    }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        fill();
+    }
+    void cleanup() {
+        m_dir.reset();
+        m_db.reset();
+    }
+
+    void loginDecidesWhatIsSeen_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("admitted");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("master code") << "9086" << true << true;
+        QTest::newRow("stored password") << "пароль" << true << false;
+        QTest::newRow("wrong password") << "ПАРОЛЬ" << false << false;
+    }
+    void loginDecidesWhatIsSeen() {
+        QFETCH(QString, typed);
+        QFETCH(bool, admitted);
+        QFETCH(bool, administrator);
+        m_db->connect()->exec("insert into korvel.parol(parol) values ('пароль')");
+        Shell shell(*m_db, m_dir->path());
+        QVERIFY(!shell.window.isVisible()); // nothing of the window before the login
+        QCOMPARE(shell.dialogs.modalWindows().size(), 1);
+        QCOMPARE(shell.dialogs.modalWindows().first().data(), shell.window.loginDialog());
+        shell.login(typed);
+        QCOMPARE(shell.window.isVisible(), admitted);
+        QCOMPARE(shell.ws.isAdministrator(), administrator);
+        QCOMPARE(shell.find<QAction>("N33")->isVisible(), administrator);
+        QCOMPARE(shell.find<QAction>("N41")->isVisible(), administrator);
+        QVERIFY(shell.find<QAction>("N58")->isVisible());
+        if (!admitted) {
+            QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Пароль неверен"));
+            QVERIFY(shell.window.loginDialog()->isVisible()); // stays for another try
+            QVERIFY(shell.window.loginDialog()->findChild<QLineEdit*>("Edit1")->text().isEmpty());
+        }
+    }
+
+    void cancelAndCloseBoxEndTheProgram_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Отмена") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelAndCloseBoxEndTheProgram() {
+        QFETCH(bool, closeBox);
+        Shell shell(*m_db, m_dir->path());
+        if (closeBox)
+            shell.window.loginDialog()->close();
+        else
+            shell.window.loginDialog()->findChild<QPushButton*>("BitBtn2")->click();
+        QVERIFY(shell.window.isClosed()); // the close handler ran: the program ends
+        QVERIFY(!shell.window.isVisible());
+        settings::IniFile ini(m_dir->path() + "/dat.ini");
+        QVERIFY(ini.sectionExists("Form2DBGridEh1"));
+        QCOMPARE(ini.readInteger("Form2", "WindowState", -1), 2);
+    }
+
+    void entranceModesAndCounters() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        db::DataSet& entrances = shell.ws.entrances();
+        // Street mode: the first city, its first street (ЛЕНИНА), houses in order.
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
+        QCOMPARE(shell.label("Label6"), QStringLiteral("2"));
+        QCOMPARE(shell.label("Label8"), QStringLiteral("3"));
+        QCOMPARE(shell.label("Label13"), QStringLiteral("1 месяц"));
+        QVERIFY(!shell.find<QLineEdit>("Edit2")->text().isEmpty()); // the period text
+
+        // City mode: every entrance of the city, across its streets.
+        auto* city = shell.find<QComboBox>("DBLookupComboboxEh1");
+        QCOMPARE(city->count(), 2);
+        emit city->activated(0);
+        QCOMPARE(shell.ws.entranceMode(), app::EntranceMode::ByCity);
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5", "7"}));
+        QCOMPARE(shell.label("Label6"), QStringLiteral("3"));
+
+        // A street click narrows the list again; the counters follow the first entrance.
+        shell.ws.streets().locate("street", "МИРА");
+        shell.clickRow(shell.grid("DBGridEh4"), 1);
+        QCOMPARE(shell.ws.entranceMode(), app::EntranceMode::ByStreet);
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"7"}));
+        QCOMPARE(shell.label("Label6"), QStringLiteral("1"));
+        QCOMPARE(shell.label("Label8"), QStringLiteral("0"));
+
+        // Charge date filter: entrances of every city whose last charge lies before the date.
+        shell.find<QPushButton>("BitBtn5")->click();
+        QCOMPARE(shell.ws.entranceMode(), app::EntranceMode::DueBefore);
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3"}));
+        QCOMPARE(shell.label("Label8"), QStringLiteral("3"));
+    }
+
+    void searchFindsStreetAndCity() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        auto* search = shell.find<QLineEdit>("Edit1");
+        QSignalSpy card(&shell.window, &app::MainWindow::subscriberCardRequested);
+        typeText(search, "мира");
+        QCOMPARE(search->text(), QStringLiteral("МИРА")); // capitals as typed
+        shell.find<QPushButton>("Button1")->click();
+        QCOMPARE(shell.ws.streets().fieldValue("street").toString(), QStringLiteral("МИРА"));
+        QCOMPARE(columnValues(shell.ws.entrances(), "n_dom_s_literoy"), (QStringList{"7"}));
+        QCOMPARE(card.count(), 0);
+
+        search->setText("ТОМСК");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shell.ws.cities().fieldValue("city").toString(), QStringLiteral("ТОМСК"));
+        QCOMPARE(shell.ws.streets().fieldValue("street").toString(), QStringLiteral("ЛЕСНАЯ"));
+        QCOMPARE(shell.find<QComboBox>("DBLookupComboboxEh1")->currentText(), QStringLiteral("ТОМСК"));
+
+        // Neither a street nor a city: the subscriber card is asked for the text.
+        search->setText(QString::number(m_account));
+        shell.find<QPushButton>("Button1")->click();
+        QCOMPARE(card.count(), 1);
+        QCOMPARE(card.first().first().toString(), QString::number(m_account));
+    }
+
+    void titleClicksSortAscendingDescendingAscending() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        ui::DbGrid* subscribers = shell.grid("DBGridEh1");
+        shell.clickTitle(subscribers, "fio");
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio ASC"));
+        shell.clickTitle(subscribers, "fio");
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio DESC"));
+        QCOMPARE(columnValues(shell.ws.subscribers(), "fio").first(), QStringLiteral("АБОНЕНТ 3"));
+        shell.clickTitle(subscribers, "fio");
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio ASC"));
+        shell.clickTitle(subscribers, "otkl"); // not sortable
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio ASC"));
+    }
+
+    void f5SeesPaymentOfAnotherWorkstation() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
+        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 600.0);
+        auto other = m_db->connect();
+        other->exec("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn) values (:a, current_date, 250.5, 'Офис')",
+                    {{"a", m_account}});
+        other->exec("update korvel.abonenti set summa = summa + 250.5 where id_abonenta = :a", {{"a", m_account}});
+        shell.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+        QTest::keyClick(&shell.window, Qt::Key_F5);
+        QCOMPARE(shell.ws.subscribers().fieldValue("id_abonenta").toLongLong(), m_account); // same row
+        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 349.5);
+    }
+
+    void layoutAndSizeSurviveRestart() {
+        {
+            Shell shell(*m_db, m_dir->path());
+            shell.login("9086");
+            shell.window.showNormal();
+            shell.window.resize(820, 530);
+            ui::DbGrid* subscribers = shell.grid("DBGridEh1");
+            subscribers->setColumnVisible("n_phone", false);
+            subscribers->setFieldWidth("fio", 217);
+            shell.window.close();
+        }
+        settings::WorkstationSettings s(m_dir->path() + "/dat.ini");
+        QCOMPARE(s.mainWindowState(), 0);
+        Shell again(*m_db, m_dir->path());
+        again.login("9086");
+        QVERIFY(!again.window.isMaximized());
+        QCOMPARE(again.window.size(), QSize(820, 530));
+        QVERIFY(!again.grid("DBGridEh1")->isColumnVisible("n_phone"));
+        QVERIFY(again.grid("DBGridEh1")->isColumnVisible("fio"));
+    }
+
+    void passwordListAddDuplicateDelete() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QVERIFY(shell.find<QAction>("N33")->isEnabled());
+        shell.find<QAction>("N33")->trigger();
+        app::PasswordList* list = shell.window.passwordList();
+        QVERIFY(list->isVisible());
+        auto* edit = list->findChild<QLineEdit*>("Edit1");
+        auto* add = list->findChild<QPushButton*>("BitBtn1");
+        add->click();
+        QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Введите пароль."));
+        edit->setText("первый");
+        add->click();
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(list->passwords().rowCount(), 1);
+        shell.dialogs.clear();
+        edit->setText("первый");
+        add->click();
+        QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        QCOMPARE(list->passwords().state(), db::DataSetState::Browse);
+        QVERIFY(edit->text().isEmpty());
+        edit->setText("слишком длинный пароль");
+        add->click();
+        QCOMPARE(shell.dialogs.messages().size(), 2);
+        list->findChild<QPushButton*>("BitBtn3")->click();
+        QCOMPARE(list->passwords().rowCount(), 0);
+        QCOMPARE(m_db->connect()->exec("select count(*) from korvel.parol").scalar().toLongLong(), 0);
+    }
+
+    void commandsWithoutWindowsAreDisabled() {
+        Shell shell(*m_db, m_dir->path());
+        QVERIFY(!shell.find<QAction>("N22")->isEnabled());
+        QVERIFY(!shell.find<QWidget>("BitBtn12")->isEnabled());
+        QVERIFY(shell.find<QAction>("N10")->isEnabled());
+        QVERIFY(shell.find<QWidget>("BitBtn2")->isEnabled());
+        QCOMPARE(shell.find<QAction>("N16")->text(), QStringLiteral("Редактировать выбранного абонента "));
+        QCOMPARE(shell.find<QWidget>("BitBtn7")->toolTip(), QStringLiteral("Редактирование подъезда."));
+    }
+
+    void exitEmptiesOtklAndCleansUp() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        auto s = m_db->connect();
+        s->exec("create table korvel.oplatar33 (like korvel.oplata)");
+        QVERIFY(s->exec("select count(*) from korvel.otkl").scalar().toLongLong() > 0); // filled on activation
+        s.reset(); // this workstation is then the only client
+        shell.find<QAction>("N10")->trigger();
+        QVERIFY(shell.window.isClosed());
+        auto check = m_db->connect();
+        QCOMPARE(check->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 0);
+        QVERIFY(!check->exec("select to_regclass('korvel.oplatar33') is not null").scalar().toBool());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
