@@ -9,6 +9,8 @@
 #include <QVector>
 #include <functional>
 
+class QAbstractItemModel;
+
 namespace report {
 
 struct GridPrintColumn {
@@ -35,6 +37,13 @@ struct GridPrintDescription {
     // Columns as wide as their longest text (titles, cells, footers) instead of as on screen;
     // either way a table wider than the page is narrowed to fit.
     bool optimalWidths = false;
+
+    // Columns and cells from an item model as a view shows it: `columns` are the model columns
+    // that are visible, in their visual order, `widths` their widths on screen (same length, or
+    // empty for equal widths). Titles come from the horizontal header, texts and alignments
+    // from Qt::DisplayRole and Qt::TextAlignmentRole. The model must outlive the printing.
+    static GridPrintDescription fromModel(const QAbstractItemModel* model, const QVector<int>& columns,
+                                          const QVector<double>& widths = {});
 };
 
 } // namespace report

@@ -10,8 +10,11 @@ namespace report {
 
 ValueFormat ValueFormat::parse(const QString& pattern) {
     ValueFormat f;
-    const QString p = pattern.trimmed();
-    if (p.isEmpty())
+    // Leading blanks belong to a number pattern ("# ##0,00" after the '#' marker is " ##0,00").
+    QString p = pattern;
+    while (!p.isEmpty() && p.back().isSpace())
+        p.chop(1);
+    if (p.trimmed().isEmpty())
         return f;
     bool numeric = true;
     for (QChar c : p)
@@ -20,7 +23,7 @@ ValueFormat ValueFormat::parse(const QString& pattern) {
             numeric = false;
     if (!numeric) {
         f.m_kind = Kind::Date;
-        f.m_datePattern = p;
+        f.m_datePattern = p.trimmed();
         return f;
     }
     f.m_kind = Kind::Number;

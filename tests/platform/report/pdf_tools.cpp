@@ -1,0 +1,61 @@
+// PDF inspection helpers for tests.
+#include "tests/platform/report/pdf_tools.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace pdftools {
+
+namespace {
+
+QByteArray run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+QString text(const QString& pdf, int firstPage, int lastPage) {
+    QStringList args;
+    if (firstPage > 0)
+        args << QStringLiteral("-f") << QString::number(firstPage) << QStringLiteral("-l")
+             << QString::number(lastPage > 0 ? lastPage : firstPage);
+    args << QStringLiteral("-layout") << pdf << QStringLiteral("-");
+    return QString::fromUtf8(run(QStringLiteral("pdftotext"), args));
+}
+
+int pageCount(const QString& pdf) {
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QImage renderPage(const QString& pdf, int page, int dpi) {
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+QStringList decodePage(const QString& pdf, int page, int dpi) {
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
+    const QString out = QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")}));
+    QStringList lines;
+    for (const QString& l : out.split(QLatin1Char('\n')))
+        if (!l.isEmpty())
+            lines << l;
+    return lines;
+}
+
+} // namespace pdftools

@@ -1,0 +1,18 @@
+// Reading PDFs in tests with poppler-utils (pdftotext, pdfinfo, pdftoppm) and zbar (zbarimg).
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace pdftools {
+
+// Text of the pages (all when first is 0), as pdftotext extracts it.
+QString text(const QString& pdf, int firstPage = 0, int lastPage = 0);
+int pageCount(const QString& pdf);
+// One page (1-based) as an image at `dpi`; a null image when it cannot be rendered.
+QImage renderPage(const QString& pdf, int page, int dpi);
+// Every barcode and QR code zbarimg finds on a page, as "TYPE:text" lines ("QR-Code:…", "CODE-128:…").
+QStringList decodePage(const QString& pdf, int page, int dpi = 300);
+
+} // namespace pdftools

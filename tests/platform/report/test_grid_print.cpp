@@ -1,0 +1,99 @@
+// Grid printing: visible columns only, in order, footers, orientation and page breaks.
+#include "platform/report/grid_print_layout.h"
+#include "platform/report/page_painter.h"
+#include "tests/platform/report/pdf_tools.h"
+
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace report;
+
+class TestGridPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void hiddenColumnsAreNotPrinted();
+    void manyRowsBreakIntoPages();
+    void optimalWidthsFollowTheText();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestGridPrint::hiddenColumnsAreNotPrinted() {
+    QStandardItemModel model(3, 4);
+    model.setHorizontalHeaderLabels({"Лицевой счет", "Пароль", "ФИО", "Долг"});
+    const QStringList fio{"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ"};
+    for (int r = 0; r < 3; ++r) {
+        model.setItem(r, 0, new QStandardItem(QString::number(100245 + r)));
+        model.setItem(r, 1, new QStandardItem(QStringLiteral("секрет%1").arg(r)));
+        model.setItem(r, 2, new QStandardItem(fio[r]));
+        model.setItem(r, 3, new QStandardItem(QStringLiteral("%1,00").arg(100 * (r + 1))));
+    }
+    // The grid shows "Долг" before "ФИО" and hides "Пароль".
+    GridPrintDescription d = GridPrintDescription::fromModel(&model, {0, 3, 2}, {80, 60, 150});
+    d.heading = QStringLiteral("Список должников");
+    d.footerRows = {{QStringLiteral("Итого: 3"), QStringLiteral("600,00"), QString()}};
+    d.landscape = true;
+    GridPrintLayout layout(d);
+    QCOMPARE(layout.pageCount(), 1);
+    QVERIFY(layout.pageLayout().fullRect(QPageLayout::Millimeter).width() > 290);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("grid.pdf"));
+    QString error;
+    QVERIFY2(PagePainter::writePdf(layout, pdf, &error), qPrintable(error));
+    const QString text = pdftools::text(pdf);
+    QVERIFY(!text.contains(QStringLiteral("Пароль")));
+    QVERIFY(!text.contains(QStringLiteral("секрет")));
+    for (const QString& s : {QStringLiteral("Список должников"), QStringLiteral("Итого: 3"), QStringLiteral("600,00"),
+                             QStringLiteral("СИДОРОВ"), QStringLiteral("300,00")})
+        QVERIFY2(text.contains(s), qPrintable(s));
+    // Columns in the grid's order: the debt stands left of the name on every line.
+    const QString titleLine = text.split(QLatin1Char('\n')).filter(QStringLiteral("ФИО")).value(0);
+    QVERIFY2(titleLine.indexOf(QStringLiteral("Долг")) < titleLine.indexOf(QStringLiteral("ФИО")), qPrintable(titleLine));
+    const QString rowLine = text.split(QLatin1Char('\n')).filter(QStringLiteral("100245")).value(0);
+    QVERIFY2(rowLine.indexOf(QStringLiteral("100,00")) < rowLine.indexOf(QStringLiteral("ИВАНОВ")), qPrintable(rowLine));
+}
+
+void TestGridPrint::manyRowsBreakIntoPages() {
+    GridPrintDescription d;
+    d.columns = {{QStringLiteral("№"), 50, Qt::AlignRight}, {QStringLiteral("Строка"), 200, Qt::AlignLeft}};
+    d.rowCount = 500;
+    d.cellText = [](int row, int column) {
+        return column == 0 ? QString::number(row + 1) : QStringLiteral("строка-%1").arg(row + 1);
+    };
+    d.footerRows = {{QStringLiteral("Всего"), QStringLiteral("500")}};
+    GridPrintLayout layout(d);
+    QVERIFY(layout.pageCount() > 1);
+    const QString pdf = m_dir.filePath(QStringLiteral("rows.pdf"));
+    QString error;
+    QVERIFY2(PagePainter::writePdf(layout, pdf, &error), qPrintable(error));
+    QCOMPARE(pdftools::pageCount(pdf), layout.pageCount());
+    // Every row is printed once, the titles on every page, the footer on the last page only.
+    const QString text = pdftools::text(pdf);
+    for (int row : {1, 2, 137, 499, 500})
+        QCOMPARE(text.count(QRegularExpression(QStringLiteral("строка-%1\\b").arg(row))), 1);
+    QCOMPARE(text.count(QStringLiteral("Строка")), layout.pageCount());
+    QVERIFY(pdftools::text(pdf, layout.pageCount()).contains(QStringLiteral("Всего")));
+    QVERIFY(!pdftools::text(pdf, 1).contains(QStringLiteral("Всего")));
+}
+
+void TestGridPrint::optimalWidthsFollowTheText() {
+    GridPrintDescription d;
+    d.columns = {{QStringLiteral("A"), 300, Qt::AlignLeft}, {QStringLiteral("B"), 300, Qt::AlignLeft}};
+    d.rowCount = 2;
+    d.cellText = [](int row, int column) {
+        return column == 0 ? QStringLiteral("x") : QStringLiteral("длинный текст ячейки номер %1").arg(row);
+    };
+    d.optimalWidths = true;
+    GridPrintLayout layout(d);
+    QVERIFY(layout.columnWidths()[1] > 2 * layout.columnWidths()[0]);
+    // Narrowed to the page when the text is wider than the paper.
+    d.cellText = [](int, int) { return QString(400, QLatin1Char('W')); };
+    GridPrintLayout wide(d);
+    const double paper = 210 - 40;
+    QVERIFY(std::abs(wide.columnWidths()[0] + wide.columnWidths()[1] - paper) < 0.01);
+}
+
+QTEST_MAIN(TestGridPrint)
+#include "test_grid_print.moc"

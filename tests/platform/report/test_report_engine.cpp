@@ -1,0 +1,264 @@
+// Report engine: bands over rows and pagination, expressions and formats, pictures, template errors.
+#include "platform/report/page_painter.h"
+#include "platform/report/report.h"
+#include "platform/report/report_layout.h"
+#include "platform/report/table_data_source.h"
+#include "platform/report/text_template.h"
+#include "tests/platform/report/pdf_tools.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace report;
+
+namespace {
+
+QByteArray masterTemplate(double bandHeight, int maxRows, const QString& extraItems = QString()) {
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1">
+  <page size="A4" left="10" top="10" right="10" bottom="10"/>
+  <band type="pageHeader" height="10"><text x="0" y="0" w="190" h="8">Заголовок стр. [Page#] из [TotalPages#]</text></band>
+  <band type="master" dataset="frxDBDataset1" height="%1" maxRowsPerPage="%2">
+    <text x="0" y="0" w="120" h="6">Абонент [frxDBDataset1."fio"]</text>
+    <text x="120" y="0" w="60" h="6" align="right">[frxDBDataset1."kopl" #0,00]</text>
+    %3
+  </band>
+  <band type="pageFooter" height="10"><text x="0" y="0" w="190" h="8">Подвал</text></band>
+</report>)")
+        .arg(bandHeight)
+        .arg(maxRows)
+        .arg(extraItems)
+        .toUtf8();
+}
+
+std::shared_ptr<TableDataSource> threeSubscribers() {
+    return std::make_shared<TableDataSource>(
+        QStringList{QStringLiteral("fio"), QStringLiteral("kopl")},
+        QVector<QVariantList>{{QStringLiteral("ПЕРВЫЙ"), 1100.5}, {QStringLiteral("ВТОРОЙ"), 0.0},
+                              {QStringLiteral("ТРЕТИЙ"), -700.0}});
+}
+
+// Counts which rows the layout reads, to show that a page reads only its own rows.
+class CountingSource : public DataSource {
+public:
+    explicit CountingSource(int rows) : m_rows(rows) {}
+    int rowCount() const override { return m_rows; }
+    int fieldIndex(const QString& name) const override { return name == QLatin1String("fio") ? 0 : name == QLatin1String("kopl") ? 1 : -1; }
+    QVariant value(int row, int field) const override {
+        rowsRead.insert(row);
+        return field == 0 ? QVariant(QString::number(row)) : QVariant(double(row));
+    }
+    mutable QSet<int> rowsRead;
+
+private:
+    int m_rows;
+};
+
+} // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void masterBandPerRow_data();
+    void masterBandPerRow();
+    void pageReadsOnlyItsRows();
+    void expressions_data();
+    void expressions();
+    void missingPictureLeavesEmptyPlace();
+    void malformedTemplate_data();
+    void malformedTemplate();
+    void missingFileIsAnError();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReportEngine::masterBandPerRow_data() {
+    QTest::addColumn<double>("bandHeight");
+    QTest::addColumn<int>("maxRows");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QList<int>>("bandsPerPage");
+    // A4 with 10 mm margins, 10 mm header and footer: 257 mm for master bands.
+    QTest::newRow("all three fit on one page") << 50.0 << 0 << 1 << QList<int>{3};
+    QTest::newRow("two per page") << 120.0 << 0 << 2 << QList<int>{2, 1};
+    QTest::newRow("one per page by height") << 200.0 << 0 << 3 << QList<int>{1, 1, 1};
+    QTest::newRow("one per page by limit") << 50.0 << 1 << 3 << QList<int>{1, 1, 1};
+    QTest::newRow("exactly fitting bands") << 128.5 << 0 << 2 << QList<int>{2, 1};
+}
+
+void TestReportEngine::masterBandPerRow() {
+    QFETCH(double, bandHeight);
+    QFETCH(int, maxRows);
+    QFETCH(int, pages);
+    QFETCH(QList<int>, bandsPerPage);
+
+    Report r;
+    QVERIFY2(r.loadFromData(masterTemplate(bandHeight, maxRows), QStringLiteral("master.fr3")), qPrintable(r.errorText()));
+    r.setDataSource(QStringLiteral("frxDBDataset1"), threeSubscribers());
+    const QString pdf = m_dir.filePath(QStringLiteral("master.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    QCOMPARE(pdftools::pageCount(pdf), pages);
+
+    const QStringList names{QStringLiteral("ПЕРВЫЙ"), QStringLiteral("ВТОРОЙ"), QStringLiteral("ТРЕТИЙ")};
+    int row = 0;
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = pdftools::text(pdf, page);
+        QCOMPARE(text.count(QStringLiteral("Абонент ")), bandsPerPage[page - 1]);
+        QVERIFY(text.contains(QStringLiteral("Заголовок стр. %1 из %2").arg(page).arg(pages)));
+        QVERIFY(text.contains(QStringLiteral("Подвал")));
+        for (int i = 0; i < bandsPerPage[page - 1]; ++i, ++row)
+            QVERIFY2(text.contains(QStringLiteral("Абонент ") + names[row]), qPrintable(text));
+    }
+    QCOMPARE(row, 3);
+    // The rows come in the order of the data set.
+    const QString all = pdftools::text(pdf);
+    QVERIFY(all.indexOf(names[0]) < all.indexOf(names[1]) && all.indexOf(names[1]) < all.indexOf(names[2]));
+}
+
+void TestReportEngine::pageReadsOnlyItsRows() {
+    auto tmpl = std::make_shared<ReportTemplate>();
+    QString error;
+    QVERIFY2(tmpl->loadFromData(masterTemplate(50, 0), QStringLiteral("lazy.fr3"), QString(), &error), qPrintable(error));
+    auto source = std::make_shared<CountingSource>(10000);
+    ReportData data;
+    data.setDataSource(QStringLiteral("frxDBDataset1"), source);
+    ReportLayout layout(tmpl, data);
+    QCOMPARE(layout.rowsPerPage(), 5);
+    QCOMPARE(layout.pageCount(), 2000);
+    const PageDisplayList last = layout.page(1999);
+    QCOMPARE(source->rowsRead, (QSet<int>{9995, 9996, 9997, 9998, 9999}));
+    int texts = 0;
+    for (const DisplayItem& d : last.items)
+        texts += d.text.startsWith(QStringLiteral("Абонент 999")) ? 1 : 0;
+    QCOMPARE(texts, 5);
+}
+
+void TestReportEngine::expressions_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("field, two decimals, comma") << R"([ds."kopl" #0,00])" << "1100,50";
+    QTest::newRow("dot separator") << R"([ds."kopl" #0.00])" << "1100.50";
+    QTest::newRow("thousands grouped") << R"([ds."big" # ##0,00])" << "1 234 567,89";
+    QTest::newRow("whole, half up") << R"([ds."half" #0])" << "3";
+    QTest::newRow("negative half away from zero") << R"([ds."neghalf" #0])" << "-3";
+    QTest::newRow("binary noise rounds as written") << R"([ds."noisy" #0,00])" << "2,68";
+    QTest::newRow("plain whole number") << R"([ds."whole"])" << "350";
+    QTest::newRow("plain fraction") << R"([ds."sum"])" << "0,3";
+    QTest::newRow("integer field") << R"([ds."id"])" << "100245";
+    QTest::newRow("date format") << R"([ds."day" #dd.MM.yyyy])" << "31.05.2016";
+    QTest::newRow("null is empty") << R"(<[ds."nothing" #0,00]>)" << "<>";
+    QTest::newRow("unknown field is empty") << R"(<[ds."missing"]>)" << "<>";
+    QTest::newRow("text variable keeps blanks") << "К оплате за  [mesy]   " << "К оплате за  Ноябрь Декабрь 2016г.     ";
+    QTest::newRow("year variable") << "[god]" << "01.01.2016. - 31.12.2016.";
+    QTest::newRow("numeric variable with format") << "[n #0,00]" << "12,00";
+    QTest::newRow("variable naming a field") << "[tel]" << "8-800";
+    QTest::newRow("other data set reads its first row") << R"([req."inn"])" << "5050505050";
+    QTest::newRow("function call") << R"([Join(ds."id", '-', req."inn")])" << "100245-5050505050";
+    QTest::newRow("quote inside a literal") << "['it''s']" << "it's";
+    QTest::newRow("escaped bracket") << "[[x] [ds.\"id\"]" << "[x] 100245";
+}
+
+void TestReportEngine::expressions() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    ReportData data;
+    data.setDataSource(QStringLiteral("ds"),
+                       std::make_shared<TableDataSource>(
+                           QStringList{"kopl", "big", "half", "neghalf", "noisy", "whole", "sum", "id", "day", "nothing"},
+                           QVector<QVariantList>{{1100.5, 1234567.891, 2.5, -2.5, 2.675, 350.0, 0.1 + 0.2,
+                                                  qint64(100245), QDate(2016, 5, 31), QVariant()}}));
+    data.setDataSource(QStringLiteral("req"), std::make_shared<TableDataSource>(
+                                                  QStringList{"inn", "tel"},
+                                                  QVector<QVariantList>{{"5050505050", "8-800"}, {"1111111111", "x"}}));
+    QVERIFY(data.setVariable(QStringLiteral("mesy"), QStringLiteral("'Ноябрь Декабрь 2016г.  '")));
+    QVERIFY(data.setVariable(QStringLiteral("god"), QStringLiteral("'01.01.2016. - 31.12.2016.'")));
+    QVERIFY(data.setVariable(QStringLiteral("n"), QStringLiteral("12")));
+    QVERIFY(data.setVariable(QStringLiteral("tel"), QStringLiteral("req.\"tel\"")));
+    data.setFunction(QStringLiteral("Join"), [](const QVariantList& args) {
+        QString s;
+        for (const QVariant& a : args)
+            s += a.toString();
+        return QVariant(s);
+    });
+    QString error;
+    auto t = TextTemplate::parse(text, &error);
+    QVERIFY2(t, qPrintable(error));
+    EvalContext context;
+    context.data = &data;
+    context.masterName = QStringLiteral("ds");
+    QCOMPARE(t->evaluate(context), expected);
+}
+
+void TestReportEngine::missingPictureLeavesEmptyPlace() {
+    // One picture that exists and one that does not, side by side.
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    QVERIFY(logo.save(m_dir.filePath(QStringLiteral("logo.png"))));
+    const QByteArray xml = R"(<report version="1"><page size="A4" left="0" top="0" right="0" bottom="0"/>
+      <band type="master" height="60">
+        <picture x="10" y="10" w="40" h="20" file="logo.png"/>
+        <picture x="100" y="10" w="40" h="20" file="nowhere.jpg"/>
+        <text x="10" y="40" w="100" h="6">после рисунков</text>
+      </band></report>)";
+    Report r;
+    QVERIFY2(r.loadFromData(xml, QStringLiteral("pictures.fr3"), m_dir.path()), qPrintable(r.errorText()));
+    const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    QVERIFY(pdftools::text(pdf).contains(QStringLiteral("после рисунков")));
+    const QImage page = pdftools::renderPage(pdf, 1, 72);
+    QVERIFY(!page.isNull());
+    const double px = 72 / 25.4;
+    auto darkPixels = [&](double xMm, double yMm, double wMm, double hMm) {
+        int dark = 0;
+        for (int y = int(yMm * px) + 1; y < int((yMm + hMm) * px) - 1; ++y)
+            for (int x = int(xMm * px) + 1; x < int((xMm + wMm) * px) - 1; ++x)
+                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    QVERIFY(darkPixels(10, 10, 40, 20) > 500);
+    QCOMPARE(darkPixels(100, 10, 40, 20), 0);
+}
+
+void TestReportEngine::malformedTemplate_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("broken XML") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text x=\"1\">a</txt>\n</band></report>") << 3 << "";
+    QTest::newRow("unknown item") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n\n<ellipse x=\"1\"/>\n</band></report>") << 4 << "ellipse";
+    QTest::newRow("not a number") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text x=\"1,5mm\">a</text>\n</band></report>") << 3 << "1,5mm";
+    QTest::newRow("unclosed expression") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text>Счет [frxDBDataset1.\"id\"</text>\n</band></report>") << 3 << "]";
+    QTest::newRow("bad expression") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text>[frxDBDataset1.id]</text>\n</band></report>") << 3 << "frxDBDataset1";
+    QTest::newRow("unknown band") << QByteArray("<report>\n\n<band type=\"detail\" height=\"10\"/></report>") << 3 << "detail";
+    QTest::newRow("newer format") << QByteArray("<report version=\"2\">\n</report>") << 1 << "2";
+    QTest::newRow("bad barcode type") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<barcode type=\"ean13\">1</barcode>\n</band></report>") << 3 << "ean13";
+}
+
+void TestReportEngine::malformedTemplate() {
+    QFETCH(QByteArray, xml);
+    QFETCH(int, line);
+    QFETCH(QString, fragment);
+    const QString path = m_dir.filePath(QStringLiteral("Кривой.fr3"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
+    f.close();
+    Report r;
+    QVERIFY(!r.load(path));
+    QVERIFY(!r.hasTemplate());
+    QVERIFY2(r.errorText().contains(path), qPrintable(r.errorText()));
+    QVERIFY2(r.errorText().contains(QStringLiteral("строка %1:").arg(line)), qPrintable(r.errorText()));
+    QVERIFY2(r.errorText().contains(fragment), qPrintable(r.errorText()));
+    // A report whose template failed to load has no pages.
+    QCOMPARE(r.prepare()->pageCount(), 0);
+}
+
+void TestReportEngine::missingFileIsAnError() {
+    Report r;
+    const QString path = m_dir.filePath(QStringLiteral("нет.fr3"));
+    QVERIFY(!r.load(path));
+    QVERIFY(r.errorText().contains(path));
+}
+
+QTEST_MAIN(TestReportEngine)
+#include "test_report_engine.moc"

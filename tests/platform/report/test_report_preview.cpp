@@ -1,0 +1,87 @@
+// Print preview: a large report opens at once, only visible pages are drawn, the cache stays small.
+#include "platform/report/report.h"
+#include "platform/report/table_data_source.h"
+#include "platform/report/ui/page_view.h"
+#include "platform/report/ui/preview_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace report;
+
+class TestReportPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void tenThousandPagesOnDemand();
+    void saveAsPdf();
+};
+
+void TestReportPreview::tenThousandPagesOnDemand() {
+    const QByteArray xml = R"(<report version="1"><page size="A4"/>
+      <band type="master" dataset="frxDBDataset1" height="280"><text x="0" y="0" w="100" h="8">Абонент [frxDBDataset1."n"]</text></band></report>)";
+    Report r;
+    QVERIFY2(r.loadFromData(xml, QStringLiteral("big.fr3")), qPrintable(r.errorText()));
+    auto rows = std::make_shared<TableDataSource>(QStringList{QStringLiteral("n")});
+    for (int i = 0; i < 10000; ++i)
+        rows->appendRow({i + 1});
+    r.setDataSource(QStringLiteral("frxDBDataset1"), rows);
+
+    ui::PreviewDialog dialog(r.prepare());
+    dialog.resize(800, 900);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ui::PageView* view = dialog.pageView();
+    QCOMPARE(view->pageCount(), 10000);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("pageCountLabel"))->text(), QStringLiteral("из 10000"));
+    view->viewport()->repaint();
+    QVERIFY(view->renderedCount() >= 1 && view->renderedCount() <= 2);
+
+    // Paging through: the page box follows, and only the pages shown are drawn.
+    auto* pageBox = dialog.findChild<QSpinBox*>(QStringLiteral("pageBox"));
+    pageBox->setValue(5000);
+    view->viewport()->repaint();
+    QCOMPARE(view->currentPage(), 4999);
+    dialog.findChild<QToolButton*>(QStringLiteral("nextButton"))->click();
+    view->viewport()->repaint();
+    QCOMPARE(pageBox->value(), 5001);
+    dialog.findChild<QToolButton*>(QStringLiteral("lastButton"))->click();
+    view->viewport()->repaint();
+    QCOMPARE(pageBox->value(), 10000);
+    for (int i = 0; i < 20; ++i) {
+        view->goToPage(100 + i * 37);
+        view->viewport()->repaint();
+    }
+    QVERIFY(view->renderedCount() < 60);
+    QVERIFY(view->cachedCount() <= ui::PageView::kCacheSize);
+
+    // Zooming keeps the page and redraws at the new size.
+    view->goToPage(42);
+    dialog.findChild<QComboBox*>(QStringLiteral("zoomBox"))->setCurrentIndex(6); // 200%
+    QCOMPARE(view->zoom(), 2.0);
+    QCOMPARE(view->currentPage(), 42);
+}
+
+void TestReportPreview::saveAsPdf() {
+    Report r;
+    QVERIFY(r.loadFromData(R"(<report><band type="master" height="20"><text w="50" h="8">один</text></band></report>)",
+                           QStringLiteral("one.fr3")));
+    ui::PreviewDialog dialog(r.prepare());
+    QTemporaryDir dir;
+    QStringList errors;
+    dialog.setErrorReporter([&](QWidget*, const QString& text) { errors << text; });
+    dialog.setSaveFileChooser([&](QWidget*) { return dir.filePath(QStringLiteral("копия")); });
+    QVERIFY(dialog.savePdf());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("копия.pdf"))).size() > 0);
+    dialog.setSaveFileChooser([&](QWidget*) { return QString(); }); // cancelled
+    QVERIFY(!dialog.savePdf());
+    dialog.setSaveFileChooser([&](QWidget*) { return dir.filePath(QStringLiteral("нет/такой/папки.pdf")); });
+    QVERIFY(!dialog.savePdf());
+    QCOMPARE(errors.size(), 1);
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "test_report_preview.moc"
