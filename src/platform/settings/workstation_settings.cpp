@@ -90,4 +90,43 @@ bool WorkstationSettings::hasCheckBox(int number) const {
     return m_ini.valueExists(QLatin1String(kCheckBoxSection), QStringLiteral("CheckBox%1").arg(number));
 }
 
+void WorkstationSettings::setCheckBoxes(const QVector<QPair<int, bool>>& values) {
+    if (values.isEmpty())
+        return;
+    const QString section = QLatin1String(kCheckBoxSection);
+    QVector<QPair<QString, QString>> entries = m_ini.readSectionValues(section);
+    for (const auto& [number, value] : values) {
+        const QString key = QStringLiteral("CheckBox%1").arg(number);
+        const QString text = value ? QStringLiteral("1") : QStringLiteral("0");
+        bool found = false;
+        // Keys match as the file's readers match them: without case and surrounding blanks.
+        for (auto& entry : entries) {
+            if (entry.first.trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                entry.second = text;
+                found = true;
+            }
+        }
+        if (!found)
+            entries.push_back({key, text});
+    }
+    m_ini.writeSection(section, entries);
+}
+
+bool WorkstationSettings::isStoredCheckBox(int number) { return number >= 1 && number <= 105 && number != 92; }
+
+bool WorkstationSettings::isColumnCheckBox(int number) {
+    switch (number) {
+    case 62: // printing, charging and registration switches
+    case 63:
+    case 64:
+    case 93:
+    case 94:
+    case 95:
+    case 103:
+        return false;
+    default:
+        return isStoredCheckBox(number);
+    }
+}
+
 } // namespace settings

@@ -3,7 +3,9 @@
 
 #include "platform/settings/ini_file.h"
 
+#include <QPair>
 #include <QSize>
+#include <QVector>
 
 namespace settings {
 
@@ -47,6 +49,19 @@ public:
     bool checkBox(int number, bool def) const;
     void setCheckBox(int number, bool value);
     bool hasCheckBox(int number) const;
+    // Writes several boxes in one rewrite of the file (the settings dialog stores over a hundred
+    // at close); other keys of the section are kept.
+    void setCheckBoxes(const QVector<QPair<int, bool>>& values);
+
+    // The boxes of the settings dialog kept in dat.ini: "CheckBox1" ... "CheckBox105" but
+    // "CheckBox92", which is not stored.
+    static bool isStoredCheckBox(int number);
+    // The stored boxes that show or hide a grid column (all but the printing, charging and
+    // account-number switches).
+    static bool isColumnCheckBox(int number);
+    // A stored box as its readers see it: a column key missing reads as checked, a switch
+    // missing as unchecked.
+    bool storedCheckBox(int number) const { return checkBox(number, isColumnCheckBox(number)); }
 
     // Column visibility keys: a missing key shows the column.
     bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, true); }
