@@ -18,8 +18,9 @@ QString barcodeAmountField(double offsetAmount) {
     if (!std::isfinite(offsetAmount))
         return QString();
     const qint64 k = kopecks(offsetAmount);
-    // Half up: 50 kopecks and more make a rouble.
-    const qint64 roubles = k >= 0 ? (k + 50) / 100 : -((-k - 50) / 100);
+    // Half up, floor(x + 0.5) in whole kopecks: 350.50 gives 351, -500.50 gives -500.
+    const qint64 n = k + 50;
+    const qint64 roubles = n >= 0 ? n / 100 : -((-n + 99) / 100);
     if (roubles < 0 || roubles > 9999999999LL)
         return QString();
     return QStringLiteral("%1").arg(roubles, 10, 10, QLatin1Char('0'));

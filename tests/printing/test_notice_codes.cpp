@@ -1,0 +1,91 @@
+// Texts of the payment barcode and the payment QR code.
+#include "printing/notice_codes.h"
+
+#include <QtTest>
+
+using namespace printing;
+
+class TestNoticeCodes : public QObject {
+    Q_OBJECT
+private slots:
+    void barcode_data();
+    void barcode();
+    void barcodeForAmount();
+    void qrSum_data();
+    void qrSum();
+    void qrText();
+};
+
+void TestNoticeCodes::barcode_data() {
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<qint64>("account");
+    QTest::addColumn<double>("koplsh");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("worked example") << "5050505050" << qint64(100245) << 1000000350.0 << "50505050501002451000000350";
+    QTest::newRow("12-digit taxpayer") << "505050505050" << qint64(100245) << 1000000350.0 << "5050505050501002451000000350";
+    QTest::newRow("half a rouble rounds up") << "5050505050" << qint64(100245) << 1000000350.5 << "50505050501002451000000351";
+    QTest::newRow("just under a half rounds down") << "5050505050" << qint64(100245) << 1000000350.49 << "50505050501002451000000350";
+    QTest::newRow("kopecks from a sum of doubles") << "5050505050" << qint64(7) << (1000000000.0 + 0.1 + 0.4) << "505050505071000000001";
+    QTest::newRow("nothing to pay") << "5050505050" << qint64(100245) << 1000000000.0 << "50505050501002451000000000";
+    QTest::newRow("paid ahead keeps ten digits") << "5050505050" << qint64(100245) << 999999500.0 << "50505050501002450999999500";
+    QTest::newRow("paid ahead, half rounds up") << "5050505050" << qint64(100245) << 999999499.5 << "50505050501002450999999500";
+    QTest::newRow("beyond the field is no barcode") << "5050505050" << qint64(100245) << -1.0 << "";
+}
+
+void TestNoticeCodes::barcode() {
+    QFETCH(QString, inn);
+    QFETCH(qint64, account);
+    QFETCH(double, koplsh);
+    QFETCH(QString, expected);
+    QCOMPARE(paymentBarcodeText(inn, account, koplsh), expected);
+    if (!expected.isEmpty())
+        QCOMPARE(barcodeAmountField(koplsh).size(), 10);
+}
+
+void TestNoticeCodes::barcodeForAmount() {
+    // The year notice's amount carries no offset; the barcode adds it.
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, 3800), QStringLiteral("50505050501002451000003800"));
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, -500), QStringLiteral("50505050501002450999999500"));
+}
+
+void TestNoticeCodes::qrSum_data() {
+    QTest::addColumn<double>("kopl");
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("whole roubles") << 350.0 << "35000";
+    QTest::newRow("kopecks") << 350.5 << "35050";
+    QTest::newRow("binary noise") << (0.1 + 0.2) << "30";
+    QTest::newRow("nothing to pay") << 0.0 << "0";
+    QTest::newRow("paid ahead is 0, not negative") << -700.0 << "0";
+}
+
+void TestNoticeCodes::qrSum() {
+    QFETCH(double, kopl);
+    QFETCH(QString, sum);
+    PaymentQrFields f;
+    f.amount = kopl;
+    QVERIFY2(paymentQrText(f).contains(QStringLiteral("|Sum=") + sum + QStringLiteral("|")), qPrintable(paymentQrText(f)));
+}
+
+void TestNoticeCodes::qrText() {
+    PaymentQrFields f;
+    f.name = QStringLiteral("ООО \"ДОМОФОН|СЕРВИС\"");
+    f.personalAcc = QStringLiteral("40702810900000000001");
+    f.bankName = QStringLiteral("ПАО СБЕРБАНК");
+    f.bic = QStringLiteral("044525225");
+    f.correspAcc = QStringLiteral("30101810400000000225");
+    f.payeeInn = QStringLiteral("5050505050");
+    f.account = 100245;
+    f.amount = 350;
+    f.city = QStringLiteral("МОСКВА");
+    f.street = QStringLiteral("ЛЕНИНА");
+    f.house = QStringLiteral("5Б");
+    f.korpus = QStringLiteral("2");
+    f.apartment = QStringLiteral("12");
+    QCOMPARE(paymentQrText(f),
+             QStringLiteral("ST00012|Name=ООО \"ДОМОФОН СЕРВИС\"|PersonalAcc=40702810900000000001|BankName=ПАО СБЕРБАНК"
+                            "|BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=5050505050|PersAcc=100245"
+                            "|Sum=35000|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,к.2,кв.12"));
+}
+
+QTEST_MAIN(TestNoticeCodes)
+#include "test_notice_codes.moc"
