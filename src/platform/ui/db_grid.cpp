@@ -245,7 +245,8 @@ void DbGrid::setFitToWidth(bool on) {
 }
 
 void DbGrid::fitColumns() {
-    if (!m_fitToWidth || m_fitting || !m_model)
+    // A grid not shown yet has no real width: fitting then would squeeze restored widths.
+    if (!m_fitToWidth || m_fitting || !m_model || !isVisible())
         return;
     const int available = viewport()->width();
     QHeaderView* h = horizontalHeader();
@@ -416,6 +417,11 @@ void DbGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DbGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    fitColumns();
 }
 
 void DbGrid::resizeEvent(QResizeEvent* event) {

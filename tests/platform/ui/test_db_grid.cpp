@@ -276,7 +276,13 @@ private slots:
         grid.setColumns(threeColumns());
         grid.setDataSet(ds.get());
         grid.setFitToWidth(true);
+        // Widths given before the grid is shown keep their proportions.
+        const int widths[] = {60, 300, 100, 60, 40};
+        for (int c = 0; c < 5; ++c)
+            grid.setFieldWidth(grid.fieldAt(c), widths[c]);
         showGrid(grid);
+        const double ratio = double(grid.fieldWidth(QStringLiteral("name"))) / grid.fieldWidth(QStringLiteral("id"));
+        QVERIFY2(qAbs(ratio - 5.0) < 0.1, qPrintable(QString::number(ratio)));
         const auto total = [&] {
             int sum = 0;
             for (int c = 0; c < grid.horizontalHeader()->count(); ++c)
