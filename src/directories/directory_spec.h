@@ -1,0 +1,74 @@
+// What one directory window is made of: its lists, statements, entry fields, captions and messages.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace directories {
+
+// What an entry field accepts and how its text becomes the stored value.
+enum class EntryKind {
+    Text,        // any characters, forced to capitals; stored as typed
+    WholeNumber, // digits only; the server reads the digits as an integer
+    Money,       // digits and one comma; "250,50" is stored as 250.50 exactly
+};
+
+struct EntryFieldSpec {
+    QString field;      // column of the list ("city", "znachenie")
+    QString labelName;  // "Label1"
+    QString label;      // "Введите название города"
+    QString entryName;  // "Edit1": where a new value is typed
+    QString boundName;  // "DBEditEh1": the bound edit laid over it while changing a row
+    EntryKind kind = EntryKind::Text;
+    bool boundUpperCase = true; // the bound edit forces capitals
+    int maxLength = 0;          // the column's length; 0 for numbers
+};
+
+struct GridColumnSpec {
+    QString field;
+    QString title;
+};
+
+// A master list above the directory's own list (streets under cities, types under makers): the
+// directory's list follows the master's current row through linkField, and every row stored
+// gets the master's linkField.
+struct MasterListSpec {
+    QString select;
+    QString keyField;
+    QString gridName; // "DBGridEh1"
+    GridColumnSpec column;
+};
+
+struct DirectorySpec {
+    QString className; // "TForm16"
+    QString caption;   // "Список городов"
+
+    MasterListSpec master; // select empty: no master list
+    QString linkField;     // column shared with the master ("id_gorod")
+
+    QString select, insert, modify, remove;
+    QString keyField;
+    QString gridName; // "DBGridEh1"
+    QVector<GridColumnSpec> columns;
+    QVector<EntryFieldSpec> fields; // the first one must not be empty when adding
+
+    QString addHint, deleteHint;
+
+    QString emptyMessage;     // "+" with an empty first entry field
+    QString duplicateMessage; // any failure while adding
+    QString deleteMessage;    // any failure while deleting; empty: shown with the server's text
+    QString changeWarning;    // shown (caption "Внимание!!!") before a change starts; empty: none
+    bool changeEntersEdit = false; // the change button itself puts the row into edit state
+};
+
+// The six directories.
+namespace specs {
+DirectorySpec cities();
+DirectorySpec streets();
+DirectorySpec tariffs();
+DirectorySpec benefits();
+DirectorySpec firms();
+DirectorySpec equipmentTypes();
+} // namespace specs
+
+} // namespace directories

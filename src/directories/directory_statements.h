@@ -1,0 +1,47 @@
+// Statements of the reference directory windows: cities, streets, tariffs, benefits, makers, equipment types.
+#pragma once
+
+#include <QString>
+
+namespace directories::sql {
+
+inline const QString kCities = QStringLiteral("select * from korvel.gorod");
+inline const QString kCityInsert = QStringLiteral("insert into korvel.gorod (city) values (:city)");
+inline const QString kCityModify = QStringLiteral("update korvel.gorod set city = :city where id_gorod = :id_gorod");
+inline const QString kCityDelete = QStringLiteral("delete from korvel.gorod where id_gorod = :id_gorod");
+
+inline const QString kStreetsOfCity = QStringLiteral("select * from korvel.street where id_gorod=:id_gorod");
+inline const QString kStreetInsert =
+    QStringLiteral("insert into korvel.street (id_gorod, street) values (:id_gorod, :street)");
+inline const QString kStreetModify = QStringLiteral(
+    "update korvel.street set id_gorod = :id_gorod, street = :street where id_street = :id_street");
+inline const QString kStreetDelete = QStringLiteral("delete from korvel.street where id_street = :id_street");
+
+inline const QString kTariffs = QStringLiteral("select * from korvel.tarifi");
+inline const QString kTariffInsert =
+    QStringLiteral("insert into korvel.tarifi (znachenie, opisanie) values (:znachenie, :opisanie)");
+inline const QString kTariffModify = QStringLiteral(
+    "update korvel.tarifi set znachenie = :znachenie, opisanie = :opisanie where id_tarifa = :id_tarifa");
+inline const QString kTariffDelete = QStringLiteral("delete from korvel.tarifi where id_tarifa = :id_tarifa");
+
+inline const QString kBenefits = QStringLiteral("select * from korvel.lgota");
+inline const QString kBenefitInsert =
+    QStringLiteral("insert into korvel.lgota (znachl, opisanie) values (:znachl, :opisanie)");
+inline const QString kBenefitModify = QStringLiteral(
+    "update korvel.lgota set znachl = :znachl, opisanie = :opisanie where id_lgoti = :id_lgoti");
+inline const QString kBenefitDelete = QStringLiteral("delete from korvel.lgota where id_lgoti = :id_lgoti");
+
+inline const QString kFirms = QStringLiteral("select * from korvel.firma");
+inline const QString kFirmInsert = QStringLiteral("insert into korvel.firma (name) values (:name)");
+inline const QString kFirmModify = QStringLiteral("update korvel.firma set name = :name where id_firmi = :id_firmi");
+inline const QString kFirmDelete = QStringLiteral("delete from korvel.firma where id_firmi = :id_firmi");
+
+inline const QString kTypesOfFirm = QStringLiteral("select * from korvel.oborudovanie where id_firmi=:id_firmi");
+inline const QString kTypeInsert =
+    QStringLiteral("insert into korvel.oborudovanie (id_firmi, tip) values (:id_firmi, :tip)");
+inline const QString kTypeModify = QStringLiteral(
+    "update korvel.oborudovanie set id_firmi = :id_firmi, tip = :tip where id_oborudovanie = :id_oborudovanie");
+inline const QString kTypeDelete =
+    QStringLiteral("delete from korvel.oborudovanie where id_oborudovanie = :id_oborudovanie");
+
+} // namespace directories::sql

@@ -1,0 +1,277 @@
+// The shared directory window: building it from a spec and its add, change, delete and close steps.
+#include "directories/directory_window.h"
+
+#include "app/core/workstation.h"
+#include "directories/bound_line_edit.h"
+#include "directories/failure_display.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/key_filter.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace directories {
+
+namespace {
+
+const QString kError = QStringLiteral("Ошибка");
+
+ui::KeyFilter::Keys keysOf(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::WholeNumber:
+        return ui::KeyFilter::Keys::Digits;
+    case EntryKind::Money:
+        return ui::KeyFilter::Keys::DigitsComma;
+    case EntryKind::Text:
+        break;
+    }
+    return ui::KeyFilter::Keys::Any;
+}
+
+ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data, const QVector<GridColumnSpec>& cols) {
+    auto* grid = new ui::DbGrid(parent);
+    grid->setObjectName(name);
+    QVector<ui::GridColumn> columns;
+    for (const GridColumnSpec& c : cols) {
+        ui::GridColumn column(c.field, c.title);
+        column.sortable = false;
+        columns << column;
+    }
+    grid->setColumns(columns);
+    grid->setDataSet(data);
+    grid->setFitToWidth(true);
+    return grid;
+}
+
+} // namespace
+
+DirectoryWindow::DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
+                                 QWidget* parent)
+    : ui::BaseWindow(workstation.settings(), dialogs, parent), m_workstation(workstation), m_spec(std::move(spec)) {
+    setObjectName(m_spec.className);
+    setWindowTitle(m_spec.caption);
+    setModal(true);
+    db::Session& session = workstation.session();
+    if (!m_spec.master.select.isEmpty()) {
+        m_master = std::make_unique<db::DataSet>(session, m_spec.master.select);
+        m_master->setKeyField(m_spec.master.keyField);
+    }
+    m_list = std::make_unique<db::DataSet>(session, m_spec.select);
+    m_list->setKeyField(m_spec.keyField);
+    m_list->setInsertSql(m_spec.insert);
+    m_list->setModifySql(m_spec.modify);
+    m_list->setDeleteSql(m_spec.remove);
+    if (m_master)
+        m_list->setMaster(m_master.get(), {m_spec.linkField});
+    build();
+    applyWorkstationColor();
+    connect(&workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
+}
+
+DirectoryWindow::~DirectoryWindow() {
+    // The grids and bound edits watch the data sets: let them go first.
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void DirectoryWindow::build() {
+    auto* top = new QVBoxLayout(this);
+    if (m_master) {
+        m_masterGrid = makeGrid(this, m_spec.master.gridName, m_master.get(), {m_spec.master.column});
+        top->addWidget(m_masterGrid);
+    }
+    m_grid = makeGrid(this, m_spec.gridName, m_list.get(), m_spec.columns);
+    top->addWidget(m_grid);
+
+    auto* form = new QGridLayout;
+    for (int i = 0; i < m_spec.fields.size(); ++i) {
+        const EntryFieldSpec& f = m_spec.fields[i];
+        auto* label = new QLabel(f.label, this);
+        label->setObjectName(f.labelName);
+        auto* entry = new QLineEdit(this);
+        entry->setObjectName(f.entryName);
+        ui::KeyFilter::install(entry, keysOf(f.kind), f.kind == EntryKind::Text);
+        if (f.maxLength > 0)
+            entry->setMaxLength(f.maxLength);
+        auto* bound = new BoundLineEdit(this);
+        bound->setObjectName(f.boundName);
+        bound->setKeys(keysOf(f.kind), f.boundUpperCase);
+        if (f.maxLength > 0)
+            bound->setMaxLength(f.maxLength);
+        bound->bind(m_list.get(), f.field);
+        bound->hide();
+        connect(bound, &BoundLineEdit::errorOccurred, this,
+                [this](const QString& text) { showFailure(dialogs(), text); });
+        form->addWidget(label, i, 0);
+        form->addWidget(entry, i, 1);
+        form->addWidget(bound, i, 1); // lies exactly over the entry field
+        label->setBuddy(entry);
+        m_entries << entry;
+        m_bound << bound;
+    }
+    top->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    auto* plus = new QPushButton(QStringLiteral("+"), this);
+    plus->setObjectName(QStringLiteral("BitBtn1"));
+    plus->setToolTip(m_spec.addHint);
+    auto* minus = new QPushButton(QStringLiteral("-"), this);
+    minus->setObjectName(QStringLiteral("BitBtn2"));
+    minus->setToolTip(m_spec.deleteHint);
+    auto* change = new QPushButton(this);
+    change->setObjectName(QStringLiteral("BitBtn3"));
+    change->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    for (QPushButton* b : {plus, minus, change}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    top->addLayout(buttons);
+    connect(plus, &QPushButton::clicked, this, &DirectoryWindow::add);
+    connect(minus, &QPushButton::clicked, this, &DirectoryWindow::removeSelected);
+    connect(change, &QPushButton::clicked, this, &DirectoryWindow::startChange);
+
+    for (ui::DbGrid* grid : {m_masterGrid, m_grid})
+        if (grid)
+            connect(grid, &ui::DbGrid::errorOccurred, this, [this](const QString& text) { showFailure(dialogs(), text); });
+}
+
+bool DirectoryWindow::changing() const { return !m_bound.isEmpty() && m_bound.first()->isVisible(); }
+
+void DirectoryWindow::setBoundEditsVisible(bool visible) {
+    for (BoundLineEdit* b : m_bound) {
+        b->setVisible(visible);
+        if (visible)
+            b->raise();
+    }
+    if (visible && !m_bound.isEmpty())
+        m_bound.first()->setFocus();
+}
+
+void DirectoryWindow::clearEntries() {
+    for (QLineEdit* e : m_entries)
+        e->clear();
+}
+
+QVariant DirectoryWindow::entryValue(int field) const {
+    const QString text = m_entries[field]->text();
+    switch (m_spec.fields[field].kind) {
+    case EntryKind::Text:
+        return text.toUpper();
+    case EntryKind::WholeNumber:
+        // The digits as typed; the server reads them as an integer (and refuses what does not fit).
+        return text;
+    case EntryKind::Money:
+        // The typed decimal as text, so that the server stores exactly the kopecks typed.
+        return QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    return text;
+}
+
+void DirectoryWindow::setLinkValue() {
+    if (!m_master)
+        return;
+    const int row = m_master->currentRow();
+    m_list->setValue(m_spec.linkField, row >= 0 ? m_master->value(row, m_spec.master.keyField) : QVariant());
+}
+
+void DirectoryWindow::add() {
+    db::DataSet& list = *m_list;
+    if (list.state() == db::DataSetState::Edit) {
+        // A change is pending: store it. A refusal is shown with the server's text and the
+        // change stays on screen to be corrected.
+        try {
+            setLinkValue();
+            list.post();
+        } catch (const db::Error& e) {
+            showFailure(dialogs(), e.message());
+            return;
+        }
+        setBoundEditsVisible(false);
+        return;
+    }
+    if (m_entries.first()->text().isEmpty()) {
+        dialogs().message(kError, m_spec.emptyMessage);
+        setBoundEditsVisible(false);
+        return;
+    }
+    try {
+        list.append();
+        for (int i = 0; i < m_spec.fields.size(); ++i)
+            list.setValue(m_spec.fields[i].field, entryValue(i));
+        setLinkValue();
+        list.post();
+        clearEntries();
+    } catch (const db::Error&) {
+        dialogs().message(kError, m_spec.duplicateMessage);
+        list.cancel();
+        clearEntries();
+    }
+}
+
+void DirectoryWindow::removeSelected() {
+    try {
+        m_list->remove();
+    } catch (const db::Error& e) {
+        if (m_spec.deleteMessage.isEmpty())
+            showFailure(dialogs(), e.message());
+        else
+            dialogs().message(kError, m_spec.deleteMessage);
+    }
+}
+
+void DirectoryWindow::startChange() {
+    if (!m_spec.changeWarning.isEmpty())
+        dialogs().message(QStringLiteral("Внимание!!!"), m_spec.changeWarning);
+    setBoundEditsVisible(true);
+    if (m_spec.changeEntersEdit) {
+        try {
+            m_list->edit();
+        } catch (const db::Error& e) {
+            showFailure(dialogs(), e.message());
+        }
+    }
+}
+
+void DirectoryWindow::closingSteps() {
+    m_list->cancel();
+    setBoundEditsVisible(false);
+    m_workstation.notifyDirectoriesChanged();
+}
+
+void DirectoryWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        try {
+            if (m_master)
+                m_master->refresh(); // opens it when closed
+            m_list->refresh();
+        } catch (const db::Error& e) {
+            showFailure(dialogs(), e.message());
+        }
+        setBoundEditsVisible(false);
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void DirectoryWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        try {
+            closingSteps();
+        } catch (const db::Error& e) {
+            showFailure(dialogs(), e.message());
+        }
+    }
+    ui::BaseWindow::hideEvent(event);
+}
+
+} // namespace directories

@@ -1,0 +1,78 @@
+// The window every reference directory is made of: list, entry fields, "+", "-" and the change button.
+#pragma once
+
+#include "directories/directory_spec.h"
+#include "platform/ui/base_window.h"
+
+#include <QVector>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace app {
+class Workstation;
+}
+namespace db {
+class DataSet;
+}
+namespace ui {
+class DbGrid;
+class Dialogs;
+}
+
+namespace directories {
+
+class BoundLineEdit;
+
+// The operator types a new entry into the entry fields and presses "+" (BitBtn1); "-" (BitBtn2)
+// deletes the selected row at once; the picture button (BitBtn3) lays edits bound to the selected
+// row over the entry fields, and "+" then stores the change. The database refuses duplicates and
+// rows still in use; the window turns the refusal into the directory's message. Each directory
+// states only its spec and, in a subclass, what its closing does besides the common steps.
+class DirectoryWindow : public ui::BaseWindow {
+    Q_OBJECT
+public:
+    DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
+                    QWidget* parent = nullptr);
+    ~DirectoryWindow() override;
+
+    const DirectorySpec& spec() const { return m_spec; }
+    db::DataSet& list() { return *m_list; }
+    db::DataSet* masterList() { return m_master.get(); }
+
+    // The buttons' actions.
+    void add();
+    void removeSelected();
+    void startChange();
+
+    // Whether the bound edits lie over the entry fields.
+    bool changing() const;
+
+protected:
+    app::Workstation& workstation() { return m_workstation; }
+    // Common closing steps: a pending change is discarded, the bound edits are hidden, and the
+    // other windows are told that the directories changed. Subclasses add theirs after.
+    virtual void closingSteps();
+
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void build();
+    void setBoundEditsVisible(bool visible);
+    void clearEntries();
+    QVariant entryValue(int field) const;
+    void setLinkValue();
+
+    app::Workstation& m_workstation;
+    DirectorySpec m_spec;
+    std::unique_ptr<db::DataSet> m_master, m_list;
+    ui::DbGrid* m_masterGrid = nullptr;
+    ui::DbGrid* m_grid = nullptr;
+    QVector<QLineEdit*> m_entries;
+    QVector<BoundLineEdit*> m_bound;
+};
+
+} // namespace directories

@@ -1,0 +1,17 @@
+// The streets window "Улицы": streets of the city selected in the upper list.
+#pragma once
+
+#include "directories/directory_window.h"
+
+namespace directories {
+
+class TForm6 : public DirectoryWindow {
+    Q_OBJECT
+public:
+    TForm6(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+
+protected:
+    void closingSteps() override;
+};
+
+} // namespace directories

@@ -1,0 +1,443 @@
+// The six directory windows through their controls on a real database: add, duplicates, empty
+// entries, changes, deletions refused while in use, capitals, key filters and the closing steps.
+#include "directories/install_windows.h"
+#include "tests/directories/window_harness.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using testsupport::WindowHarness;
+
+namespace {
+
+const QString kCount = QStringLiteral("select count(*) from korvel.%1 where %2::text = :v");
+
+// A row for each directory with what it needs: a city for the streets, a firm for the types.
+void prepareMasters(WindowHarness& h) {
+    auto f = h.fixture();
+    f.city(QStringLiteral("ГОРОД"));
+    f.firm(QStringLiteral("ФИРМА"));
+}
+
+} // namespace
+
+class TestDirectoryWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowHarness> h;
+
+private slots:
+    void init() {
+        h = std::make_unique<WindowHarness>();
+        prepareMasters(*h);
+        directories::installWindows(*h->context);
+        h->workstation->openLists();
+    }
+    void cleanup() { h.reset(); }
+
+    void everyCommandRegistered() {
+        for (const char* action : {"cities", "streets", "tariffs", "benefits", "firms", "equipment"}) {
+            QDialog* w = h->run(QString::fromLatin1(action));
+            QVERIFY2(w, action);
+            QVERIFY(w->isVisible());
+            w->close();
+            // The same window each time.
+            QCOMPARE(h->run(QString::fromLatin1(action)), w);
+            w->close();
+        }
+    }
+
+    void addDuplicateEmpty_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typed2");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("duplicate");
+        QTest::addColumn<QString>("empty");
+        QTest::newRow("cities") << "cities" << "gorod" << "city" << "новгород" << "" << "НОВГОРОД"
+                                << "Такой город уже зарегистрирован" << "Введите или измените название города";
+        QTest::newRow("streets") << "streets" << "street" << "street" << "ленина ул." << "" << "ЛЕНИНА УЛ."
+                                 << "Такая улица в этом городе уже зарегистрирована."
+                                 << "Введите или измените название улицы.";
+        QTest::newRow("tariffs, kopecks exact") << "tariffs" << "tarifi" << "znachenie" << "250,10" << "абонплата"
+                                                << "250.10" << "Такой тариф уже зарегестрирован"
+                                                << "Введите или измените значение тарифа в рублях!";
+        QTest::newRow("tariff of 0 roubles") << "tariffs" << "tarifi" << "znachenie" << "0" << "" << "0.00"
+                                             << "Такой тариф уже зарегестрирован"
+                                             << "Введите или измените значение тарифа в рублях!";
+        QTest::newRow("benefits") << "benefits" << "lgota" << "znachl" << "20" << "пенсионер" << "20"
+                                  << "Такая льгота уже зарегестрирована!" << "Введите или измените значение льготы в %!";
+        QTest::newRow("firms") << "firms" << "firma" << "name" << "элтис" << "" << "ЭЛТИС"
+                               << "Такой производитель оборудования уже зарегестрирован"
+                               << "Введите название фирмы производителя оборудования";
+        QTest::newRow("equipment types") << "equipment" << "oborudovanie" << "tip" << "dp-400" << "" << "DP-400"
+                                         << "Такая запись в базе уже имеется" << "Введите или измените тип оборудования";
+    }
+    void addDuplicateEmpty() {
+        QFETCH(QString, action);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, typed2);
+        QFETCH(QString, stored);
+        QFETCH(QString, duplicate);
+        QFETCH(QString, empty);
+        QDialog* w = h->run(action);
+        QVERIFY(w);
+        auto* edit1 = WindowHarness::child<QLineEdit>(w, "Edit1");
+        auto* edit2 = WindowHarness::child<QLineEdit>(w, "Edit2");
+        const QString countSql = kCount.arg(table, field);
+        const qint64 before = h->count(QStringLiteral("select count(*) from korvel.") + table);
+
+        // Empty entry: the message, nothing stored (a description alone is not enough).
+        if (edit2)
+            WindowHarness::type(edit2, typed2);
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text, empty);
+        QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.") + table), before);
+
+        // Add: typed as the operator types, stored in capitals (and exactly to the kopeck).
+        WindowHarness::type(edit1, typed);
+        QCOMPARE(edit1->text(), typed.toUpper());
+        if (edit2)
+            QCOMPARE(edit2->text(), typed2.toUpper());
+        const int messages = h->dialogs.messages().size();
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.messages().size(), messages);
+        QCOMPARE(h->count(countSql, {{"v", stored}}), 1);
+        QVERIFY(edit1->text().isEmpty());
+        if (edit2) {
+            QVERIFY(edit2->text().isEmpty());
+            QCOMPARE(h->count(kCount.arg(table, "opisanie"), {{"v", typed2.toUpper()}}), 1);
+            WindowHarness::type(edit2, typed2);
+        }
+        QCOMPARE(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? WindowHarness::child<ui::DbGrid>(w, "DBGridEh2")->model()->rowCount()
+                                                                  : WindowHarness::child<ui::DbGrid>(w, "DBGridEh1")->model()->rowCount(),
+                 int(before + 1));
+
+        // The same again: refused by the database, reported, entries cleared, still one row.
+        WindowHarness::type(edit1, typed);
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text, duplicate);
+        QCOMPARE(h->count(countSql, {{"v", stored}}), 1);
+        QVERIFY(edit1->text().isEmpty());
+        QCOMPARE(h->workstation->session().inTransaction(), false);
+        w->close();
+    }
+
+    void keyFilters_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("tariff value: digits and one comma") << "tariffs" << "Edit1" << "1a2,5,0 " << "12,50";
+        QTest::newRow("benefit: digits only") << "benefits" << "Edit1" << "1a2,5-" << "125";
+        QTest::newRow("tariff description: capitals") << "tariffs" << "Edit2" << "льготный 1" << "ЛЬГОТНЫЙ 1";
+        QTest::newRow("city: capitals") << "cities" << "Edit1" << "москва" << "МОСКВА";
+        QTest::newRow("city: at most 20 characters") << "cities" << "Edit1" << "абвгдеёжзийклмнопрстуф"
+                                                     << "АБВГДЕЁЖЗИЙКЛМНОПРСТ";
+        QTest::newRow("street rename: capitals") << "streets" << "DBEditEh1" << "тверская" << "ТВЕРСКАЯ";
+        QTest::newRow("firm rename: capitals") << "firms" << "DBEditEh1" << "вызов" << "ВЫЗОВ";
+    }
+    void keyFilters() {
+        QFETCH(QString, action);
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        h->fixture().street(h->count("select id_gorod from korvel.gorod"), "УЛИЦА");
+        QDialog* w = h->run(action);
+        auto* e = WindowHarness::child<QLineEdit>(w, edit);
+        QVERIFY(e);
+        if (!e->isVisible()) {
+            WindowHarness::click(w, "BitBtn3");
+            QVERIFY(e->isVisible());
+            e->selectAll();
+        }
+        WindowHarness::type(e, typed);
+        QCOMPARE(e->text(), shown);
+        w->close();
+    }
+
+    void change_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown"); // the row to select, as the grid shows it
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("check"); // counts 1 after the change
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("cities") << "cities" << "ГОРОД" << 0 << "тверь"
+                                << "select count(*) from korvel.gorod where city = 'ТВЕРЬ'" << "";
+        QTest::newRow("streets") << "streets" << "УЛИЦА" << 0 << "мира"
+                                 << "select count(*) from korvel.street s join korvel.gorod g using (id_gorod) "
+                                    "where s.street = 'МИРА' and g.city = 'ГОРОД'"
+                                 << "";
+        QTest::newRow("tariffs: value with kopecks") << "tariffs" << "СТАРЫЙ" << 1 << "310,55"
+                                                     << "select count(*) from korvel.tarifi where znachenie = 310.55 "
+                                                        "and opisanie = 'СТАРЫЙ'"
+                                                     << "warn";
+        QTest::newRow("benefits") << "benefits" << "СТАРАЯ" << 1 << "15"
+                                  << "select count(*) from korvel.lgota where znachl = 15" << "";
+        QTest::newRow("firms") << "firms" << "ФИРМА" << 0 << "бастион"
+                               << "select count(*) from korvel.firma where name = 'БАСТИОН'" << "";
+        QTest::newRow("equipment types") << "equipment" << "ТИП" << 0 << "трубка"
+                                         << "select count(*) from korvel.oborudovanie where tip = 'ТРУБКА'" << "";
+    }
+    void change() {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, check);
+        QFETCH(QString, warning);
+        auto f = h->fixture();
+        const int city = h->count("select id_gorod from korvel.gorod where city = 'ГОРОД'");
+        f.street(city, "УЛИЦА");
+        f.tariff(100, "СТАРЫЙ");
+        f.benefit(10, "СТАРАЯ");
+        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma");
+        QDialog* w = h->run(action);
+        auto* grid = WindowHarness::child<ui::DbGrid>(w, WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? "DBGridEh2" : "DBGridEh1");
+        QVERIFY(WindowHarness::selectRow(grid, shown, column));
+        auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
+        QVERIFY(!bound->isVisible());
+        const int messages = h->dialogs.messages().size();
+        WindowHarness::click(w, "BitBtn3");
+        if (!warning.isEmpty()) {
+            QCOMPARE(h->dialogs.messages().size(), messages + 1);
+            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!!!"));
+            QVERIFY(h->dialogs.lastMessage().text.startsWith(QString(34, ' ') + "Внимание!!! \n" + QString(18, ' ')));
+            QVERIFY(h->dialogs.lastMessage().text.endsWith("\n\"Изменить тариф\" пункт \"Правка\" Главного меню"));
+        } else {
+            QCOMPARE(h->dialogs.messages().size(), messages);
+        }
+        QVERIFY(bound->isVisible());
+        bound->selectAll();
+        WindowHarness::type(bound, typed);
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->count(check), 1);
+        QVERIFY(!bound->isVisible());
+        QCOMPARE(h->dialogs.messages().size(), messages + (warning.isEmpty() ? 0 : 1));
+        w->close();
+    }
+
+    // A change typed and not confirmed with "+" is gone when the window closes.
+    void unconfirmedChangeDiscardedOnClose_data() {
+        QTest::addColumn<QString>("action");
+        for (const char* a : {"cities", "streets", "tariffs", "benefits", "firms", "equipment"})
+            QTest::newRow(a) << QString::fromLatin1(a);
+    }
+    void unconfirmedChangeDiscardedOnClose() {
+        QFETCH(QString, action);
+        auto f = h->fixture();
+        f.street(h->count("select id_gorod from korvel.gorod"), "УЛИЦА");
+        f.tariff(100, "Т");
+        f.benefit(10, "Л");
+        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma");
+        const QString dump = "select (select string_agg(city, ',') from korvel.gorod) || (select string_agg(street, ',') "
+                             "from korvel.street) || (select string_agg(znachenie::text || opisanie, ',') from "
+                             "korvel.tarifi) || (select string_agg(znachl::text || opisanie, ',') from korvel.lgota) || "
+                             "(select string_agg(name, ',') from korvel.firma) || (select string_agg(tip, ',') from "
+                             "korvel.oborudovanie)";
+        const QString before = h->scalar(dump).toString();
+        QDialog* w = h->run(action);
+        WindowHarness::click(w, "BitBtn3");
+        auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
+        bound->selectAll();
+        WindowHarness::type(bound, "9");
+        w->close();
+        QCOMPARE(h->scalar(dump).toString(), before);
+        QVERIFY(h->run(action) == w);
+        QVERIFY(!bound->isVisible());
+        WindowHarness::click(w, "BitBtn1"); // nothing pending: the add path, with its empty-entry message
+        QCOMPARE(h->scalar(dump).toString(), before);
+        QVERIFY(h->dialogs.lastMessage().text.startsWith("Введите"));
+        w->close();
+    }
+
+    void deleteRefusedWhileInUse_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("release"); // removes what keeps the row in use
+        QTest::addColumn<QString>("gone");    // counts 0 once the row is deleted
+        QTest::newRow("city with a street")
+            << "cities" << "ДРУГОЙ" << 0
+            << " В этом городе есть зарегистрированные улицы! \n Для удаления выбраного города необходимо удалить \n "
+               "информацию из таблицы улицы! "
+            << "delete from korvel.abonenti;delete from korvel.podezd;delete from korvel.street where street = 'ЗАНЯТАЯ'"
+            << "select count(*) from korvel.gorod where city = 'ДРУГОЙ'";
+        QTest::newRow("street with an entrance")
+            << "streets" << "ЗАНЯТАЯ" << 0
+            << "  На этой улице есть зарегистрированные подъезды! \n Для удаления выбраной улици необходимо удалить "
+               "\n информацию из таблицы подъезды! "
+            << "delete from korvel.abonenti;delete from korvel.podezd" << "select count(*) from korvel.street where street = 'ЗАНЯТАЯ'";
+        QTest::newRow("tariff of a subscriber")
+            << "tariffs" << "ЗАНЯТЫЙ" << 1
+            << "Этот тариф используется! \n Для удаления выбраного тарифа необходимо удалить \n информацию из "
+               "таблицы абоненты! "
+            << "delete from korvel.abonenti" << "select count(*) from korvel.tarifi where opisanie = 'ЗАНЯТЫЙ'";
+        QTest::newRow("benefit of a subscriber")
+            << "benefits" << "ЗАНЯТАЯ" << 1
+            << "Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить \n информацию из "
+               "таблицы абоненты! "
+            << "delete from korvel.abonenti" << "select count(*) from korvel.lgota where opisanie = 'ЗАНЯТАЯ'";
+        QTest::newRow("firm with a type and no entrance")
+            << "firms" << "ФИРМА" << 0
+            << " Оборудование этого производителя используется! \n Для удаления выбраного производителя необходимо "
+               "удалить \n информацию из таблиц оборудование и подъезды!"
+            << "delete from korvel.oborudovanie" << "select count(*) from korvel.firma where name = 'ФИРМА'";
+        QTest::newRow("firm of an entrance")
+            << "firms" << "МОНТАЖНИК" << 0
+            << " Оборудование этого производителя используется! \n Для удаления выбраного производителя необходимо "
+               "удалить \n информацию из таблиц оборудование и подъезды!"
+            << "update korvel.podezd set id_firmi = null"
+            << "select count(*) from korvel.firma where name = 'МОНТАЖНИК'";
+    }
+    void deleteRefusedWhileInUse() {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        QFETCH(QString, release);
+        QFETCH(QString, gone);
+        auto f = h->fixture();
+        const int other = f.city("ДРУГОЙ");
+        const int street = f.street(other, "ЗАНЯТАЯ");
+        const int fitter = f.firm("МОНТАЖНИК");
+        const int entrance = f.entrance(street, 1, 1, QString(), QString(), fitter);
+        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma "
+                          "where name = 'ФИРМА'");
+        testsupport::Fixture::Subscriber s;
+        s.entrance = entrance;
+        s.tariff = f.tariff(120, "ЗАНЯТЫЙ");
+        s.benefit = f.benefit(50, "ЗАНЯТАЯ");
+        f.subscriber(s);
+
+        QDialog* w = h->run(action);
+        if (auto* master = WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? WindowHarness::child<ui::DbGrid>(w, "DBGridEh1") : nullptr)
+            QVERIFY(WindowHarness::selectRow(master, "ДРУГОЙ"));
+        auto* grid = WindowHarness::child<ui::DbGrid>(w, WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? "DBGridEh2" : "DBGridEh1");
+        QVERIFY(WindowHarness::selectRow(grid, shown, column));
+        WindowHarness::click(w, "BitBtn2");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text, message);
+        QCOMPARE(h->count(gone), 1);
+
+        for (const QString& statement : release.split(';'))
+            h->session().exec(statement);
+        const int messages = h->dialogs.messages().size();
+        QVERIFY(WindowHarness::selectRow(grid, shown, column));
+        WindowHarness::click(w, "BitBtn2");
+        QCOMPARE(h->dialogs.messages().size(), messages); // deleted at once, no question
+        QCOMPARE(h->count(gone), 0);
+        w->close();
+    }
+
+    // Nothing refers to equipment types: the selected type is deleted at once.
+    void equipmentTypeDeleted() {
+        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma");
+        QDialog* w = h->run("equipment");
+        QVERIFY(WindowHarness::selectRow(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2"), "ТИП"));
+        WindowHarness::click(w, "BitBtn2");
+        QCOMPARE(h->count("select count(*) from korvel.oborudovanie"), 0);
+        QVERIFY(h->dialogs.messages().isEmpty());
+        w->close();
+    }
+
+    // A row stored under the master selected in the upper list; the same name under another master.
+    void detailRowsFollowTheSelectedMaster_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("streets") << "streets" << "ВТОРОЙ"
+                                 << "select string_agg(g.city, ',' order by g.city) from korvel.street s join "
+                                    "korvel.gorod g using (id_gorod) where s.street = 'ОБЩАЯ'";
+        QTest::newRow("types") << "equipment" << "ВТОРАЯ"
+                               << "select string_agg(f.name, ',' order by f.name) from korvel.oborudovanie o join "
+                                  "korvel.firma f using (id_firmi) where o.tip = 'ОБЩАЯ'";
+    }
+    void detailRowsFollowTheSelectedMaster() {
+        QFETCH(QString, action);
+        QFETCH(QString, other);
+        QFETCH(QString, check);
+        auto f = h->fixture();
+        action == "streets" ? f.city(other) : f.firm(other);
+        QDialog* w = h->run(action);
+        auto* master = WindowHarness::child<ui::DbGrid>(w, "DBGridEh1");
+        auto* edit = WindowHarness::child<QLineEdit>(w, "Edit1");
+        QVERIFY(WindowHarness::selectRow(master, other));
+        WindowHarness::type(edit, "общая");
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->scalar(check).toString(), other);
+        QCOMPARE(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2")->model()->rowCount(), 1);
+        // The same name under the other master is a different row.
+        QVERIFY(WindowHarness::selectRow(master, action == "streets" ? "ГОРОД" : "ФИРМА"));
+        QCOMPARE(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2")->model()->rowCount(), 0);
+        WindowHarness::type(edit, "общая");
+        WindowHarness::click(w, "BitBtn1");
+        QVERIFY(h->dialogs.messages().isEmpty());
+        QCOMPARE(h->scalar(check).toString().split(',').size(), 2);
+        w->close();
+    }
+
+    // Pressing the change button of the tariffs, closing the warning and pressing "+" adds (here:
+    // refuses the empty entry), since nothing put the row into edit state.
+    void tariffWarningWithoutTypingGoesDownTheAddPath() {
+        h->fixture().tariff(100, "Т");
+        QDialog* w = h->run("tariffs");
+        WindowHarness::click(w, "BitBtn3");
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Введите или измените значение тарифа в рублях!"));
+        QVERIFY(!WindowHarness::child<QLineEdit>(w, "DBEditEh1")->isVisible());
+        QVERIFY(!WindowHarness::child<QLineEdit>(w, "DBEditEh2")->isVisible());
+        w->close();
+    }
+
+    // A refused change is reported with the server's text and stays on screen to be corrected.
+    void refusedChangeShowsTheServersText() {
+        auto f = h->fixture();
+        f.city("ВТОРОЙ");
+        QDialog* w = h->run("cities");
+        QVERIFY(WindowHarness::selectRow(WindowHarness::child<ui::DbGrid>(w, "DBGridEh1"), "ВТОРОЙ"));
+        WindowHarness::click(w, "BitBtn3");
+        auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
+        bound->selectAll();
+        WindowHarness::type(bound, "город");
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY(h->dialogs.lastMessage().text.contains("gorod_city_key"));
+        QVERIFY(bound->isVisible());
+        QCOMPARE(h->count("select count(*) from korvel.gorod where city = 'ВТОРОЙ'"), 1);
+        w->close();
+    }
+
+    // Closing a directory tells the main window; the streets window re-reads its street list.
+    void closingRefreshesTheMainLists() {
+        QSignalSpy changed(h->workstation.get(), &app::Workstation::directoriesChanged);
+        QDialog* cities = h->run("cities");
+        WindowHarness::type(WindowHarness::child<QLineEdit>(cities, "Edit1"), "б");
+        WindowHarness::click(cities, "BitBtn1");
+        cities->close();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(h->workstation->cities().rowCount(), 2);
+
+        QCOMPARE(h->workstation->streets().rowCount(), 0);
+        QDialog* streets = h->run("streets");
+        QVERIFY(WindowHarness::selectRow(WindowHarness::child<ui::DbGrid>(streets, "DBGridEh1"),
+                                         h->workstation->cities().text(0, h->workstation->cities().fieldIndex("city"))));
+        WindowHarness::type(WindowHarness::child<QLineEdit>(streets, "Edit1"), "новая");
+        WindowHarness::click(streets, "BitBtn1");
+        streets->close();
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(h->workstation->streets().rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestDirectoryWindows)
+#include "test_directory_windows.moc"
