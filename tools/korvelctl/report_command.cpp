@@ -1,7 +1,100 @@
+// korvelctl report: renders a template against SELECT statements to a PDF, without a window.
 #include "tools/korvelctl/commands.h"
+
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/report/report.h"
+#include "printing/notice_functions.h"
+
+#include <QTextStream>
+#include <libpq-fe.h>
 
 namespace korvelctl {
 
-int runReport(const QStringList&) { return failure(QStringLiteral("the command is not available yet")); }
+namespace {
+
+// Runs one statement that must be a single SELECT. The server checks it: the text is placed in
+// a sub-select (only a query parses there) and sent through the extended protocol, which
+// refuses several statements in one text; the caller has opened a READ ONLY transaction.
+db::Result runSingleSelect(db::Session& session, QString sql) {
+    sql = sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.chopped(1).trimmed();
+    const QByteArray text = "SELECT * FROM (\n" + sql.toUtf8() + "\n) AS report_rows";
+    PGresult* res = PQexecParams(session.handle(), text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        const QString message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+        throw db::Error(message.isEmpty() ? QStringLiteral("the statement is not a single SELECT") : message,
+                        state ? QString::fromLatin1(state) : QString());
+    }
+    return db::Result(res);
+}
+
+bool splitAssignment(const QString& text, QString* name, QString* value) {
+    const int eq = int(text.indexOf(QLatin1Char('=')));
+    if (eq <= 0)
+        return false;
+    *name = text.left(eq).trimmed();
+    *value = text.mid(eq + 1);
+    return !name->isEmpty();
+}
+
+} // namespace
+
+int runReport(const QStringList& args) {
+    const ArgumentReader a(args, {QStringLiteral("--template"), QStringLiteral("--pdf"), QStringLiteral("--sql"),
+                                  QStringLiteral("--var")},
+                           {});
+    if (!a.ok())
+        return usageError(a.error());
+    const QString templateFile = a.value(QStringLiteral("--template"));
+    const QString pdf = a.value(QStringLiteral("--pdf"));
+    if (templateFile.isEmpty() || pdf.isEmpty())
+        return usageError(QStringLiteral("report needs --template FILE and --pdf OUT"));
+
+    report::Report report;
+    if (!report.load(templateFile))
+        return failure(report.errorText());
+    printing::installNoticeFunctions(report.data());
+
+    for (const QString& v : a.values(QStringLiteral("--var"))) {
+        QString name, value;
+        if (!splitAssignment(v, &name, &value))
+            return usageError(QStringLiteral("--var expects NAME=VALUE, not \"%1\"").arg(v));
+        report.setVariableValue(name, value);
+    }
+
+    const QStringList statements = a.values(QStringLiteral("--sql"));
+    db::ConnectionSettings settings;
+    settings.database = a.value(QStringLiteral("--database"), QStringLiteral("my"));
+    db::Session session(settings);
+    try {
+        if (!statements.isEmpty()) {
+            session.open();
+            session.exec(QStringLiteral("BEGIN READ ONLY"));
+            for (const QString& s : statements) {
+                QString name, sql;
+                if (!splitAssignment(s, &name, &sql))
+                    return usageError(QStringLiteral("--sql expects NAME=SELECT..., not \"%1\"").arg(s));
+                try {
+                    report.setDataSet(name, runSingleSelect(session, sql));
+                } catch (const db::Error& e) {
+                    return failure(QStringLiteral("statement of %1 refused: %2").arg(name, e.message()));
+                }
+            }
+            session.exec(QStringLiteral("ROLLBACK"));
+        }
+    } catch (const db::Error& e) {
+        return failure(e.message());
+    }
+
+    const auto pages = report.prepare();
+    if (!report.exportPdf(pdf))
+        return failure(report.errorText());
+    QTextStream(stdout) << pages->pageCount() << " page(s) written to " << pdf << "\n";
+    return 0;
+}
 
 } // namespace korvelctl
