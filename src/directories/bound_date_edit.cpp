@@ -38,6 +38,9 @@ void BoundDateEdit::showValue() {
 void BoundDateEdit::onChanged(const QDate& date) {
     if (m_showing)
         return;
+    // With no row to write into, the edit keeps the date as the dialog's own value.
+    if (!m_link->canModify())
+        return;
     if (!m_link->write(date == kNoDate ? QVariant() : QVariant(date)))
         showValue();
 }

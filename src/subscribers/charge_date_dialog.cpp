@@ -1,0 +1,156 @@
+// The charge date dialog: stores data_nachis of the current entrance or of every entrance.
+#include "subscribers/charge_date_dialog.h"
+
+#include "app/core/workstation.h"
+#include "directories/bound_date_edit.h"
+#include "directories/failure_display.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "subscribers/entrance_statements.h"
+
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace subscribers {
+
+TForm26::TForm26(app::ShellContext context, QWidget* parent)
+    : ui::BaseWindow(context.workstation.settings(), context.dialogs, parent), m_ctx(context),
+      m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
+    setObjectName(QStringLiteral("TForm26"));
+    setWindowTitle(QString());
+    setModal(true);
+    m_record->setKeyField(QStringLiteral("id_podezd"));
+    m_record->setInsertSql(sql::kEntranceInsert);
+    m_record->setModifySql(sql::kEntranceModify);
+    m_record->setDeleteSql(sql::kEntranceDelete);
+
+    auto* dateLabel = new QLabel(QStringLiteral("Дата начисления"), this);
+    dateLabel->setObjectName(QStringLiteral("Label2"));
+    m_date = new directories::BoundDateEdit(this);
+    m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_date->bind(m_record.get(), QStringLiteral("data_nachis"));
+    auto* single = new QLabel(QStringLiteral("Сохранить дату начисления для подъезда?"), this);
+    single->setObjectName(QStringLiteral("Label1"));
+    auto* all = new QLabel(QStringLiteral("Сохранить дату начисления для всех подъездов?"), this);
+    all->setObjectName(QStringLiteral("Label3"));
+    auto button = [this](const QString& name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton* singleOk = button(QStringLiteral("BitBtn1"), QStringLiteral("ОК"));
+    QPushButton* allOk = button(QStringLiteral("BitBtn3"), QStringLiteral("ОК"));
+    QPushButton* cancel = button(QStringLiteral("BitBtn2"), QStringLiteral("Отмена"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(dateLabel, 0, 0);
+    grid->addWidget(m_date, 0, 1);
+    grid->addWidget(single, 1, 0, 1, 2);
+    grid->addWidget(all, 1, 0, 1, 2);
+    grid->addWidget(singleOk, 2, 0);
+    grid->addWidget(allOk, 2, 0);
+    grid->addWidget(cancel, 2, 1);
+    m_singleLabel = single;
+    m_singleOk = singleOk;
+    m_allLabel = all;
+    m_allOk = allOk;
+    setAllEntrancesMode(false);
+
+    connect(singleOk, &QPushButton::clicked, this, &TForm26::storeForCurrent);
+    connect(allOk, &QPushButton::clicked, this, &TForm26::storeForAll);
+    connect(cancel, &QPushButton::clicked, this, &TForm26::cancelDate);
+    applyWorkstationColor();
+    connect(&m_ctx.workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
+}
+
+TForm26::~TForm26() {
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void TForm26::setAllEntrancesMode(bool all) {
+    m_all = all;
+    m_singleLabel->setVisible(!all);
+    m_singleOk->setVisible(!all);
+    m_allLabel->setVisible(all);
+    m_allOk->setVisible(all);
+}
+
+void TForm26::followCurrentEntrance() {
+    db::DataSet& main = m_ctx.workstation.entrances();
+    const int row = main.isOpen() ? main.currentRow() : -1;
+    const QVariant id = row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant();
+    if (m_record->isOpen() && m_record->param(QStringLiteral("id_podezd")) == id &&
+        m_record->state() != db::DataSetState::Browse)
+        return; // a date set for this entrance is pending
+    m_record->cancel();
+    m_record->setParam(QStringLiteral("id_podezd"), id);
+    m_record->refresh();
+}
+
+void TForm26::setChargeDate(const QDate& date) {
+    try {
+        followCurrentEntrance();
+    } catch (const db::Error& e) {
+        directories::showFailure(dialogs(), e.message());
+    }
+    m_date->setNullableDate(date);
+}
+
+QDate TForm26::chargeDate() const { return m_date->nullableDate(); }
+
+void TForm26::storeForCurrent() {
+    try {
+        if (m_record->state() == db::DataSetState::Edit)
+            m_record->post();
+        m_ctx.workstation.notifyEntrancesChanged();
+    } catch (const db::Error& e) {
+        directories::showFailure(dialogs(), e.message());
+        return;
+    }
+    accept();
+}
+
+void TForm26::storeForAll() {
+    const QDate date = chargeDate();
+    try {
+        m_record->cancel(); // every entrance gets the date, this one included
+        m_ctx.workstation.session().exec(sql::chargeDateForAllEntrances(date));
+        m_ctx.workstation.notifyEntrancesChanged();
+    } catch (const db::Error& e) {
+        directories::showFailure(dialogs(), e.message());
+        return;
+    }
+    setAllEntrancesMode(false);
+    accept();
+}
+
+void TForm26::cancelDate() {
+    m_record->cancel();
+    reject();
+}
+
+void TForm26::showEvent(QShowEvent* event) {
+    if (!event->spontaneous() && !m_record->isOpen()) {
+        try {
+            followCurrentEntrance();
+        } catch (const db::Error& e) {
+            directories::showFailure(dialogs(), e.message());
+        }
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void TForm26::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous())
+        m_record->cancel();
+    ui::BaseWindow::hideEvent(event);
+}
+
+} // namespace subscribers

@@ -1,0 +1,100 @@
+// Deletion of the current entrance, refused while it has subscribers.
+#include "subscribers/entrance_delete_dialog.h"
+
+#include "app/core/workstation.h"
+#include "directories/failure_display.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/dialogs.h"
+#include "subscribers/entrance_statements.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace subscribers {
+
+TForm9::TForm9(app::ShellContext context, QWidget* parent)
+    : ui::BaseWindow(context.workstation.settings(), context.dialogs, parent), m_ctx(context),
+      m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
+    setObjectName(QStringLiteral("TForm9"));
+    setWindowTitle(QStringLiteral("Удаление подъезда"));
+    setModal(true);
+    m_record->setKeyField(QStringLiteral("id_podezd"));
+    m_record->setDeleteSql(sql::kEntranceDelete);
+
+    auto* label = new QLabel(QStringLiteral("Вы действительно хотите удалить выделенный подъезд?"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    auto* yes = new QPushButton(QStringLiteral("Да"), this);
+    yes->setObjectName(QStringLiteral("Button1"));
+    yes->setAutoDefault(false);
+    auto* no = new QPushButton(QStringLiteral("Нет"), this);
+    no->setObjectName(QStringLiteral("Button2"));
+    no->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(yes);
+    buttons->addWidget(no);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(label);
+    top->addLayout(buttons);
+    connect(yes, &QPushButton::clicked, this, &TForm9::deleteEntrance);
+    connect(no, &QPushButton::clicked, this, &QDialog::reject);
+    applyWorkstationColor();
+    connect(&m_ctx.workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
+}
+
+TForm9::~TForm9() = default;
+
+void TForm9::deleteEntrance() {
+    try {
+        m_record->remove();
+        m_deleted = true;
+    } catch (const db::Error&) {
+        dialogs().message(QStringLiteral("Ошибка"),
+                          QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления "
+                                         "выбраного подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+    }
+    if (m_deleted)
+        accept();
+    else
+        reject();
+}
+
+void TForm9::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        m_deleted = false;
+        db::DataSet& main = m_ctx.workstation.entrances();
+        const int row = main.isOpen() ? main.currentRow() : -1;
+        m_record->close();
+        m_record->setParam(QStringLiteral("id_podezd"),
+                           row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant());
+        try {
+            m_record->open();
+        } catch (const db::Error& e) {
+            directories::showFailure(dialogs(), e.message());
+        }
+        if (auto* no = findChild<QPushButton*>(QStringLiteral("Button2")))
+            no->setFocus();
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void TForm9::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_record->close();
+        if (m_deleted) {
+            try {
+                m_ctx.workstation.notifyEntrancesChanged();
+            } catch (const db::Error& e) {
+                directories::showFailure(dialogs(), e.message());
+            }
+        }
+    }
+    ui::BaseWindow::hideEvent(event);
+}
+
+} // namespace subscribers

@@ -1,0 +1,35 @@
+// The entrance deletion dialog "Удаление подъезда": deletes the main window's current entrance.
+#pragma once
+
+#include "app/windows/shell_context.h"
+#include "platform/ui/base_window.h"
+
+#include <memory>
+
+namespace db {
+class DataSet;
+}
+
+namespace subscribers {
+
+// "Да" deletes the current entrance; the database refuses while subscribers live there, and the
+// refusal is shown. "Нет" (focused when the dialog opens) leaves it.
+class TForm9 : public ui::BaseWindow {
+    Q_OBJECT
+public:
+    TForm9(app::ShellContext context, QWidget* parent = nullptr);
+    ~TForm9() override;
+
+    void deleteEntrance(); // Button1 "Да"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    app::ShellContext m_ctx;
+    std::unique_ptr<db::DataSet> m_record;
+    bool m_deleted = false;
+};
+
+} // namespace subscribers

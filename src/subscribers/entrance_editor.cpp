@@ -1,0 +1,318 @@
+// The entrance editor: building it, its two modes, the checks of a new entrance and its closing.
+#include "subscribers/entrance_editor.h"
+
+#include "app/core/workstation.h"
+#include "directories/bound_date_edit.h"
+#include "directories/bound_label.h"
+#include "directories/bound_line_edit.h"
+#include "directories/directory_statements.h"
+#include "directories/failure_display.h"
+#include "directories/lookup_combo.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/dialogs.h"
+#include "subscribers/entrance_checks.h"
+#include "subscribers/entrance_statements.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace subscribers {
+
+using directories::BoundDateEdit;
+using directories::BoundLineEdit;
+using directories::LookupCombo;
+
+TForm8::TForm8(app::ShellContext context, QWidget* parent)
+    : ui::BaseWindow(context.workstation.settings(), context.dialogs, parent), m_ctx(context) {
+    setObjectName(QStringLiteral("TForm8"));
+    setWindowTitle(QStringLiteral("Редактор подьездов"));
+    setModal(true);
+    db::Session& session = m_ctx.workstation.session();
+    m_cities = std::make_unique<db::DataSet>(session, directories::sql::kCities);
+    m_cities->setKeyField(QStringLiteral("id_gorod"));
+    m_streets = std::make_unique<db::DataSet>(session, directories::sql::kStreetsOfCity);
+    m_streets->setKeyField(QStringLiteral("id_street"));
+    m_firms = std::make_unique<db::DataSet>(session, directories::sql::kFirms);
+    m_firms->setKeyField(QStringLiteral("id_firmi"));
+    m_record = std::make_unique<db::DataSet>(session, sql::kEntrance);
+    m_record->setKeyField(QStringLiteral("id_podezd"));
+    m_record->setInsertSql(sql::kEntranceInsert);
+    m_record->setModifySql(sql::kEntranceModify);
+    m_record->setDeleteSql(sql::kEntranceDelete);
+    build();
+    applyWorkstationColor();
+    connect(&m_ctx.workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
+    // Cities, streets or makers added or renamed in their windows can be chosen at once.
+    connect(&m_ctx.workstation, &app::Workstation::directoriesChanged, this, [this] {
+        if (isVisible())
+            rereadLists();
+    });
+}
+
+TForm8::~TForm8() {
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void TForm8::build() {
+    auto* form = new QFormLayout;
+    auto addRow = [&](const QString& label, QWidget* field, QWidget* extra = nullptr) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(field, 1);
+        if (extra)
+            row->addWidget(extra);
+        form->addRow(label, row);
+    };
+    auto plus = [this](const QString& name, const QString& hint) {
+        auto* b = new QPushButton(QStringLiteral("+"), this);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    m_cityBox = new LookupCombo(this);
+    m_cityBox->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
+    m_cityBox->setToolTip(QStringLiteral("Выберите город"));
+    m_cityBox->setList(m_cities.get(), QStringLiteral("id_gorod"), QStringLiteral("city"));
+    m_cityText = new directories::BoundLabel(this);
+    m_cityText->setObjectName(QStringLiteral("DBText1"));
+    m_cityText->bind(&m_ctx.workstation.entrances(), QStringLiteral("city"));
+    m_addCity = plus(QStringLiteral("AddCityButton"), QStringLiteral("Добавить город"));
+    auto* cityCell = new QWidget(this);
+    auto* cityLayout = new QHBoxLayout(cityCell);
+    cityLayout->setContentsMargins(0, 0, 0, 0);
+    cityLayout->addWidget(m_cityBox, 1);
+    cityLayout->addWidget(m_cityText, 1);
+    addRow(QStringLiteral("Город"), cityCell, m_addCity);
+
+    m_streetBox = new LookupCombo(this);
+    m_streetBox->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
+    m_streetBox->setToolTip(QStringLiteral("Выберите улицу"));
+    m_streetBox->setList(m_streets.get(), QStringLiteral("id_street"), QStringLiteral("street"));
+    m_streetBox->bind(m_record.get(), QStringLiteral("id_street"));
+    m_streetText = new directories::BoundLabel(this);
+    m_streetText->setObjectName(QStringLiteral("DBText2"));
+    m_streetText->bind(&m_ctx.workstation.entrances(), QStringLiteral("street"));
+    m_addStreet = plus(QStringLiteral("AddStreetButton"), QStringLiteral("Добавить улицу"));
+    auto* streetCell = new QWidget(this);
+    auto* streetLayout = new QHBoxLayout(streetCell);
+    streetLayout->setContentsMargins(0, 0, 0, 0);
+    streetLayout->addWidget(m_streetBox, 1);
+    streetLayout->addWidget(m_streetText, 1);
+    addRow(QStringLiteral("Улица"), streetCell, m_addStreet);
+
+    m_firmBox = new LookupCombo(this);
+    m_firmBox->setObjectName(QStringLiteral("DBLookupComboboxEh3"));
+    m_firmBox->setToolTip(QStringLiteral("Выберите производителя"));
+    m_firmBox->setList(m_firms.get(), QStringLiteral("id_firmi"), QStringLiteral("name"));
+    m_firmBox->bind(m_record.get(), QStringLiteral("id_firmi"));
+    auto* addFirm = plus(QStringLiteral("AddFirmButton"), QStringLiteral("Добавить производителя"));
+    addRow(QStringLiteral("Производитель оборудования"), m_firmBox, addFirm);
+
+    auto lineEdit = [this](const QString& name, const QString& field, bool digits, int maxLength) {
+        auto* e = new BoundLineEdit(this);
+        e->setObjectName(name);
+        if (digits)
+            e->setKeys(ui::KeyFilter::Keys::Digits);
+        if (maxLength > 0)
+            e->setMaxLength(maxLength);
+        e->bind(m_record.get(), field);
+        connect(e, &BoundLineEdit::errorOccurred, this,
+                [this](const QString& text) { directories::showFailure(dialogs(), text); });
+        return e;
+    };
+    auto dateEdit = [this](const QString& name, const QString& field) {
+        auto* e = new BoundDateEdit(this);
+        e->setObjectName(name);
+        e->bind(m_record.get(), field);
+        return e;
+    };
+    addRow(QStringLiteral("пароль к системе"), lineEdit(QStringLiteral("DBEditEh5"), QStringLiteral("parol"), true, 0));
+    auto* installed = dateEdit(QStringLiteral("DBDateTimeEditEh1"), QStringLiteral("data_montaga"));
+    installed->setToolTip(QStringLiteral("Выберите дату монтажа"));
+    addRow(QStringLiteral("Дата монтажа"), installed);
+    addRow(QStringLiteral("Окончание гарантии"), dateEdit(QStringLiteral("DBDateTimeEditEh2"), QStringLiteral("data_nachisl")));
+    addRow(QStringLiteral("№ дома"), lineEdit(QStringLiteral("DBEditEh1"), QStringLiteral("n_dom"), true, 0));
+    addRow(QStringLiteral("Литера дома"), lineEdit(QStringLiteral("DBEditEh4"), QStringLiteral("litera_doma"), false, 100));
+    addRow(QStringLiteral("Корпус"), lineEdit(QStringLiteral("DBEditEh7"), QStringLiteral("korpus"), false, 50));
+    addRow(QStringLiteral("№ подъезда"), lineEdit(QStringLiteral("DBEditEh2"), QStringLiteral("n_podezda"), true, 0));
+    addRow(QStringLiteral("Количество абонентов"), lineEdit(QStringLiteral("DBEditEh3"), QStringLiteral("koll_abon"), true, 0));
+
+    auto* storeButton = plus(QStringLiteral("BitBtn1"), QStringLiteral("Добавить новую запись"));
+    auto* clearButton = new QPushButton(QStringLiteral("-"), this);
+    clearButton->setObjectName(QStringLiteral("BitBtn2"));
+    clearButton->setToolTip(QStringLiteral("Очистить поля ввода записей"));
+    clearButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(storeButton);
+    buttons->addWidget(clearButton);
+    buttons->addStretch();
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(form);
+    top->addLayout(buttons);
+
+    connect(storeButton, &QPushButton::clicked, this, &TForm8::store);
+    connect(clearButton, &QPushButton::clicked, this, &TForm8::startNewEntrance);
+    connect(m_cityBox, &LookupCombo::keyChosen, this, &TForm8::onCityChosen);
+    // The city is chosen first: opening its list starts the entrance afresh.
+    connect(m_cityBox, &LookupCombo::popupAboutToShow, this, &TForm8::startNewEntrance);
+    connect(m_addCity, &QPushButton::clicked, this, [this] {
+        openDirectory(QStringLiteral("cities"));
+        // The city list was re-read: the editor shows a new empty entrance afterwards.
+        if (!m_existing)
+            startNewEntrance();
+    });
+    connect(m_addStreet, &QPushButton::clicked, this, [this] { openDirectory(QStringLiteral("streets")); });
+    connect(addFirm, &QPushButton::clicked, this, [this] { openDirectory(QStringLiteral("firms")); });
+}
+
+void TForm8::openDirectory(const QString& action) {
+    // The directory windows are the ones the main window opens; they re-read this editor's
+    // lists through the workstation when they close.
+    m_ctx.commands.run(action);
+}
+
+void TForm8::followCurrentEntrance() {
+    db::DataSet& main = m_ctx.workstation.entrances();
+    const int row = main.isOpen() ? main.currentRow() : -1;
+    m_record->cancel();
+    m_record->setParam(QStringLiteral("id_podezd"), row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant());
+    m_record->refresh(); // opens it the first time
+}
+
+void TForm8::rereadLists() {
+    for (db::DataSet* list : {m_cities.get(), m_firms.get()})
+        list->refresh();
+    m_streets->setParam(QStringLiteral("id_gorod"), m_cityBox->keyValue());
+    m_streets->refresh();
+}
+
+void TForm8::openForNew() {
+    m_existing = false;
+    m_cityBox->clearChoice();
+    m_ctx.dialogs.showModal(this);
+}
+
+void TForm8::openForCurrent() {
+    m_existing = true;
+    m_ctx.dialogs.showModal(this);
+}
+
+void TForm8::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        for (QWidget* w : {static_cast<QWidget*>(m_cityBox), static_cast<QWidget*>(m_streetBox),
+                           static_cast<QWidget*>(m_addCity), static_cast<QWidget*>(m_addStreet)})
+            w->setVisible(!m_existing);
+        m_cityText->setVisible(m_existing);
+        m_streetText->setVisible(m_existing);
+        try {
+            rereadLists();
+            followCurrentEntrance();
+            if (!m_existing)
+                m_record->append();
+        } catch (const db::Error& e) {
+            directories::showFailure(dialogs(), e.message());
+        }
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void TForm8::onCityChosen(const QVariant& city) {
+    try {
+        m_streets->setParam(QStringLiteral("id_gorod"), city);
+        m_streets->refresh();
+        // A street of another city is not a choice any more.
+        if (m_record->state() == db::DataSetState::Insert)
+            m_record->setValue(QStringLiteral("id_street"), QVariant());
+    } catch (const db::Error& e) {
+        directories::showFailure(dialogs(), e.message());
+    }
+}
+
+void TForm8::startNewEntrance() {
+    if (m_existing)
+        return;
+    try {
+        m_record->cancel();
+        m_record->append();
+    } catch (const db::Error& e) {
+        directories::showFailure(dialogs(), e.message());
+    }
+}
+
+void TForm8::store() {
+    db::DataSet& r = *m_record;
+    if (r.state() == db::DataSetState::Edit) {
+        // A changed entrance: only the building is completed; a refusal is the server's own text.
+        try {
+            r.setValue(QStringLiteral("korpus"), EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+            r.post();
+        } catch (const db::Error& e) {
+            directories::showFailure(dialogs(), e.message());
+            return;
+        }
+        m_ctx.workstation.notifyEntrancesChanged();
+        accept();
+        return;
+    }
+    if (m_existing) {
+        // Nothing was changed: there is nothing to store.
+        accept();
+        return;
+    }
+    if (r.state() != db::DataSetState::Insert)
+        startNewEntrance();
+    NewEntrance e;
+    e.cityChosen = m_cityBox->keyValue().isValid();
+    e.streetChosen = m_streetBox->keyValue().isValid();
+    e.houseNumber = r.fieldValue(QStringLiteral("n_dom"));
+    e.entranceNumber = r.fieldValue(QStringLiteral("n_podezda"));
+    e.warrantyEnd = r.fieldValue(QStringLiteral("data_nachisl"));
+    e.installedOn = r.fieldValue(QStringLiteral("data_montaga"));
+    const QString missing = EntranceChecks::firstMissing(e);
+    if (!missing.isEmpty()) {
+        dialogs().message(QStringLiteral("Ошибка"), missing);
+        return;
+    }
+    try {
+        r.setValue(QStringLiteral("korpus"), EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+        r.post();
+    } catch (const db::Error&) {
+        // The entered values stay in insert state to be corrected.
+        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Такая запись в базе уже имеется"));
+        return;
+    }
+    try {
+        m_ctx.workstation.notifyEntrancesChanged();
+        if (m_ctx.workstation.subscribers().isOpen())
+            m_ctx.workstation.notifySubscribersChanged();
+    } catch (const db::Error& e) {
+        directories::showFailure(dialogs(), e.message());
+    }
+    // Ready for the next entrance.
+    startNewEntrance();
+}
+
+void TForm8::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_record->cancel();
+        try {
+            m_ctx.workstation.notifyEntrancesChanged();
+            if (m_ctx.workstation.streets().isOpen())
+                m_ctx.workstation.streets().refresh();
+        } catch (const db::Error& e) {
+            directories::showFailure(dialogs(), e.message());
+        }
+    }
+    ui::BaseWindow::hideEvent(event);
+}
+
+} // namespace subscribers

@@ -1,0 +1,68 @@
+// The entrance editor "Редактор подьездов": new entrances one after another, or the current entrance.
+#pragma once
+
+#include "app/windows/shell_context.h"
+#include "platform/ui/base_window.h"
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QShowEvent;
+class QHideEvent;
+
+namespace db {
+class DataSet;
+}
+namespace directories {
+class BoundLabel;
+class LookupCombo;
+}
+
+namespace subscribers {
+
+// For a new entrance the operator chooses a city (which narrows the streets), a street and
+// perhaps a maker, fills in the house, entrance number and dates, and presses "+": the entrance is
+// stored and the editor stays open on a new empty entrance. For the current entrance the city
+// and street are shown, not offered, and "+" stores the change and closes the editor.
+class TForm8 : public ui::BaseWindow {
+    Q_OBJECT
+public:
+    TForm8(app::ShellContext context, QWidget* parent = nullptr);
+    ~TForm8() override;
+
+    // Shows the editor on a new empty entrance, or on the main window's current entrance.
+    void openForNew();
+    void openForCurrent();
+    bool editsExisting() const { return m_existing; }
+
+    // BitBtn1 "+" and BitBtn2 "-".
+    void store();
+    void startNewEntrance();
+
+    db::DataSet& record() { return *m_record; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void build();
+    void followCurrentEntrance();
+    void rereadLists();
+    void onCityChosen(const QVariant& city);
+    void openDirectory(const QString& action);
+
+    app::ShellContext m_ctx;
+    std::unique_ptr<db::DataSet> m_cities, m_streets, m_firms, m_record;
+    directories::LookupCombo* m_cityBox = nullptr;
+    directories::LookupCombo* m_streetBox = nullptr;
+    directories::LookupCombo* m_firmBox = nullptr;
+    directories::BoundLabel* m_cityText = nullptr;
+    directories::BoundLabel* m_streetText = nullptr;
+    QPushButton* m_addCity = nullptr;
+    QPushButton* m_addStreet = nullptr;
+    bool m_existing = false;
+};
+
+} // namespace subscribers

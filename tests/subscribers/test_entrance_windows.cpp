@@ -1,0 +1,280 @@
+// The entrance editor, the entrance deletion dialog and the charge date dialog through their
+// controls on a real database.
+#include "directories/bound_date_edit.h"
+#include "directories/install_windows.h"
+#include "directories/lookup_combo.h"
+#include "subscribers/charge_date_dialog.h"
+#include "subscribers/entrance_editor.h"
+#include "subscribers/install_entrance_windows.h"
+#include "tests/directories/window_harness.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using testsupport::WindowHarness;
+
+class TestEntranceWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowHarness> h;
+    subscribers::EntranceWindows windows{};
+    int cityId = 0, streetId = 0;
+
+    static void choose(QWidget* window, const QString& box, const QString& text) {
+        auto* combo = WindowHarness::child<directories::LookupCombo>(window, box);
+        QVERIFY(combo);
+        const int i = combo->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        emit combo->activated(i);
+    }
+    static void typeInto(QWidget* window, const QString& edit, const QString& text) {
+        auto* e = WindowHarness::child<QLineEdit>(window, edit);
+        QVERIFY(e);
+        e->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(e, Qt::Key_Backspace);
+        WindowHarness::type(e, text);
+    }
+    static void setDate(QWidget* window, const QString& edit, const QDate& date) {
+        auto* e = WindowHarness::child<directories::BoundDateEdit>(window, edit);
+        QVERIFY(e);
+        e->setDate(date);
+    }
+    // Fills everything the checks ask for, in a street of the city.
+    static void fillNew(QWidget* w, const QString& city, const QString& street, int house, int entrance) {
+        choose(w, "DBLookupComboboxEh1", city);
+        choose(w, "DBLookupComboboxEh2", street);
+        typeInto(w, "DBEditEh1", QString::number(house));
+        typeInto(w, "DBEditEh2", QString::number(entrance));
+        setDate(w, "DBDateTimeEditEh2", QDate(2030, 1, 31));
+        setDate(w, "DBDateTimeEditEh1", QDate(2024, 2, 1));
+    }
+
+private slots:
+    void init() {
+        h = std::make_unique<WindowHarness>();
+        auto f = h->fixture();
+        cityId = f.city("МОСКВА");
+        streetId = f.street(cityId, "ТВЕРСКАЯ");
+        f.firm("ЭЛТИС");
+        directories::installWindows(*h->context);
+        windows = subscribers::installEntranceWindows(*h->context);
+        h->workstation->openLists();
+    }
+    void cleanup() { h.reset(); }
+
+    void checksInOrderThenStored() {
+        QDialog* w = h->run("newEntrance");
+        QCOMPARE(w, static_cast<QDialog*>(windows.editor));
+        QVERIFY(WindowHarness::child<QWidget>(w, "DBLookupComboboxEh1")->isVisible());
+        QVERIFY(!WindowHarness::child<QWidget>(w, "DBText1")->isVisible());
+        auto press = [&](const QString& expected) {
+            WindowHarness::click(w, "BitBtn1");
+            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.lastMessage().text, expected);
+            QCOMPARE(h->count("select count(*) from korvel.podezd"), 0);
+        };
+        press("Выберите город");
+        choose(w, "DBLookupComboboxEh1", "МОСКВА");
+        press("Выберите улицу");
+        choose(w, "DBLookupComboboxEh2", "ТВЕРСКАЯ");
+        press("Введите номер дома");
+        typeInto(w, "DBEditEh1", "12");
+        press("Ввведите номер подъезда");
+        typeInto(w, "DBEditEh2", "3");
+        press("Введите дату окончания гарантии");
+        setDate(w, "DBDateTimeEditEh2", QDate(2030, 1, 31));
+        press("Введите дату монтажа");
+        setDate(w, "DBDateTimeEditEh1", QDate(2024, 2, 1));
+        const int messages = h->dialogs.messages().size();
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.messages().size(), messages);
+        // No maker, code, letter or count needed; the empty building is stored as "-".
+        QCOMPARE(h->scalar("select concat_ws('|', id_street, n_dom, n_podezda, korpus, data_montaga, data_nachisl, "
+                           "coalesce(id_firmi::text, 'null')) from korvel.podezd")
+                     .toString(),
+                 QStringLiteral("%1|12|3|-|2024-02-01|2030-01-31|null").arg(streetId));
+        QVERIFY(w->isVisible());
+        w->close();
+    }
+
+    void twoEntrancesInARowAndADuplicate() {
+        QDialog* w = h->run("newEntrance");
+        fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
+        choose(w, "DBLookupComboboxEh3", "ЭЛТИС");
+        WindowHarness::click(w, "BitBtn1");
+        // The editor is empty and ready; the main window lists the first entrance already.
+        QVERIFY(w->isVisible());
+        QCOMPARE(windows.editor->record().state(), db::DataSetState::Insert);
+        QVERIFY(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text().isEmpty());
+        QCOMPARE(WindowHarness::child<QComboBox>(w, "DBLookupComboboxEh2")->currentIndex(), -1);
+        QCOMPARE(h->workstation->entrances().rowCount(), 1);
+        QCOMPARE(h->workstation->entrances().value(0, "name").toString(), QStringLiteral("ЭЛТИС"));
+
+        fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 2);
+        typeInto(w, "DBEditEh7", "2");
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->count("select count(*) from korvel.podezd"), 2);
+        QCOMPARE(h->count("select count(*) from korvel.podezd where korpus = '2' and n_podezda = 2"), 1);
+        QCOMPARE(h->workstation->entrances().rowCount(), 2);
+        QVERIFY(h->dialogs.messages().isEmpty());
+
+        // The first one again: refused, and the values stay for correction.
+        fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        QCOMPARE(h->count("select count(*) from korvel.podezd"), 2);
+        QCOMPARE(windows.editor->record().state(), db::DataSetState::Insert);
+        QCOMPARE(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text(), QStringLiteral("5"));
+        typeInto(w, "DBEditEh2", "3");
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->count("select count(*) from korvel.podezd"), 3);
+        w->close();
+        QCOMPARE(windows.editor->record().state(), db::DataSetState::Browse);
+    }
+
+    void editModeKeepsCityAndStreet() {
+        auto f = h->fixture();
+        f.entrance(streetId, 7, 1, QString(), "А");
+        h->workstation->entrances().refresh();
+        QCOMPARE(h->workstation->entrances().rowCount(), 1);
+
+        // "+" without any change just closes the editor.
+        QDialog* w = h->run("editEntrance");
+        QVERIFY(WindowHarness::child<QLabel>(w, "DBText1")->isVisible());
+        QCOMPARE(WindowHarness::child<QLabel>(w, "DBText1")->text(), QStringLiteral("МОСКВА"));
+        QCOMPARE(WindowHarness::child<QLabel>(w, "DBText2")->text(), QStringLiteral("ТВЕРСКАЯ"));
+        QVERIFY(!WindowHarness::child<QWidget>(w, "DBLookupComboboxEh1")->isVisible());
+        QVERIFY(!WindowHarness::child<QWidget>(w, "DBLookupComboboxEh2")->isVisible());
+        QVERIFY(!WindowHarness::child<QWidget>(w, "AddCityButton")->isVisible());
+        QCOMPARE(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text(), QStringLiteral("7"));
+        WindowHarness::click(w, "BitBtn1");
+        QVERIFY(!w->isVisible());
+        QVERIFY(h->dialogs.messages().isEmpty());
+
+        // A change: a cleared building is stored as "-", the editor closes, the list shows it.
+        w = h->run("editEntrance");
+        typeInto(w, "DBEditEh1", "9");
+        typeInto(w, "DBEditEh7", "");
+        WindowHarness::click(w, "BitBtn1");
+        QVERIFY(!w->isVisible());
+        QVERIFY(h->dialogs.messages().isEmpty());
+        QCOMPARE(h->scalar("select n_dom || korpus || id_street from korvel.podezd").toString(),
+                 QStringLiteral("9-%1").arg(streetId));
+        QCOMPARE(h->workstation->entrances().value(0, "n_dom").toInt(), 9);
+    }
+
+    // The "+" of the maker box opens the makers window the main window opens; what is added there
+    // can be chosen in the editor at once.
+    void plusOpensTheSameDirectoryWindow() {
+        QDialog* w = h->run("newEntrance");
+        choose(w, "DBLookupComboboxEh1", "МОСКВА");
+        typeInto(w, "DBEditEh1", "4");
+        QDialog* firms = nullptr;
+        h->dialogs.onNextModal([&](QDialog* d) {
+            firms = d;
+            WindowHarness::type(WindowHarness::child<QLineEdit>(d, "Edit1"), "вызов");
+            WindowHarness::click(d, "BitBtn1");
+            d->close();
+            return int(QDialog::Accepted);
+        });
+        WindowHarness::click(w, "AddFirmButton");
+        QVERIFY(firms);
+        QCOMPARE(firms, h->run("firms"));
+        firms->close();
+        QVERIFY(WindowHarness::child<QComboBox>(w, "DBLookupComboboxEh3")->findText("ВЫЗОВ") >= 0);
+        // The entrance typed so far is kept.
+        QCOMPARE(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text(), QStringLiteral("4"));
+
+        // After the cities window the editor starts a new empty entrance.
+        h->dialogs.onNextModal([](QDialog* d) {
+            d->close();
+            return int(QDialog::Rejected);
+        });
+        WindowHarness::click(w, "AddCityButton");
+        QVERIFY(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text().isEmpty());
+        w->close();
+    }
+
+    void deletionRefusedWhileSubscribersLive() {
+        auto f = h->fixture();
+        testsupport::Fixture::Subscriber s;
+        s.entrance = f.entrance(streetId, 1, 1);
+        s.tariff = f.tariff(100);
+        s.benefit = f.benefit(0);
+        const qint64 account = f.subscriber(s);
+        h->workstation->entrances().refresh();
+
+        QDialog* w = h->run("deleteEntrance");
+        QCOMPARE(WindowHarness::child<QLabel>(w, "Label1")->text(),
+                 QStringLiteral("Вы действительно хотите удалить выделенный подъезд?"));
+        WindowHarness::click(w, "Button2");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->count("select count(*) from korvel.podezd"), 1);
+
+        w = h->run("deleteEntrance");
+        WindowHarness::click(w, "Button1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text,
+                 QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления выбраного "
+                                "подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->count("select count(*) from korvel.podezd"), 1);
+
+        h->session().exec("delete from korvel.abonenti where id_abonenta = :a", {{"a", account}});
+        w = h->run("deleteEntrance");
+        WindowHarness::click(w, "Button1");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->count("select count(*) from korvel.podezd"), 0);
+        QCOMPARE(h->workstation->entrances().rowCount(), 0);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+    }
+
+    void chargeDate_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("expected"); // data_nachis of the current and of the other entrance
+        QTest::addColumn<bool>("allAfter");
+        QTest::newRow("one entrance") << false << "BitBtn1" << "2024-05-31|2020-01-01" << false;
+        QTest::newRow("all entrances") << true << "BitBtn3" << "2024-05-31|2024-05-31" << false;
+        QTest::newRow("cancel, single form") << false << "BitBtn2" << "2020-01-01|2020-01-01" << false;
+        QTest::newRow("cancel keeps the all form") << true << "BitBtn2" << "2020-01-01|2020-01-01" << true;
+    }
+    void chargeDate() {
+        QFETCH(bool, all);
+        QFETCH(QString, button);
+        QFETCH(QString, expected);
+        QFETCH(bool, allAfter);
+        auto f = h->fixture();
+        const int current = f.entrance(streetId, 1, 1);
+        // Another city's entrance, out of the main window's list.
+        const int other = f.entrance(f.street(f.city("ТВЕРЬ"), "МИРА"), 2, 1);
+        h->session().exec("update korvel.podezd set data_nachis = '2020-01-01'");
+        h->workstation->entrances().refresh();
+
+        subscribers::TForm26* d = windows.chargeDate;
+        d->setAllEntrancesMode(all);
+        d->setChargeDate(QDate(2024, 5, 31));
+        QCOMPARE(d->record().state(), db::DataSetState::Edit);
+        h->context->dialogs.showModal(d);
+        QCOMPARE(WindowHarness::child<QWidget>(d, "Label1")->isVisible(), !all);
+        QCOMPARE(WindowHarness::child<QWidget>(d, "BitBtn1")->isVisible(), !all);
+        QCOMPARE(WindowHarness::child<QWidget>(d, "Label3")->isVisible(), all);
+        QCOMPARE(WindowHarness::child<QWidget>(d, "BitBtn3")->isVisible(), all);
+        WindowHarness::click(d, button);
+        QVERIFY(!d->isVisible());
+        const QString got = h->scalar("select (select data_nachis::text from korvel.podezd where id_podezd = :c) || '|' "
+                                      "|| (select data_nachis::text from korvel.podezd where id_podezd = :o)",
+                                      {{"c", current}, {"o", other}})
+                                .toString();
+        QCOMPARE(got, expected);
+        QCOMPARE(d->allEntrancesMode(), allAfter);
+        QCOMPARE(h->workstation->entrances().value(0, "data_nachis").toDate().toString(Qt::ISODate),
+                 expected.section('|', 0, 0));
+        QVERIFY(h->dialogs.messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestEntranceWindows)
+#include "test_entrance_windows.moc"
