@@ -46,7 +46,7 @@ QStringList SchemaInstaller::upgrade() {
         QFile f(QStringLiteral(":/schema/") + name);
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read built-in script " + name.toStdString());
-        m_session.exec(QString::fromUtf8(f.readAll()));
+        m_session.execScript(QString::fromUtf8(f.readAll()));
         m_session.exec(QStringLiteral("insert into korvel.schema_version(version, name) values (:v, :n)"),
                        {{QStringLiteral("v"), number}, {QStringLiteral("n"), name}});
         tx.commit();

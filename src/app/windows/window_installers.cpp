@@ -1,9 +1,11 @@
 #include "app/windows/window_installers.h"
 
+#include "app/windows/settings_dialog.h"
+
 namespace app {
 
 void installWindows(ShellContext& context) {
-    (void)context;
+    SettingsDialog::install(context);
 }
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <libpq-fe.h>
+#include <cstring>
 
 namespace db {
 
@@ -28,9 +29,91 @@ enum : Oid {
 
 } // namespace
 
+namespace {
+constexpr size_t kChunkSize = 1 << 20;
+}
+
+char* RowStore::reserve(size_t n) {
+    if (m_chunks.empty() || m_chunkUsed + n > m_chunkSize) {
+        m_chunkSize = std::max(kChunkSize, n);
+        m_chunks.push_back(std::make_unique<char[]>(m_chunkSize));
+        m_chunkUsed = 0;
+    }
+    char* p = m_chunks.back().get() + m_chunkUsed;
+    m_chunkUsed += n;
+    return p;
+}
+
+void RowStore::appendRow(pg_result* r) {
+    size_t n = 0;
+    for (int c = 0; c < m_columns; ++c)
+        n += PQgetisnull(r, 0, c) ? 1 : size_t(PQgetlength(r, 0, c)) + 6;
+    char* out = reserve(n);
+    m_rows.push_back(out);
+    for (int c = 0; c < m_columns; ++c) {
+        if (PQgetisnull(r, 0, c)) {
+            *out++ = 0;
+            continue;
+        }
+        const int len = PQgetlength(r, 0, c);
+        unsigned prefix = unsigned(len) + 1;
+        do {
+            unsigned char byte = prefix & 0x7f;
+            prefix >>= 7;
+            *out++ = char(prefix ? byte | 0x80 : byte);
+        } while (prefix);
+        memcpy(out, PQgetvalue(r, 0, c), size_t(len));
+        out += len;
+        *out++ = 0;
+    }
+    // Give back what the length prefixes did not use.
+    m_chunkUsed -= size_t((m_rows.back() + n) - out);
+}
+
+void RowStore::locateRow(int row) const {
+    if (row == m_cachedRow)
+        return;
+    m_cachedValues.resize(size_t(m_columns));
+    m_cachedLengths.resize(size_t(m_columns));
+    const char* p = m_rows[size_t(row)];
+    for (int c = 0; c < m_columns; ++c) {
+        unsigned prefix = 0;
+        int shift = 0;
+        unsigned char byte;
+        do {
+            byte = static_cast<unsigned char>(*p++);
+            prefix |= unsigned(byte & 0x7f) << shift;
+            shift += 7;
+        } while (byte & 0x80);
+        if (prefix == 0) {
+            m_cachedValues[size_t(c)] = nullptr;
+            m_cachedLengths[size_t(c)] = 0;
+        } else {
+            m_cachedValues[size_t(c)] = p;
+            m_cachedLengths[size_t(c)] = int(prefix - 1);
+            p += prefix; // the text and its terminating zero
+        }
+    }
+    m_cachedRow = row;
+}
+
+const char* RowStore::value(int row, int column, int* length) const {
+    locateRow(row);
+    if (length)
+        *length = m_cachedLengths[size_t(column)];
+    return m_cachedValues[size_t(column)];
+}
+
 Result::Result(pg_result* res) : m_res(res, PQclear) {}
 
-int Result::rowCount() const { return m_res ? PQntuples(m_res.get()) : 0; }
+Result::Result(pg_result* description, std::shared_ptr<const RowStore> rows)
+    : m_res(description, PQclear), m_rows(std::move(rows)) {}
+
+int Result::rowCount() const {
+    if (m_rows)
+        return m_rows->rowCount();
+    return m_res ? PQntuples(m_res.get()) : 0;
+}
 int Result::columnCount() const { return m_res ? PQnfields(m_res.get()) : 0; }
 
 QString Result::columnName(int column) const {
@@ -83,15 +166,33 @@ qint64 Result::affectedRows() const {
 }
 
 bool Result::isNull(int row, int column) const {
-    return !m_res || row < 0 || row >= rowCount() || column < 0 || column >= columnCount() ||
-           PQgetisnull(m_res.get(), row, column);
+    if (!m_res || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return true;
+    if (m_rows)
+        return m_rows->value(row, column, nullptr) == nullptr;
+    return PQgetisnull(m_res.get(), row, column);
+}
+
+const char* Result::cell(int row, int column, int* length) const {
+    if (!m_res || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
+        *length = 0;
+        return nullptr;
+    }
+    if (m_rows)
+        return m_rows->value(row, column, length);
+    if (PQgetisnull(m_res.get(), row, column)) {
+        *length = 0;
+        return nullptr;
+    }
+    *length = PQgetlength(m_res.get(), row, column);
+    return PQgetvalue(m_res.get(), row, column);
 }
 
 QVariant Result::value(int row, int column) const {
-    if (isNull(row, column))
+    int len = 0;
+    const char* raw = cell(row, column, &len);
+    if (!raw)
         return QVariant();
-    const char* raw = PQgetvalue(m_res.get(), row, column);
-    const int len = PQgetlength(m_res.get(), row, column);
     switch (columnType(column)) {
     case FieldType::Integer:
         return QVariant(qint64(strtoll(raw, nullptr, 10)));
@@ -112,17 +213,21 @@ QVariant Result::value(int row, int column) const {
 QVariant Result::value(int row, const QString& column) const { return value(row, columnIndex(column)); }
 
 QString Result::text(int row, int column) const {
-    if (isNull(row, column))
-        return QString();
-    return QString::fromUtf8(PQgetvalue(m_res.get(), row, column), PQgetlength(m_res.get(), row, column));
+    int len = 0;
+    const char* raw = cell(row, column, &len);
+    return raw ? QString::fromUtf8(raw, len) : QString();
 }
 
 const char* Result::rawText(int row, int column) const {
-    return isNull(row, column) ? "" : PQgetvalue(m_res.get(), row, column);
+    int len = 0;
+    const char* raw = cell(row, column, &len);
+    return raw ? raw : "";
 }
 
 int Result::rawLength(int row, int column) const {
-    return isNull(row, column) ? 0 : PQgetlength(m_res.get(), row, column);
+    int len = 0;
+    cell(row, column, &len);
+    return len;
 }
 
 QVariant Result::scalar() const { return value(0, 0); }

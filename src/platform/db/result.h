@@ -1,14 +1,42 @@
-// The rows of one statement, kept in the libpq result and converted to values when read.
+// The rows of one statement, kept compactly in memory and converted to values when read.
 #pragma once
 
 #include <QDate>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 struct pg_result;
 
 namespace db {
+
+// The rows of a result as one stream of bytes: per value a length prefix (0 for NULL, else the
+// length plus one, as a variable-length number), the text and a terminating zero. Compared with
+// libpq's own result (a pointer and a length per value) this keeps a whole register in about a
+// third of the memory. Rows are appended as they arrive from the server.
+class RowStore {
+public:
+    explicit RowStore(int columns) : m_columns(columns) {}
+    void appendRow(pg_result* singleRow);
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return m_columns; }
+    // Text of a value (zero-terminated) and its length; nullptr for NULL.
+    const char* value(int row, int column, int* length) const;
+
+private:
+    void locateRow(int row) const;
+    char* reserve(size_t n);
+
+    int m_columns;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    size_t m_chunkUsed = 0, m_chunkSize = 0;
+    std::vector<const char*> m_rows; // first byte of each row
+    // Where the values of the row read last start: reading a row column by column stays linear.
+    mutable int m_cachedRow = -1;
+    mutable std::vector<const char*> m_cachedValues;
+    mutable std::vector<int> m_cachedLengths;
+};
 
 // What kind of value a column holds, taken from the column's type.
 enum class FieldType { Integer, Float, Numeric, Text, Date, Timestamp, Boolean, Other };
@@ -16,7 +44,10 @@ enum class FieldType { Integer, Float, Numeric, Text, Date, Timestamp, Boolean, 
 class Result {
 public:
     Result() = default;
-    explicit Result(pg_result* res); // takes ownership
+    explicit Result(pg_result* res); // takes ownership; rows read from it
+    // Takes ownership of a result describing the columns (and the command's status), with the
+    // rows held in a store.
+    Result(pg_result* description, std::shared_ptr<const RowStore> rows);
 
     bool isNull() const { return !m_res; }
     int rowCount() const;
@@ -44,7 +75,10 @@ public:
     pg_result* handle() const { return m_res.get(); }
 
 private:
+    const char* cell(int row, int column, int* length) const;
+
     std::shared_ptr<pg_result> m_res;
+    std::shared_ptr<const RowStore> m_rows;
 };
 
 } // namespace db

@@ -84,13 +84,50 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
     ptrs.reserve(values.size());
     for (const auto& v : values)
         ptrs.push_back(v ? v->constData() : nullptr);
-    PGresult* res = values.isEmpty()
-                        ? PQexec(m_conn, sql.constData())
-                        : PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, ptrs.constData(),
-                                       nullptr, nullptr, 0);
+    // One statement through the extended protocol (so a text can never carry a second
+    // statement), its rows fetched one at a time into a compact store instead of one large
+    // libpq result.
+    if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), nullptr, ptrs.constData(), nullptr, nullptr, 0))
+        throw Error(trimmed(PQerrorMessage(m_conn)));
+    PQsetSingleRowMode(m_conn);
+    std::shared_ptr<RowStore> rows;
+    PGresult* last = nullptr;
+    std::optional<Error> failure;
+    while (PGresult* res = PQgetResult(m_conn)) {
+        const auto status = PQresultStatus(res);
+        if (status == PGRES_SINGLE_TUPLE && !failure) {
+            if (!rows)
+                rows = std::make_shared<RowStore>(PQnfields(res));
+            rows->appendRow(res);
+            PQclear(res);
+        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
+            if (last)
+                PQclear(last);
+            last = res;
+        } else {
+            if (!failure)
+                failure = errorFromResult(res, m_conn);
+            PQclear(res);
+        }
+    }
+    if (failure || !last) {
+        if (last)
+            PQclear(last);
+        throw failure ? *failure : Error(trimmed(PQerrorMessage(m_conn)));
+    }
+    if (PQresultStatus(last) != PGRES_TUPLES_OK)
+        return Result(last);
+    return Result(last, rows ? std::move(rows) : std::make_shared<RowStore>(PQnfields(last)));
+}
+
+void Session::execScript(const QString& script) {
+    ensureConnected();
+    PGresult* res = PQexec(m_conn, script.toUtf8().constData());
     const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
-        return Result(res);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
+        PQclear(res);
+        return;
+    }
     Error e = errorFromResult(res, m_conn);
     if (res)
         PQclear(res);

@@ -43,6 +43,9 @@ public:
     // server has closed is re-established and the statement retried once, unless a
     // transaction was open (its work is lost, so the failure is reported instead).
     Result exec(const QString& sql, const Params& params = {});
+    // Runs a text of several statements (a setup script) in one round trip, without
+    // parameters or rows. Throws Error.
+    void execScript(const QString& script);
     // Runs a statement and ignores its failure (clean-up statements such as DROP TABLE of a
     // table that may not exist). Returns whether it succeeded.
     bool execIgnoringErrors(const QString& sql, const Params& params = {});
