@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 namespace report {
 
@@ -136,7 +135,8 @@ bool PagePainter::writePdf(const PageSource& source, const QString& path, QStrin
     return true;
 }
 
-bool PagePainter::print(const PageSource& source, QPrinter& printer, QString* error, int fromPage, int toPage) {
+bool PagePainter::print(const PageSource& source, QPagedPaintDevice& printer, QString* error, int fromPage,
+                        int toPage) {
     const int count = source.pageCount();
     int from = fromPage > 0 ? fromPage - 1 : 0;
     int to = toPage > 0 ? std::min(toPage, count) : count;
@@ -145,7 +145,6 @@ bool PagePainter::print(const PageSource& source, QPrinter& printer, QString* er
             *error = QStringLiteral("Нет страниц для печати");
         return false;
     }
-    printer.setFullPage(true);
     printer.setPageLayout(source.pageLayout());
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -153,7 +152,10 @@ bool PagePainter::print(const PageSource& source, QPrinter& printer, QString* er
             *error = QStringLiteral("Принтер недоступен");
         return false;
     }
-    const double s = printer.resolution() / 25.4;
+    const double s = printer.logicalDpiX() / 25.4;
+    // A device that paints inside its margins has its origin there; pages are laid out from the paper's corner.
+    const QRectF paint = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
+    painter.translate(-paint.topLeft());
     const bool ok = paintPages(source, painter, s, from, to, [&] { return printer.newPage(); });
     painter.end();
     if (!ok && error)

@@ -5,8 +5,8 @@
 
 #include <QImage>
 
+class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 
 namespace report {
 
@@ -18,8 +18,11 @@ public:
     static QImage renderImage(const PageSource& source, int index, double dpi);
     // Writes every page to a PDF file. False with *error when the file cannot be written.
     static bool writePdf(const PageSource& source, const QString& path, QString* error, int resolution = 600);
-    // Prints pages fromPage…toPage (1-based, inclusive; 0 and 0 for all) on a set-up printer.
-    static bool print(const PageSource& source, QPrinter& printer, QString* error, int fromPage = 0, int toPage = 0);
+    // Draws pages fromPage…toPage (1-based, inclusive; 0 and 0 for all) on a paged device such as a
+    // printer the print dialog has set up (give a QPrinter setFullPage(true), so that the page
+    // corner is the origin). Keeps this library free of the widget-based print support.
+    static bool print(const PageSource& source, QPagedPaintDevice& device, QString* error, int fromPage = 0,
+                      int toPage = 0);
 };
 
 } // namespace report

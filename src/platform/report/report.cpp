@@ -43,7 +43,7 @@ bool Report::exportPdf(const QString& path) {
     return PagePainter::writePdf(*prepare(), path, &m_error);
 }
 
-bool Report::print(QPrinter& printer) {
+bool Report::print(QPagedPaintDevice& printer) {
     m_error.clear();
     return PagePainter::print(*prepare(), printer, &m_error);
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace report {
 
@@ -41,8 +41,9 @@ public:
     // Pages over the data as bound now; laid out lazily as they are asked for.
     std::shared_ptr<const PageSource> prepare(const QString& title = QString()) const;
     bool exportPdf(const QString& path);
-    // Prints every page on a printer the caller has set up (for example by the print dialog).
-    bool print(QPrinter& printer);
+    // Prints every page on a printer the caller has set up (for example by the print dialog;
+    // a QPrinter with setFullPage(true)) or on any other paged device.
+    bool print(QPagedPaintDevice& printer);
 
 private:
     std::shared_ptr<const ReportTemplate> m_template;

@@ -7,6 +7,7 @@
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QDate>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +64,7 @@ private slots:
     void masterBandPerRow_data();
     void masterBandPerRow();
     void pageReadsOnlyItsRows();
+    void printBackEndDrawsChosenPages();
     void expressions_data();
     void expressions();
     void missingPictureLeavesEmptyPlace();
@@ -132,6 +134,33 @@ void TestReportEngine::pageReadsOnlyItsRows() {
     for (const DisplayItem& d : last.items)
         texts += d.text.startsWith(QStringLiteral("Абонент 999")) ? 1 : 0;
     QCOMPARE(texts, 5);
+}
+
+void TestReportEngine::printBackEndDrawsChosenPages() {
+    Report r;
+    QVERIFY(r.loadFromData(masterTemplate(200, 0), QStringLiteral("print.fr3")));
+    r.setDataSource(QStringLiteral("frxDBDataset1"), threeSubscribers());
+    const QString exported = m_dir.filePath(QStringLiteral("exported.pdf"));
+    QVERIFY(r.exportPdf(exported));
+    // A paged device that paints inside its own margins, as a printer does.
+    const QString printed = m_dir.filePath(QStringLiteral("printed.pdf"));
+    {
+        QPdfWriter device(printed);
+        device.setResolution(600);
+        QString error;
+        QVERIFY2(PagePainter::print(*r.prepare(), device, &error, 2, 3), qPrintable(error));
+    }
+    QCOMPARE(pdftools::pageCount(printed), 2);
+    QVERIFY(pdftools::text(printed, 1).contains(QStringLiteral("ВТОРОЙ")));
+    QVERIFY(pdftools::text(printed, 2).contains(QStringLiteral("ТРЕТИЙ")));
+    // Same place on the paper as the exported page.
+    const QImage a = pdftools::renderPage(exported, 2, 50), b = pdftools::renderPage(printed, 1, 50);
+    QCOMPARE(a.size(), b.size());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96 ? 1 : 0;
+    QVERIFY2(differing < 20, qPrintable(QString::number(differing)));
 }
 
 void TestReportEngine::expressions_data() {

@@ -154,6 +154,7 @@ bool PreviewDialog::print() {
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         from = to = m_view->currentPage() + 1;
     }
+    printer.setFullPage(true);
     QString error;
     if (!PagePainter::print(*m_source, printer, &error, from, to)) {
         if (m_reportError)

@@ -1,0 +1,137 @@
+// Notices per second to PDF with the standard template, against the raw floor of a bare QPdfWriter
+// loop drawing as many text items; peak memory; time until the preview shows its first page.
+#include "platform/report/report.h"
+#include "platform/report/report_layout.h"
+#include "platform/report/table_data_source.h"
+#include "platform/report/ui/page_view.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "printing/notice_functions.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sys/resource.h>
+
+namespace {
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+long currentKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(f.readAll()).split(QLatin1Char(' ')).value(1).toLong() * 4;
+}
+
+std::shared_ptr<report::TableDataSource> syntheticSubscribers(int count) {
+    auto rows = std::make_shared<report::TableDataSource>(QStringList{
+        "id_abonenta", "fio", "city", "street", "n_dom_s_literoy", "korpus", "n_podezda", "n_kvartiri", "nlk",
+        "znachenie", "some_value", "xxx", "kopl", "koplsh", "ssumma"});
+    for (int i = 0; i < count; ++i) {
+        const double kopl = 100 + (i * 37) % 5000 + (i % 4) * 0.25;
+        rows->appendRow({qint64(100000 + i), QStringLiteral("АБОНЕНТ %1 ИВАНОВИЧ").arg(i), "МОСКВА",
+                         QStringLiteral("УЛИЦА %1").arg(i / 500), QString::number(1 + i / 100), "", qint64(1 + i % 4),
+                         qint64(1 + i % 100), QString::number(1 + i % 100), 350.0, 350.0, kopl - 350, kopl,
+                         kopl + 1000000000, 1000.0});
+    }
+    return rows;
+}
+
+void bind(report::Report& r, int count) {
+    r.setDataSource(QStringLiteral("frxDBDataset1"), syntheticSubscribers(count));
+    auto requisites = std::make_shared<report::TableDataSource>(
+        QStringList{"nazvanie", "r_shet", "k_shet", "bank", "bik", "inn", "tel"},
+        QVector<QVariantList>{{"ООО \"ДОМОФОН-СЕРВИС\"", "40702810900000000001", "30101810400000000225",
+                               "ПАО СБЕРБАНК", "044525225", "5050505050", "8 (495) 123-45-67"}});
+    r.setDataSource(QStringLiteral("frxDBDataset2"), requisites);
+    r.setDataSource(QStringLiteral("frxDBDataset3"), std::make_shared<report::TableDataSource>(
+                                                         QStringList{"text_baner"},
+                                                         QVector<QVariantList>{{"Оплачивайте вовремя!"}}));
+    r.setVariable(QStringLiteral("mesy"), QStringLiteral("'Ноябрь 2016г. '"));
+    printing::installNoticeFunctions(r.data());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/report/Квитанция.fr3");
+
+    report::Report r;
+    if (!r.load(templatePath)) {
+        out << r.errorText() << "\n";
+        return 1;
+    }
+    bind(r, count);
+
+    // Time until the preview shows its first page.
+    QElapsedTimer t;
+    t.start();
+    {
+        report::ui::PreviewDialog preview(r.prepare());
+        preview.show();
+        preview.pageView()->viewport()->repaint();
+        const qint64 firstPageMs = t.elapsed();
+        const long before = currentKb();
+        for (int i = 0; i < 300; ++i) {
+            preview.pageView()->goToPage(i * (count / 300));
+            preview.pageView()->viewport()->repaint();
+        }
+        out << "preview: " << count << " notices, first page shown after " << firstPageMs << " ms; memory "
+            << before / 1024 << " MB before and " << currentKb() / 1024 << " MB after paging through 300 pages\n";
+    }
+
+    // Text items of one notice, for the floor loop.
+    const auto pages = r.prepare();
+    int texts = 0;
+    for (const auto& d : pages->page(0).items)
+        texts += d.kind == report::DisplayItem::Kind::Text && !d.text.isEmpty() ? 1 : 0;
+
+    t.restart();
+    if (!r.exportPdf(dir.filePath(QStringLiteral("notices.pdf")))) {
+        out << r.errorText() << "\n";
+        return 1;
+    }
+    const double reportSeconds = t.elapsed() / 1000.0;
+    const long reportPeak = peakKb();
+
+    // The floor: the same number of pages and text items straight onto a QPdfWriter.
+    t.restart();
+    {
+        QPdfWriter writer(dir.filePath(QStringLiteral("floor.pdf")));
+        writer.setResolution(600);
+        QPainter p(&writer);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(8);
+        p.setFont(font);
+        for (int page = 0; page < count; ++page) {
+            if (page > 0)
+                writer.newPage();
+            for (int i = 0; i < texts; ++i)
+                p.drawText(QRectF(200, 100 + i * 90, 3000, 90), Qt::AlignLeft,
+                           QStringLiteral("Лицевой счет: %1 строка %2").arg(100000 + page).arg(i));
+        }
+    }
+    const double floorSeconds = t.elapsed() / 1000.0;
+
+    out << "notices to PDF: " << count << " in " << reportSeconds << " s, " << count / reportSeconds
+        << " notices/s (" << texts << " text items, a QR code, a barcode and a picture each)\n";
+    out << "bare QPdfWriter loop: " << count << " pages in " << floorSeconds << " s, " << count / floorSeconds
+        << " pages/s\n";
+    out << "ratio (notices / floor time): " << reportSeconds / floorSeconds << "\n";
+    out << "peak memory: " << reportPeak / 1024 << " MB\n";
+    return 0;
+}
