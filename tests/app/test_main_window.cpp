@@ -5,11 +5,13 @@
 #include "app/windows/login_dialog.h"
 #include "app/windows/main_window.h"
 #include "app/windows/password_list.h"
+#include "app/windows/window_installers.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/support/test_database.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +29,8 @@ namespace {
 struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
+        app::ShellContext context{ws, dialogs, commands, &window};
+        app::installWindows(context);
         window.updateCommandStates();
         ws.openLists();
         window.start();
@@ -316,9 +320,34 @@ private slots:
         QCOMPARE(m_db->connect()->exec("select count(*) from korvel.parol").scalar().toLongLong(), 0);
     }
 
+    void settingsDialogReachesTheMainWindow() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        shell.find<QAction>("N58")->trigger();
+        auto* dialog = qobject_cast<QDialog*>(shell.dialogs.modalWindows().last().data());
+        QCOMPARE(dialog->objectName(), QStringLiteral("TForm42"));
+        dialog->findChild<QCheckBox*>("CheckBox8")->setChecked(false);   // n_phone of the subscribers
+        dialog->findChild<QCheckBox*>("CheckBox21")->setChecked(false);  // name of the entrances
+        dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);  // 3 months
+        dialog->findChild<QLineEdit*>("Edit2")->setText("65280");
+        dialog->findChild<QPushButton*>("BitBtn1")->click();            // "Применить"
+        QCOMPARE(shell.window.palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(shell.window.passwordList()->palette().color(QPalette::Window), QColor(0, 255, 0));
+        dialog->close();
+        QVERIFY(!shell.grid("DBGridEh1")->isColumnVisible("n_phone"));
+        QVERIFY(shell.grid("DBGridEh1")->isColumnVisible("fio")); // a fresh workstation hides nothing else
+        QVERIFY(!shell.grid("DBGridEh2")->isColumnVisible("name"));
+        QVERIFY(shell.grid("DBGridEh2")->isColumnVisible("parol"));
+        QCOMPARE(shell.label("Label13"), QStringLiteral("3 месяца"));
+        QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
+        QCOMPARE(shell.ws.subscribers().fieldValue("some_value").toDouble(), 900.0);
+    }
+
     void commandsWithoutWindowsAreDisabled() {
         Shell shell(*m_db, m_dir->path());
         QVERIFY(!shell.find<QAction>("N22")->isEnabled());
+        QVERIFY(shell.find<QAction>("N27")->isEnabled()); // the windows that exist open
+        QVERIFY(shell.find<QWidget>("BitBtn6")->isEnabled());
         QVERIFY(!shell.find<QWidget>("BitBtn12")->isEnabled());
         QVERIFY(shell.find<QAction>("N10")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn2")->isEnabled());

@@ -8,6 +8,7 @@
 #include "app/windows/password_list.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
+#include "platform/ui/base_window.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/upper_case_line_edit.h"
@@ -449,6 +450,9 @@ void MainWindow::applyColumnVisibility() {
 
 void MainWindow::applyColor() {
     ui::WindowColor::applyToAll({this, m_panel1, m_panel2}, ui::WindowColor::fromNumber(m_ws.settings().colorNumber()));
+    // Every other window of the workstation is a child of this one.
+    for (ui::BaseWindow* w : findChildren<ui::BaseWindow*>())
+        w->applyWorkstationColor();
 }
 
 void MainWindow::start() {

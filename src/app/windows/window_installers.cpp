@@ -1,10 +1,15 @@
 #include "app/windows/window_installers.h"
 
 #include "app/windows/settings_dialog.h"
+#include "directories/install_windows.h"
+#include "subscribers/install_entrance_windows.h"
 
 namespace app {
 
 void installWindows(ShellContext& context) {
+    // The order of creation follows the start-up order of the windows.
+    directories::installWindows(context);
+    subscribers::installEntranceWindows(context);
     SettingsDialog::install(context);
 }
 
