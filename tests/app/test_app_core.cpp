@@ -64,10 +64,7 @@ private slots:
         s->exec("create table korvel.oplatar100 (x int)"); // outside the range: kept
         testsupport::Fixture f(*s);
         const auto p = f.place();
-        testsupport::Fixture::Subscriber sub;
-        sub.entrance = p.entrance;
-        sub.tariff = p.tariff;
-        sub.benefit = p.benefit;
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(p);
         f.subscriber(sub);
         s->exec("insert into korvel.otkl select id_abonenta, 0 from korvel.abonenti");
         // Another client of another database does not count.

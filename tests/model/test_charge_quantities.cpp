@@ -213,10 +213,7 @@ private slots:
         QFETCH(double, mesrab);
         const QDate today = QDate::currentDate();
         const auto place = m_fx->place(300);
-        testsupport::Fixture::Subscriber s;
-        s.entrance = place.entrance;
-        s.tariff = place.tariff;
-        s.benefit = place.benefit;
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
         s.chargeStart = today.addMonths(-monthsAgo).addDays(daysLater);
         s.earlierDisconnectedDays = earlierDays;
         s.disconnected = disconnectedDaysAgo >= 0;

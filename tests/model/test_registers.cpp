@@ -36,10 +36,7 @@ private slots:
         // The key sequences continue after the generated rows.
         testsupport::Fixture fx(*s);
         const auto place = fx.place();
-        testsupport::Fixture::Subscriber sub;
-        sub.entrance = place.entrance;
-        sub.tariff = place.tariff;
-        sub.benefit = place.benefit;
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
         QCOMPARE(fx.subscriber(sub), qint64(100700));
         fx.payment(100700, QDate::currentDate(), 5);
 

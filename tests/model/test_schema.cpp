@@ -156,10 +156,7 @@ private slots:
         auto s = fresh.connect();
         testsupport::Fixture fx(*s);
         const auto place = fx.place();
-        testsupport::Fixture::Subscriber sub;
-        sub.entrance = place.entrance;
-        sub.tariff = place.tariff;
-        sub.benefit = place.benefit;
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
         sub.apartment = 1;
         QCOMPARE(fx.subscriber(sub), qint64(100000));
         sub.apartment = 2;

@@ -151,6 +151,14 @@ int Fixture::request(int entrance, qint64 account, int employeeId, const QString
                    .toLongLong());
 }
 
+Fixture::Subscriber Fixture::subscriberIn(const Place& p) {
+    Subscriber s;
+    s.entrance = p.entrance;
+    s.tariff = p.tariff;
+    s.benefit = p.benefit;
+    return s;
+}
+
 Fixture::Place Fixture::place(double tariffValue) {
     const int n = ++m_counter;
     Place p{};

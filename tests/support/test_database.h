@@ -70,6 +70,8 @@ public:
         int city, street, firm, entrance, tariff, benefit;
     };
     Place place(double tariffValue = 300);
+    // A subscriber of the place's entrance with its tariff and benefit, to be adjusted and inserted.
+    static Subscriber subscriberIn(const Place& p);
 
 private:
     db::Session& m_session;

@@ -13,22 +13,16 @@ int runDemo(const QStringList& args) {
     if (!a.ok())
         return usageError(a.error());
     const QString database = a.value(QStringLiteral("--database"), CommonOptions().database);
-    try {
-        db::Session session(database);
-        session.open();
-        if (session.exec(QStringLiteral("select to_regclass('korvel.abonenti') is null")).scalar().toBool())
-            return failure(QStringLiteral("database %1 has no schema korvel yet: run \"korvelctl init-db\" first").arg(database));
-        if (session.exec(QStringLiteral("select exists (select 1 from korvel.abonenti)")).scalar().toBool())
-            return failure(QStringLiteral("database %1 already has subscribers; the demo register fills only an empty one")
-                               .arg(database));
-        const int n = model::DemoRegister(session).fill();
-        QTextStream(stdout) << "demo register written to " << database << ": " << n << " subscribers\n";
-        return 0;
-    } catch (const db::Error& e) {
-        return failure(e.message());
-    } catch (const std::exception& e) {
-        return failure(QString::fromUtf8(e.what()));
-    }
+    db::Session session(database);
+    session.open();
+    if (session.exec(QStringLiteral("select to_regclass('korvel.abonenti') is null")).scalar().toBool())
+        return failure(QStringLiteral("database %1 has no schema korvel yet: run \"korvelctl init-db\" first").arg(database));
+    if (session.exec(QStringLiteral("select exists (select 1 from korvel.abonenti)")).scalar().toBool())
+        return failure(QStringLiteral("database %1 already has subscribers; the demo register fills only an empty one")
+                           .arg(database));
+    const int n = model::DemoRegister(session).fill();
+    QTextStream(stdout) << "demo register written to " << database << ": " << n << " subscribers\n";
+    return 0;
 }
 
 } // namespace korvelctl

@@ -32,39 +32,33 @@ int runGenerate(const QStringList& args) {
         if (!ok)
             return usageError(QStringLiteral("--seed must be a whole number, not \"%1\"").arg(seedText));
     }
-    try {
-        db::ConnectionSettings adminSettings;
-        adminSettings.database = QStringLiteral("postgres");
-        db::Session admin(adminSettings);
-        admin.open();
-        if (!admin.exec(QStringLiteral("select exists (select 1 from pg_database where datname = :name)"),
-                        {{QStringLiteral("name"), database}}).scalar().toBool()) {
-            // An identifier cannot be bound; quote it as the server would.
-            const QString quoted = admin.exec(QStringLiteral("select quote_ident(:name)"), {{QStringLiteral("name"), database}})
-                                       .scalar().toString();
-            admin.exec(QStringLiteral("create database ") + quoted);
-            QTextStream(stdout) << "created database " << database << "\n";
-        }
-        admin.close();
-
-        db::Session session(database);
-        session.open();
-        model::SchemaInstaller(session).upgrade();
-        model::RegisterGenerator generator(session);
-        if (generator.registerExists())
-            return failure(QStringLiteral("database %1 already holds a register; generate fills only an empty one").arg(database));
-        QElapsedTimer timer;
-        timer.start();
-        const auto sum = generator.fill(options);
-        QTextStream(stdout) << "generated in " << database << ": " << sum.cities << " cities, " << sum.streets << " streets, "
-                            << sum.entrances << " entrances, " << sum.subscribers << " subscribers, " << sum.payments
-                            << " payments (" << timer.elapsed() << " ms)\n";
-        return 0;
-    } catch (const db::Error& e) {
-        return failure(e.message());
-    } catch (const std::exception& e) {
-        return failure(QString::fromUtf8(e.what()));
+    db::ConnectionSettings adminSettings;
+    adminSettings.database = QStringLiteral("postgres");
+    db::Session admin(adminSettings);
+    admin.open();
+    if (!admin.exec(QStringLiteral("select exists (select 1 from pg_database where datname = :name)"),
+                    {{QStringLiteral("name"), database}}).scalar().toBool()) {
+        // An identifier cannot be bound; quote it as the server would.
+        const QString quoted = admin.exec(QStringLiteral("select quote_ident(:name)"), {{QStringLiteral("name"), database}})
+                                   .scalar().toString();
+        admin.exec(QStringLiteral("create database ") + quoted);
+        QTextStream(stdout) << "created database " << database << "\n";
     }
+    admin.close();
+
+    db::Session session(database);
+    session.open();
+    model::SchemaInstaller(session).upgrade();
+    model::RegisterGenerator generator(session);
+    if (generator.registerExists())
+        return failure(QStringLiteral("database %1 already holds a register; generate fills only an empty one").arg(database));
+    QElapsedTimer timer;
+    timer.start();
+    const auto sum = generator.fill(options);
+    QTextStream(stdout) << "generated in " << database << ": " << sum.cities << " cities, " << sum.streets << " streets, "
+                        << sum.entrances << " entrances, " << sum.subscribers << " subscribers, " << sum.payments
+                        << " payments (" << timer.elapsed() << " ms)\n";
+    return 0;
 }
 
 } // namespace korvelctl

@@ -11,21 +11,15 @@ int runInitDb(const QStringList& args) {
     ArgumentReader a(args, {}, {});
     if (!a.ok())
         return usageError(a.error());
-    try {
-        db::Session session(a.value(QStringLiteral("--database"), QStringLiteral("my")));
-        session.open();
-        const QStringList applied = model::SchemaInstaller(session).upgrade();
-        QTextStream out(stdout);
-        if (applied.isEmpty())
-            out << "schema korvel is up to date\n";
-        for (const QString& s : applied)
-            out << "applied " << s << "\n";
-        return 0;
-    } catch (const db::Error& e) {
-        return failure(e.message());
-    } catch (const std::exception& e) {
-        return failure(QString::fromUtf8(e.what()));
-    }
+    db::Session session(a.value(QStringLiteral("--database"), QStringLiteral("my")));
+    session.open();
+    const QStringList applied = model::SchemaInstaller(session).upgrade();
+    QTextStream out(stdout);
+    if (applied.isEmpty())
+        out << "schema korvel is up to date\n";
+    for (const QString& s : applied)
+        out << "applied " << s << "\n";
+    return 0;
 }
 
 } // namespace korvelctl

@@ -1,4 +1,5 @@
 // korvelctl: administration of the workstation's database from the command line.
+#include "platform/db/error.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QCoreApplication>
@@ -43,9 +44,19 @@ int main(int argc, char** argv) {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
         return usage();
     const QString name = args.takeFirst();
-    for (const Command& c : kCommands)
-        if (name == QLatin1String(c.name))
+    for (const Command& c : kCommands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        // A failure no command answers itself (the server unreachable, a statement refused)
+        // ends the command with its message.
+        try {
             return c.run(args);
+        } catch (const db::Error& e) {
+            return korvelctl::failure(e.message());
+        } catch (const std::exception& e) {
+            return korvelctl::failure(QString::fromUtf8(e.what()));
+        }
+    }
     QTextStream(stderr) << "korvelctl: unknown command \"" << name << "\"\n";
     return usage();
 }

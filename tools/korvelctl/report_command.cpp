@@ -70,24 +70,20 @@ int runReport(const QStringList& args) {
     db::ConnectionSettings settings;
     settings.database = a.value(QStringLiteral("--database"), QStringLiteral("my"));
     db::Session session(settings);
-    try {
-        if (!statements.isEmpty()) {
-            session.open();
-            session.exec(QStringLiteral("BEGIN READ ONLY"));
-            for (const QString& s : statements) {
-                QString name, sql;
-                if (!splitAssignment(s, &name, &sql))
-                    return usageError(QStringLiteral("--sql expects NAME=SELECT..., not \"%1\"").arg(s));
-                try {
-                    report.setDataSet(name, runSingleSelect(session, sql));
-                } catch (const db::Error& e) {
-                    return failure(QStringLiteral("statement of %1 refused: %2").arg(name, e.message()));
-                }
+    if (!statements.isEmpty()) {
+        session.open();
+        session.exec(QStringLiteral("BEGIN READ ONLY"));
+        for (const QString& s : statements) {
+            QString name, sql;
+            if (!splitAssignment(s, &name, &sql))
+                return usageError(QStringLiteral("--sql expects NAME=SELECT..., not \"%1\"").arg(s));
+            try {
+                report.setDataSet(name, runSingleSelect(session, sql));
+            } catch (const db::Error& e) {
+                return failure(QStringLiteral("statement of %1 refused: %2").arg(name, e.message()));
             }
-            session.exec(QStringLiteral("ROLLBACK"));
         }
-    } catch (const db::Error& e) {
-        return failure(e.message());
+        session.exec(QStringLiteral("ROLLBACK"));
     }
 
     const auto pages = report.prepare();

@@ -24,12 +24,14 @@ int compareValues(const Result& r, int a, int b, int field, FieldType type, cons
         return na == nb ? 0 : (na ? -1 : 1);
     switch (type) {
     case FieldType::Integer: {
-        const qint64 x = strtoll(r.rawText(a, field), nullptr, 10), y = strtoll(r.rawText(b, field), nullptr, 10);
+        const qint64 x = Result::parseInteger(r.rawText(a, field), r.rawLength(a, field));
+        const qint64 y = Result::parseInteger(r.rawText(b, field), r.rawLength(b, field));
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case FieldType::Float:
     case FieldType::Numeric: {
-        const double x = strtod(r.rawText(a, field), nullptr), y = strtod(r.rawText(b, field), nullptr);
+        const double x = Result::parseFloat(r.rawText(a, field), r.rawLength(a, field));
+        const double y = Result::parseFloat(r.rawText(b, field), r.rawLength(b, field));
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case FieldType::Date:

@@ -2,7 +2,10 @@
 
 #include <QDateTime>
 #include <libpq-fe.h>
+#include <charconv>
 #include <cstring>
+#include <limits>
+#include <string_view>
 
 namespace db {
 
@@ -195,10 +198,10 @@ QVariant Result::value(int row, int column) const {
         return QVariant();
     switch (columnType(column)) {
     case FieldType::Integer:
-        return QVariant(qint64(strtoll(raw, nullptr, 10)));
+        return QVariant(parseInteger(raw, len));
     case FieldType::Float:
     case FieldType::Numeric:
-        return QVariant(strtod(raw, nullptr));
+        return QVariant(parseFloat(raw, len));
     case FieldType::Boolean:
         return QVariant(raw[0] == 't');
     case FieldType::Date:
@@ -228,6 +231,26 @@ int Result::rawLength(int row, int column) const {
     int len = 0;
     cell(row, column, &len);
     return len;
+}
+
+double Result::parseFloat(const char* text, int length) {
+    double v = 0;
+    const char* end = text + length;
+    if (std::from_chars(text, end, v).ec == std::errc())
+        return v;
+    // The special values the server writes for double precision.
+    const std::string_view t(text, size_t(length));
+    if (t == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (t == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    return t == "NaN" ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+}
+
+qint64 Result::parseInteger(const char* text, int length) {
+    qint64 v = 0;
+    std::from_chars(text, text + length, v);
+    return v;
 }
 
 QVariant Result::scalar() const { return value(0, 0); }

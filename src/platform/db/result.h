@@ -74,6 +74,11 @@ public:
 
     pg_result* handle() const { return m_res.get(); }
 
+    // Numbers in the server's text form, read the same way whatever the process's locale
+    // (a Russian locale would otherwise stop "123.45" at the point).
+    static double parseFloat(const char* text, int length);
+    static qint64 parseInteger(const char* text, int length);
+
 private:
     const char* cell(int row, int column, int* length) const;
 

@@ -31,7 +31,7 @@ qint64 GridFooter::textToKopecks(const QByteArray& text) {
     if (t.isEmpty())
         return 0;
     if (t.contains('e') || t.contains('E') || t.contains('n') || t.contains('N'))
-        return qRound64(std::strtod(t.constData(), nullptr) * 100.0);
+        return qRound64(db::Result::parseFloat(t.constData(), int(t.size())) * 100.0);
     int i = 0;
     bool negative = false;
     if (t[0] == '-' || t[0] == '+') {

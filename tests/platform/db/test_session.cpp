@@ -4,6 +4,7 @@
 #include "tests/support/test_database.h"
 
 #include <QtTest>
+#include <clocale>
 
 class TestSession : public QObject {
     Q_OBJECT
@@ -11,6 +12,9 @@ class TestSession : public QObject {
     std::unique_ptr<db::Session> m_s;
 
 private slots:
+    // Values are read the same in a locale whose decimal separator is a comma.
+    void initTestCase() { QVERIFY(setlocale(LC_NUMERIC, "ru_RU.UTF-8")); }
+
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_s = m_db->connect();
@@ -28,6 +32,8 @@ private slots:
         QTest::newRow("int") << "integer" << QVariant(qint64(-5));
         QTest::newRow("double") << "double precision" << QVariant(0.1);
         QTest::newRow("numeric kopecks") << "numeric(12,2)" << QVariant(123.45);
+        QTest::newRow("numeric fraction") << "numeric" << QVariant(123.456);
+        QTest::newRow("double exponent") << "double precision" << QVariant(1.5e-7);
         QTest::newRow("text") << "varchar(50)" << QVariant(QStringLiteral("ИВАНОВ 'И.И.'; --"));
         QTest::newRow("date") << "date" << QVariant(QDate(2017, 1, 10));
         QTest::newRow("bool") << "boolean" << QVariant(false);
