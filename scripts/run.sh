@@ -22,13 +22,9 @@ ensure_server
 ensure_database my
 "$build/bin/korvelctl" init-db
 if [ $demo -eq 1 ]; then
-    "$build/bin/korvelctl" demo
+    "$build/bin/korvelctl" demo --if-empty
 fi
 
-if [ ! -x "$build/bin/korvel" ]; then
-    echo "The workstation has no window yet: the database is ready, nothing more to start."
-    exit 0
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display to show the workstation on. Start it under a virtual display:" >&2
     echo "  xvfb-run -a $0 $*" >&2

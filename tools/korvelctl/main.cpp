@@ -17,7 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"init-db", korvelctl::runInitDb, "create the schema korvel or bring it up to date"},
-    {"demo", korvelctl::runDemo, "fill an empty database with a small demo register"},
+    {"demo", korvelctl::runDemo, "[--if-empty]: fill an empty database with a small demo register"},
     {"generate", korvelctl::runGenerate, "--subscribers N: a synthetic register for benchmarks"},
     {"report", korvelctl::runReport, "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
 };
