@@ -9,9 +9,6 @@ class TForm4 : public DirectoryWindow {
     Q_OBJECT
 public:
     TForm4(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
-
-protected:
-    void closingSteps() override;
 };
 
 } // namespace directories

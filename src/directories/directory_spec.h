@@ -59,6 +59,9 @@ struct DirectorySpec {
     QString deleteMessage;    // any failure while deleting; empty: shown with the server's text
     QString changeWarning;    // shown (caption "Внимание!!!") before a change starts; empty: none
     bool changeEntersEdit = false; // the change button itself puts the row into edit state
+    // Closing re-reads the main window's subscriber list, whose charges are computed from the
+    // directory's current values (tariffs, benefits).
+    bool closingRereadsSubscribers = false;
 };
 
 // The six directories.

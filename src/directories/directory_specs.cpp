@@ -91,6 +91,7 @@ DirectorySpec tariffs() {
         "                                  Внимание!!! \n                  Изменение значения тарифа \n           "
         "приведет к изменению суммы долга! \n Для изменения абонплаты воспользуйтесь опцией \n\"Изменить тариф\" "
         "пункт \"Правка\" Главного меню");
+    s.closingRereadsSubscribers = true;
     return s;
 }
 
@@ -115,6 +116,7 @@ DirectorySpec benefits() {
     s.duplicateMessage = QStringLiteral("Такая льгота уже зарегестрирована!");
     s.deleteMessage = QStringLiteral("Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить "
                                      "\n информацию из таблицы абоненты! ");
+    s.closingRereadsSubscribers = true;
     return s;
 }
 

@@ -2,11 +2,10 @@
 #include "directories/directory_window.h"
 
 #include "app/core/workstation.h"
-#include "directories/bound_line_edit.h"
-#include "directories/failure_display.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
 
@@ -57,10 +56,7 @@ ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data, co
 
 DirectoryWindow::DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
                                  QWidget* parent)
-    : ui::BaseWindow(workstation.settings(), dialogs, parent), m_workstation(workstation), m_spec(std::move(spec)) {
-    setObjectName(m_spec.className);
-    setWindowTitle(m_spec.caption);
-    setModal(true);
+    : WorkstationWindow(workstation, dialogs, spec.className, spec.caption, parent), m_spec(std::move(spec)) {
     db::Session& session = workstation.session();
     if (!m_spec.master.select.isEmpty()) {
         m_master = std::make_unique<db::DataSet>(session, m_spec.master.select);
@@ -74,15 +70,10 @@ DirectoryWindow::DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dia
     if (m_master)
         m_list->setMaster(m_master.get(), {m_spec.linkField});
     build();
-    applyWorkstationColor();
-    connect(&workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
 }
 
-DirectoryWindow::~DirectoryWindow() {
-    // The grids and bound edits watch the data sets: let them go first.
-    delete layout();
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-}
+// The grids and bound edits watch the data sets: they go first.
+DirectoryWindow::~DirectoryWindow() { deleteWidgets(); }
 
 void DirectoryWindow::build() {
     auto* top = new QVBoxLayout(this);
@@ -103,15 +94,15 @@ void DirectoryWindow::build() {
         ui::KeyFilter::install(entry, keysOf(f.kind), f.kind == EntryKind::Text);
         if (f.maxLength > 0)
             entry->setMaxLength(f.maxLength);
-        auto* bound = new BoundLineEdit(this);
+        auto* bound = new ui::DbLineEdit(this);
         bound->setObjectName(f.boundName);
-        bound->setKeys(keysOf(f.kind), f.boundUpperCase);
+        bound->setKeys(keysOf(f.kind));
+        bound->setUpperCase(f.boundUpperCase);
         if (f.maxLength > 0)
             bound->setMaxLength(f.maxLength);
         bound->bind(m_list.get(), f.field);
         bound->hide();
-        connect(bound, &BoundLineEdit::errorOccurred, this,
-                [this](const QString& text) { showFailure(dialogs(), text); });
+        connect(bound, &ui::DbLineEdit::errorOccurred, this, &DirectoryWindow::showFailure);
         form->addWidget(label, i, 0);
         form->addWidget(entry, i, 1);
         form->addWidget(bound, i, 1); // lies exactly over the entry field
@@ -143,13 +134,13 @@ void DirectoryWindow::build() {
 
     for (ui::DbGrid* grid : {m_masterGrid, m_grid})
         if (grid)
-            connect(grid, &ui::DbGrid::errorOccurred, this, [this](const QString& text) { showFailure(dialogs(), text); });
+            connect(grid, &ui::DbGrid::errorOccurred, this, &DirectoryWindow::showFailure);
 }
 
 bool DirectoryWindow::changing() const { return !m_bound.isEmpty() && m_bound.first()->isVisible(); }
 
 void DirectoryWindow::setBoundEditsVisible(bool visible) {
-    for (BoundLineEdit* b : m_bound) {
+    for (ui::DbLineEdit* b : m_bound) {
         b->setVisible(visible);
         if (visible)
             b->raise();
@@ -194,7 +185,7 @@ void DirectoryWindow::add() {
             setLinkValue();
             list.post();
         } catch (const db::Error& e) {
-            showFailure(dialogs(), e.message());
+            showFailure(e.message());
             return;
         }
         setBoundEditsVisible(false);
@@ -224,7 +215,7 @@ void DirectoryWindow::removeSelected() {
         m_list->remove();
     } catch (const db::Error& e) {
         if (m_spec.deleteMessage.isEmpty())
-            showFailure(dialogs(), e.message());
+            showFailure(e.message());
         else
             dialogs().message(kError, m_spec.deleteMessage);
     }
@@ -238,7 +229,7 @@ void DirectoryWindow::startChange() {
         try {
             m_list->edit();
         } catch (const db::Error& e) {
-            showFailure(dialogs(), e.message());
+            showFailure(e.message());
         }
     }
 }
@@ -246,7 +237,9 @@ void DirectoryWindow::startChange() {
 void DirectoryWindow::closingSteps() {
     m_list->cancel();
     setBoundEditsVisible(false);
-    m_workstation.notifyDirectoriesChanged();
+    workstation().notifyDirectoriesChanged();
+    if (m_spec.closingRereadsSubscribers && workstation().subscribers().isOpen())
+        workstation().notifySubscribersChanged();
 }
 
 void DirectoryWindow::showEvent(QShowEvent* event) {
@@ -256,7 +249,7 @@ void DirectoryWindow::showEvent(QShowEvent* event) {
                 m_master->refresh(); // opens it when closed
             m_list->refresh();
         } catch (const db::Error& e) {
-            showFailure(dialogs(), e.message());
+            showFailure(e.message());
         }
         setBoundEditsVisible(false);
     }
@@ -268,7 +261,7 @@ void DirectoryWindow::hideEvent(QHideEvent* event) {
         try {
             closingSteps();
         } catch (const db::Error& e) {
-            showFailure(dialogs(), e.message());
+            showFailure(e.message());
         }
     }
     ui::BaseWindow::hideEvent(event);

@@ -2,36 +2,29 @@
 #pragma once
 
 #include "directories/directory_spec.h"
-#include "platform/ui/base_window.h"
+#include "directories/workstation_window.h"
 
 #include <QVector>
 #include <memory>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
-namespace app {
-class Workstation;
-}
 namespace db {
 class DataSet;
 }
 namespace ui {
 class DbGrid;
-class Dialogs;
+class DbLineEdit;
 }
 
 namespace directories {
-
-class BoundLineEdit;
 
 // The operator types a new entry into the entry fields and presses "+" (BitBtn1); "-" (BitBtn2)
 // deletes the selected row at once; the picture button (BitBtn3) lays edits bound to the selected
 // row over the entry fields, and "+" then stores the change. The database refuses duplicates and
 // rows still in use; the window turns the refusal into the directory's message. Each directory
 // states only its spec and, in a subclass, what its closing does besides the common steps.
-class DirectoryWindow : public ui::BaseWindow {
+class DirectoryWindow : public WorkstationWindow {
     Q_OBJECT
 public:
     DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
@@ -51,9 +44,9 @@ public:
     bool changing() const;
 
 protected:
-    app::Workstation& workstation() { return m_workstation; }
-    // Common closing steps: a pending change is discarded, the bound edits are hidden, and the
-    // other windows are told that the directories changed. Subclasses add theirs after.
+    // Common closing steps: a pending change is discarded, the bound edits are hidden, the other
+    // windows are told that the directories changed, and the subscriber list is re-read where the
+    // spec asks for it. Subclasses add theirs after.
     virtual void closingSteps();
 
     void showEvent(QShowEvent* event) override;
@@ -66,13 +59,12 @@ private:
     QVariant entryValue(int field) const;
     void setLinkValue();
 
-    app::Workstation& m_workstation;
     DirectorySpec m_spec;
     std::unique_ptr<db::DataSet> m_master, m_list;
     ui::DbGrid* m_masterGrid = nullptr;
     ui::DbGrid* m_grid = nullptr;
     QVector<QLineEdit*> m_entries;
-    QVector<BoundLineEdit*> m_bound;
+    QVector<ui::DbLineEdit*> m_bound;
 };
 
 } // namespace directories

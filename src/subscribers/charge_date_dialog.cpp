@@ -2,11 +2,10 @@
 #include "subscribers/charge_date_dialog.h"
 
 #include "app/core/workstation.h"
-#include "directories/bound_date_edit.h"
-#include "directories/failure_display.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "platform/ui/db_date_edit.h"
 #include "subscribers/entrance_statements.h"
 
 #include <QGridLayout>
@@ -18,11 +17,8 @@
 namespace subscribers {
 
 TForm26::TForm26(app::ShellContext context, QWidget* parent)
-    : ui::BaseWindow(context.workstation.settings(), context.dialogs, parent), m_ctx(context),
-      m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
-    setObjectName(QStringLiteral("TForm26"));
-    setWindowTitle(QString());
-    setModal(true);
+    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm26"), QString(), parent),
+      m_ctx(context), m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
     m_record->setKeyField(QStringLiteral("id_podezd"));
     m_record->setInsertSql(sql::kEntranceInsert);
     m_record->setModifySql(sql::kEntranceModify);
@@ -30,9 +26,11 @@ TForm26::TForm26(app::ShellContext context, QWidget* parent)
 
     auto* dateLabel = new QLabel(QStringLiteral("Дата начисления"), this);
     dateLabel->setObjectName(QStringLiteral("Label2"));
-    m_date = new directories::BoundDateEdit(this);
+    m_date = new ui::DbDateEdit(this);
     m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // With no current entrance the date still serves the all-entrances form.
+    m_date->setKeepDateWithoutRow(true);
     m_date->bind(m_record.get(), QStringLiteral("data_nachis"));
     auto* single = new QLabel(QStringLiteral("Сохранить дату начисления для подъезда?"), this);
     single->setObjectName(QStringLiteral("Label1"));
@@ -65,14 +63,9 @@ TForm26::TForm26(app::ShellContext context, QWidget* parent)
     connect(singleOk, &QPushButton::clicked, this, &TForm26::storeForCurrent);
     connect(allOk, &QPushButton::clicked, this, &TForm26::storeForAll);
     connect(cancel, &QPushButton::clicked, this, &TForm26::cancelDate);
-    applyWorkstationColor();
-    connect(&m_ctx.workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
 }
 
-TForm26::~TForm26() {
-    delete layout();
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-}
+TForm26::~TForm26() { deleteWidgets(); }
 
 void TForm26::setAllEntrancesMode(bool all) {
     m_all = all;
@@ -98,7 +91,7 @@ void TForm26::setChargeDate(const QDate& date) {
     try {
         followCurrentEntrance();
     } catch (const db::Error& e) {
-        directories::showFailure(dialogs(), e.message());
+        showFailure(e.message());
     }
     m_date->setNullableDate(date);
 }
@@ -111,7 +104,7 @@ void TForm26::storeForCurrent() {
             m_record->post();
         m_ctx.workstation.notifyEntrancesChanged();
     } catch (const db::Error& e) {
-        directories::showFailure(dialogs(), e.message());
+        showFailure(e.message());
         return;
     }
     accept();
@@ -124,7 +117,7 @@ void TForm26::storeForAll() {
         m_ctx.workstation.session().exec(sql::chargeDateForAllEntrances(date));
         m_ctx.workstation.notifyEntrancesChanged();
     } catch (const db::Error& e) {
-        directories::showFailure(dialogs(), e.message());
+        showFailure(e.message());
         return;
     }
     setAllEntrancesMode(false);
@@ -141,7 +134,7 @@ void TForm26::showEvent(QShowEvent* event) {
         try {
             followCurrentEntrance();
         } catch (const db::Error& e) {
-            directories::showFailure(dialogs(), e.message());
+            showFailure(e.message());
         }
     }
     ui::BaseWindow::showEvent(event);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/windows/shell_context.h"
-#include "platform/ui/base_window.h"
+#include "directories/workstation_window.h"
 
 #include <QDate>
 #include <memory>
@@ -10,8 +10,8 @@
 namespace db {
 class DataSet;
 }
-namespace directories {
-class BoundDateEdit;
+namespace ui {
+class DbDateEdit;
 }
 
 namespace subscribers {
@@ -19,7 +19,7 @@ namespace subscribers {
 // Notice printing sets the dialog's date (which puts the current entrance's record into edit
 // state) and shows it; printing for all subscribers first switches it to the all-entrances form,
 // where it stays until that form's "ОК" is pressed.
-class TForm26 : public ui::BaseWindow {
+class TForm26 : public directories::WorkstationWindow {
     Q_OBJECT
 public:
     TForm26(app::ShellContext context, QWidget* parent = nullptr);
@@ -48,7 +48,7 @@ private:
 
     app::ShellContext m_ctx;
     std::unique_ptr<db::DataSet> m_record;
-    directories::BoundDateEdit* m_date = nullptr;
+    ui::DbDateEdit* m_date = nullptr;
     QWidget *m_singleLabel = nullptr, *m_singleOk = nullptr, *m_allLabel = nullptr, *m_allOk = nullptr;
     bool m_all = false;
 };

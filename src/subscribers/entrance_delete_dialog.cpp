@@ -2,7 +2,6 @@
 #include "subscribers/entrance_delete_dialog.h"
 
 #include "app/core/workstation.h"
-#include "directories/failure_display.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/dialogs.h"
@@ -18,11 +17,9 @@
 namespace subscribers {
 
 TForm9::TForm9(app::ShellContext context, QWidget* parent)
-    : ui::BaseWindow(context.workstation.settings(), context.dialogs, parent), m_ctx(context),
-      m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
-    setObjectName(QStringLiteral("TForm9"));
-    setWindowTitle(QStringLiteral("Удаление подъезда"));
-    setModal(true);
+    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm9"),
+                                     QStringLiteral("Удаление подъезда"), parent),
+      m_ctx(context), m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
     m_record->setKeyField(QStringLiteral("id_podezd"));
     m_record->setDeleteSql(sql::kEntranceDelete);
 
@@ -43,8 +40,6 @@ TForm9::TForm9(app::ShellContext context, QWidget* parent)
     top->addLayout(buttons);
     connect(yes, &QPushButton::clicked, this, &TForm9::deleteEntrance);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
-    applyWorkstationColor();
-    connect(&m_ctx.workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
 }
 
 TForm9::~TForm9() = default;
@@ -75,7 +70,7 @@ void TForm9::showEvent(QShowEvent* event) {
         try {
             m_record->open();
         } catch (const db::Error& e) {
-            directories::showFailure(dialogs(), e.message());
+            showFailure(e.message());
         }
         if (auto* no = findChild<QPushButton*>(QStringLiteral("Button2")))
             no->setFocus();
@@ -90,7 +85,7 @@ void TForm9::hideEvent(QHideEvent* event) {
             try {
                 m_ctx.workstation.notifyEntrancesChanged();
             } catch (const db::Error& e) {
-                directories::showFailure(dialogs(), e.message());
+                showFailure(e.message());
             }
         }
     }

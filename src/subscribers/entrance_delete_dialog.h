@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/windows/shell_context.h"
-#include "platform/ui/base_window.h"
+#include "directories/workstation_window.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace subscribers {
 
 // "Да" deletes the current entrance; the database refuses while subscribers live there, and the
 // refusal is shown. "Нет" (focused when the dialog opens) leaves it.
-class TForm9 : public ui::BaseWindow {
+class TForm9 : public directories::WorkstationWindow {
     Q_OBJECT
 public:
     TForm9(app::ShellContext context, QWidget* parent = nullptr);

@@ -2,14 +2,13 @@
 #include "subscribers/entrance_editor.h"
 
 #include "app/core/workstation.h"
-#include "directories/bound_date_edit.h"
-#include "directories/bound_label.h"
-#include "directories/bound_line_edit.h"
 #include "directories/directory_statements.h"
-#include "directories/failure_display.h"
-#include "directories/lookup_combo.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_line_edit.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
 #include "subscribers/entrance_checks.h"
 #include "subscribers/entrance_statements.h"
@@ -17,22 +16,16 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace subscribers {
 
-using directories::BoundDateEdit;
-using directories::BoundLineEdit;
-using directories::LookupCombo;
-
 TForm8::TForm8(app::ShellContext context, QWidget* parent)
-    : ui::BaseWindow(context.workstation.settings(), context.dialogs, parent), m_ctx(context) {
-    setObjectName(QStringLiteral("TForm8"));
-    setWindowTitle(QStringLiteral("Редактор подьездов"));
-    setModal(true);
+    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm8"),
+                                     QStringLiteral("Редактор подьездов"), parent),
+      m_ctx(context) {
     db::Session& session = m_ctx.workstation.session();
     m_cities = std::make_unique<db::DataSet>(session, directories::sql::kCities);
     m_cities->setKeyField(QStringLiteral("id_gorod"));
@@ -46,8 +39,6 @@ TForm8::TForm8(app::ShellContext context, QWidget* parent)
     m_record->setModifySql(sql::kEntranceModify);
     m_record->setDeleteSql(sql::kEntranceDelete);
     build();
-    applyWorkstationColor();
-    connect(&m_ctx.workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
     // Cities, streets or makers added or renamed in their windows can be chosen at once.
     connect(&m_ctx.workstation, &app::Workstation::directoriesChanged, this, [this] {
         if (isVisible())
@@ -55,9 +46,22 @@ TForm8::TForm8(app::ShellContext context, QWidget* parent)
     });
 }
 
-TForm8::~TForm8() {
-    delete layout();
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+TForm8::~TForm8() { deleteWidgets(); }
+
+QWidget* TForm8::lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName, const QString& hint,
+                            const QString& textName, const QString& textField) {
+    box = new ui::DbLookupCombo(this);
+    box->setObjectName(boxName);
+    box->setToolTip(hint);
+    text = new ui::DbText(this);
+    text->setObjectName(textName);
+    text->bind(&m_ctx.workstation.entrances(), textField);
+    auto* cell = new QWidget(this);
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box, 1);
+    layout->addWidget(text, 1);
+    return cell;
 }
 
 void TForm8::build() {
@@ -77,59 +81,40 @@ void TForm8::build() {
         return b;
     };
 
-    m_cityBox = new LookupCombo(this);
-    m_cityBox->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
-    m_cityBox->setToolTip(QStringLiteral("Выберите город"));
-    m_cityBox->setList(m_cities.get(), QStringLiteral("id_gorod"), QStringLiteral("city"));
-    m_cityText = new directories::BoundLabel(this);
-    m_cityText->setObjectName(QStringLiteral("DBText1"));
-    m_cityText->bind(&m_ctx.workstation.entrances(), QStringLiteral("city"));
+    QWidget* cityCell = lookupCell(m_cityBox, m_cityText, QStringLiteral("DBLookupComboboxEh1"),
+                                   QStringLiteral("Выберите город"), QStringLiteral("DBText1"), QStringLiteral("city"));
+    m_cityBox->setLookup(m_cities.get(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_addCity = plus(QStringLiteral("AddCityButton"), QStringLiteral("Добавить город"));
-    auto* cityCell = new QWidget(this);
-    auto* cityLayout = new QHBoxLayout(cityCell);
-    cityLayout->setContentsMargins(0, 0, 0, 0);
-    cityLayout->addWidget(m_cityBox, 1);
-    cityLayout->addWidget(m_cityText, 1);
     addRow(QStringLiteral("Город"), cityCell, m_addCity);
 
-    m_streetBox = new LookupCombo(this);
-    m_streetBox->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
-    m_streetBox->setToolTip(QStringLiteral("Выберите улицу"));
-    m_streetBox->setList(m_streets.get(), QStringLiteral("id_street"), QStringLiteral("street"));
+    QWidget* streetCell = lookupCell(m_streetBox, m_streetText, QStringLiteral("DBLookupComboboxEh2"),
+                                     QStringLiteral("Выберите улицу"), QStringLiteral("DBText2"), QStringLiteral("street"));
+    m_streetBox->setLookup(m_streets.get(), QStringLiteral("id_street"), QStringLiteral("street"));
     m_streetBox->bind(m_record.get(), QStringLiteral("id_street"));
-    m_streetText = new directories::BoundLabel(this);
-    m_streetText->setObjectName(QStringLiteral("DBText2"));
-    m_streetText->bind(&m_ctx.workstation.entrances(), QStringLiteral("street"));
     m_addStreet = plus(QStringLiteral("AddStreetButton"), QStringLiteral("Добавить улицу"));
-    auto* streetCell = new QWidget(this);
-    auto* streetLayout = new QHBoxLayout(streetCell);
-    streetLayout->setContentsMargins(0, 0, 0, 0);
-    streetLayout->addWidget(m_streetBox, 1);
-    streetLayout->addWidget(m_streetText, 1);
     addRow(QStringLiteral("Улица"), streetCell, m_addStreet);
 
-    m_firmBox = new LookupCombo(this);
+    m_firmBox = new ui::DbLookupCombo(this);
     m_firmBox->setObjectName(QStringLiteral("DBLookupComboboxEh3"));
     m_firmBox->setToolTip(QStringLiteral("Выберите производителя"));
-    m_firmBox->setList(m_firms.get(), QStringLiteral("id_firmi"), QStringLiteral("name"));
+    m_firmBox->setLookup(m_firms.get(), QStringLiteral("id_firmi"), QStringLiteral("name"));
     m_firmBox->bind(m_record.get(), QStringLiteral("id_firmi"));
     auto* addFirm = plus(QStringLiteral("AddFirmButton"), QStringLiteral("Добавить производителя"));
     addRow(QStringLiteral("Производитель оборудования"), m_firmBox, addFirm);
 
     auto lineEdit = [this](const QString& name, const QString& field, bool digits, int maxLength) {
-        auto* e = new BoundLineEdit(this);
+        auto* e = new ui::DbLineEdit(this);
         e->setObjectName(name);
         if (digits)
             e->setKeys(ui::KeyFilter::Keys::Digits);
         if (maxLength > 0)
             e->setMaxLength(maxLength);
         e->bind(m_record.get(), field);
-        connect(e, &BoundLineEdit::errorOccurred, this,
-                [this](const QString& text) { directories::showFailure(dialogs(), text); });
+        connect(e, &ui::DbLineEdit::errorOccurred, this, &TForm8::showFailure);
         return e;
     };
     auto dateEdit = [this](const QString& name, const QString& field) {
-        auto* e = new BoundDateEdit(this);
+        auto* e = new ui::DbDateEdit(this);
         e->setObjectName(name);
         e->bind(m_record.get(), field);
         return e;
@@ -161,9 +146,9 @@ void TForm8::build() {
 
     connect(storeButton, &QPushButton::clicked, this, &TForm8::store);
     connect(clearButton, &QPushButton::clicked, this, &TForm8::startNewEntrance);
-    connect(m_cityBox, &LookupCombo::keyChosen, this, &TForm8::onCityChosen);
+    connect(m_cityBox, &ui::DbLookupCombo::keyChosen, this, &TForm8::onCityChosen);
     // The city is chosen first: opening its list starts the entrance afresh.
-    connect(m_cityBox, &LookupCombo::popupAboutToShow, this, &TForm8::startNewEntrance);
+    connect(m_cityBox, &ui::DbLookupCombo::popupAboutToShow, this, &TForm8::startNewEntrance);
     connect(m_addCity, &QPushButton::clicked, this, [this] {
         openDirectory(QStringLiteral("cities"));
         // The city list was re-read: the editor shows a new empty entrance afterwards.
@@ -191,13 +176,13 @@ void TForm8::followCurrentEntrance() {
 void TForm8::rereadLists() {
     for (db::DataSet* list : {m_cities.get(), m_firms.get()})
         list->refresh();
-    m_streets->setParam(QStringLiteral("id_gorod"), m_cityBox->keyValue());
+    m_streets->setParam(QStringLiteral("id_gorod"), m_cityBox->currentKey());
     m_streets->refresh();
 }
 
 void TForm8::openForNew() {
     m_existing = false;
-    m_cityBox->clearChoice();
+    m_cityBox->setCurrentKey(QVariant());
     m_ctx.dialogs.showModal(this);
 }
 
@@ -219,7 +204,7 @@ void TForm8::showEvent(QShowEvent* event) {
             if (!m_existing)
                 m_record->append();
         } catch (const db::Error& e) {
-            directories::showFailure(dialogs(), e.message());
+            showFailure(e.message());
         }
     }
     ui::BaseWindow::showEvent(event);
@@ -233,7 +218,7 @@ void TForm8::onCityChosen(const QVariant& city) {
         if (m_record->state() == db::DataSetState::Insert)
             m_record->setValue(QStringLiteral("id_street"), QVariant());
     } catch (const db::Error& e) {
-        directories::showFailure(dialogs(), e.message());
+        showFailure(e.message());
     }
 }
 
@@ -244,7 +229,7 @@ void TForm8::startNewEntrance() {
         m_record->cancel();
         m_record->append();
     } catch (const db::Error& e) {
-        directories::showFailure(dialogs(), e.message());
+        showFailure(e.message());
     }
 }
 
@@ -256,7 +241,7 @@ void TForm8::store() {
             r.setValue(QStringLiteral("korpus"), EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
             r.post();
         } catch (const db::Error& e) {
-            directories::showFailure(dialogs(), e.message());
+            showFailure(e.message());
             return;
         }
         m_ctx.workstation.notifyEntrancesChanged();
@@ -271,8 +256,8 @@ void TForm8::store() {
     if (r.state() != db::DataSetState::Insert)
         startNewEntrance();
     NewEntrance e;
-    e.cityChosen = m_cityBox->keyValue().isValid();
-    e.streetChosen = m_streetBox->keyValue().isValid();
+    e.cityChosen = m_cityBox->currentKey().isValid();
+    e.streetChosen = m_streetBox->currentKey().isValid();
     e.houseNumber = r.fieldValue(QStringLiteral("n_dom"));
     e.entranceNumber = r.fieldValue(QStringLiteral("n_podezda"));
     e.warrantyEnd = r.fieldValue(QStringLiteral("data_nachisl"));
@@ -295,7 +280,7 @@ void TForm8::store() {
         if (m_ctx.workstation.subscribers().isOpen())
             m_ctx.workstation.notifySubscribersChanged();
     } catch (const db::Error& e) {
-        directories::showFailure(dialogs(), e.message());
+        showFailure(e.message());
     }
     // Ready for the next entrance.
     startNewEntrance();
@@ -309,7 +294,7 @@ void TForm8::hideEvent(QHideEvent* event) {
             if (m_ctx.workstation.streets().isOpen())
                 m_ctx.workstation.streets().refresh();
         } catch (const db::Error& e) {
-            directories::showFailure(dialogs(), e.message());
+            showFailure(e.message());
         }
     }
     ui::BaseWindow::hideEvent(event);

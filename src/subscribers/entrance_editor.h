@@ -2,11 +2,10 @@
 #pragma once
 
 #include "app/windows/shell_context.h"
-#include "platform/ui/base_window.h"
+#include "directories/workstation_window.h"
 
 #include <memory>
 
-class QLabel;
 class QPushButton;
 class QShowEvent;
 class QHideEvent;
@@ -14,9 +13,9 @@ class QHideEvent;
 namespace db {
 class DataSet;
 }
-namespace directories {
-class BoundLabel;
-class LookupCombo;
+namespace ui {
+class DbLookupCombo;
+class DbText;
 }
 
 namespace subscribers {
@@ -25,7 +24,7 @@ namespace subscribers {
 // perhaps a maker, fills in the house, entrance number and dates, and presses "+": the entrance is
 // stored and the editor stays open on a new empty entrance. For the current entrance the city
 // and street are shown, not offered, and "+" stores the change and closes the editor.
-class TForm8 : public ui::BaseWindow {
+class TForm8 : public directories::WorkstationWindow {
     Q_OBJECT
 public:
     TForm8(app::ShellContext context, QWidget* parent = nullptr);
@@ -48,6 +47,9 @@ protected:
 
 private:
     void build();
+    // A lookup box for a new entrance with, in its place, the text shown for the current one.
+    QWidget* lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName, const QString& hint,
+                        const QString& textName, const QString& textField);
     void followCurrentEntrance();
     void rereadLists();
     void onCityChosen(const QVariant& city);
@@ -55,11 +57,11 @@ private:
 
     app::ShellContext m_ctx;
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_firms, m_record;
-    directories::LookupCombo* m_cityBox = nullptr;
-    directories::LookupCombo* m_streetBox = nullptr;
-    directories::LookupCombo* m_firmBox = nullptr;
-    directories::BoundLabel* m_cityText = nullptr;
-    directories::BoundLabel* m_streetText = nullptr;
+    ui::DbLookupCombo* m_cityBox = nullptr;
+    ui::DbLookupCombo* m_streetBox = nullptr;
+    ui::DbLookupCombo* m_firmBox = nullptr;
+    ui::DbText* m_cityText = nullptr;
+    ui::DbText* m_streetText = nullptr;
     QPushButton* m_addCity = nullptr;
     QPushButton* m_addStreet = nullptr;
     bool m_existing = false;

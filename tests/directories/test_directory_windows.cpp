@@ -20,6 +20,31 @@ void prepareMasters(WindowHarness& h) {
     f.firm(QStringLiteral("ФИРМА"));
 }
 
+const QString kAddType = QStringLiteral("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' "
+                                        "from korvel.firma");
+
+// Besides the masters, a row in each of the other directories, to change or delete.
+void prepareRows(WindowHarness& h) {
+    auto f = h.fixture();
+    f.street(h.count("select id_gorod from korvel.gorod where city = 'ГОРОД'"), "УЛИЦА");
+    f.tariff(100, "СТАРЫЙ");
+    f.benefit(10, "СТАРАЯ");
+    h.session().exec(kAddType);
+}
+
+// The window's own list: the lower grid under a master list, else the only one.
+ui::DbGrid* listGrid(QWidget* window) {
+    if (auto* lower = WindowHarness::child<ui::DbGrid>(window, "DBGridEh2"))
+        return lower;
+    return WindowHarness::child<ui::DbGrid>(window, "DBGridEh1");
+}
+
+// The master list above it; null when the window has none.
+ui::DbGrid* masterGrid(QWidget* window) {
+    return WindowHarness::child<ui::DbGrid>(window, "DBGridEh2") ? WindowHarness::child<ui::DbGrid>(window, "DBGridEh1")
+                                                                  : nullptr;
+}
+
 } // namespace
 
 class TestDirectoryWindows : public QObject {
@@ -115,9 +140,7 @@ private slots:
             QCOMPARE(h->count(kCount.arg(table, "opisanie"), {{"v", typed2.toUpper()}}), 1);
             WindowHarness::type(edit2, typed2);
         }
-        QCOMPARE(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? WindowHarness::child<ui::DbGrid>(w, "DBGridEh2")->model()->rowCount()
-                                                                  : WindowHarness::child<ui::DbGrid>(w, "DBGridEh1")->model()->rowCount(),
-                 int(before + 1));
+        QCOMPARE(listGrid(w)->model()->rowCount(), int(before + 1));
 
         // The same again: refused by the database, reported, entries cleared, still one row.
         WindowHarness::type(edit1, typed);
@@ -194,15 +217,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, check);
         QFETCH(QString, warning);
-        auto f = h->fixture();
-        const int city = h->count("select id_gorod from korvel.gorod where city = 'ГОРОД'");
-        f.street(city, "УЛИЦА");
-        f.tariff(100, "СТАРЫЙ");
-        f.benefit(10, "СТАРАЯ");
-        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma");
+        prepareRows(*h);
         QDialog* w = h->run(action);
-        auto* grid = WindowHarness::child<ui::DbGrid>(w, WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? "DBGridEh2" : "DBGridEh1");
-        QVERIFY(WindowHarness::selectRow(grid, shown, column));
+        QVERIFY(WindowHarness::selectRow(listGrid(w), shown, column));
         auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
         QVERIFY(!bound->isVisible());
         const int messages = h->dialogs.messages().size();
@@ -233,11 +250,7 @@ private slots:
     }
     void unconfirmedChangeDiscardedOnClose() {
         QFETCH(QString, action);
-        auto f = h->fixture();
-        f.street(h->count("select id_gorod from korvel.gorod"), "УЛИЦА");
-        f.tariff(100, "Т");
-        f.benefit(10, "Л");
-        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma");
+        prepareRows(*h);
         const QString dump = "select (select string_agg(city, ',') from korvel.gorod) || (select string_agg(street, ',') "
                              "from korvel.street) || (select string_agg(znachenie::text || opisanie, ',') from "
                              "korvel.tarifi) || (select string_agg(znachl::text || opisanie, ',') from korvel.lgota) || "
@@ -311,8 +324,7 @@ private slots:
         const int street = f.street(other, "ЗАНЯТАЯ");
         const int fitter = f.firm("МОНТАЖНИК");
         const int entrance = f.entrance(street, 1, 1, QString(), QString(), fitter);
-        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma "
-                          "where name = 'ФИРМА'");
+        h->session().exec(kAddType + " where name = 'ФИРМА'");
         testsupport::Fixture::Subscriber s;
         s.entrance = entrance;
         s.tariff = f.tariff(120, "ЗАНЯТЫЙ");
@@ -320,9 +332,9 @@ private slots:
         f.subscriber(s);
 
         QDialog* w = h->run(action);
-        if (auto* master = WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? WindowHarness::child<ui::DbGrid>(w, "DBGridEh1") : nullptr)
+        if (auto* master = masterGrid(w))
             QVERIFY(WindowHarness::selectRow(master, "ДРУГОЙ"));
-        auto* grid = WindowHarness::child<ui::DbGrid>(w, WindowHarness::child<ui::DbGrid>(w, "DBGridEh2") ? "DBGridEh2" : "DBGridEh1");
+        ui::DbGrid* grid = listGrid(w);
         QVERIFY(WindowHarness::selectRow(grid, shown, column));
         WindowHarness::click(w, "BitBtn2");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
@@ -341,9 +353,9 @@ private slots:
 
     // Nothing refers to equipment types: the selected type is deleted at once.
     void equipmentTypeDeleted() {
-        h->session().exec("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' from korvel.firma");
+        h->session().exec(kAddType);
         QDialog* w = h->run("equipment");
-        QVERIFY(WindowHarness::selectRow(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2"), "ТИП"));
+        QVERIFY(WindowHarness::selectRow(listGrid(w), "ТИП"));
         WindowHarness::click(w, "BitBtn2");
         QCOMPARE(h->count("select count(*) from korvel.oborudovanie"), 0);
         QVERIFY(h->dialogs.messages().isEmpty());

@@ -1,8 +1,8 @@
 // The entrance editor, the entrance deletion dialog and the charge date dialog through their
 // controls on a real database.
-#include "directories/bound_date_edit.h"
 #include "directories/install_windows.h"
-#include "directories/lookup_combo.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_lookup_combo.h"
 #include "subscribers/charge_date_dialog.h"
 #include "subscribers/entrance_editor.h"
 #include "subscribers/install_entrance_windows.h"
@@ -22,7 +22,7 @@ class TestEntranceWindows : public QObject {
     int cityId = 0, streetId = 0;
 
     static void choose(QWidget* window, const QString& box, const QString& text) {
-        auto* combo = WindowHarness::child<directories::LookupCombo>(window, box);
+        auto* combo = WindowHarness::child<ui::DbLookupCombo>(window, box);
         QVERIFY(combo);
         const int i = combo->findText(text);
         QVERIFY2(i >= 0, qPrintable(text));
@@ -37,7 +37,7 @@ class TestEntranceWindows : public QObject {
         WindowHarness::type(e, text);
     }
     static void setDate(QWidget* window, const QString& edit, const QDate& date) {
-        auto* e = WindowHarness::child<directories::BoundDateEdit>(window, edit);
+        auto* e = WindowHarness::child<ui::DbDateEdit>(window, edit);
         QVERIFY(e);
         e->setDate(date);
     }
@@ -197,6 +197,20 @@ private slots:
         w->close();
     }
 
+    // Opening the city list starts the entrance afresh: the city is chosen first.
+    void openingTheCityListStartsAfresh() {
+        QDialog* w = h->run("newEntrance");
+        typeInto(w, "DBEditEh1", "4");
+        QCOMPARE(windows.editor->record().fieldValue("n_dom").toInt(), 4);
+        auto* city = WindowHarness::child<ui::DbLookupCombo>(w, "DBLookupComboboxEh1");
+        city->showPopup();
+        city->hidePopup();
+        QVERIFY(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text().isEmpty());
+        QVERIFY(!windows.editor->record().fieldValue("n_dom").isValid());
+        QCOMPARE(windows.editor->record().state(), db::DataSetState::Insert);
+        w->close();
+    }
+
     void deletionRefusedWhileSubscribersLive() {
         auto f = h->fixture();
         testsupport::Fixture::Subscriber s;
@@ -272,6 +286,26 @@ private slots:
         QCOMPARE(d->allEntrancesMode(), allAfter);
         QCOMPARE(h->workstation->entrances().value(0, "data_nachis").toDate().toString(Qt::ISODate),
                  expected.section('|', 0, 0));
+        QVERIFY(h->dialogs.messages().isEmpty());
+    }
+
+    // The main window's list has no entrance (the only one is in another city): the date set by
+    // notice printing still goes to every entrance.
+    void chargeDateForAllWithoutCurrentEntrance() {
+        auto f = h->fixture();
+        f.entrance(f.street(f.city("ТВЕРЬ"), "МИРА"), 2, 1);
+        h->workstation->entrances().refresh();
+        QCOMPARE(h->workstation->entrances().rowCount(), 0);
+
+        subscribers::TForm26* d = windows.chargeDate;
+        d->setAllEntrancesMode(true);
+        d->setChargeDate(QDate(2024, 5, 31));
+        QCOMPARE(d->chargeDate(), QDate(2024, 5, 31));
+        h->context->dialogs.showModal(d);
+        WindowHarness::click(d, "BitBtn3");
+        QVERIFY(!d->isVisible());
+        QCOMPARE(h->scalar("select string_agg(data_nachis::text, ',') from korvel.podezd").toString(),
+                 QStringLiteral("2024-05-31"));
         QVERIFY(h->dialogs.messages().isEmpty());
     }
 };

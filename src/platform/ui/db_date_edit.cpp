@@ -46,6 +46,12 @@ void DbDateEdit::setLocked(bool locked) {
         setReadOnly(locked);
 }
 
+void DbDateEdit::setKeepDateWithoutRow(bool on) {
+    m_keepWithoutRow = on;
+    if (m_link->isBound())
+        load();
+}
+
 void DbDateEdit::load() {
     {
         QScopedValueRollback<bool> guard(m_loading, true);
@@ -58,14 +64,14 @@ void DbDateEdit::load() {
         if (before != nullableDate())
             emit nullableDateChanged(nullableDate());
     }
-    setReadOnly(m_locked || !m_link->canModify());
+    setReadOnly(m_locked || (!m_link->canModify() && !m_keepWithoutRow));
 }
 
 void DbDateEdit::onDateChanged() {
     if (m_loading)
         return;
     emit nullableDateChanged(nullableDate());
-    if (!m_link->isBound())
+    if (!m_link->isBound() || (m_keepWithoutRow && !m_link->canModify()))
         return;
     const QDate d = nullableDate();
     if (!m_link->write(d.isValid() ? QVariant(d) : QVariant()))

@@ -28,6 +28,10 @@ public:
     bool isNull() const;
     void setNull() { setNullableDate(QDate()); }
     void setLocked(bool locked);
+    // Bound, but with no row to write into (the data set closed or empty): on, the edit stays
+    // editable and keeps the date it is given as its own value instead of falling back to the
+    // empty field; a dialog whose date also serves without a row relies on this. Off by default.
+    void setKeepDateWithoutRow(bool on);
 
 signals:
     // The shown date changed (by the operator or by the program); invalid for empty.
@@ -45,6 +49,7 @@ private:
     FieldLink* m_link;
     bool m_loading = false;
     bool m_locked = false;
+    bool m_keepWithoutRow = false;
 };
 
 } // namespace ui

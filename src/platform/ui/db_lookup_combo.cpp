@@ -78,6 +78,7 @@ QVariant DbLookupCombo::currentKey() const {
 }
 
 bool DbLookupCombo::setCurrentKey(const QVariant& key) {
+    m_ownKey = key;
     const int row = rowOfKey(key);
     QScopedValueRollback<bool> guard(m_loading, true);
     setCurrentIndex(row);
@@ -91,6 +92,8 @@ void DbLookupCombo::load() {
             setCurrentIndex(rowOfKey(m_link->value()));
         else if (m_followList && m_list)
             setCurrentIndex(m_list->currentRow());
+        else
+            setCurrentIndex(rowOfKey(m_ownKey));
     }
     setEnabled(!m_locked && (!m_link->isBound() || m_link->canModify()));
 }
@@ -103,6 +106,7 @@ void DbLookupCombo::choose(int index) {
         setCurrentIndex(index);
     }
     const QVariant key = m_list->value(index, m_keyField);
+    m_ownKey = key;
     if (m_followList) {
         try {
             m_list->setCurrentRow(index);
@@ -117,6 +121,11 @@ void DbLookupCombo::choose(int index) {
         return;
     }
     emit keyChosen(key);
+}
+
+void DbLookupCombo::showPopup() {
+    emit popupAboutToShow();
+    QComboBox::showPopup();
 }
 
 void DbLookupCombo::hidePopup() {

@@ -16,7 +16,9 @@ class FieldLink;
 // The items are the rows of the list data set, shown by their list field. Bound to a field of
 // another data set (bind), it shows the row whose key equals that field and a choice stores the
 // chosen key there, putting that data set into Edit. With followList on it shows the list's
-// current row and a choice moves the list (a city box over the city list).
+// current row and a choice moves the list (a city box over the city list). Neither bound nor
+// following the list, it keeps the key last chosen or given to setCurrentKey, and shows it again
+// when the list is re-read.
 class DbLookupCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -36,10 +38,13 @@ public:
     void choose(int index);
     void setLocked(bool locked);
 
+    void showPopup() override;
     void hidePopup() override;
 
 signals:
     void keyChosen(const QVariant& key);
+    // The drop-down button was pressed, before the list opens.
+    void popupAboutToShow();
     // The drop-down closed (whether or not an item was chosen).
     void popupClosed();
     void errorOccurred(const QString& message);
@@ -53,6 +58,7 @@ private:
     QString m_keyField;
     QString m_listField;
     FieldLink* m_link;
+    QVariant m_ownKey; // the choice of a box neither bound nor following the list
     bool m_followList = false;
     bool m_loading = false;
     bool m_locked = false;

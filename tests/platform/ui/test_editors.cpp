@@ -11,6 +11,7 @@
 #include "platform/ui/upper_case_line_edit.h"
 #include "tests/support/test_database.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -229,6 +230,31 @@ private slots:
         QVERIFY(!changed.last().at(0).toDate().isValid());
     }
 
+    // A bound date with no row to write into: kept as the edit's own value, and editable, when
+    // asked for; otherwise the edit falls back to the empty field and is read-only.
+    void dateEditKeepsDateWithoutRow() {
+        auto ds = openRecords();
+        ds->close();
+        ui::DbDateEdit kept, plain;
+        kept.bind(ds.get(), QStringLiteral("d"));
+        plain.bind(ds.get(), QStringLiteral("d"));
+        kept.setKeepDateWithoutRow(true);
+        QVERIFY(!kept.isReadOnly());
+        QVERIFY(plain.isReadOnly());
+        kept.setNullableDate(QDate(2024, 5, 31));
+        plain.setNullableDate(QDate(2024, 5, 31));
+        QCOMPARE(kept.nullableDate(), QDate(2024, 5, 31));
+        QVERIFY(plain.isNull());
+        QCOMPARE(ds->state(), db::DataSetState::Inactive);
+        // With a row again it shows and writes the field as any bound edit.
+        ds->open();
+        QCOMPARE(kept.nullableDate(), QDate(2016, 5, 31));
+        kept.setNullableDate(QDate(2024, 6, 1));
+        QCOMPARE(ds->state(), db::DataSetState::Edit);
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("d")).toDate(), QDate(2024, 6, 1));
+    }
+
     void lookupComboSetsKey() {
         auto ds = openRecords();
         db::DataSet cities(*m_session, QStringLiteral(
@@ -270,6 +296,37 @@ private slots:
         cities.refresh();
         QCOMPARE(combo.count(), 2);
         QCOMPARE(combo.currentKey().toInt(), 1);
+    }
+
+    // Neither bound nor following the list: empty until a choice, which a re-read of the list
+    // keeps; pressing the drop-down button is announced before the list opens.
+    void unboundLookupComboKeepsItsKey() {
+        db::DataSet cities(*m_session, QStringLiteral(
+            "select * from (values (1, 'МОСКВА'), (2, 'ТУЛА'), (3, 'ОРЕЛ')) as c(id_gorod, city) order by id_gorod"));
+        cities.open();
+        ui::DbLookupCombo combo;
+        combo.setLookup(&cities, QStringLiteral("id_gorod"), QStringLiteral("city"));
+        QCOMPARE(combo.currentIndex(), -1);
+        QSignalSpy chosen(&combo, &ui::DbLookupCombo::keyChosen);
+        combo.choose(2);
+        QCOMPARE(chosen.count(), 1);
+        cities.refresh();
+        QCOMPARE(combo.currentText(), QStringLiteral("ОРЕЛ"));
+        QCOMPARE(cities.currentRow(), 0);
+        combo.setCurrentKey(QVariant());
+        cities.refresh();
+        QCOMPARE(combo.currentIndex(), -1);
+        QVERIFY(!combo.currentKey().isValid());
+
+        bool listWasOpen = true;
+        QSignalSpy aboutToShow(&combo, &ui::DbLookupCombo::popupAboutToShow);
+        connect(&combo, &ui::DbLookupCombo::popupAboutToShow, &combo, [&] { listWasOpen = combo.view()->isVisible(); });
+        combo.show();
+        combo.showPopup();
+        QCOMPARE(aboutToShow.count(), 1);
+        QVERIFY(!listWasOpen);
+        QVERIFY(combo.view()->isVisible());
+        combo.hidePopup();
     }
 };
 
