@@ -7,6 +7,7 @@
 #include "app/windows/password_list.h"
 #include "app/windows/window_installers.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/support/test_database.h"
 
@@ -191,9 +192,9 @@ private slots:
         QVERIFY(!shell.find<QLineEdit>("Edit2")->text().isEmpty()); // the period text
 
         // City mode: every entrance of the city, across its streets.
-        auto* city = shell.find<QComboBox>("DBLookupComboboxEh1");
+        auto* city = shell.find<ui::DbLookupCombo>("DBLookupComboboxEh1");
         QCOMPARE(city->count(), 2);
-        emit city->activated(0);
+        city->choose(0);
         QCOMPARE(shell.ws.entranceMode(), app::EntranceMode::ByCity);
         QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5", "7"}));
         QCOMPARE(shell.label("Label6"), QStringLiteral("3"));

@@ -10,13 +10,13 @@
 #include "platform/db/error.h"
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "platform/ui/window_color.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -103,7 +103,6 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRe
     });
     connect(&m_ws, &Workstation::colorChanged, this, [this] { applyColor(); });
     connect(&m_ws, &Workstation::periodTextChanged, m_periodText, &QLineEdit::setText);
-    connect(&m_ws, &Workstation::directoriesChanged, this, &MainWindow::fillCities);
     connect(&m_ws, &Workstation::entrancesChanged, this, &MainWindow::updateCounters);
     connect(&m_ws, &Workstation::subscribersChanged, this, &MainWindow::updateCounters);
 
@@ -160,7 +159,7 @@ void MainWindow::buildLayout() {
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    m_city = new QComboBox(left);
+    m_city = new ui::DbLookupCombo(left);
     m_city->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
     m_streets = new ui::DbGrid(left);
     m_streets->setObjectName(QStringLiteral("DBGridEh4"));
@@ -326,12 +325,10 @@ void MainWindow::runCommand(const QString& action) {
 }
 
 void MainWindow::connectLists() {
-    connect(&m_ws.cities(), &db::DataSet::rowsReset, this, &MainWindow::fillCities);
-    connect(&m_ws.cities(), &db::DataSet::currentRowChanged, this, [this](int row) {
-        if (!m_fillingCities && row != m_city->currentIndex())
-            m_city->setCurrentIndex(row);
-    });
-    connect(m_city, &QComboBox::activated, this, &MainWindow::chooseCity);
+    // The city box shows the city list's current row; a choice moves the list (its streets follow).
+    m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
+    m_city->setFollowList(true);
+    connect(m_city, &ui::DbLookupCombo::keyChosen, this, &MainWindow::chooseCity);
     connect(m_streets, &QAbstractItemView::clicked, this, &MainWindow::chooseStreet);
     connect(m_entrances, &QAbstractItemView::clicked, this, [this] {
         updateCounters();
@@ -342,20 +339,8 @@ void MainWindow::connectLists() {
     });
 }
 
-void MainWindow::fillCities() {
-    db::DataSet& cities = m_ws.cities();
-    m_fillingCities = true;
-    m_city->clear();
-    const int field = cities.fieldIndex(QStringLiteral("city"));
-    for (int i = 0; i < cities.rowCount(); ++i)
-        m_city->addItem(cities.text(i, field));
-    m_city->setCurrentIndex(cities.currentRow());
-    m_fillingCities = false;
-}
-
-void MainWindow::chooseCity(int index) {
+void MainWindow::chooseCity() {
     try {
-        m_ws.cities().setCurrentRow(index);
         m_ws.showEntrancesOfCity();
         updateCounters();
         clearSubscriberSelection();
@@ -464,7 +449,6 @@ void MainWindow::start() {
     applyColor();
     m_number->setText(QString::number(m_ws.workstationNumber()));
     m_months->setText(m_ws.monthsLabel());
-    fillCities();
     // The login comes before anything of the window can be seen: the window is shown only
     // after a valid password (a transparent window is not honoured without a compositor).
     m_dialogs.showModal(m_login);
@@ -482,7 +466,6 @@ void MainWindow::reveal() {
     else
         show();
     m_ws.cities().first();
-    fillCities();
     onActivated();
 }
 

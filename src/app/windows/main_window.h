@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QMainWindow>
 
-class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -16,6 +15,7 @@ class QFrame;
 
 namespace ui {
 class DbGrid;
+class DbLookupCombo;
 class Dialogs;
 class UpperCaseLineEdit;
 }
@@ -74,8 +74,7 @@ private:
     void applyColor();
     void updateCounters();
     void clearSubscriberSelection();
-    void fillCities();
-    void chooseCity(int index);
+    void chooseCity();
     void chooseStreet();
     void onLoggedIn(LoginResult result);
     void reveal();
@@ -98,7 +97,7 @@ private:
     QLabel* m_months = nullptr;          // Label13
     QLineEdit* m_periodText = nullptr;   // Edit2 (hidden)
     QLineEdit* m_number = nullptr;       // Edit3 (hidden)
-    QComboBox* m_city = nullptr;         // DBLookupComboboxEh1
+    ui::DbLookupCombo* m_city = nullptr; // DBLookupComboboxEh1
     ui::DbGrid* m_streets = nullptr;     // DBGridEh4
     ui::DbGrid* m_entrances = nullptr;   // DBGridEh2
     ui::DbGrid* m_subscribers = nullptr; // DBGridEh1
@@ -107,7 +106,6 @@ private:
     QHash<QString, QList<QObject*>> m_commandWidgets; // action -> its actions and buttons
     bool m_closed = false;
     bool m_revealed = false;
-    bool m_fillingCities = false;
 };
 
 } // namespace app
