@@ -14,7 +14,7 @@ done
 "$root/scripts/setup.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build"
+cmake --build "$build" --target korvel korvelctl
 
 # shellcheck source=scripts/db.sh
 source "$root/scripts/db.sh"
