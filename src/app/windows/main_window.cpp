@@ -328,8 +328,9 @@ void MainWindow::connectLists() {
     // The city box shows the city list's current row; a choice moves the list (its streets follow).
     m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_city->setFollowList(true);
-    connect(m_city, &ui::DbLookupCombo::keyChosen, this, &MainWindow::chooseCity);
-    connect(m_streets, &QAbstractItemView::clicked, this, &MainWindow::chooseStreet);
+    connect(m_city, &ui::DbLookupCombo::keyChosen, this, [this] { switchEntrances(&Workstation::showEntrancesOfCity); });
+    connect(m_streets, &QAbstractItemView::clicked, this,
+            [this] { switchEntrances(&Workstation::showEntrancesOfStreet); });
     connect(m_entrances, &QAbstractItemView::clicked, this, [this] {
         updateCounters();
         clearSubscriberSelection();
@@ -339,22 +340,13 @@ void MainWindow::connectLists() {
     });
 }
 
-void MainWindow::chooseCity() {
+void MainWindow::switchEntrances(void (Workstation::*show)()) {
     try {
-        m_ws.showEntrancesOfCity();
+        (m_ws.*show)();
         updateCounters();
         clearSubscriberSelection();
     } catch (const db::Error&) {
         // The lists keep their previous state.
-    }
-}
-
-void MainWindow::chooseStreet() {
-    try {
-        m_ws.showEntrancesOfStreet();
-        updateCounters();
-        clearSubscriberSelection();
-    } catch (const db::Error&) {
     }
 }
 

@@ -74,8 +74,8 @@ private:
     void applyColor();
     void updateCounters();
     void clearSubscriberSelection();
-    void chooseCity();
-    void chooseStreet();
+    // Switches the entrance list (by city, by street) and sets the counters; a failure is ignored.
+    void switchEntrances(void (Workstation::*show)());
     void onLoggedIn(LoginResult result);
     void reveal();
     void exitFromMenu();
