@@ -58,6 +58,13 @@ ensure_server() {
         return 0
     fi
     if pg_isready -q -h localhost -p 5432; then
+        # A server of the machine (such as Debian's own cluster) that does not know the
+        # password yet: as root, give it through the server's local socket.
+        if [ "$(id -u)" -eq 0 ] && runuser -u postgres -- env -u PGHOST psql -X -q -p 5432 -d postgres \
+            -c "alter user postgres password '6093'" >/dev/null 2>&1 && server_answers; then
+            echo "db: set the password of postgres on the running server"
+            return 0
+        fi
         echo "db: a server answers on localhost:5432 but refuses postgres/6093" >&2
         return 1
     fi
