@@ -1,18 +1,18 @@
 // korvel: the intercom-service workstation.
 #include "app/core/workstation.h"
 #include "app/windows/command_registry.h"
+#include "app/windows/guarded_application.h"
 #include "app/windows/main_window.h"
 #include "app/windows/shell_context.h"
 #include "app/windows/window_installers.h"
 #include "platform/db/error.h"
 #include "platform/ui/qt_dialogs.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    app::GuardedApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const QString appDir = QCoreApplication::applicationDirPath();
 
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
 
     app::Workstation workstation(std::move(session), QDir(appDir).filePath(QStringLiteral("dat.ini")), appDir);
     ui::QtDialogs dialogs;
+    application.setFailureHandler([&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
     app::CommandRegistry commands;
     app::MainWindow mainWindow(workstation, dialogs, commands);
     app::ShellContext context{workstation, dialogs, commands, &mainWindow};
