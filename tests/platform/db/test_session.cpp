@@ -103,7 +103,8 @@ private slots:
             bad.open();
             QFAIL("connected with a wrong password");
         } catch (const db::Error& e) {
-            QVERIFY(e.message().contains("password", Qt::CaseInsensitive));
+            // The server's own refusal, in whatever language it speaks, names the user.
+            QVERIFY2(e.message().contains(s.user), qPrintable(e.message()));
         }
         QVERIFY(!bad.isOpen());
     }
