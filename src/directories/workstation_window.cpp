@@ -14,9 +14,9 @@ WorkstationWindow::WorkstationWindow(app::Workstation& workstation, ui::Dialogs&
     setObjectName(objectName);
     setWindowTitle(caption);
     setModal(true);
-    // The child widgets inherit the window's palette, those made later included.
+    // The child widgets inherit the window's palette, those made later included. A later change
+    // of the colour reaches every window through the main window.
     applyWorkstationColor();
-    connect(&workstation, &app::Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
 }
 
 void WorkstationWindow::showFailure(const QString& serverText) {

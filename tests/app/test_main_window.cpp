@@ -333,7 +333,11 @@ private slots:
         dialog->findChild<QLineEdit*>("Edit2")->setText("65280");
         dialog->findChild<QPushButton*>("BitBtn1")->click();            // "Применить"
         QCOMPARE(shell.window.palette().color(QPalette::Window), QColor(0, 255, 0));
-        QCOMPARE(shell.window.passwordList()->palette().color(QPalette::Window), QColor(0, 255, 0));
+        // Every window of the workstation takes it at once: the settings dialog itself, the
+        // password list and a directory window among them.
+        for (QWidget* w : {static_cast<QWidget*>(dialog), static_cast<QWidget*>(shell.window.passwordList()),
+                           shell.window.findChild<QWidget*>("TForm16")})
+            QCOMPARE(w->palette().color(QPalette::Window), QColor(0, 255, 0));
         dialog->close();
         QVERIFY(!shell.grid("DBGridEh1")->isColumnVisible("n_phone"));
         QVERIFY(shell.grid("DBGridEh1")->isColumnVisible("fio")); // a fresh workstation hides nothing else

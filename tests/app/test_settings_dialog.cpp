@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(raw("Edits", "Edit2"), QStringLiteral("65280"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().first().toInt(), 65280);
-        QCOMPARE(d->palette().color(QPalette::Window), QColor(0, 255, 0));
+        // The windows themselves, this one included, are coloured by the main window on that
+        // signal (checked with the whole shell in the main window's tests).
         d->close();
         QCOMPARE(raw("Edits", "Edit2"), QStringLiteral("65280"));
     }

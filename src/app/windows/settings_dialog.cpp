@@ -145,7 +145,6 @@ SettingsDialog::SettingsDialog(Workstation& workstation, ui::Dialogs& dialogs, Q
     layout->addWidget(m_pages);
 
     connect(&m_workstation, &Workstation::administratorModeEntered, this, &SettingsDialog::updateChargingAccess);
-    connect(&m_workstation, &Workstation::colorChanged, this, [this] { applyWorkstationColor(); });
 
     // Notice printing reads Edit1 before the dialog has ever been shown.
     loadFromSettings();
