@@ -18,6 +18,15 @@ QByteArray run(const QString& program, const QStringList& args, int* exitCode = 
     return p.readAllStandardOutput();
 }
 
+// One page as a PNG file in dir; returns its path.
+QString renderPageFile(const QString& pdf, int page, int dpi, const QTemporaryDir& dir) {
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
+    return prefix + QStringLiteral(".png");
+}
+
 } // namespace
 
 QString text(const QString& pdf, int firstPage, int lastPage) {
@@ -37,20 +46,13 @@ int pageCount(const QString& pdf) {
 
 QImage renderPage(const QString& pdf, int page, int dpi) {
     QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
-    return QImage(prefix + QStringLiteral(".png"));
+    return QImage(renderPageFile(pdf, page, dpi, dir));
 }
 
 QStringList decodePage(const QString& pdf, int page, int dpi) {
     QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
-    const QString out = QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")}));
+    const QString png = renderPageFile(pdf, page, dpi, dir);
+    const QString out = QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}));
     QStringList lines;
     for (const QString& l : out.split(QLatin1Char('\n')))
         if (!l.isEmpty())
