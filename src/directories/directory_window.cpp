@@ -54,10 +54,9 @@ ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data, co
 
 } // namespace
 
-DirectoryWindow::DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
-                                 QWidget* parent)
-    : WorkstationWindow(workstation, dialogs, spec.className, spec.caption, parent), m_spec(std::move(spec)) {
-    db::Session& session = workstation.session();
+DirectoryWindow::DirectoryWindow(const shell::ShellContext& context, DirectorySpec spec)
+    : WorkstationWindow(context, spec.className, spec.caption), m_spec(std::move(spec)) {
+    db::Session& session = workstation().session();
     if (!m_spec.master.select.isEmpty()) {
         m_master = std::make_unique<db::DataSet>(session, m_spec.master.select);
         m_master->setKeyField(m_spec.master.keyField);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "directories/directory_spec.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <QVector>
 #include <memory>
@@ -24,11 +24,10 @@ namespace directories {
 // row over the entry fields, and "+" then stores the change. The database refuses duplicates and
 // rows still in use; the window turns the refusal into the directory's message. Each directory
 // states only its spec and, in a subclass, what its closing does besides the common steps.
-class DirectoryWindow : public WorkstationWindow {
+class DirectoryWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
-                    QWidget* parent = nullptr);
+    DirectoryWindow(const shell::ShellContext& context, DirectorySpec spec);
     ~DirectoryWindow() override;
 
     const DirectorySpec& spec() const { return m_spec; }
