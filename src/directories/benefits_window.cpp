@@ -4,6 +4,6 @@
 namespace directories {
 
 TForm4::TForm4(const shell::ShellContext& context)
-    : DirectoryWindow(context, specs::benefits()) {}
+    : DirectoryWindow(context, catalog::benefits()) {}
 
 } // namespace directories

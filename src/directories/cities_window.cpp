@@ -4,6 +4,6 @@
 namespace directories {
 
 TForm16::TForm16(const shell::ShellContext& context)
-    : DirectoryWindow(context, specs::cities()) {}
+    : DirectoryWindow(context, catalog::cities()) {}
 
 } // namespace directories

@@ -4,6 +4,6 @@
 namespace directories {
 
 TForm10::TForm10(const shell::ShellContext& context)
-    : DirectoryWindow(context, specs::firms()) {}
+    : DirectoryWindow(context, catalog::firms()) {}
 
 } // namespace directories

@@ -4,6 +4,6 @@
 namespace directories {
 
 TForm3::TForm3(const shell::ShellContext& context)
-    : DirectoryWindow(context, specs::tariffs()) {}
+    : DirectoryWindow(context, catalog::tariffs()) {}
 
 } // namespace directories
