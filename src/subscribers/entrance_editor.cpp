@@ -13,6 +13,7 @@
 #include "subscribers/entrance_checks.h"
 #include "subscribers/entrance_statements.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -159,8 +160,9 @@ void TForm8::build() {
 
 void TForm8::openDirectory(shell::CommandId command) {
     // The directory windows are the ones the main window opens; they re-read this editor's
-    // lists through the workstation when they close.
-    commands().run(command);
+    // lists through the workstation when they close. Through the command's action, whose
+    // trigger shows a failure instead of letting it into the button's signal.
+    commands().action(command)->trigger();
 }
 
 void TForm8::followCurrentEntrance() {

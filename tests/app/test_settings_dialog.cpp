@@ -172,7 +172,6 @@ private slots:
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox63")->isChecked());
         QVERIFY(!child<QCheckBox>(d.get(), "CheckBox62")->isChecked());
         QCOMPARE(child<QLineEdit>(d.get(), "Edit1")->text(), QStringLiteral("500"));
-        QCOMPARE(d->debtThreshold(), QStringLiteral("500"));
         QCOMPARE(child<QLineEdit>(d.get(), "Edit2")->text(), QStringLiteral("65280"));
         QCOMPARE(child<QComboBox>(d.get(), "ComboBox1")->currentText(), QStringLiteral("12"));
         child<QComboBox>(d.get(), "ComboBox1")->setCurrentIndex(2);
@@ -282,20 +281,28 @@ private slots:
         QCOMPARE(m_dialogs->messages().size(), 1); // the logo is there now
     }
 
-    // "Печать пустых квитанций" lives as long as the program: kept between openings, never stored.
+    // "Печать пустых квитанций" lives as long as the program: kept between openings, given to
+    // the workstation (where notice printing reads it), never stored.
     void blankNoticesNotStored() {
         auto d = open(SettingsDialog::Page::Printing);
-        QVERIFY(!d->printBlankNotices());
-        child<QCheckBox>(d.get(), "CheckBox92")->setChecked(true);
+        auto* box = child<QCheckBox>(d.get(), "CheckBox92");
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        QVERIFY(!m_ws->printBlankNotices()); // taken when the dialog closes
         d->close();
+        QVERIFY(m_ws->printBlankNotices());
         QCOMPARE(raw("CheckBoxsnast", "CheckBox92"), kMissing);
         QVERIFY(d->openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
-        QVERIFY(d->printBlankNotices());
+        QVERIFY(box->isChecked());
         d->close();
 
         m_ws->settings().setCheckBox(92, true); // even a key written by hand is not read
-        SettingsDialog restarted(context());
+        app::Workstation restarted(m_db->connect(), iniPath(), m_dir->path());
         QVERIFY(!restarted.printBlankNotices());
+        SettingsDialog dialog(shell::ShellContext{restarted, *m_dialogs, m_commands, nullptr});
+        QVERIFY(dialog.openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
+        QVERIFY(!child<QCheckBox>(&dialog, "CheckBox92")->isChecked());
+        dialog.close();
     }
 
     // The menu command opens the dialog on its first page, the printing window on "Печать".

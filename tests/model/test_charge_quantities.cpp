@@ -4,6 +4,7 @@
 #include "model/period_closing.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/settings/workstation_settings.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -184,7 +185,7 @@ private slots:
     void monthsWords() {
         QFETCH(int, index);
         QFETCH(QString, text);
-        QCOMPARE(ChargeStatements::monthsText(ChargeStatements::monthsOfIndex(index)), text);
+        QCOMPARE(ChargeStatements::monthsText(settings::WorkstationSettings::monthsForIndex(index)), text);
     }
 
     void monthsCharged_data() {

@@ -118,6 +118,8 @@ void Workstation::refreshLists() {
 void Workstation::registerStagingTable(const QString& table) { m_stagingTables.insert(table); }
 void Workstation::unregisterStagingTable(const QString& table) { m_stagingTables.remove(table); }
 
+void Workstation::emptyDisconnectionPeriods() { m_session->execIgnoringErrors(sql::kEmptyOtkl); }
+
 void Workstation::enterAdministratorMode() {
     if (m_administrator)
         return;

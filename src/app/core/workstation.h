@@ -76,6 +76,14 @@ public:
     bool isAdministrator() const { return m_administrator; }
     void enterAdministratorMode();
 
+    // "Печать пустых квитанций" (CheckBox92 of the settings dialog): not stored, false at every
+    // start of the program; the settings dialog sets it when it closes, notice printing reads it.
+    bool printBlankNotices() const { return m_printBlankNotices; }
+    void setPrintBlankNotices(bool on) { m_printBlankNotices = on; }
+
+    // "Выход": empties the scratch table otkl before the close handler runs; a failure is ignored.
+    void emptyDisconnectionPeriods();
+
     // The settings dialog closed: rebuilds the charge statements and the period text (a failure
     // is ignored) and tells the windows to re-apply what they read from dat.ini (column
     // visibility, the months label, the account-number switch).
@@ -110,6 +118,7 @@ private:
     int m_workstationNumber = 5;
     QSet<QString> m_stagingTables;
     bool m_administrator = false;
+    bool m_printBlankNotices = false;
 };
 
 } // namespace app

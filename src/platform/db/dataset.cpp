@@ -2,6 +2,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "platform/db/sort_order.h"
 
 #include <QCollator>
 #include <QDate>
@@ -262,13 +263,7 @@ void DataSet::setSortText(const QString& sortText) {
 void DataSet::toggleSort(const QString& field) {
     if (!isOpen())
         return;
-    // The field must be the sort's own field: "n_kvartiri_liter ASC" does not count as sorted
-    // by "n_kvartiri".
-    const QStringList words = m_sortText.simplified().split(QLatin1Char(' '));
-    const bool ascendingByField = words.size() >= 2 &&
-                                  words[0].compare(field, Qt::CaseInsensitive) == 0 &&
-                                  words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0;
-    setSortText(field + (ascendingByField ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    setSortText(SortOrder::parse(m_sortText).toggled(field).text());
 }
 
 void DataSet::applySort() {
@@ -277,12 +272,10 @@ void DataSet::applySort() {
     for (int i = 0; i < n; ++i)
         m_order[i] = i;
     QVector<SortKey> keys;
-    for (const QString& part : m_sortText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList words = part.simplified().split(QLatin1Char(' '));
-        const int f = fieldIndex(words.value(0));
-        if (f < 0)
-            continue;
-        keys.push_back({f, words.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0});
+    for (const SortOrder::Key& key : SortOrder::parse(m_sortText).keys()) {
+        const int f = fieldIndex(key.field);
+        if (f >= 0)
+            keys.push_back({f, key.descending});
     }
     if (keys.isEmpty())
         return;

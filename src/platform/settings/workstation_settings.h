@@ -39,10 +39,14 @@ public:
     void setColorText(const QString& text);
     int colorNumber() const;            // as a number, 255 when not a valid integer
 
-    // "ComboBoxs"/"ComboBox1": months per notice as an index 0..3 of 1, 3, 6, 12.
+    // The months a notice may cover, in the order of the settings dialog's list: 1, 3, 6, 12.
+    static const QVector<int>& monthsChoices();
+    // "ComboBoxs"/"ComboBox1": months per notice as an index into monthsChoices(); a stored index
+    // outside the list reads as 0.
     int monthsIndex() const;
     void setMonthsIndex(int index);
     int monthsPerNotice() const;        // 1, 3, 6 or 12
+    // The months of an index; an index outside the list gives 1.
     static int monthsForIndex(int index);
 
     // Check boxes of the settings dialog, section "CheckBoxsnast", key "CheckBox<n>".
