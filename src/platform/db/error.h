@@ -8,7 +8,7 @@ namespace db {
 
 class Error : public std::runtime_error {
 public:
-    Error(const QString& message, const QString& sqlState = QString())
+    explicit Error(const QString& message = QString(), const QString& sqlState = QString())
         : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState) {}
 
     // The message as the server (or libpq) gave it, without a trailing line break.
@@ -27,3 +27,6 @@ private:
 };
 
 } // namespace db
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(db::Error)
