@@ -27,9 +27,11 @@ bool socketReadable(int socket) {
 
 Error errorFromResult(PGresult* res, PGconn* conn) {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char* constraint = res ? PQresultErrorField(res, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     const char* primary = res ? PQresultErrorMessage(res) : nullptr;
     QString message = primary && *primary ? trimmed(primary) : trimmed(PQerrorMessage(conn));
-    return Error(message, state ? QString::fromLatin1(state) : QString());
+    return Error(message, state ? QString::fromLatin1(state) : QString(),
+                 constraint ? QString::fromUtf8(constraint) : QString());
 }
 
 } // namespace
@@ -71,7 +73,7 @@ bool Session::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_O
 
 void Session::ensureConnected() {
     if (m_depth > 0 && m_transactionLost)
-        throw Error(QStringLiteral("Соединение с сервером было потеряно внутри транзакции; её изменения не сохранены"));
+        throwConnectionLost();
     if (!m_conn) {
         if (m_depth > 0)
             throwConnectionLost();
@@ -80,8 +82,8 @@ void Session::ensureConnected() {
     }
     // A server that closed the connection while it was idle (restarted, or the session was
     // ended by an administrator) has left its farewell and the end of the stream in the socket:
-    // reading what is there without waiting notices it before a statement is sent.
-    // Its farewell message and the end of the stream arrive as separate reads.
+    // reading what is there without waiting notices it before a statement is sent. The two
+    // arrive as separate reads.
     for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK && socketReadable(PQsocket(m_conn)); ++i)
         if (!PQconsumeInput(m_conn))
             break;
