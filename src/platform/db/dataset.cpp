@@ -293,6 +293,8 @@ bool DataSet::setCurrentRow(int row) {
             post();
         } catch (const Error& e) {
             emit failed(e);
+            // Views that moved ahead of the data set go back to its row.
+            emit currentRowChanged(m_current);
             return false;
         }
         if (rowCount() == 0)

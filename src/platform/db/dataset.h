@@ -98,8 +98,9 @@ public:
 
     // Current row: -1 when there are no rows.
     int currentRow() const { return m_current; }
-    // Moves the current row, posting a pending edit first; false (and failed() emitted) when
-    // that post was refused: the row and the edit stay.
+    // Moves the current row, posting a pending edit first; false when that post was refused:
+    // the row and the edit stay, failed() carries the refusal and currentRowChanged() announces
+    // the unchanged row, so that a grid that moved ahead goes back to it.
     bool setCurrentRow(int row);
     bool first();
     bool next();

@@ -171,8 +171,11 @@ private slots:
         d->open();
         QSignalSpy failed(d.get(), &DataSet::failed);
         d->setValue("city", "ЯЛТА"); // taken by another row
+        QSignalSpy moved(d.get(), &DataSet::currentRowChanged);
         QVERIFY(!d->setCurrentRow(2));
         QCOMPARE(failed.count(), 1);
+        QCOMPARE(moved.count(), 1); // the unchanged row, for views that moved ahead
+        QCOMPARE(moved.at(0).at(0).toInt(), 0);
         QVERIFY(failed.at(0).at(0).value<db::Error>().isUniqueViolation());
         QCOMPARE(d->currentRow(), 0);
         QCOMPARE(d->state(), DataSetState::Edit);
