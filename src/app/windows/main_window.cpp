@@ -12,6 +12,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "platform/ui/window_color.h"
 
@@ -325,6 +326,8 @@ void MainWindow::runCommand(const QString& action) {
 }
 
 void MainWindow::connectLists() {
+    // A list that cannot follow its master keeps its rows; the server's message is shown once.
+    ui::showFailuresOf(m_dialogs, &m_ws, &Workstation::failed, this);
     // The city box shows the city list's current row; a choice moves the list (its streets follow).
     m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_city->setFollowList(true);
@@ -340,14 +343,12 @@ void MainWindow::connectLists() {
     });
 }
 
-void MainWindow::switchEntrances(void (Workstation::*show)()) {
-    try {
-        (m_ws.*show)();
-        updateCounters();
-        clearSubscriberSelection();
-    } catch (const db::Error&) {
-        // The lists keep their previous state.
-    }
+void MainWindow::switchEntrances(bool (Workstation::*show)()) {
+    // A failure keeps the lists as they were; the workstation has reported it.
+    if (!(m_ws.*show)())
+        return;
+    updateCounters();
+    clearSubscriberSelection();
 }
 
 void MainWindow::updateCounters() {
@@ -358,12 +359,8 @@ void MainWindow::updateCounters() {
 void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
 
 void MainWindow::filterByChargeDate() {
-    try {
-        m_ws.showEntrancesDueBefore(m_chargeDate->date());
+    if (m_ws.showEntrancesDueBefore(m_chargeDate->date()))
         updateCounters();
-    } catch (const db::Error& e) {
-        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
-    }
 }
 
 void MainWindow::findStreetOrSubscriber() {
@@ -475,7 +472,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
         s.setMainWindowClientSize(size);
         s.setMainWindowState(isMaximized() ? 2 : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
-        ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        const CleanupReport cleanup = ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        if (!cleanup.succeeded())
+            ui::showFailure(m_dialogs, cleanup.error);
         m_login->close();
     }
     event->accept();
