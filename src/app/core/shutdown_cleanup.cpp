@@ -8,11 +8,12 @@ namespace app {
 
 namespace {
 
-const QString kClientConnections = QStringLiteral(
-    "select count(*) from pg_stat_activity where datname = current_database() and backend_type = 'client backend'");
+const QString kClientConnections = QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                  "current_database() and backend_type = 'client backend'");
 // The tables of a blank-separated list that exist, in the list's order.
-const QString kExistingTables = QStringLiteral(
-    "select t from unnest(string_to_array(:tables, ' ')) with ordinality as u(t, n) where to_regclass(t) is not null order by n");
+const QString kExistingTables =
+    QStringLiteral("select t from unnest(string_to_array(:tables, ' ')) with ordinality as u(t, n) where "
+                   "to_regclass(t) is not null order by n");
 
 } // namespace
 
@@ -51,7 +52,8 @@ CleanupReport ShutdownCleanup::run(db::Session& session, const QSet<QString>& ow
         return report;
     QStringList existing;
     try {
-        const db::Result r = session.read(kExistingTables, {{QStringLiteral("tables"), candidates.join(QLatin1Char(' '))}});
+        const db::Result r =
+            session.read(kExistingTables, {{QStringLiteral("tables"), candidates.join(QLatin1Char(' '))}});
         for (int i = 0; i < r.rowCount(); ++i)
             existing << r.text(i, 0);
     } catch (const db::Error& e) {
