@@ -6,6 +6,7 @@
 #include "app/windows/command_map.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/password_list.h"
+#include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
 #include "platform/ui/base_window.h"
@@ -132,7 +133,7 @@ void MainWindow::buildLayout() {
     m_entranceCount->setObjectName(QStringLiteral("Label6"));
     m_subscriberCount = new QLabel(m_panel2);
     m_subscriberCount->setObjectName(QStringLiteral("Label8"));
-    m_chargeDate = new QDateEdit(QDate::currentDate(), m_panel2);
+    m_chargeDate = new QDateEdit(model::Clock::today(), m_panel2);
     m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_chargeDate->setCalendarPopup(true);
     auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
@@ -402,7 +403,7 @@ void MainWindow::onActivated() {
     } catch (const db::Error&) {
         // The connection may be gone; the next activation tries again.
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = model::Clock::today();
     m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
     m_weekday->setText(model::PeriodText::weekdayName(today));
     updateCounters();
@@ -444,7 +445,7 @@ void MainWindow::start() {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
-    m_chargeDate->setDate(QDate::currentDate());
+    m_chargeDate->setDate(model::Clock::today());
     reveal();
 }
 
