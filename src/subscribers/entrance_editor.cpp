@@ -37,6 +37,9 @@ TForm8::TForm8(const shell::ShellContext& context)
     m_record->setInsertSql(sql::kEntranceInsert);
     m_record->setModifySql(sql::kEntranceModify);
     m_record->setDeleteSql(sql::kEntranceDelete);
+    // What a new entrance may leave empty; the rest is checked before it is stored.
+    m_record->setOptionalFields({QStringLiteral("id_firmi"), QStringLiteral("koll_abon"), QStringLiteral("parol"),
+                                 QStringLiteral("data_nachis"), QStringLiteral("litera_doma")});
     build();
     // Cities, streets or makers added or renamed in their windows can be chosen at once.
     connect(&workstation(), &app::Workstation::directoriesChanged, this, [this] {

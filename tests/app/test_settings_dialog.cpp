@@ -135,13 +135,14 @@ private slots:
     }
 
     // A fresh workstation: every column box shows checked and closing writes 1 for it, the
-    // switches 0; the grids then still show every column, and the settings are applied once.
+    // charging mode shows charging in arrears and keeps it, the other switches 0; the grids then
+    // still show every column, and the settings are applied once.
     void freshWorkstationKeepsColumns() {
         QSignalSpy applied(m_ws.get(), &app::Workstation::settingsApplied);
         auto d = open();
         QCOMPARE(m_dialogs->messages().size(), 0);
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox1")->isChecked());
-        QVERIFY(!child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
+        QVERIFY(child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
         QCOMPARE(raw("ComboBoxs", "ComboBox1"), kMissing); // showing writes nothing
         d->close();
         QCOMPARE(applied.size(), 1);
@@ -149,13 +150,15 @@ private slots:
             const QString key = QStringLiteral("CheckBox%1").arg(n);
             if (n == 92)
                 QCOMPARE(raw("CheckBoxsnast", key), kMissing);
+            else if (n == 64)
+                QCOMPARE(raw("CheckBoxsnast", key), QStringLiteral("1"));
             else if (WorkstationSettings::isColumnCheckBox(n))
                 QVERIFY2(raw("CheckBoxsnast", key) == "1" && m_ws->settings().columnVisible(n), qPrintable(key));
             else
                 QVERIFY2(raw("CheckBoxsnast", key) == "0", qPrintable(key));
         }
         QCOMPARE(raw("Edits", "Edit1"), QStringLiteral("0"));
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
+        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InArrears);
     }
 
     // Stored values come back into the controls; the months chosen show in the period label.
@@ -237,9 +240,9 @@ private slots:
         QVERIFY(months->isVisible() && arrears->isVisible() && !notice->isVisible());
         QCOMPARE(arrears->toolTip(),
                  QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
-        arrears->setChecked(true);
+        arrears->setChecked(false);
         d->close();
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InArrears);
+        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
 
         // A dialog created after the master code opens unlocked.
         auto later = open(SettingsDialog::Page::Charging);

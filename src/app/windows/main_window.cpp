@@ -7,12 +7,14 @@
 #include "app/shell/grid_columns.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/password_list.h"
+#include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "platform/ui/window_color.h"
 
@@ -135,7 +137,7 @@ void MainWindow::buildLayout() {
     m_entranceCount->setObjectName(QStringLiteral("Label6"));
     m_subscriberCount = new QLabel(m_panel2);
     m_subscriberCount->setObjectName(QStringLiteral("Label8"));
-    m_chargeDate = new QDateEdit(QDate::currentDate(), m_panel2);
+    m_chargeDate = new QDateEdit(model::Clock::today(), m_panel2);
     m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_chargeDate->setCalendarPopup(true);
     auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
@@ -321,6 +323,8 @@ void MainWindow::buildCommands() {
 }
 
 void MainWindow::connectLists() {
+    // A list that cannot follow its master keeps its rows; the server's message is shown once.
+    ui::showFailuresOf(m_dialogs, &m_ws, &Workstation::failed, this);
     // The city box shows the city list's current row; a choice moves the list (its streets follow).
     m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_city->setFollowList(true);
@@ -336,14 +340,12 @@ void MainWindow::connectLists() {
     });
 }
 
-void MainWindow::switchEntrances(void (Workstation::*show)()) {
-    try {
-        (m_ws.*show)();
-        updateCounters();
-        clearSubscriberSelection();
-    } catch (const db::Error&) {
-        // The lists keep their previous state.
-    }
+void MainWindow::switchEntrances(bool (Workstation::*show)()) {
+    // A failure keeps the lists as they were; the workstation has reported it.
+    if (!(m_ws.*show)())
+        return;
+    updateCounters();
+    clearSubscriberSelection();
 }
 
 void MainWindow::updateCounters() {
@@ -354,12 +356,8 @@ void MainWindow::updateCounters() {
 void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
 
 void MainWindow::filterByChargeDate() {
-    try {
-        m_ws.showEntrancesDueBefore(m_chargeDate->date());
+    if (m_ws.showEntrancesDueBefore(m_chargeDate->date()))
         updateCounters();
-    } catch (const db::Error& e) {
-        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
-    }
 }
 
 void MainWindow::findStreetOrSubscriber() {
@@ -401,7 +399,7 @@ void MainWindow::onActivated() {
     } catch (const db::Error&) {
         // The connection may be gone; the next activation tries again.
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = model::Clock::today();
     m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
     m_weekday->setText(model::PeriodText::weekdayName(today));
     updateCounters();
@@ -440,7 +438,7 @@ void MainWindow::start() {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
-    m_chargeDate->setDate(QDate::currentDate());
+    m_chargeDate->setDate(model::Clock::today());
     reveal();
 }
 
@@ -468,7 +466,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
         s.setMainWindowClientSize(size);
         s.setMainWindowState(isMaximized() ? 2 : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
-        ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        const CleanupReport cleanup = ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        if (!cleanup.succeeded())
+            ui::showFailure(m_dialogs, cleanup.error);
         m_login->close();
     }
     event->accept();
