@@ -13,6 +13,9 @@ const QString SubscriberChecks::kDuplicate =
 const QString SubscriberChecks::kChangedElsewhere =
     QStringLiteral("Данные абонента изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
 
+const QString SubscriberChecks::kNotInMainList =
+    QStringLiteral("Абонент не найден в списке главного окна: выберите его подъезд и повторите печать.");
+
 QString SubscriberChecks::firstMissing(const SubscriberInput& input) {
     const std::pair<const QString*, const char*> order[] = {
         {&input.city, "Выберите город"},         {&input.street, "Выберите улицу"},

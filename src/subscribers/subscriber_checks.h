@@ -31,6 +31,7 @@ public:
     static const QString kStored;         // a registration succeeded
     static const QString kDuplicate;      // the database refused the subscriber
     static const QString kChangedElsewhere;
+    static const QString kNotInMainList;  // the contract's subscriber cannot be made current
 };
 
 } // namespace subscribers

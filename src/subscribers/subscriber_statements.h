@@ -47,7 +47,7 @@ inline const QString kSubscriberSetSumma2 =
 inline const QString kSubscriberOfApartment = QStringLiteral(
     "select id_abonenta from korvel.abonenti where id_podezd = :id_podezd and n_kvartiri = :n_kvartiri and "
     "coalesce(n_kvartiri_liter, '') = coalesce(:n_kvartiri_liter, '')");
-inline const QString kServerDate = QStringLiteral("select current_date");
+inline const QString kServerDate = QStringLiteral("select korvel.today()");
 
 // Address choice of the subscriber window.
 inline const QString kCities = QStringLiteral("select * from korvel.gorod");
@@ -62,8 +62,12 @@ inline const QString kEntrancesOfBuilding =
                    "and korpus=:korpus");
 // The address of the record's entrance, shown as labels.
 inline const QString kEntranceAddress = QStringLiteral("select * from korvel.d_podezda where id_podezd=:id_podezd");
-inline const QString kStreet = QStringLiteral("select * from korvel.street where id_street=:id_street");
-inline const QString kCity = QStringLiteral("select * from korvel.gorod where id_gorod=:id_gorod");
+// The days of the subscriber's current disconnection, as the views count them.
+inline const QString kCurrentDisconnectionDays =
+    QStringLiteral("select id_abonenta, dni_otkl from korvel.d_abonenta where id_abonenta=:id_abonenta");
+// The entrance of a stored subscriber.
+inline const QString kSubscriberEntrance =
+    QStringLiteral("select id_podezd from korvel.abonenti where id_abonenta=:id_abonenta");
 // Tariffs and benefits offered.
 inline const QString kTariffs = QStringLiteral("select * from korvel.tarifi");
 inline const QString kBenefits = QStringLiteral("select * from korvel.lgota");
@@ -80,5 +84,10 @@ inline const QString kDeletionSubscriber =
 inline const QString kDeletePayments = QStringLiteral("delete from korvel.oplata where id_abonenta = :id_abonenta");
 inline const QString kDeleteOtkl = QStringLiteral("delete from korvel.otkl where id_abonenta = :id_abonenta");
 inline const QString kDeleteSubscriber = QStringLiteral("delete from korvel.abonenti where id_abonenta = :id_abonenta");
+
+// What the card's notice prints besides the subscriber: the company's requisites (the first row,
+// so that the payee never changes with an unrelated edit) and the banner.
+inline const QString kNoticeRequisites = QStringLiteral("select * from korvel.dann ORDER BY id ASC");
+inline const QString kNoticeBanner = QStringLiteral("select * from korvel.baner ORDER BY id_ban ASC");
 
 } // namespace subscribers::sql
