@@ -378,17 +378,21 @@ void TForm12::showAddressChoice(bool choice) {
     m_labelPanel->setVisible(!choice);
 }
 
+void TForm12::applyModeLayout() {
+    showAddressChoice(m_mode == Mode::Register);
+    m_move->setVisible(m_mode != Mode::Register);
+    m_register->setVisible(m_mode == Mode::Register);
+    m_store->setVisible(m_mode != Mode::Register);
+    m_clear->setVisible(m_mode != Mode::Change);
+    applyAccountSetting();
+    (m_mode == Mode::Register ? m_register : m_store)->setDefault(true);
+    (m_mode == Mode::Register ? m_store : m_register)->setDefault(false);
+}
+
 void TForm12::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         const bool registering = m_mode != Mode::Change;
-        showAddressChoice(m_mode == Mode::Register);
-        m_move->setVisible(m_mode != Mode::Register);
-        m_register->setVisible(m_mode == Mode::Register);
-        m_store->setVisible(m_mode != Mode::Register);
-        m_clear->setVisible(registering);
-        applyAccountSetting();
-        (m_mode == Mode::Register ? m_register : m_store)->setDefault(true);
-        (m_mode == Mode::Register ? m_store : m_register)->setDefault(false);
+        applyModeLayout();
         m_calendarFlag->setText(kNoDatePicked);
         m_storedAccounts.clear();
         m_lastStored = 0;
@@ -696,7 +700,7 @@ void TForm12::hideEvent(QHideEvent* event) {
             workstation().notifySubscribersChanged();
         });
         m_mode = Mode::Register;
-        showAddressChoice(true);
+        applyModeLayout();
     }
     ui::BaseWindow::hideEvent(event);
 }

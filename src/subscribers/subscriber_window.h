@@ -71,6 +71,8 @@ private:
     QWidget* buildDisconnection();
     QWidget* buildPayments();
     void showAddressChoice(bool choice);
+    // Which address, buttons and account field the mode shows, and its default button.
+    void applyModeLayout();
     void rereadLists();
     void rereadDirectories();
     void rereadAddressLists();
