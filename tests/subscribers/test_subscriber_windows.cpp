@@ -365,6 +365,34 @@ private slots:
         w->close();
     }
 
+    // "Печать" prints the contract of the subscriber just stored: it is made the main window's
+    // current subscriber and the contract command runs; without that command the button is off.
+    void printMakesTheStoredSubscriberCurrent() {
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        QVERIFY(!WindowHarness::child<QWidget>(w, "Button1")->isEnabled());
+        w->close();
+        QStringList printed;
+        h->commands.add(CommandId::Contract, [&] {
+            db::DataSet& main = h->workstation->subscribers();
+            printed << main.value(main.currentRow(), "fio").toString();
+        });
+        w = h->run(CommandId::NewSubscriber);
+        QVERIFY(!WindowHarness::child<QWidget>(w, "Button1")->isEnabled());
+        chooseAddress(w, "2");
+        fillPerson(w, "4", "ЗАЙЦЕВ");
+        press(w, "BitBtn1");
+        press(w, "Button1");
+        QCOMPARE(printed, QStringList{"ЗАЙЦЕВ"});
+        QCOMPARE(h->workstation->entrances().value(h->workstation->entrances().currentRow(), "id_podezd").toInt(), entrance2);
+        w->close();
+        // Changing a subscriber prints that subscriber.
+        h->workstation->entrances().locate("id_podezd", entrance1);
+        w = h->run(CommandId::EditSubscriber);
+        press(w, "Button1");
+        QCOMPARE(printed, (QStringList{"ЗАЙЦЕВ", "ПЕТРОВ"}));
+        w->close();
+    }
+
     void manualAccountNumbers() {
         h->workstation->settings().setCheckBox(93, true);
         h->workstation->applySettings();
