@@ -25,7 +25,7 @@ TForm5::TForm5(const shell::ShellContext& context)
     auto* top = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     const std::pair<const char*, const char*> lines[] = {
-        {"Label1", "Лицевой счет №"}, {"Label2", "абонент"}, {"Label3", "улица"}, {"Label4", "дом №"},
+        {"Label1", "Лицевой счет №"}, {"Label2", "абонент"}, {"Label3", "улица"},  {"Label4", "дом №"},
         {"Label8", "корп."},          {"Label5", "кв."},     {"Label6", "Телефон"}};
     const char* fields[] = {"id_abonenta", "fio", "street", "n_dom_s_literoy", "korpus", "nlk", "n_phone"};
     for (int i = 0; i < 7; ++i) {
@@ -60,7 +60,9 @@ TForm5::TForm5(const shell::ShellContext& context)
     connect(m_notice, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { printNotice(); }));
 }
 
-TForm5::~TForm5() { deleteWidgets(); }
+TForm5::~TForm5() {
+    deleteWidgets();
+}
 
 void TForm5::openFor(const QString& text) {
     // The statement follows the charging settings as they are now.
@@ -71,7 +73,8 @@ void TForm5::openFor(const QString& text) {
 
 void TForm5::lookUp(const QString& text) {
     settings::WorkstationSettings& s = workstationSettings();
-    m_found = SubscriberLookup::find(workstation().session(), text, s.chargingInArrears(), s.monthsPerNotice());
+    m_found =
+        SubscriberLookup::find(workstation().session(), text, s.chargingInArrears(), s.monthsPerNotice());
     const bool isFound = found();
     setWindowTitle(isFound ? QStringLiteral("Абонент") : QStringLiteral("Ошибка"));
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
@@ -101,13 +104,15 @@ void TForm5::printNotice() {
     notice.setDataSet(QStringLiteral("frxDBDataset2"), requisites);
     notice.setDataSet(QStringLiteral("frxDBDataset4"), requisites);
     notice.setDataSet(QStringLiteral("frxDBDataset3"), session.read(sql::kNoticeBanner));
-    notice.setVariable(QStringLiteral("mesy"), QStringLiteral("'") + workstation().periodText() + QStringLiteral("'"));
+    notice.setVariable(QStringLiteral("mesy"),
+                       QStringLiteral("'") + workstation().periodText() + QStringLiteral("'"));
     printing::installNoticeFunctions(notice.data());
     auto* preview = new report::ui::PreviewDialog(notice.prepare(QStringLiteral("Извещение")), this);
     preview->setObjectName(QStringLiteral("NoticePreview"));
     preview->setAttribute(Qt::WA_DeleteOnClose);
     ui::Dialogs& d = dialogs();
-    preview->setErrorReporter([&d](QWidget*, const QString& text) { d.message(QStringLiteral("Ошибка"), text); });
+    preview->setErrorReporter(
+        [&d](QWidget*, const QString& text) { d.message(QStringLiteral("Ошибка"), text); });
     preview->setSaveFileChooser([&d](QWidget*) {
         return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
     });

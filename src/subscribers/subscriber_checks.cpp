@@ -7,21 +7,25 @@ namespace subscribers {
 
 const QString SubscriberChecks::kStoreFailed = QStringLiteral("Ошибка сохранения");
 const QString SubscriberChecks::kStored = QStringLiteral("Абонент добавлен успешно.");
-const QString SubscriberChecks::kDuplicate =
-    QStringLiteral("Проверьте вводимый лицевой счет или сочетание подъезда с квартирой. Вероятно такая запись уже "
-                   "существует");
-const QString SubscriberChecks::kChangedElsewhere =
-    QStringLiteral("Данные абонента изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
+const QString SubscriberChecks::kDuplicate = QStringLiteral(
+    "Проверьте вводимый лицевой счет или сочетание подъезда с квартирой. Вероятно такая запись уже "
+    "существует");
+const QString SubscriberChecks::kChangedElsewhere = QStringLiteral(
+    "Данные абонента изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
 
 const QString SubscriberChecks::kNotInMainList =
     QStringLiteral("Абонент не найден в списке главного окна: выберите его подъезд и повторите печать.");
 
 QString SubscriberChecks::firstMissing(const SubscriberInput& input) {
     const std::pair<const QString*, const char*> order[] = {
-        {&input.city, "Выберите город"},         {&input.street, "Выберите улицу"},
-        {&input.house, "Выберите № дома"},       {&input.entrance, "Выберите подъезд"},
-        {&input.apartment, "Введите номер квартиры"}, {&input.fio, "Ввведите ФИО абонента"},
-        {&input.tariff, "Введите тариф"},        {&input.benefit, "Выберите льготу"},
+        {&input.city, "Выберите город"},
+        {&input.street, "Выберите улицу"},
+        {&input.house, "Выберите № дома"},
+        {&input.entrance, "Выберите подъезд"},
+        {&input.apartment, "Введите номер квартиры"},
+        {&input.fio, "Ввведите ФИО абонента"},
+        {&input.tariff, "Введите тариф"},
+        {&input.benefit, "Выберите льготу"},
     };
     for (const auto& [text, message] : order)
         if (text->trimmed().isEmpty())

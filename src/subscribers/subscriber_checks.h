@@ -27,11 +27,11 @@ public:
     // tested; its message, or an empty text.
     static QString missingForStore(const SubscriberInput& input);
 
-    static const QString kStoreFailed;    // the benefit is missing
-    static const QString kStored;         // a registration succeeded
-    static const QString kDuplicate;      // the database refused the subscriber
+    static const QString kStoreFailed; // the benefit is missing
+    static const QString kStored;      // a registration succeeded
+    static const QString kDuplicate;   // the database refused the subscriber
     static const QString kChangedElsewhere;
-    static const QString kNotInMainList;  // the contract's subscriber cannot be made current
+    static const QString kNotInMainList; // the contract's subscriber cannot be made current
 };
 
 } // namespace subscribers

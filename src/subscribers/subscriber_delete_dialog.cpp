@@ -28,7 +28,8 @@ TForm13::TForm13(const shell::ShellContext& context)
     m_subscriber->setKeyField(kIdAbonenta);
     m_subscriber->setParam(kIdAbonenta, QVariant());
 
-    auto* question = new QLabel(QStringLiteral("Вы действительно хотите удалить всю информацию по выбранному абоненту?"), this);
+    auto* question = new QLabel(
+        QStringLiteral("Вы действительно хотите удалить всю информацию по выбранному абоненту?"), this);
     question->setObjectName(QStringLiteral("Label1"));
     auto* accountLabel = new QLabel(QStringLiteral("Лицевой счет №"), this);
     accountLabel->setObjectName(QStringLiteral("Label2"));
@@ -64,7 +65,9 @@ TForm13::TForm13(const shell::ShellContext& context)
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm13::~TForm13() { deleteWidgets(); }
+TForm13::~TForm13() {
+    deleteWidgets();
+}
 
 void TForm13::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {

@@ -29,7 +29,8 @@ db::Result SubscriberLookup::find(db::Session& session, const QString& text, boo
     QVariant id;
     if (isNumber && QString::number(account) == text)
         id = account;
-    return session.exec(statement(inArrears, months), {{QStringLiteral("fio"), text}, {QStringLiteral("id_abonenta"), id}});
+    return session.exec(statement(inArrears, months),
+                        {{QStringLiteral("fio"), text}, {QStringLiteral("id_abonenta"), id}});
 }
 
 } // namespace subscribers

@@ -30,7 +30,8 @@ bool sameMoney(const QVariant& a, const QVariant& b) {
 } // namespace
 
 const QStringList& SubscriberStore::moneyFields() {
-    static const QStringList fields{QStringLiteral("summa"), QStringLiteral("dolg"), QStringLiteral("summa2")};
+    static const QStringList fields{QStringLiteral("summa"), QStringLiteral("dolg"),
+                                    QStringLiteral("summa2")};
     return fields;
 }
 
@@ -41,7 +42,8 @@ qint64 SubscriberStore::insert(const SubscriberValues& given, bool accountTyped)
     if (values.value(QStringLiteral("otkl")).toBool() && values.value(QStringLiteral("data_otkl")).isNull())
         values.insert(QStringLiteral("data_otkl"), m_session.exec(sql::kServerDate).scalar());
     const QString& statement = accountTyped ? sql::kSubscriberInsertWithAccount : sql::kSubscriberInsert;
-    const db::Result r = m_session.exec(statement + QStringLiteral(" RETURNING id_abonenta"), bindingsFor(statement, values));
+    const db::Result r =
+        m_session.exec(statement + QStringLiteral(" RETURNING id_abonenta"), bindingsFor(statement, values));
     return r.scalar().toLongLong();
 }
 
@@ -57,7 +59,8 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
         values.insert(QStringLiteral("otkl"), false);
 
     db::Transaction transaction(m_session);
-    const db::Result stored = m_session.exec(sql::kSubscriberMoneyForUpdate, {{QStringLiteral("id_abonenta"), account}});
+    const db::Result stored =
+        m_session.exec(sql::kSubscriberMoneyForUpdate, {{QStringLiteral("id_abonenta"), account}});
     if (stored.rowCount() == 0)
         return Outcome::ChangedElsewhere;
     QStringList changed;

@@ -39,7 +39,8 @@ const QString kIdPodezd = QStringLiteral("id_podezd");
 const QString kIdAbonenta = QStringLiteral("id_abonenta");
 const QString kNoDatePicked = QStringLiteral("1");
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QString& hint = QString()) {
+QPushButton* button(QWidget* parent, const QString& name, const QString& text,
+                    const QString& hint = QString()) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setToolTip(hint);
@@ -50,7 +51,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, c
 } // namespace
 
 TForm12::TForm12(const shell::ShellContext& context)
-    : shell::WorkstationWindow(context, QStringLiteral("TForm12"), QStringLiteral("Добавление нового абонента")) {
+    : shell::WorkstationWindow(context, QStringLiteral("TForm12"),
+                               QStringLiteral("Добавление нового абонента")) {
     db::Session& session = workstation().session();
     auto list = [&session](const QString& sql, const QString& key) {
         auto d = std::make_unique<db::DataSet>(session, sql);
@@ -93,7 +95,9 @@ TForm12::TForm12(const shell::ShellContext& context)
     connect(&workstation(), &app::Workstation::settingsApplied, this, &TForm12::applyAccountSetting);
 }
 
-TForm12::~TForm12() { deleteWidgets(); }
+TForm12::~TForm12() {
+    deleteWidgets();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Building
@@ -107,9 +111,11 @@ void TForm12::build() {
     top->addWidget(buildDisconnection());
     top->addWidget(buildPayments());
 
-    m_register = button(this, QStringLiteral("BitBtn1"), QStringLiteral("+"), QStringLiteral("Добавить абонента"));
+    m_register =
+        button(this, QStringLiteral("BitBtn1"), QStringLiteral("+"), QStringLiteral("Добавить абонента"));
     m_store = button(this, QStringLiteral("BitBtn3"), QStringLiteral("+"), QStringLiteral("Изменить"));
-    m_clear = button(this, QStringLiteral("BitBtn2"), QStringLiteral("-"), QStringLiteral("Очистка всех полей"));
+    m_clear =
+        button(this, QStringLiteral("BitBtn2"), QStringLiteral("-"), QStringLiteral("Очистка всех полей"));
     auto* contractLabel = new QLabel(QStringLiteral("Печать договора на обслуживание"), this);
     contractLabel->setObjectName(QStringLiteral("Label18"));
     m_print = button(this, QStringLiteral("Button1"), QStringLiteral("Печать"));
@@ -127,7 +133,8 @@ void TForm12::build() {
     buttons->addWidget(m_print);
     top->addLayout(buttons);
 
-    connect(m_register, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { registerSubscriber(); }));
+    connect(m_register, &QPushButton::clicked, this,
+            ui::guardedSlot(dialogs(), [this] { registerSubscriber(); }));
     connect(m_store, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { storeSubscriber(); }));
     connect(m_clear, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { clearInput(); }));
     connect(m_print, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { printContract(); }));
@@ -149,21 +156,28 @@ QWidget* TForm12::buildAddress() {
         connect(b, &ui::DbLookupCombo::errorOccurred, this, &TForm12::showFailure);
         return b;
     };
-    m_cityBox = box(QStringLiteral("DBLookupComboBox1"), m_cities.get(), QStringLiteral("id_gorod"), QStringLiteral("city"));
-    m_streetBox = box(QStringLiteral("DBLookupComboBox2"), m_streets.get(), QStringLiteral("id_street"), QStringLiteral("street"));
+    m_cityBox = box(QStringLiteral("DBLookupComboBox1"), m_cities.get(), QStringLiteral("id_gorod"),
+                    QStringLiteral("city"));
+    m_streetBox = box(QStringLiteral("DBLookupComboBox2"), m_streets.get(), QStringLiteral("id_street"),
+                      QStringLiteral("street"));
     m_houseBox = box(QStringLiteral("DBLookupComboBox3"), m_houses.get(), QStringLiteral("n_dom_s_literoy"),
                      QStringLiteral("n_dom_s_literoy"));
-    m_buildingBox = box(QStringLiteral("DBLookupComboBox4"), m_buildings.get(), QStringLiteral("korpus"), QStringLiteral("korpus"));
-    m_entranceBox = box(QStringLiteral("DBLookupComboboxEh1"), m_entrances.get(), kIdPodezd, QStringLiteral("n_podezda"));
+    m_buildingBox = box(QStringLiteral("DBLookupComboBox4"), m_buildings.get(), QStringLiteral("korpus"),
+                        QStringLiteral("korpus"));
+    m_entranceBox =
+        box(QStringLiteral("DBLookupComboboxEh1"), m_entrances.get(), kIdPodezd, QStringLiteral("n_podezda"));
     m_entranceBox->bind(m_record.get(), kIdPodezd);
     choice->addRow(QStringLiteral("город"), m_cityBox);
     choice->addRow(QStringLiteral("улица"), m_streetBox);
     choice->addRow(QStringLiteral("дом"), m_houseBox);
     choice->addRow(QStringLiteral("корпус"), m_buildingBox);
     choice->addRow(QStringLiteral("подъезд"), m_entranceBox);
-    connect(m_cityBox, &ui::DbLookupCombo::keyChosen, this, ui::guardedSlot(dialogs(), [this] { onCityChosen(); }));
-    connect(m_streetBox, &ui::DbLookupCombo::keyChosen, this, ui::guardedSlot(dialogs(), [this] { onStreetChosen(); }));
-    connect(m_houseBox, &ui::DbLookupCombo::keyChosen, this, ui::guardedSlot(dialogs(), [this] { onHouseChosen(); }));
+    connect(m_cityBox, &ui::DbLookupCombo::keyChosen, this,
+            ui::guardedSlot(dialogs(), [this] { onCityChosen(); }));
+    connect(m_streetBox, &ui::DbLookupCombo::keyChosen, this,
+            ui::guardedSlot(dialogs(), [this] { onStreetChosen(); }));
+    connect(m_houseBox, &ui::DbLookupCombo::keyChosen, this,
+            ui::guardedSlot(dialogs(), [this] { onHouseChosen(); }));
     connect(m_buildingBox, &ui::DbLookupCombo::keyChosen, this,
             ui::guardedSlot(dialogs(), [this] { onBuildingChosen(); }));
     connect(m_entranceBox, &ui::DbLookupCombo::keyChosen, this, [this](const QVariant& entrance) {
@@ -174,8 +188,11 @@ QWidget* TForm12::buildAddress() {
     m_labelPanel = new QWidget(group);
     auto* labels = new QFormLayout(m_labelPanel);
     labels->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char*, const char*> texts[] = {
-        {"DBText2", "city"}, {"DBText1", "street"}, {"DBText3", "n_dom_s_literoy"}, {"DBText5", "korpus"}, {"DBText4", "n_podezda"}};
+    const std::pair<const char*, const char*> texts[] = {{"DBText2", "city"},
+                                                         {"DBText1", "street"},
+                                                         {"DBText3", "n_dom_s_literoy"},
+                                                         {"DBText5", "korpus"},
+                                                         {"DBText4", "n_podezda"}};
     const char* captions[] = {"город", "улица", "дом", "корпус", "подъезд"};
     for (int i = 0; i < 5; ++i) {
         auto* t = new ui::DbText(m_labelPanel);
@@ -208,21 +225,26 @@ QWidget* TForm12::buildPerson() {
         connect(e, &ui::DbLineEdit::errorOccurred, this, &TForm12::showFailure);
         return e;
     };
-    m_apartment = edit(QStringLiteral("DBEditEh3"), QStringLiteral("n_kvartiri"), 9, false, ui::KeyFilter::Keys::Digits);
+    m_apartment = edit(QStringLiteral("DBEditEh3"), QStringLiteral("n_kvartiri"), 9, false,
+                       ui::KeyFilter::Keys::Digits);
     form->addRow(QStringLiteral("№квартиры"), m_apartment);
     form->addRow(QStringLiteral("Литера квартиры"),
                  edit(QStringLiteral("DBEditEh20"), QStringLiteral("n_kvartiri_liter"), 200, false));
     m_fio = edit(QStringLiteral("DBEditEh2"), QStringLiteral("fio"), 50, true);
     form->addRow(QStringLiteral("ФИО"), m_fio);
-    form->addRow(QStringLiteral("E-Mail"), edit(QStringLiteral("DBEditEh21"), QStringLiteral("e_mail"), 200, false));
+    form->addRow(QStringLiteral("E-Mail"),
+                 edit(QStringLiteral("DBEditEh21"), QStringLiteral("e_mail"), 200, false));
     form->addRow(QStringLiteral("Телефон, примечания"),
                  edit(QStringLiteral("DBEditEh4"), QStringLiteral("n_phone"), 50, false));
 
     auto* passport = new QGroupBox(QStringLiteral("Паспорт"), group);
     auto* p = new QFormLayout(passport);
-    p->addRow(QStringLiteral("Серия"), edit(QStringLiteral("DBEditEh5"), QStringLiteral("seriya_pasporta"), 100, false));
-    p->addRow(QStringLiteral("№ паспорта"), edit(QStringLiteral("DBEditEh6"), QStringLiteral("n_pasporta"), 100, false));
-    p->addRow(QStringLiteral("Кем выдан"), edit(QStringLiteral("DBEditEh7"), QStringLiteral("kem_vidan"), 80, true));
+    p->addRow(QStringLiteral("Серия"),
+              edit(QStringLiteral("DBEditEh5"), QStringLiteral("seriya_pasporta"), 100, false));
+    p->addRow(QStringLiteral("№ паспорта"),
+              edit(QStringLiteral("DBEditEh6"), QStringLiteral("n_pasporta"), 100, false));
+    p->addRow(QStringLiteral("Кем выдан"),
+              edit(QStringLiteral("DBEditEh7"), QStringLiteral("kem_vidan"), 80, true));
     auto* issued = new ui::DbDateEdit(passport);
     issued->setObjectName(QStringLiteral("DBDateTimeEditEh2"));
     issued->bind(m_record.get(), QStringLiteral("data_vidachi"));
@@ -239,9 +261,9 @@ QWidget* TForm12::buildPerson() {
 QWidget* TForm12::buildCharging() {
     auto* group = new QGroupBox(QStringLiteral("Начисление"), this);
     auto* form = new QFormLayout(group);
-    auto lookup = [this, form](const QString& name, db::DataSet* list, const QString& key, const QString& field,
-                               const QString& caption, const QString& plusName, const QString& hint,
-                               shell::CommandId command) {
+    auto lookup = [this, form](const QString& name, db::DataSet* list, const QString& key,
+                               const QString& field, const QString& caption, const QString& plusName,
+                               const QString& hint, shell::CommandId command) {
         auto* b = new ui::DbLookupCombo(this);
         b->setObjectName(name);
         b->setLookup(list, key, QStringLiteral("opisanie"));
@@ -249,19 +271,22 @@ QWidget* TForm12::buildCharging() {
         connect(b, &ui::DbLookupCombo::errorOccurred, this, &TForm12::showFailure);
         // The same window the main window opens; it tells every window of its changes.
         auto* plus = button(this, plusName, QStringLiteral("+"), hint);
-        connect(plus, &QPushButton::clicked, this, [this, command] { commands().action(command)->trigger(); });
+        connect(plus, &QPushButton::clicked, this,
+                [this, command] { commands().action(command)->trigger(); });
         auto* row = new QHBoxLayout;
         row->addWidget(b, 1);
         row->addWidget(plus);
         form->addRow(caption, row);
         return b;
     };
-    m_tariffBox = lookup(QStringLiteral("DBLookupComboboxEh2"), m_tariffs.get(), QStringLiteral("id_tarifa"),
-                         QStringLiteral("id_tarifa"), QStringLiteral("Тариф"), QStringLiteral("AddTariffButton"),
-                         QStringLiteral("Добавить тариф"), shell::CommandId::Tariffs);
-    m_benefitBox = lookup(QStringLiteral("DBLookupComboboxEh3"), m_benefits.get(), QStringLiteral("id_lgoti"),
-                          QStringLiteral("id_lgoti"), QStringLiteral("Льгота"), QStringLiteral("AddBenefitButton"),
-                          QStringLiteral("Добавить льготу"), shell::CommandId::Benefits);
+    m_tariffBox =
+        lookup(QStringLiteral("DBLookupComboboxEh2"), m_tariffs.get(), QStringLiteral("id_tarifa"),
+               QStringLiteral("id_tarifa"), QStringLiteral("Тариф"), QStringLiteral("AddTariffButton"),
+               QStringLiteral("Добавить тариф"), shell::CommandId::Tariffs);
+    m_benefitBox =
+        lookup(QStringLiteral("DBLookupComboboxEh3"), m_benefits.get(), QStringLiteral("id_lgoti"),
+               QStringLiteral("id_lgoti"), QStringLiteral("Льгота"), QStringLiteral("AddBenefitButton"),
+               QStringLiteral("Добавить льготу"), shell::CommandId::Benefits);
     m_chargeStart = new ui::DbDateEdit(group);
     m_chargeStart->setObjectName(QStringLiteral("DBDateTimeEditEh3"));
     m_chargeStart->setToolTip(QStringLiteral("С данной даты будет производиться начисление"));
@@ -340,7 +365,8 @@ QWidget* TForm12::buildPayments() {
     grid->addWidget(money(QStringLiteral("DBEditEh15"), QStringLiteral("summa2")), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Долг руб."), group), 2, 0);
     grid->addWidget(money(QStringLiteral("DBEditEh14"), QStringLiteral("dolg")), 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Эти значения используются после изменения тарифа "), group), 3, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Эти значения используются после изменения тарифа "), group), 3,
+                    0, 1, 2);
     return group;
 }
 
@@ -371,7 +397,9 @@ void TForm12::openForCurrentSubscriber() {
     dialogs().showModal(this);
 }
 
-QString TForm12::calendarFlag() const { return m_calendarFlag->text(); }
+QString TForm12::calendarFlag() const {
+    return m_calendarFlag->text();
+}
 
 void TForm12::showAddressChoice(bool choice) {
     m_choicePanel->setVisible(choice);
@@ -648,7 +676,9 @@ void TForm12::storeSubscriber() {
     accept();
 }
 
-void TForm12::clearInput() { startNewSubscriber(); }
+void TForm12::clearInput() {
+    startNewSubscriber();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The contract
@@ -668,8 +698,8 @@ void TForm12::printContract() {
     const QVariant entrance =
         workstation().session().read(sql::kSubscriberEntrance, {{kIdAbonenta, account}}).scalar();
     app::Workstation& ws = workstation();
-    const bool located = ws.entrances().locate(kIdPodezd, entrance) &&
-                         ws.subscribers().locate(kIdAbonenta, QVariant(account));
+    const bool located =
+        ws.entrances().locate(kIdPodezd, entrance) && ws.subscribers().locate(kIdAbonenta, QVariant(account));
     if (!located) {
         dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kNotInMainList);
         return;

@@ -25,7 +25,7 @@ class DbDateEdit;
 class DbLineEdit;
 class DbLookupCombo;
 class DbText;
-}
+} // namespace ui
 
 namespace subscribers {
 
@@ -99,10 +99,10 @@ private:
     Mode m_mode = Mode::Register;
     bool m_accountTyped = false;
     bool m_tickedByKey = false;
-    qint64 m_editedAccount = 0;       // mode C
-    qint64 m_lastStored = 0;          // the subscriber last stored by this window
-    QSet<qint64> m_storedAccounts;    // stored since the window opened
-    QVariantMap m_readValues;         // mode C: the record as read when the change began
+    qint64 m_editedAccount = 0;    // mode C
+    qint64 m_lastStored = 0;       // the subscriber last stored by this window
+    QSet<qint64> m_storedAccounts; // stored since the window opened
+    QVariantMap m_readValues;      // mode C: the record as read when the change began
 
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_houses, m_buildings, m_entrances;
     std::unique_ptr<db::DataSet> m_address, m_tariffs, m_benefits, m_currentDays, m_record;

@@ -45,9 +45,9 @@ private slots:
     void registrationChecksInOrder_data() {
         QTest::addColumn<int>("missing"); // index of the empty field; -1: none
         QTest::addColumn<QString>("message");
-        const char* messages[] = {"Выберите город",         "Выберите улицу",       "Выберите № дома",
-                                  "Выберите подъезд",       "Введите номер квартиры", "Ввведите ФИО абонента",
-                                  "Введите тариф",          "Выберите льготу"};
+        const char* messages[] = {"Выберите город",   "Выберите улицу",         "Выберите № дома",
+                                  "Выберите подъезд", "Введите номер квартиры", "Ввведите ФИО абонента",
+                                  "Введите тариф",    "Выберите льготу"};
         for (int i = 0; i < 8; ++i)
             QTest::newRow(messages[i]) << i << QString::fromUtf8(messages[i]);
         QTest::newRow("complete") << -1 << QString();
@@ -56,7 +56,8 @@ private slots:
         QFETCH(int, missing);
         QFETCH(QString, message);
         subscribers::SubscriberInput in{"МОСКВА", "ТВЕРСКАЯ", "5", "1", "12", "ИВАНОВ", "ОБЫЧНЫЙ", "НЕТ"};
-        QString* fields[] = {&in.city, &in.street, &in.house, &in.entrance, &in.apartment, &in.fio, &in.tariff, &in.benefit};
+        QString* fields[] = {&in.city,      &in.street, &in.house,  &in.entrance,
+                             &in.apartment, &in.fio,    &in.tariff, &in.benefit};
         if (missing >= 0) {
             *fields[missing] = QStringLiteral("  ");
             // Later fields missing too: the first one is named.
@@ -68,14 +69,22 @@ private slots:
 
     void registrationWithAndWithoutTypedAccount() {
         SubscriberStore store(*m_session);
-        subscribers::SubscriberValues v{{"id_podezd", m_place.entrance}, {"n_kvartiri", 7}, {"fio", "ПЕТРОВ"},
-                                        {"id_tarifa", m_place.tariff}, {"id_lgoti", m_place.benefit},
-                                        {"otkl", true}, {"summa", 0}, {"dolg", 0}, {"summa2", 0}};
+        subscribers::SubscriberValues v{{"id_podezd", m_place.entrance},
+                                        {"n_kvartiri", 7},
+                                        {"fio", "ПЕТРОВ"},
+                                        {"id_tarifa", m_place.tariff},
+                                        {"id_lgoti", m_place.benefit},
+                                        {"otkl", true},
+                                        {"summa", 0},
+                                        {"dolg", 0},
+                                        {"summa2", 0}};
         const qint64 numbered = store.insert(v, false);
         QVERIFY(numbered >= 100000);
         // Disconnected without a date: from today; an empty d_otkl is 0.
-        QCOMPARE(scalar("select (data_otkl = korvel.today())::text || d_otkl from korvel.abonenti where id_abonenta = :a",
-                        {{"a", numbered}}).toString(),
+        QCOMPARE(scalar("select (data_otkl = korvel.today())::text || d_otkl from korvel.abonenti where "
+                        "id_abonenta = :a",
+                        {{"a", numbered}})
+                     .toString(),
                  QStringLiteral("true0"));
         v.insert("id_abonenta", 555001);
         v.insert("n_kvartiri", 8);
@@ -92,12 +101,15 @@ private slots:
     // A payment recorded on another connection while the operator edits: a change that leaves the
     // money alone keeps it; a change of the paid sum itself is refused as a whole.
     void paymentDuringChangeSurvives_data() {
-        QTest::addColumn<QString>("field"); // the money column the operator changes; empty: none
+        QTest::addColumn<QString>("field");    // the money column the operator changes; empty: none
         QTest::addColumn<QString>("expected"); // summa|dolg|summa2|fio after the store
         QTest::addColumn<bool>("stored");
-        QTest::newRow("money untouched") << "" << "150.00|20.00|5.00|СИДОРОВ" << true;
-        QTest::newRow("debt changed") << "dolg" << "150.00|99.99|5.00|СИДОРОВ" << true;
-        QTest::newRow("paid sum changed") << "summa" << "150.00|20.00|5.00|ПЕТРОВ" << false;
+        QTest::newRow("money untouched") << ""
+                                         << "150.00|20.00|5.00|СИДОРОВ" << true;
+        QTest::newRow("debt changed") << "dolg"
+                                      << "150.00|99.99|5.00|СИДОРОВ" << true;
+        QTest::newRow("paid sum changed") << "summa"
+                                          << "150.00|20.00|5.00|ПЕТРОВ" << false;
     }
     void paymentDuringChangeSurvives() {
         QFETCH(QString, field);
@@ -112,7 +124,8 @@ private slots:
         const subscribers::SubscriberValues before = read(account);
 
         auto other = m_db->connect();
-        other->exec("update korvel.abonenti set summa = summa + 100 where id_abonenta = :a", {{"a", account}});
+        other->exec("update korvel.abonenti set summa = summa + 100 where id_abonenta = :a",
+                    {{"a", account}});
 
         subscribers::SubscriberValues changed = before;
         changed.insert("fio", "СИДОРОВ");
@@ -120,9 +133,12 @@ private slots:
             changed.insert(field, 99.99);
         const auto outcome = SubscriberStore(*m_session).modify(account, changed, before);
         QCOMPARE(outcome == SubscriberStore::Outcome::Stored, stored);
-        QCOMPARE(scalar("select concat_ws('|', summa, dolg, summa2, fio) from korvel.abonenti where id_abonenta = :a",
-                        {{"a", account}}).toString(),
-                 expected);
+        QCOMPARE(
+            scalar(
+                "select concat_ws('|', summa, dolg, summa2, fio) from korvel.abonenti where id_abonenta = :a",
+                {{"a", account}})
+                .toString(),
+            expected);
     }
 
     // Ending a disconnection adds its days once, whatever is stored afterwards.
@@ -139,15 +155,19 @@ private slots:
             v.insert("otkl", false);
             QCOMPARE(store.modify(account, v, read(account)), SubscriberStore::Outcome::Stored);
             QCOMPARE(scalar("select d_otkl || '|' || coalesce(data_otkl::text, 'null') from korvel.abonenti "
-                            "where id_abonenta = :a", {{"a", account}}).toString(),
+                            "where id_abonenta = :a",
+                            {{"a", account}})
+                         .toString(),
                      QStringLiteral("15|null"));
         }
         // Disconnected again without a date: from today, no days added.
         subscribers::SubscriberValues v = read(account);
         v.insert("otkl", true);
         QCOMPARE(store.modify(account, v, read(account)), SubscriberStore::Outcome::Stored);
-        QCOMPARE(scalar("select d_otkl || '|' || (data_otkl = korvel.today()) from korvel.abonenti where id_abonenta = :a",
-                        {{"a", account}}).toString(),
+        QCOMPARE(scalar("select d_otkl || '|' || (data_otkl = korvel.today()) from korvel.abonenti where "
+                        "id_abonenta = :a",
+                        {{"a", account}})
+                     .toString(),
                  QStringLiteral("15|true"));
     }
 
@@ -168,26 +188,35 @@ private slots:
         m_session->exec("insert into korvel.otkl values (:a, 3)", {{"a", account}});
         if (withRequest)
             f.request(m_place.entrance, account);
-        const QString state = QStringLiteral(
-            "select (select count(*) from korvel.oplata where id_abonenta = :a) || '|' || "
-            "(select count(*) from korvel.otkl where id_abonenta = :a) || '|' || "
-            "(select count(*) from korvel.abonenti where id_abonenta = :a) || '|' || (select count(*) from korvel.oplata)");
+        const QString state =
+            QStringLiteral("select (select count(*) from korvel.oplata where id_abonenta = :a) || '|' || "
+                           "(select count(*) from korvel.otkl where id_abonenta = :a) || '|' || "
+                           "(select count(*) from korvel.abonenti where id_abonenta = :a) || '|' || (select "
+                           "count(*) from korvel.oplata)");
         QCOMPARE(subscribers::SubscriberDeletion::remove(*m_session, account), !withRequest);
-        QCOMPARE(scalar(state, {{"a", account}}).toString(), withRequest ? QStringLiteral("2|1|1|3") : QStringLiteral("0|0|0|1"));
+        QCOMPARE(scalar(state, {{"a", account}}).toString(),
+                 withRequest ? QStringLiteral("2|1|1|3") : QStringLiteral("0|0|0|1"));
         QVERIFY(!m_session->inTransaction());
     }
 
     void cardLookup_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found"); // the fio found; empty: none
-        QTest::newRow("name") << "КОЗЛОВ К.К." << "КОЗЛОВ К.К.";
-        QTest::newRow("account") << "700100" << "КОЗЛОВ К.К.";
-        QTest::newRow("name in other letter case") << "Козлов К.К." << "";
-        QTest::newRow("part of a name") << "КОЗЛОВ" << "";
-        QTest::newRow("account with a leading zero") << "0700100" << "";
-        QTest::newRow("a quote") << "' or ''='" << "";
+        QTest::newRow("name") << "КОЗЛОВ К.К."
+                              << "КОЗЛОВ К.К.";
+        QTest::newRow("account") << "700100"
+                                 << "КОЗЛОВ К.К.";
+        QTest::newRow("name in other letter case") << "Козлов К.К."
+                                                   << "";
+        QTest::newRow("part of a name") << "КОЗЛОВ"
+                                        << "";
+        QTest::newRow("account with a leading zero") << "0700100"
+                                                     << "";
+        QTest::newRow("a quote") << "' or ''='"
+                                 << "";
         // A name that reads as another subscriber's account is found as the name first.
-        QTest::newRow("name before account") << "700102" << "700102";
+        QTest::newRow("name before account") << "700102"
+                                             << "700102";
     }
     void cardLookup() {
         QFETCH(QString, text);

@@ -16,9 +16,12 @@ private slots:
     void searchOpensTheCard_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("account") << "ACCOUNT" << "Абонент";
-        QTest::newRow("name") << "ФЕДОРОВ" << "Абонент";
-        QTest::newRow("nobody") << "НИКТО" << "Ошибка";
+        QTest::newRow("account") << "ACCOUNT"
+                                 << "Абонент";
+        QTest::newRow("name") << "ФЕДОРОВ"
+                              << "Абонент";
+        QTest::newRow("nobody") << "НИКТО"
+                                << "Ошибка";
     }
     void searchOpensTheCard() {
         QFETCH(QString, typed);

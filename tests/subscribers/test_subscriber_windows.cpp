@@ -22,8 +22,8 @@ using testsupport::WindowHarness;
 
 namespace {
 
-const QString kDuplicate = QStringLiteral(
-    "Проверьте вводимый лицевой счет или сочетание подъезда с квартирой. Вероятно такая запись уже существует");
+const QString kDuplicate = QStringLiteral("Проверьте вводимый лицевой счет или сочетание подъезда с "
+                                          "квартирой. Вероятно такая запись уже существует");
 
 // Chooses the item with this text by the keyboard, as the operator does.
 void pick(QWidget* window, const QString& box, const QString& text) {
@@ -104,8 +104,9 @@ private slots:
         const int street = f.street(f.city("МОСКВА"), "ТВЕРСКАЯ");
         entrance1 = f.entrance(street, 5, 1, QString(), "-");
         entrance2 = f.entrance(street, 5, 2, QString(), "-");
-        h->session().exec("update korvel.podezd set data_nachisl = case n_podezda when 1 then date '2030-01-31' "
-                          "else date '2031-06-30' end");
+        h->session().exec(
+            "update korvel.podezd set data_nachisl = case n_podezda when 1 then date '2030-01-31' "
+            "else date '2031-06-30' end");
         tariff = f.tariff(300, "ОБЫЧНЫЙ");
         benefit = f.benefit(0, "НЕТ");
         // A benefit without a description (the fixture names every benefit it makes).
@@ -141,8 +142,10 @@ private slots:
         press(w, "BitBtn1");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Абонент добавлен успешно."));
-        QCOMPARE(h->scalar("select concat_ws('|', fio, n_kvartiri, data_zakld, summa, d_otkl, otkl) from korvel.abonenti "
-                           "where n_kvartiri = 12").toString(),
+        QCOMPARE(h->scalar("select concat_ws('|', fio, n_kvartiri, data_zakld, summa, d_otkl, otkl) from "
+                           "korvel.abonenti "
+                           "where n_kvartiri = 12")
+                     .toString(),
                  QStringLiteral("ИВАНОВ И.И.|12|2030-01-31|0.00|0|f"));
         QVERIFY(h->workstation->subscribers().locate("fio", "ИВАНОВ И.И."));
         // Ready for the next apartment of the same house.
@@ -153,7 +156,8 @@ private slots:
         pick(w, "DBLookupComboboxEh1", "2");
         fillPerson(w, "13", "ЖУКОВ");
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh2"), Qt::Key_Return);
-        QCOMPARE(h->scalar("select id_podezd || '|' || data_zakld from korvel.abonenti where n_kvartiri = 13").toString(),
+        QCOMPARE(h->scalar("select id_podezd || '|' || data_zakld from korvel.abonenti where n_kvartiri = 13")
+                     .toString(),
                  QStringLiteral("%1|2031-06-30").arg(entrance2));
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
@@ -167,7 +171,8 @@ private slots:
             {"Выберите город", [&] { pick(w, "DBLookupComboBox1", "МОСКВА"); }},
             {"Выберите улицу", [&] { pick(w, "DBLookupComboBox2", "ТВЕРСКАЯ"); }},
             {"Выберите № дома", [&] { pick(w, "DBLookupComboBox3", "5"); }},
-            {"Выберите подъезд", [&] { pick(w, "DBLookupComboBox4", "-"), pick(w, "DBLookupComboboxEh1", "1"); }},
+            {"Выберите подъезд",
+             [&] { pick(w, "DBLookupComboBox4", "-"), pick(w, "DBLookupComboboxEh1", "1"); }},
             {"Введите номер квартиры", [&] { typeInto(w, "DBEditEh3", "9"); }},
             {"Ввведите ФИО абонента", [&] { typeInto(w, "DBEditEh2", "ОРЛОВ"); }},
             {"Введите тариф", [&] { pick(w, "DBLookupComboboxEh2", "ОБЫЧНЫЙ"); }},
@@ -192,7 +197,7 @@ private slots:
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("apartment"); // typed; empty: left as it is
         QTest::addColumn<bool>("withBenefit");
-        QTest::addColumn<QString>("message");   // empty: none but the success of mode A
+        QTest::addColumn<QString>("message"); // empty: none but the success of mode A
         QTest::addColumn<qint64>("subscribers");
         QTest::addColumn<bool>("staysOpen");
         const int a = int(CommandId::NewSubscriber), b = int(CommandId::NewSubscriberInEntrance),
@@ -218,7 +223,8 @@ private slots:
         QDialog* w = h->run(id);
         QVERIFY(w && w->isVisible());
         const bool change = id == CommandId::EditSubscriber;
-        QCOMPARE(WindowHarness::child<QWidget>(w, "DBLookupComboBox1")->isVisible(), id == CommandId::NewSubscriber);
+        QCOMPARE(WindowHarness::child<QWidget>(w, "DBLookupComboBox1")->isVisible(),
+                 id == CommandId::NewSubscriber);
         if (id == CommandId::NewSubscriber)
             chooseAddress(w, "1");
         else
@@ -237,10 +243,12 @@ private slots:
         QCOMPARE(count("select count(*) from korvel.abonenti"), subscribers);
         QCOMPARE(w->isVisible(), staysOpen);
         const bool stored = message.isEmpty() || message.startsWith("Абонент");
-        QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВА' and n_kvartiri = 3"), stored ? 1 : 0);
+        QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВА' and n_kvartiri = 3"),
+                 stored ? 1 : 0);
         if (stored && !change) // a new subscriber starts charging when its entrance's warranty ends
-            QCOMPARE(h->scalar("select data_zakld::text from korvel.abonenti where fio = 'ПЕТРОВА'").toString(),
-                     QStringLiteral("2030-01-31"));
+            QCOMPARE(
+                h->scalar("select data_zakld::text from korvel.abonenti where fio = 'ПЕТРОВА'").toString(),
+                QStringLiteral("2030-01-31"));
         if (!stored) {
             QCOMPARE(text(w, "DBEditEh3"), apartment);
             QCOMPARE(text(w, "DBEditEh2"), QStringLiteral("ПЕТРОВА"));
@@ -261,7 +269,8 @@ private slots:
         typeInto(w, "DBEditEh4", "ПОДЪЕЗД СО ДВОРА");
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());
-        QCOMPARE(h->scalar("select summa || '|' || n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+        QCOMPARE(h->scalar("select summa || '|' || n_phone from korvel.abonenti where id_abonenta = :a",
+                           {{"a", petrov}})
                      .toString(),
                  QStringLiteral("150.00|ПОДЪЕЗД СО ДВОРА"));
 
@@ -273,7 +282,8 @@ private slots:
         press(w, "BitBtn3");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
         QVERIFY(w->isVisible());
-        QCOMPARE(h->scalar("select summa || '|' || n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+        QCOMPARE(h->scalar("select summa || '|' || n_phone from korvel.abonenti where id_abonenta = :a",
+                           {{"a", petrov}})
                      .toString(),
                  QStringLiteral("160.00|ПОДЪЕЗД СО ДВОРА"));
         QCOMPARE(windows.editor->record().fieldValue("summa").toDouble(), 160.0);
@@ -282,7 +292,8 @@ private slots:
         typeInto(w, "DBEditEh10", "0");
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());
-        QCOMPARE(h->scalar("select summa::text from korvel.abonenti where id_abonenta = :a", {{"a", petrov}}).toString(),
+        QCOMPARE(h->scalar("select summa::text from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
                  QStringLiteral("0.00"));
     }
 
@@ -290,7 +301,8 @@ private slots:
     // row of the scratch table is renewed when the window closes.
     void disconnectionSequenceCountedOnce() {
         h->session().exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5 "
-                          "where id_abonenta = :a", {{"a", petrov}});
+                          "where id_abonenta = :a",
+                          {{"a", petrov}});
         h->session().exec("insert into korvel.otkl values (:a, 10)", {{"a", petrov}});
         QDialog* w = h->run(CommandId::EditSubscriber);
         QCOMPARE(text(w, "DBEditEh13"), QStringLiteral("10"));
@@ -302,8 +314,11 @@ private slots:
         QVERIFY(WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh1")->isNull());
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());
-        QCOMPARE(h->scalar("select concat_ws('|', otkl, d_otkl, coalesce(data_otkl::text, 'null')) from korvel.abonenti "
-                           "where id_abonenta = :a", {{"a", petrov}}).toString(),
+        QCOMPARE(h->scalar("select concat_ws('|', otkl, d_otkl, coalesce(data_otkl::text, 'null')) from "
+                           "korvel.abonenti "
+                           "where id_abonenta = :a",
+                           {{"a", petrov}})
+                     .toString(),
                  QStringLiteral("f|15|null"));
         QCOMPARE(count("select count(*) from korvel.otkl"), 0);
 
@@ -312,11 +327,15 @@ private slots:
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
         QVERIFY(box->isChecked());
-        QCOMPARE(WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh1")->nullableDate(), QDate::currentDate());
+        QCOMPARE(WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh1")->nullableDate(),
+                 QDate::currentDate());
         press(w, "BitBtn3");
-        QCOMPARE(h->scalar("select concat_ws('|', otkl, d_otkl, data_otkl = current_date) from korvel.abonenti "
-                           "where id_abonenta = :a", {{"a", petrov}}).toString(),
-                 QStringLiteral("t|15|t"));
+        QCOMPARE(
+            h->scalar("select concat_ws('|', otkl, d_otkl, data_otkl = current_date) from korvel.abonenti "
+                      "where id_abonenta = :a",
+                      {{"a", petrov}})
+                .toString(),
+            QStringLiteral("t|15|t"));
         QCOMPARE(count("select count(*) from korvel.otkl"), 1);
     }
 
@@ -330,7 +349,8 @@ private slots:
     void moveAsksForTheChargeStart() {
         QFETCH(bool, ok);
         QFETCH(QString, start);
-        h->session().exec("update korvel.abonenti set data_zakld = '2024-01-15' where id_abonenta = :a", {{"a", petrov}});
+        h->session().exec("update korvel.abonenti set data_zakld = '2024-01-15' where id_abonenta = :a",
+                          {{"a", petrov}});
         QDialog* w = h->run(CommandId::EditSubscriber);
         QVERIFY(WindowHarness::child<QWidget>(w, "DBText1")->isVisible());
         press(w, "BitBtn4");
@@ -342,9 +362,11 @@ private slots:
                  QStringLiteral("Установить дату начала начислений по новому подъезду (30.06.2031)?"));
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());
-        QCOMPARE(h->scalar("select id_podezd || '|' || data_zakld from korvel.abonenti where id_abonenta = :a",
-                           {{"a", petrov}}).toString(),
-                 QStringLiteral("%1|%2").arg(entrance2).arg(start));
+        QCOMPARE(
+            h->scalar("select id_podezd || '|' || data_zakld from korvel.abonenti where id_abonenta = :a",
+                      {{"a", petrov}})
+                .toString(),
+            QStringLiteral("%1|%2").arg(entrance2).arg(start));
         QCOMPARE(h->dialogs.messages().size(), 1);
     }
 
@@ -383,7 +405,9 @@ private slots:
         press(w, "BitBtn1");
         press(w, "Button1");
         QCOMPARE(printed, QStringList{"ЗАЙЦЕВ"});
-        QCOMPARE(h->workstation->entrances().value(h->workstation->entrances().currentRow(), "id_podezd").toInt(), entrance2);
+        QCOMPARE(
+            h->workstation->entrances().value(h->workstation->entrances().currentRow(), "id_podezd").toInt(),
+            entrance2);
         w->close();
         // Changing a subscriber prints that subscriber.
         h->workstation->entrances().locate("id_podezd", entrance1);
@@ -405,7 +429,8 @@ private slots:
         typeInto(w, "DBEditEh19", "424242");
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());
-        QCOMPARE(h->scalar("select fio from korvel.abonenti where id_abonenta = 424242").toString(), QStringLiteral("ГУСЕВ"));
+        QCOMPARE(h->scalar("select fio from korvel.abonenti where id_abonenta = 424242").toString(),
+                 QStringLiteral("ГУСЕВ"));
         // Changing a subscriber never offers its account number.
         w = h->run(CommandId::EditSubscriber);
         QVERIFY(!WindowHarness::child<QWidget>(w, "DBEditEh19")->isVisible());
@@ -422,7 +447,8 @@ private slots:
     void cardFindsByNameOrAccount() {
         QFETCH(QString, search);
         QFETCH(bool, found);
-        const qint64 sidorov = h->scalar("select id_abonenta from korvel.abonenti where fio = 'СИДОРОВ'").toLongLong();
+        const qint64 sidorov =
+            h->scalar("select id_abonenta from korvel.abonenti where fio = 'СИДОРОВ'").toLongLong();
         if (search == "ACCOUNT")
             search = QString::number(sidorov);
         subscribers::TForm5* card = windows.card;
@@ -448,7 +474,8 @@ private slots:
         card->openFor(QString::number(petrov));
         press(card, "Button2");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(h->dialogs.lastMessage().text.contains("Квитанция.fr3"), qPrintable(h->dialogs.lastMessage().text));
+        QVERIFY2(h->dialogs.lastMessage().text.contains("Квитанция.fr3"),
+                 qPrintable(h->dialogs.lastMessage().text));
         const int messages = h->dialogs.messages().size();
 
         copyTree(QCoreApplication::applicationDirPath() + "/report", h->workstation->reportDir());
@@ -472,12 +499,16 @@ private slots:
             QTimer::singleShot(0, d, input);
             return d->exec();
         };
-        QCOMPARE(run([d] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return); }),
+        QCOMPARE(run([d] {
+                     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d,
+                                     Qt::Key_Return);
+                 }),
                  int(QDialog::Rejected));
         QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
 
         run([d] {
-            QCOMPARE(WindowHarness::child<QLabel>(d, "DBText1")->text(), QString::number(d->subscriber().value(0, 0).toLongLong()));
+            QCOMPARE(WindowHarness::child<QLabel>(d, "DBText1")->text(),
+                     QString::number(d->subscriber().value(0, 0).toLongLong()));
             press(d, "Button1");
         });
         QVERIFY(!d->isVisible());
