@@ -443,7 +443,8 @@ void TForm12::openRecordOfCurrent() {
     m_record->cancel();
     m_record->setParam(kIdAbonenta, account);
     m_record->refresh();
-    m_currentDays->setParam(kIdAbonenta, account);
+    // A new subscriber has no current disconnection.
+    m_currentDays->setParam(kIdAbonenta, m_mode == Mode::Change ? account : QVariant());
     m_currentDays->refresh();
     m_readValues.clear();
     if (m_mode == Mode::Change && !m_record->isEmpty()) {
@@ -615,7 +616,10 @@ void TForm12::registerSubscriber() {
         dialogs().message(QStringLiteral("Ошибка"), missing);
         return;
     }
-    if (m_disconnected->isChecked() && m_calendarFlag->text() == kNoDatePicked)
+    // Ticked without a date (by the keyboard): disconnected from today. A date the operator
+    // picked in the calendar or typed is kept.
+    if (m_disconnected->isChecked() && m_calendarFlag->text() == kNoDatePicked &&
+        !m_record->fieldValue(QStringLiteral("data_otkl")).toDate().isValid())
         m_record->setValue(QStringLiteral("data_otkl"), model::Clock::today());
     qint64 account = 0;
     try {
@@ -652,6 +656,11 @@ void TForm12::storeSubscriber() {
     }
     SubscriberStore store(workstation().session());
     try {
+        if (state == db::DataSetState::Insert && !m_record->fieldValue(kIdPodezd).isValid()) {
+            // No current entrance in the main window: a subscriber is never stored without one.
+            dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Выберите подъезд"));
+            return;
+        }
         if (state == db::DataSetState::Insert) {
             const qint64 account = store.insert(recordValues(), m_accountTyped);
             m_storedAccounts.insert(account);

@@ -260,6 +260,44 @@ private slots:
         QVERIFY(WindowHarness::child<QWidget>(w, "BitBtn1")->isHidden() == false);
     }
 
+    // A disconnected apartment registered without a date is disconnected from today; a date
+    // the operator set is kept.
+    void registrationOfADisconnectedApartment_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<int>("daysBack"); // pressed Down on the day of the date after ticking
+        QTest::newRow("ticked with the mouse") << false << 0;
+        QTest::newRow("ticked by the keyboard") << true << 0;
+        QTest::newRow("date moved back a day") << false << 1;
+    }
+    void registrationOfADisconnectedApartment() {
+        QFETCH(bool, byKeyboard);
+        QFETCH(int, daysBack);
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        chooseAddress(w, "1");
+        fillPerson(w, "8", "ЛЬВОВ");
+        auto* box = WindowHarness::child<QCheckBox>(w, "DBCheckBoxEh1");
+        auto* date = WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh1");
+        if (byKeyboard) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        } else {
+            press(w, "DBCheckBoxEh1");
+            QCOMPARE(date->nullableDate(), QDate::currentDate());
+        }
+        QVERIFY(box->isChecked());
+        date->setFocus();
+        for (int i = 0; i < daysBack; ++i)
+            QTest::keyClick(date, Qt::Key_Down);
+        press(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->scalar("select otkl::text || '|' || data_otkl from korvel.abonenti where fio = 'ЛЬВОВ'")
+                     .toString(),
+                 QStringLiteral("true|") + QDate::currentDate().addDays(-daysBack).toString(Qt::ISODate));
+        // The next subscriber starts connected.
+        QVERIFY(!box->isChecked());
+        w->close();
+    }
+
     // Mode C writes the money only where the operator changed it, and only over the value it read.
     void paymentRecordedMeanwhileSurvives() {
         auto other = h->database.connect();
