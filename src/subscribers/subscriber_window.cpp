@@ -104,12 +104,22 @@ TForm12::~TForm12() {
 // ---------------------------------------------------------------------------------------------
 
 void TForm12::build() {
+    // The address and the person on the left, the money side on the right.
     auto* top = new QVBoxLayout(this);
-    top->addWidget(buildAddress());
-    top->addWidget(buildPerson());
-    top->addWidget(buildCharging());
-    top->addWidget(buildDisconnection());
-    top->addWidget(buildPayments());
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(buildAddress());
+    left->addWidget(buildPerson());
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildCharging());
+    right->addWidget(buildDisconnection());
+    right->addWidget(buildPayments());
+    right->addStretch();
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    columns->setAlignment(left, Qt::AlignTop);
+    top->addLayout(columns);
 
     m_register =
         button(this, QStringLiteral("BitBtn1"), QStringLiteral("+"), QStringLiteral("Добавить абонента"));
@@ -139,6 +149,7 @@ void TForm12::build() {
     connect(m_clear, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { clearInput(); }));
     connect(m_print, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { printContract(); }));
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(900, 600);
 }
 
 QWidget* TForm12::buildAddress() {
