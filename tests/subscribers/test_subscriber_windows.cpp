@@ -455,6 +455,18 @@ private slots:
         w->close();
     }
 
+    // An entrance added while the window is open (in the entrance editor) can be chosen at once.
+    void newEntranceShowsAtOnce() {
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        chooseAddress(w, "1");
+        const int street =
+            h->scalar("select id_street from korvel.podezd where id_podezd = :p", {{"p", entrance1}}).toInt();
+        h->fixture().entrance(street, 5, 3, QString(), "-");
+        h->workstation->notifyEntrancesChanged();
+        pick(w, "DBLookupComboboxEh1", "3");
+        w->close();
+    }
+
     void manualAccountNumbers() {
         h->workstation->settings().setCheckBox(93, true);
         h->workstation->applySettings();
