@@ -94,8 +94,12 @@ init_cluster() { # bin data port settings-text
         "$port" "$data" "$settings" | as_owner tee -a "$data/postgresql.conf" >/dev/null
 }
 
-start_cluster() { # bin data
-    as_owner "$1/pg_ctl" -D "$2" -l "$2/server.log" -w -t 60 start >/dev/null
+start_cluster() { # bin data port
+    (
+        # The server must not inherit (and so hold forever) the lock of the tests' cluster.
+        if [ -n "${lockfd:-}" ]; then exec {lockfd}>&-; fi
+        as_owner "$1/pg_ctl" -D "$2" -l "$2/server.log" -o "-p $3" -w -t 60 start >/dev/null
+    )
 }
 
 cluster_running() { # bin data
@@ -123,7 +127,7 @@ make_test_cluster() { # bin data
 # Makes sure the tests' own cluster answers, creating it when missing (or made by other server
 # programs, or unable to start: it holds nothing worth keeping). Points psql at it.
 ensure_test_cluster() {
-    local data bin lock status=0
+    local data lock status=0
     data=$(test_cluster_dir)
     export PGHOST=localhost PGPORT=$KORVEL_TEST_PORT PGUSER=postgres PGPASSWORD=$KORVEL_PASSWORD
     unset PGSERVICE PGDATABASE
@@ -147,13 +151,13 @@ ensure_test_cluster_locked() { # data
     if [ ! -s "$data/PG_VERSION" ] || [ "$(cat "$data/PG_VERSION")" != "$(bin_major "$bin")" ]; then
         make_test_cluster "$bin" "$data" || return 1
     fi
-    if ! start_cluster "$bin" "$data"; then
+    if ! start_cluster "$bin" "$data" "$KORVEL_TEST_PORT"; then
         if cluster_running "$bin" "$data"; then
             db_fail "the tests' cluster in $data runs but does not answer on port $KORVEL_TEST_PORT" || return 1
         fi
         db_say "the tests' cluster did not start; its log ends with:"
         tail -n 5 "$data/server.log" 2>/dev/null | sed 's/^/    /'
-        make_test_cluster "$bin" "$data" && start_cluster "$bin" "$data" ||
+        make_test_cluster "$bin" "$data" && start_cluster "$bin" "$data" "$KORVEL_TEST_PORT" ||
             db_fail "the tests' cluster did not start (log: $data/server.log)" || return 1
     fi
     wait_until_answers || db_fail "the tests' cluster does not answer on localhost:$KORVEL_TEST_PORT"
@@ -162,9 +166,11 @@ ensure_test_cluster_locked() { # data
 # Writes a service file that sends every connection of the programs (workstation code, korvelctl,
 # the tests) to the tests' cluster, and exports PGSERVICEFILE naming it.
 use_test_service() { # file
+    local file
+    file=$(realpath -m "$1")
     printf '# Written by scripts/test.sh: the tests connect to their throwaway cluster.\n[korvel]\nhost=localhost\nport=%s\nuser=postgres\npassword=%s\n' \
-        "$KORVEL_TEST_PORT" "$KORVEL_PASSWORD" >"$1"
-    export PGSERVICEFILE=$1
+        "$KORVEL_TEST_PORT" "$KORVEL_PASSWORD" >"$file"
+    export PGSERVICEFILE=$file
 }
 
 # --- The user's durable server ---
@@ -265,7 +271,7 @@ start_private_cluster() {
     fi
     db_owned=1
     db_say "starting the private cluster in $data (log: $data/server.log)"
-    start_cluster "$bin" "$data" || db_fail "the private cluster did not start (log: $data/server.log)" || return 1
+    start_cluster "$bin" "$data" "$KORVEL_DB_PORT" || db_fail "the private cluster did not start (log: $data/server.log)" || return 1
     db_socket_dirs=("$data")
 }
 
