@@ -218,7 +218,7 @@ created_by_scripts_marker() { echo "/etc/postgresql/$1/$2/created-by-korvel"; } 
 
 may_use_machine_service() {
     [ "${KORVEL_DB_PRIVATE:-0}" != 1 ] && command -v pg_ctlcluster >/dev/null && command -v pg_createcluster >/dev/null &&
-        { is_root || sudo -v; }
+        { is_root || { command -v sudo >/dev/null && sudo -v; }; }
 }
 
 # Starts (creating it when there is none on the port) the machine's cluster. Sets `db_owned`
