@@ -373,7 +373,8 @@ ensure_database() { # name
 # (Re)creates the template database that every database test clones, from the schema.
 make_template() { # korvelctl-path [name]
     local ctl=$1 template=${2:-${KORVEL_TEMPLATE_DB:-korvel_template}}
-    psql -X -q -d postgres -c "drop database if exists \"$template\" with (force)" >/dev/null || return 1
+    psql -X -q -d postgres -c "set client_min_messages = warning" \
+        -c "drop database if exists \"$template\" with (force)" >/dev/null || return 1
     psql -X -q -d postgres -c "create database \"$template\"" >/dev/null || return 1
     "$ctl" init-db --database "$template" >/dev/null || return 1
     export KORVEL_TEMPLATE_DB=$template
