@@ -1,9 +1,8 @@
 // The settings dialog TForm42: what it reads and writes in dat.ini, the colour page, the charging
 // lock, the logo and the box that is not stored.
 #include "app/core/workstation.h"
-#include "app/windows/command_registry.h"
+#include "app/shell/shell_context.h"
 #include "app/windows/settings_dialog.h"
-#include "app/windows/shell_context.h"
 #include "platform/settings/ini_file.h"
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -36,6 +35,7 @@ class TestSettingsDialog : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<app::Workstation> m_ws;
     std::unique_ptr<ui::ScriptedDialogs> m_dialogs;
+    shell::CommandRegistry m_commands; // nothing registered: the dialogs stand alone
 
     QString iniPath() const { return m_dir->filePath(QStringLiteral("dat.ini")); }
     QString raw(const QString& section, const QString& key) const {
@@ -62,9 +62,11 @@ class TestSettingsDialog : public QObject {
             qFatal("no control %s", qPrintable(name));
         return w;
     }
+    // A context without a main window: the dialog stands alone.
+    shell::ShellContext context() { return {*m_ws, *m_dialogs, m_commands, nullptr}; }
     // Opens a dialog on the page; it stays open for the test to drive.
     std::unique_ptr<SettingsDialog> open(SettingsDialog::Page page = SettingsDialog::Page::Tables) {
-        auto d = std::make_unique<SettingsDialog>(*m_ws, *m_dialogs);
+        auto d = std::make_unique<SettingsDialog>(context());
         const int r = d->openOnPage(page);
         if (r != ui::ScriptedDialogs::kStillOpen || !d->isVisible())
             qFatal("the dialog did not stay open");
@@ -133,13 +135,14 @@ private slots:
     }
 
     // A fresh workstation: every column box shows checked and closing writes 1 for it, the
-    // switches 0; the grids then still show every column, and the settings are applied once.
+    // charging mode shows charging in arrears and keeps it, the other switches 0; the grids then
+    // still show every column, and the settings are applied once.
     void freshWorkstationKeepsColumns() {
         QSignalSpy applied(m_ws.get(), &app::Workstation::settingsApplied);
         auto d = open();
         QCOMPARE(m_dialogs->messages().size(), 0);
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox1")->isChecked());
-        QVERIFY(!child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
+        QVERIFY(child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
         QCOMPARE(raw("ComboBoxs", "ComboBox1"), kMissing); // showing writes nothing
         d->close();
         QCOMPARE(applied.size(), 1);
@@ -147,13 +150,15 @@ private slots:
             const QString key = QStringLiteral("CheckBox%1").arg(n);
             if (n == 92)
                 QCOMPARE(raw("CheckBoxsnast", key), kMissing);
+            else if (n == 64)
+                QCOMPARE(raw("CheckBoxsnast", key), QStringLiteral("1"));
             else if (WorkstationSettings::isColumnCheckBox(n))
                 QVERIFY2(raw("CheckBoxsnast", key) == "1" && m_ws->settings().columnVisible(n), qPrintable(key));
             else
                 QVERIFY2(raw("CheckBoxsnast", key) == "0", qPrintable(key));
         }
         QCOMPARE(raw("Edits", "Edit1"), QStringLiteral("0"));
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
+        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InArrears);
     }
 
     // Stored values come back into the controls; the months chosen show in the period label.
@@ -170,7 +175,6 @@ private slots:
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox63")->isChecked());
         QVERIFY(!child<QCheckBox>(d.get(), "CheckBox62")->isChecked());
         QCOMPARE(child<QLineEdit>(d.get(), "Edit1")->text(), QStringLiteral("500"));
-        QCOMPARE(d->debtThreshold(), QStringLiteral("500"));
         QCOMPARE(child<QLineEdit>(d.get(), "Edit2")->text(), QStringLiteral("65280"));
         QCOMPARE(child<QComboBox>(d.get(), "ComboBox1")->currentText(), QStringLiteral("12"));
         child<QComboBox>(d.get(), "ComboBox1")->setCurrentIndex(2);
@@ -236,9 +240,9 @@ private slots:
         QVERIFY(months->isVisible() && arrears->isVisible() && !notice->isVisible());
         QCOMPARE(arrears->toolTip(),
                  QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
-        arrears->setChecked(true);
+        arrears->setChecked(false);
         d->close();
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InArrears);
+        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
 
         // A dialog created after the master code opens unlocked.
         auto later = open(SettingsDialog::Page::Charging);
@@ -280,27 +284,35 @@ private slots:
         QCOMPARE(m_dialogs->messages().size(), 1); // the logo is there now
     }
 
-    // "Печать пустых квитанций" lives as long as the program: kept between openings, never stored.
+    // "Печать пустых квитанций" lives as long as the program: kept between openings, given to
+    // the workstation (where notice printing reads it), never stored.
     void blankNoticesNotStored() {
         auto d = open(SettingsDialog::Page::Printing);
-        QVERIFY(!d->printBlankNotices());
-        child<QCheckBox>(d.get(), "CheckBox92")->setChecked(true);
+        auto* box = child<QCheckBox>(d.get(), "CheckBox92");
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        QVERIFY(!m_ws->printBlankNotices()); // taken when the dialog closes
         d->close();
+        QVERIFY(m_ws->printBlankNotices());
         QCOMPARE(raw("CheckBoxsnast", "CheckBox92"), kMissing);
         QVERIFY(d->openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
-        QVERIFY(d->printBlankNotices());
+        QVERIFY(box->isChecked());
         d->close();
 
         m_ws->settings().setCheckBox(92, true); // even a key written by hand is not read
-        SettingsDialog restarted(*m_ws, *m_dialogs);
+        app::Workstation restarted(m_db->connect(), iniPath(), m_dir->path());
         QVERIFY(!restarted.printBlankNotices());
+        SettingsDialog dialog(shell::ShellContext{restarted, *m_dialogs, m_commands, nullptr});
+        QVERIFY(dialog.openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
+        QVERIFY(!child<QCheckBox>(&dialog, "CheckBox92")->isChecked());
+        dialog.close();
     }
 
     // The menu command opens the dialog on its first page, the printing window on "Печать".
     void commandAndPages() {
-        app::CommandRegistry commands;
+        shell::CommandRegistry commands;
         QWidget mainWindow;
-        app::ShellContext ctx{*m_ws, *m_dialogs, commands, &mainWindow};
+        const shell::ShellContext ctx{*m_ws, *m_dialogs, commands, &mainWindow};
         SettingsDialog* d = SettingsDialog::install(ctx);
         QCOMPARE(d->parent(), &mainWindow);
         QCOMPARE(d->objectName(), QStringLiteral("TForm42"));
@@ -311,7 +323,7 @@ private slots:
         d->openOnPage(SettingsDialog::Page::Printing);
         QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Печать"));
         d->close();
-        QVERIFY(commands.run(QStringLiteral("settings")));
+        QVERIFY(commands.run(shell::CommandId::Settings));
         QVERIFY(d->isVisible());
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(m_dialogs->modalWindows().size(), 2);

@@ -3,15 +3,18 @@
 #include "app/core/main_lists.h"
 #include "app/core/shutdown_cleanup.h"
 #include "app/core/workstation.h"
-#include "app/windows/command_map.h"
+#include "app/shell/command_map.h"
+#include "app/shell/grid_columns.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/password_list.h"
+#include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "platform/ui/window_color.h"
 
@@ -38,42 +41,44 @@ namespace {
 const QColor kGreen(0, 128, 0);
 const QColor kMaroon(128, 0, 0);
 
-// Column visibility keys of the settings dialog for the main window's two grids.
-const QVector<QPair<int, const char*>> kSubscriberColumnKeys = {
-    {1, "otkl"},        {2, "id_abonenta"}, {3, "fio"},         {4, "street"},    {5, "n_dom_s_literoy"},
-    {6, "korpus"},      {7, "n_kvartiri"},  {8, "n_phone"},     {9, "znachenie"}, {10, "znachl"},
-    {11, "ssumma"},     {12, "data_zakld"}, {13, "xxx"},        {96, "e_mail"},   {97, "n_kvartiri_liter"}};
-const QVector<QPair<int, const char*>> kEntranceColumnKeys = {
-    {14, "city"},         {15, "street"},       {16, "n_dom_s_literoy"}, {17, "korpus"}, {18, "n_podezda"},
-    {19, "data_montaga"}, {20, "data_nachisl"}, {21, "name"},            {22, "parol"},  {23, "data_nachis"}};
-
-ui::GridColumn column(const char* field, const char* title, QColor text = QColor(), bool sortable = true) {
-    ui::GridColumn c(QString::fromUtf8(field), QString::fromUtf8(title));
-    c.textColor = text;
-    c.sortable = sortable;
-    return c;
+// Icons of the tool buttons, whose hint is their only text.
+QStyle::StandardPixmap iconFor(shell::CommandId id) {
+    using shell::CommandId;
+    switch (id) {
+    case CommandId::NewEntrance: return QStyle::SP_FileDialogNewFolder;
+    case CommandId::EditEntrance: return QStyle::SP_FileDialogDetailedView;
+    case CommandId::NewSubscriber: return QStyle::SP_FileIcon;
+    case CommandId::EditSubscriber: return QStyle::SP_FileDialogContentsView;
+    case CommandId::Contract: return QStyle::SP_DialogSaveButton;
+    case CommandId::PrintEntrance: return QStyle::SP_DriveFDIcon;
+    case CommandId::ManualPayment: return QStyle::SP_DialogApplyButton;
+    case CommandId::ScannerPayment: return QStyle::SP_ComputerIcon;
+    case CommandId::PaymentsJournal: return QStyle::SP_FileDialogListView;
+    case CommandId::PaymentImport: return QStyle::SP_ArrowDown;
+    case CommandId::RegisterExport: return QStyle::SP_ArrowUp;
+    case CommandId::Disconnected: return QStyle::SP_DialogCancelButton;
+    case CommandId::Calendar: return QStyle::SP_FileDialogInfoView;
+    case CommandId::Calculator: return QStyle::SP_DesktopIcon;
+    case CommandId::Refresh: return QStyle::SP_BrowserReload;
+    default: return QStyle::SP_CustomBase;
+    }
 }
 
-// Icons of the tool buttons, whose hint is their only text.
-QStyle::StandardPixmap iconFor(const QString& action) {
-    static const QHash<QString, QStyle::StandardPixmap> icons = {
-        {"newEntrance", QStyle::SP_FileDialogNewFolder}, {"editEntrance", QStyle::SP_FileDialogDetailedView},
-        {"newSubscriber", QStyle::SP_FileIcon},          {"editSubscriber", QStyle::SP_FileDialogContentsView},
-        {"contract", QStyle::SP_DialogSaveButton},       {"printEntrance", QStyle::SP_DriveFDIcon},
-        {"manualPayment", QStyle::SP_DialogApplyButton}, {"scannerPayment", QStyle::SP_ComputerIcon},
-        {"paymentsJournal", QStyle::SP_FileDialogListView}, {"paymentImport", QStyle::SP_ArrowDown},
-        {"registerExport", QStyle::SP_ArrowUp},          {"disconnected", QStyle::SP_DialogCancelButton},
-        {"calendar", QStyle::SP_FileDialogInfoView},     {"calculator", QStyle::SP_DesktopIcon},
-        {"refresh", QStyle::SP_BrowserReload}};
-    return icons.value(action, QStyle::SP_CustomBase);
+QVector<ui::GridColumn> gridColumns(const QVector<shell::SettingsColumn>& table) {
+    QVector<ui::GridColumn> columns;
+    for (const shell::SettingsColumn& c : table)
+        columns << ui::GridColumn(c.field, c.title);
+    return columns;
 }
 
 QLabel* caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
 } // namespace
 
-MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRegistry& commands, QWidget* parent)
-    : QMainWindow(parent), m_ws(workstation), m_dialogs(dialogs), m_commands(commands) {
+MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::CommandRegistry& commands,
+                       QWidget* parent)
+    : QMainWindow(parent), m_ws(workstation), m_dialogs(dialogs), m_commands(commands),
+      m_context{workstation, dialogs, commands, this} {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("База данных абонентов"));
     resize(901, 505);
@@ -83,18 +88,19 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRe
     connectLists();
 
     // The login (second in the start-up order) and the password list are the shell's own.
-    m_login = new LoginDialog(m_ws, m_dialogs, this);
+    m_login = new LoginDialog(m_context);
     connect(m_login, &LoginDialog::loggedIn, this, &MainWindow::onLoggedIn);
     connect(m_login, &LoginDialog::cancelled, this, &QWidget::close);
-    m_passwords = new PasswordList(m_ws, m_dialogs, this);
-    m_commands.add(QStringLiteral("passwords"), [this] { m_dialogs.showModal(m_passwords); });
-    m_commands.add(QStringLiteral("exit"), [this] { exitFromMenu(); });
-    m_commands.add(QStringLiteral("refresh"), [this] { refresh(); });
+    m_passwords = new PasswordList(m_context);
+    m_commands.add(shell::CommandId::Passwords, [this] { m_dialogs.showModal(m_passwords); });
+    m_commands.add(shell::CommandId::Exit, [this] { exitFromMenu(); });
+    m_commands.add(shell::CommandId::Refresh, [this] { refresh(); });
+    // A failure no command handler answered: the message, and the window stays open.
+    m_commands.setFailureHandler([this](const QString& text) { m_dialogs.message(QStringLiteral("Ошибка"), text); });
 
     connect(&m_ws, &Workstation::administratorModeEntered, this, [this] {
-        for (const char* name : {"N33", "N41"})
-            if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
-                a->setVisible(true);
+        for (shell::CommandId id : {shell::CommandId::Passwords, shell::CommandId::Requisites})
+            m_commands.action(id)->setVisible(true);
     });
     connect(&m_ws, &Workstation::settingsApplied, this, [this] {
         applyColumnVisibility();
@@ -131,7 +137,7 @@ void MainWindow::buildLayout() {
     m_entranceCount->setObjectName(QStringLiteral("Label6"));
     m_subscriberCount = new QLabel(m_panel2);
     m_subscriberCount->setObjectName(QStringLiteral("Label8"));
-    m_chargeDate = new QDateEdit(QDate::currentDate(), m_panel2);
+    m_chargeDate = new QDateEdit(model::Clock::today(), m_panel2);
     m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_chargeDate->setCalendarPopup(true);
     auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
@@ -210,47 +216,39 @@ void MainWindow::buildLayout() {
 }
 
 void MainWindow::defineGridColumns() {
-    m_streets->setColumns({column("street", "Улица")});
+    m_streets->setColumns({ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
     m_streets->setFitToWidth(true);
 
-    QVector<ui::GridColumn> subscribers = {
-        column("otkl", "Отключенные", QColor(), false),
-        column("street", "Улица"),
-        column("id_abonenta", "Лицевой счет"),
-        column("fio", "ФИО абонента"),
-        column("n_dom_s_literoy", "№ дома"),
-        column("korpus", "Корпус"),
-        column("n_kvartiri", "№ квартиры"),
-        column("n_kvartiri_liter", "Литера квартиры", QColor(), false),
-        column("n_phone", "№ телефона, примечания"),
-        column("znachenie", "Тариф руб."),
-        column("znachl", "Льгота в %"),
-        column("ssumma", "Оплачено руб.", kGreen),
-        column("data_zakld", "Начало начислений"),
-        column("xxx", "Долг", Qt::red),
-        column("e_mail", "E-mail"),
-    };
-    subscribers[0].checkMark = true;
-    subscribers[0].alignment = Qt::AlignCenter;
-    subscribers[11].titleColor = kGreen;
+    // The columns and titles of the two grids are those the settings dialog shows or hides.
+    QVector<ui::GridColumn> subscribers = gridColumns(shell::GridColumns::mainSubscribers());
+    for (ui::GridColumn& c : subscribers) {
+        if (c.field == QLatin1String("otkl")) {
+            c.checkMark = true;
+            c.alignment = Qt::AlignCenter;
+        }
+        if (c.field == QLatin1String("otkl") || c.field == QLatin1String("n_kvartiri_liter"))
+            c.sortable = false;
+        if (c.field == QLatin1String("ssumma"))
+            c.textColor = c.titleColor = kGreen;
+        if (c.field == QLatin1String("xxx"))
+            c.textColor = Qt::red;
+    }
     m_subscribers->setColumns(subscribers);
     m_subscribers->setMultiSelect(true);
     m_subscribers->setFitToWidth(true);
     m_subscribers->setKeyField(QStringLiteral("id_abonenta"));
 
-    QVector<ui::GridColumn> entrances = {
-        column("city", "Город"),
-        column("street", "Улица"),
-        column("n_dom_s_literoy", "№ дома"),
-        column("korpus", "Корпус"),
-        column("n_podezda", "№ подъезда"),
-        column("data_montaga", "Дата монтажа", kGreen),
-        column("data_nachisl", "Дата окончания гарантии", Qt::blue),
-        column("name", "Оборудование"),
-        column("parol", "Пароль"),
-        column("data_nachis", "Последние начисление", kMaroon),
-    };
-    entrances[8].visible = false;
+    QVector<ui::GridColumn> entrances = gridColumns(shell::GridColumns::mainEntrances());
+    for (ui::GridColumn& c : entrances) {
+        if (c.field == QLatin1String("data_montaga"))
+            c.textColor = kGreen;
+        if (c.field == QLatin1String("data_nachisl"))
+            c.textColor = Qt::blue;
+        if (c.field == QLatin1String("data_nachis"))
+            c.textColor = kMaroon;
+        if (c.field == QLatin1String("parol"))
+            c.visible = false; // hidden at design
+    }
     m_entrances->setColumns(entrances);
 
     m_streets->setDataSet(&m_ws.streets());
@@ -259,41 +257,62 @@ void MainWindow::defineGridColumns() {
 }
 
 void MainWindow::buildCommands() {
+    using shell::CommandMap;
     QHash<QString, QMenu*> menus;
     for (const QString& title : CommandMap::mainMenus())
         menus.insert(title, menuBar()->addMenu(title));
     m_popup1 = new QMenu(this);
-    m_popup1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup1->setObjectName(CommandMap::kSubscriberMenu);
     m_popup2 = new QMenu(this);
-    m_popup2->setObjectName(QStringLiteral("PopupMenu2"));
-    menus.insert(QStringLiteral("PopupMenu1"), m_popup1);
-    menus.insert(QStringLiteral("PopupMenu2"), m_popup2);
+    m_popup2->setObjectName(CommandMap::kEntranceMenu);
+    menus.insert(CommandMap::kSubscriberMenu, m_popup1);
+    menus.insert(CommandMap::kEntranceMenu, m_popup2);
 
+    // Every place of a command shows the command's one action. A context-menu item whose caption
+    // differs from the main menu's gives the action its own caption while its menu is open.
+    struct OwnCaption {
+        QAction* action;
+        QString own, shared;
+    };
+    QHash<QMenu*, QVector<OwnCaption>> ownCaptions;
     auto* buttons = static_cast<QHBoxLayout*>(m_panel1->layout());
-    for (const Command& c : CommandMap::all()) {
-        const QString action = c.action;
-        if (c.menu == QLatin1String("Panel1")) {
+    for (const shell::CommandPlacement& place : CommandMap::all()) {
+        QAction* action = m_commands.action(place.id);
+        if (place.menu == CommandMap::kToolPanel) {
+            // The button keeps its own hint and follows the action's enabled state.
             auto* b = new QToolButton(m_panel1);
-            b->setObjectName(c.objectName);
-            b->setToolTip(c.caption);
-            b->setIcon(style()->standardIcon(iconFor(action)));
+            b->setObjectName(place.objectName);
+            b->setToolTip(place.caption);
+            b->setIcon(style()->standardIcon(iconFor(place.id)));
             b->setIconSize(QSize(24, 24));
+            b->setEnabled(action->isEnabled());
             buttons->addWidget(b);
-            connect(b, &QToolButton::clicked, this, [this, action] { runCommand(action); });
-            m_commandWidgets[action] << b;
+            connect(b, &QToolButton::clicked, action, &QAction::trigger);
+            connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
             continue;
         }
-        QAction* a = menus.value(c.menu)->addAction(c.caption);
-        a->setObjectName(c.objectName);
-        connect(a, &QAction::triggered, this, [this, action] { runCommand(action); });
-        m_commandWidgets[action] << a;
+        QMenu* menu = menus.value(place.menu);
+        menu->addAction(action);
+        if (place.caption != action->text())
+            ownCaptions[menu].push_back({action, place.caption, action->text()});
+    }
+    for (auto it = ownCaptions.cbegin(); it != ownCaptions.cend(); ++it) {
+        const auto captions = it.value();
+        connect(it.key(), &QMenu::aboutToShow, this, [captions] {
+            for (const OwnCaption& c : captions)
+                c.action->setText(c.own);
+        });
+        connect(it.key(), &QMenu::aboutToHide, this, [captions] {
+            for (const OwnCaption& c : captions)
+                c.action->setText(c.shared);
+        });
     }
     buttons->addStretch(1);
     buttons->addWidget(caption(QStringLiteral("Начисление за"), m_panel1));
     buttons->addWidget(m_months);
     // The administrator's items appear with administrator mode.
-    for (const char* name : {"N33", "N41"})
-        findChild<QAction*>(QString::fromLatin1(name))->setVisible(false);
+    for (shell::CommandId id : {shell::CommandId::Passwords, shell::CommandId::Requisites})
+        m_commands.action(id)->setVisible(false);
 
     m_subscribers->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_subscribers, &QWidget::customContextMenuRequested, this,
@@ -303,28 +322,9 @@ void MainWindow::buildCommands() {
             [this](const QPoint& p) { m_popup2->popup(m_entrances->viewport()->mapToGlobal(p)); });
 }
 
-void MainWindow::updateCommandStates() {
-    for (auto it = m_commandWidgets.constBegin(); it != m_commandWidgets.constEnd(); ++it) {
-        const bool enabled = m_commands.has(it.key());
-        for (QObject* o : it.value()) {
-            if (auto* a = qobject_cast<QAction*>(o))
-                a->setEnabled(enabled);
-            else if (auto* w = qobject_cast<QWidget*>(o))
-                w->setEnabled(enabled);
-        }
-    }
-}
-
-void MainWindow::runCommand(const QString& action) {
-    try {
-        m_commands.run(action);
-    } catch (const db::Error& e) {
-        // A failure no handler caught: the message, and the window stays open.
-        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
-    }
-}
-
 void MainWindow::connectLists() {
+    // A list that cannot follow its master keeps its rows; the server's message is shown once.
+    ui::showFailuresOf(m_dialogs, &m_ws, &Workstation::failed, this);
     // The city box shows the city list's current row; a choice moves the list (its streets follow).
     m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_city->setFollowList(true);
@@ -340,14 +340,12 @@ void MainWindow::connectLists() {
     });
 }
 
-void MainWindow::switchEntrances(void (Workstation::*show)()) {
-    try {
-        (m_ws.*show)();
-        updateCounters();
-        clearSubscriberSelection();
-    } catch (const db::Error&) {
-        // The lists keep their previous state.
-    }
+void MainWindow::switchEntrances(bool (Workstation::*show)()) {
+    // A failure keeps the lists as they were; the workstation has reported it.
+    if (!(m_ws.*show)())
+        return;
+    updateCounters();
+    clearSubscriberSelection();
 }
 
 void MainWindow::updateCounters() {
@@ -358,12 +356,8 @@ void MainWindow::updateCounters() {
 void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
 
 void MainWindow::filterByChargeDate() {
-    try {
-        m_ws.showEntrancesDueBefore(m_chargeDate->date());
+    if (m_ws.showEntrancesDueBefore(m_chargeDate->date()))
         updateCounters();
-    } catch (const db::Error& e) {
-        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
-    }
 }
 
 void MainWindow::findStreetOrSubscriber() {
@@ -405,7 +399,7 @@ void MainWindow::onActivated() {
     } catch (const db::Error&) {
         // The connection may be gone; the next activation tries again.
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = model::Clock::today();
     m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
     m_weekday->setText(model::PeriodText::weekdayName(today));
     updateCounters();
@@ -418,11 +412,8 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::applyColumnVisibility() {
-    const settings::WorkstationSettings& s = m_ws.settings();
-    for (const auto& [number, field] : kSubscriberColumnKeys)
-        m_subscribers->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
-    for (const auto& [number, field] : kEntranceColumnKeys)
-        m_entrances->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
+    shell::GridColumns::applyVisibility(*m_subscribers, shell::GridColumns::mainSubscribers(), m_ws.settings());
+    shell::GridColumns::applyVisibility(*m_entrances, shell::GridColumns::mainEntrances(), m_ws.settings());
 }
 
 void MainWindow::applyColor() {
@@ -447,7 +438,7 @@ void MainWindow::start() {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
-    m_chargeDate->setDate(QDate::currentDate());
+    m_chargeDate->setDate(model::Clock::today());
     reveal();
 }
 
@@ -462,7 +453,7 @@ void MainWindow::reveal() {
 }
 
 void MainWindow::exitFromMenu() {
-    m_ws.session().execIgnoringErrors(sql::kEmptyOtkl);
+    m_ws.emptyDisconnectionPeriods();
     close();
 }
 
@@ -475,7 +466,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
         s.setMainWindowClientSize(size);
         s.setMainWindowState(isMaximized() ? 2 : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
-        ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        const CleanupReport cleanup = ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        if (!cleanup.succeeded())
+            ui::showFailure(m_dialogs, cleanup.error);
         m_login->close();
     }
     event->accept();
