@@ -1,10 +1,13 @@
-// Base window: colour and size handling shared by the workstation's dialogs.
+// Base window: colour, size and key handling shared by the workstation's dialogs.
 #include "platform/ui/base_window.h"
 
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/window_color.h"
 
+#include <QChildEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QShowEvent>
 
 namespace ui {
@@ -29,7 +32,9 @@ void BaseWindow::applyWorkstationColor() {
     WindowColor::applyToAll(colorTargets(), WindowColor::fromNumber(m_settings.colorNumber()));
 }
 
-void BaseWindow::keepSize(int formNumber) { m_sizeForm = formNumber; }
+void BaseWindow::keepSize(int formNumber) {
+    m_sizeForm = formNumber;
+}
 
 void BaseWindow::restoreSize() {
     if (m_sizeForm > 0)
@@ -39,6 +44,72 @@ void BaseWindow::restoreSize() {
 void BaseWindow::saveSize() {
     if (m_sizeForm > 0)
         m_settings.setWindowSize(m_sizeForm, size());
+}
+
+void BaseWindow::setDefaultButton(QPushButton* button) {
+    m_defaultButton = button;
+    clearAutoDefault(this);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setDefault(b == button);
+}
+
+QPushButton* BaseWindow::defaultButton() const {
+    if (m_defaultButton)
+        return m_defaultButton;
+    // A window that marked its button with QPushButton::setDefault.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->isDefault())
+            return b;
+    return nullptr;
+}
+
+// Every widget of the window is watched, so that buttons added later anywhere in it, also inside
+// a group or a page, are caught when they are first shown (fully built by then).
+void BaseWindow::clearAutoDefault(QObject* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    if (auto* w = qobject_cast<QWidget*>(root))
+        widgets.prepend(w);
+    for (QWidget* w : std::as_const(widgets)) {
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            b->setAutoDefault(false);
+        if (w != this)
+            w->installEventFilter(this);
+    }
+}
+
+// Before QDialog looks for an auto-default button to make the default of the shown window.
+void BaseWindow::setVisible(bool visible) {
+    if (visible)
+        clearAutoDefault(this);
+    QDialog::setVisible(visible);
+}
+
+bool BaseWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ChildPolished)
+        clearAutoDefault(static_cast<QChildEvent*>(event)->child());
+    return QDialog::event(event);
+}
+
+bool BaseWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildPolished)
+        clearAutoDefault(static_cast<QChildEvent*>(event)->child());
+    return QDialog::eventFilter(watched, event);
+}
+
+void BaseWindow::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || mods != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A push button that has the focus but is not the default lets Enter through to its window.
+    QPushButton* target = qobject_cast<QPushButton*>(focusWidget());
+    if (!target || !isAncestorOf(target))
+        target = defaultButton();
+    if (target && target->isVisibleTo(this) && target->isEnabled())
+        target->click();
 }
 
 void BaseWindow::showEvent(QShowEvent* event) {
