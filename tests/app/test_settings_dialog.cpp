@@ -134,13 +134,15 @@ private slots:
         QCOMPARE(raw(section, key), written);
     }
 
-    // A fresh workstation: every column box shows checked and closing writes 1 for it, the
-    // switches 0; the grids then still show every column, and the settings are applied once.
+    // A fresh workstation: every column box shows its column's default (checked, but the door
+    // codes unchecked) and closing writes it, the switches 0; the grids then show what they showed,
+    // and the settings are applied once.
     void freshWorkstationKeepsColumns() {
         QSignalSpy applied(m_ws.get(), &app::Workstation::settingsApplied);
         auto d = open();
         QCOMPARE(m_dialogs->messages().size(), 0);
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox1")->isChecked());
+        QVERIFY(!child<QCheckBox>(d.get(), "CheckBox22")->isChecked()); // "Пароль"
         QVERIFY(!child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
         QCOMPARE(raw("ComboBoxs", "ComboBox1"), kMissing); // showing writes nothing
         d->close();
@@ -149,6 +151,8 @@ private slots:
             const QString key = QStringLiteral("CheckBox%1").arg(n);
             if (n == 92)
                 QCOMPARE(raw("CheckBoxsnast", key), kMissing);
+            else if (n == 22)
+                QVERIFY2(raw("CheckBoxsnast", key) == "0" && !m_ws->settings().columnVisible(n), qPrintable(key));
             else if (WorkstationSettings::isColumnCheckBox(n))
                 QVERIFY2(raw("CheckBoxsnast", key) == "1" && m_ws->settings().columnVisible(n), qPrintable(key));
             else

@@ -9,6 +9,7 @@
 #include "model/period_text.h"
 #include "platform/db/error.h"
 #include "platform/ui/base_window.h"
+#include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
@@ -137,16 +138,19 @@ void MainWindow::buildLayout() {
     m_search->setObjectName(QStringLiteral("Edit1"));
     m_search->setToolTip(QStringLiteral("Введите лицевой счет "));
     auto* find = new QPushButton(QStringLiteral("Найти"), m_panel2);
+    find->setAutoDefault(true); // Enter on the focused button presses it, as in every window
     find->setObjectName(QStringLiteral("Button1"));
     find->setToolTip(QStringLiteral("Нажмите для поиска"));
     m_entranceCount = new QLabel(m_panel2);
     m_entranceCount->setObjectName(QStringLiteral("Label6"));
     m_subscriberCount = new QLabel(m_panel2);
     m_subscriberCount->setObjectName(QStringLiteral("Label8"));
-    m_chargeDate = new QDateEdit(QDate::currentDate(), m_panel2);
+    // A date edit of the widget layer, so a date can be typed as well as picked.
+    m_chargeDate = new ui::DbDateEdit(m_panel2);
     m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
-    m_chargeDate->setCalendarPopup(true);
+    m_chargeDate->setNullableDate(QDate::currentDate());
     auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
+    filter->setAutoDefault(true);
     filter->setObjectName(QStringLiteral("BitBtn5"));
     m_today = new QLabel(m_panel2);
     m_today->setObjectName(QStringLiteral("Label1"));
@@ -371,7 +375,8 @@ void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
 
 void MainWindow::filterByChargeDate() {
     try {
-        m_ws.showEntrancesDueBefore(m_chargeDate->date());
+        m_ws.showEntrancesDueBefore(m_chargeDate->nullableDate().isValid() ? m_chargeDate->nullableDate()
+                                                                           : QDate::currentDate());
         updateCounters();
     } catch (const db::Error& e) {
         m_dialogs.message(QStringLiteral("Ошибка"), e.message());
@@ -401,12 +406,15 @@ void MainWindow::findCityOrSubscriber() {
 }
 
 void MainWindow::refresh() {
+    // The activation step re-reads the subscriber list after refilling otkl: the one re-read.
     try {
-        m_ws.refreshLists();
+        if (m_ws.requisites().isOpen())
+            m_ws.requisites().refresh();
+        m_ws.refreshPeriod();
     } catch (const db::Error& e) {
         m_dialogs.message(QStringLiteral("Ошибка"), e.message());
     }
-    onActivated();
+    showToday();
     for (ui::DbGrid* g : {m_subscribers, m_entrances, m_streets})
         g->viewport()->update();
 }
@@ -417,6 +425,10 @@ void MainWindow::onActivated() {
     } catch (const db::Error&) {
         // The connection may be gone; the next activation tries again.
     }
+    showToday();
+}
+
+void MainWindow::showToday() {
     const QDate today = QDate::currentDate();
     m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
     m_weekday->setText(model::PeriodText::weekdayName(today));
@@ -425,8 +437,13 @@ void MainWindow::onActivated() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_revealed)
-        onActivated();
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_revealed)
+        return;
+    if (m_skipActivation) {
+        m_skipActivation = false;
+        return;
+    }
+    onActivated();
 }
 
 void MainWindow::applyColumnVisibility() {
@@ -459,17 +476,21 @@ void MainWindow::start() {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
-    m_chargeDate->setDate(QDate::currentDate());
+    m_chargeDate->setNullableDate(QDate::currentDate());
     reveal();
 }
 
 void MainWindow::reveal() {
-    m_revealed = true;
     if (m_ws.settings().mainWindowState() == 2)
         showMaximized();
     else
         show();
     m_ws.cities().first();
+    // The activation step runs once for the showing, here: an activation that came with show()
+    // found the window not yet revealed, and the one a window manager gives the new window later
+    // is skipped.
+    m_skipActivation = !isActiveWindow();
+    m_revealed = true;
     onActivated();
 }
 

@@ -59,12 +59,17 @@ public:
     // The stored boxes that show or hide a grid column (all but the printing, charging and
     // account-number switches).
     static bool isColumnCheckBox(int number);
-    // A stored box as its readers see it: a column key missing reads as checked, a switch
-    // missing as unchecked.
-    bool storedCheckBox(int number) const { return checkBox(number, isColumnCheckBox(number)); }
+    // Whether a grid column shows while its key is missing: every column but the door codes of
+    // the main window's entrance grid ("CheckBox22", `parol`), which are hidden until asked for.
+    static bool columnShownByDefault(int number) { return number != 22; }
+    // A stored box as its readers see it: a column key missing reads as the column's default
+    // visibility, a switch missing as unchecked.
+    bool storedCheckBox(int number) const {
+        return checkBox(number, isColumnCheckBox(number) && columnShownByDefault(number));
+    }
 
-    // Column visibility keys: a missing key shows the column.
-    bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, true); }
+    // Column visibility keys: a missing key gives the column's default visibility.
+    bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, columnShownByDefault(checkBoxNumber)); }
 
     // The charging switches. Every reader uses the same default for "CheckBox64" (unchecked:
     // charging in advance), so the statements and the period text always agree.

@@ -8,12 +8,28 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 namespace ui {
 
+// Watches the widgets of the window for children shown for the first time (a window's own
+// event filter is left to the window).
+class BaseWindow::ButtonWatcher : public QObject {
+public:
+    explicit ButtonWatcher(BaseWindow* window) : QObject(window), m_window(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished)
+            m_window->clearAutoDefault(static_cast<QChildEvent*>(event)->child());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    BaseWindow* m_window;
+};
+
 BaseWindow::BaseWindow(settings::WorkstationSettings& settings, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_dialogs(dialogs) {}
+    : QDialog(parent), m_settings(settings), m_dialogs(dialogs), m_watcher(new ButtonWatcher(this)) {}
 
 void BaseWindow::addColorPanel(QWidget* panel) {
     if (panel)
@@ -50,7 +66,8 @@ void BaseWindow::setDefaultButton(QPushButton* button) {
     m_defaultButton = button;
     clearAutoDefault(this);
     for (QPushButton* b : findChildren<QPushButton*>())
-        b->setDefault(b == button);
+        if (b->window() == this)
+            b->setDefault(b == button);
 }
 
 QPushButton* BaseWindow::defaultButton() const {
@@ -58,22 +75,24 @@ QPushButton* BaseWindow::defaultButton() const {
         return m_defaultButton;
     // A window that marked its button with QPushButton::setDefault.
     for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->isDefault())
+        if (b->window() == this && b->isDefault())
             return b;
     return nullptr;
 }
 
 // Every widget of the window is watched, so that buttons added later anywhere in it, also inside
-// a group or a page, are caught when they are first shown (fully built by then).
+// a group or a page, are caught when they are first shown (fully built by then). Windows of their
+// own parented to this one (message boxes, other dialogs) keep their buttons as they are.
 void BaseWindow::clearAutoDefault(QObject* root) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     if (auto* w = qobject_cast<QWidget*>(root))
         widgets.prepend(w);
     for (QWidget* w : std::as_const(widgets)) {
+        if (w->window() != this)
+            continue;
         if (auto* b = qobject_cast<QPushButton*>(w))
             b->setAutoDefault(false);
-        if (w != this)
-            w->installEventFilter(this);
+        w->installEventFilter(m_watcher);
     }
 }
 
@@ -82,18 +101,6 @@ void BaseWindow::setVisible(bool visible) {
     if (visible)
         clearAutoDefault(this);
     QDialog::setVisible(visible);
-}
-
-bool BaseWindow::event(QEvent* event) {
-    if (event->type() == QEvent::ChildPolished)
-        clearAutoDefault(static_cast<QChildEvent*>(event)->child());
-    return QDialog::event(event);
-}
-
-bool BaseWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildPolished)
-        clearAutoDefault(static_cast<QChildEvent*>(event)->child());
-    return QDialog::eventFilter(watched, event);
 }
 
 void BaseWindow::keyPressEvent(QKeyEvent* event) {
@@ -116,6 +123,10 @@ void BaseWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         restoreSize();
     QDialog::showEvent(event);
+    if (!event->spontaneous() && m_centred && screen()) {
+        const QRect area = screen()->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
 }
 
 void BaseWindow::hideEvent(QHideEvent* event) {

@@ -51,23 +51,29 @@ public:
     void setDefaultButton(QPushButton* button);
     QPushButton* defaultButton() const;
 
+    // Shown in the middle of the screen's free area each time, whatever the parent's geometry
+    // (the main window may still be hidden, or not yet maximised, when the window comes up).
+    void setCentredOnScreen(bool on) { m_centred = on; }
+    bool centredOnScreen() const { return m_centred; }
+
     void setVisible(bool visible) override;
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    class ButtonWatcher;
     void clearAutoDefault(QObject* root);
 
     settings::WorkstationSettings& m_settings;
     Dialogs& m_dialogs;
     QList<QPointer<QWidget>> m_colorPanels;
+    ButtonWatcher* m_watcher;
     QPointer<QPushButton> m_defaultButton;
     int m_sizeForm = 0;
+    bool m_centred = false;
 };
 
 } // namespace ui

@@ -130,25 +130,33 @@ void DbDateEdit::showTyped() { lineEdit()->setText(m_typed); }
 QDate DbDateEdit::typedDate(bool finished) const {
     const DateOrder order = orderOf(displayFormat());
     const QStringList groups = m_typed.split(order.separator);
-    if (groups.size() != 3)
-        return QDate();
+    // When the typing ends, parts not typed are those of the date shown before ("16" over
+    // 15.05.2024 gives 16.05.2024); an empty edit has none to give.
+    const QDate before = nullableDate();
     int day = 0, month = 0, year = 0;
     for (int i = 0; i < 3; ++i) {
-        const QString& g = groups[i];
-        if (g.isEmpty() || g.size() > order.digits[i])
-            return QDate();
-        const bool lastOfYear = order.part[i] == QLatin1Char('y');
-        if (lastOfYear && g.size() != order.digits[i])
-            return QDate();
-        if (!finished && i == 2 && g.size() != order.digits[i])
-            return QDate();
-        const int v = g.toInt();
+        const QString g = i < groups.size() ? groups[i] : QString();
+        int v = 0;
+        if (g.isEmpty()) {
+            if (!finished || !before.isValid())
+                return QDate();
+            v = order.part[i] == QLatin1Char('d') ? before.day()
+                : order.part[i] == QLatin1Char('M') ? before.month()
+                                                     : before.year();
+        } else {
+            // A year is typed whole: "01.03.202" is no date.
+            if (order.part[i] == QLatin1Char('y') && g.size() != order.digits[i])
+                return QDate();
+            v = g.toInt();
+            if (order.part[i] == QLatin1Char('y') && order.digits[i] == 2)
+                v += 2000;
+        }
         if (order.part[i] == QLatin1Char('d'))
             day = v;
         else if (order.part[i] == QLatin1Char('M'))
             month = v;
         else
-            year = order.digits[i] == 2 ? 2000 + v : v;
+            year = v;
     }
     const QDate d(year, month, day);
     if (!d.isValid() || d <= kNullDate || d < minimumDate() || d > maximumDate())
@@ -170,8 +178,13 @@ bool DbDateEdit::typeKey(QKeyEvent* event) {
     const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     if (!m_typing) {
-        const bool allSelected = !lineEdit()->text().isEmpty() && lineEdit()->selectedText() == lineEdit()->text();
-        if (!digit || !plain || !(isNull() || allSelected))
+        // From the first character: into the empty edit, over the whole text selected, or at the
+        // start of the first part (where the focus puts the cursor); a digit typed further on
+        // changes only the part it is typed into.
+        const QLineEdit* line = lineEdit();
+        const bool allSelected = !line->text().isEmpty() && line->selectedText() == line->text();
+        const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        if (!digit || !plain || !(isNull() || allSelected || start == 0))
             return false;
         m_typing = true;
         m_typed.clear();
@@ -198,7 +211,9 @@ bool DbDateEdit::typeKey(QKeyEvent* event) {
             if (group < 2 && groupLength + 1 == order.digits[group])
                 m_typed += order.separator;
         }
-        if (group == 2 && typedDate(false).isValid()) {
+        // The last part typed whole ends the typing with the date.
+        const qsizetype lastLength = m_typed.size() - (m_typed.lastIndexOf(order.separator) + 1);
+        if (group == 2 && lastLength == order.digits[2] && typedDate(false).isValid()) {
             setNullableDate(typedDate(false));
             return true;
         }

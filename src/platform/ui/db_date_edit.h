@@ -15,12 +15,14 @@ class FieldLink;
 // the whole text selected) empties it; the calendar opens on today's month when it is empty.
 // Bound to a field, a change puts the data set into Edit and stores the date, NULL when empty.
 //
-// Typing a whole date: a digit typed into the empty edit, or over its whole text selected, starts
-// a date typed from the first character: "01.03.2025" (or "01032025", "1.3.2025") gives 1 March
-// 2025 once the year is complete. Until then nothing is stored and the shown date stays as it
-// was underneath; Backspace takes back the last character, Escape drops what was typed, and
-// leaving the edit (or Enter, or any other key) with a text that is not a whole valid date drops
-// it too, so a half-typed or impossible date ("31.04.2025") never becomes another date.
+// Typing a date: a digit typed into the empty edit, over its whole text selected, or at the start
+// of its first part starts a date typed from the first character: "01.03.2025" (or "01032025",
+// "1.3.2025") gives 1 March 2025 once the year is complete. Until then nothing is stored and the
+// shown date stays as it was underneath; Backspace takes back the last character, Escape drops
+// what was typed. Leaving the edit (or Enter, or any other key) ends the typing: parts not typed
+// are taken from the date shown before ("16" over 15.05.2024 gives 16.05.2024); a text that does
+// not make a valid date (a half-typed year, "31.04.2025", anything into an empty edit but a whole
+// date) is dropped, so it never becomes another date.
 class DbDateEdit : public QDateEdit {
     Q_OBJECT
 public:

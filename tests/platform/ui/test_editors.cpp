@@ -482,37 +482,48 @@ private slots:
         }
     }
 
-    // A whole date typed into an empty date edit, key by key; what is not a whole valid date is
-    // dropped when the edit is left and the edit shows what it showed before.
-    void dateTypedIntoEmptyEdit_data() {
+    // A date typed key by key from the first character, into an empty edit or at the start of a
+    // shown one; what is not a valid date is dropped when the edit is left and the edit shows what
+    // it showed before; parts not typed come from the date shown.
+    void dateTypedFromTheStart_data() {
+        QTest::addColumn<QDate>("before"); // invalid: empty
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QDate>("date"); // invalid: the edit stays empty
-        QTest::newRow("with dots") << "01.03.2025" << QDate(2025, 3, 1);
-        QTest::newRow("digits only") << "01032025" << QDate(2025, 3, 1);
-        QTest::newRow("short day and month") << "1.3.2025" << QDate(2025, 3, 1);
-        QTest::newRow("other separators") << "1/3-2025" << QDate(2025, 3, 1);
-        QTest::newRow("leap day") << "29.02.2024" << QDate(2024, 2, 29);
-        QTest::newRow("no such leap day") << "29.02.2023" << QDate();
-        QTest::newRow("no 31 April") << "31.04.2025" << QDate();
-        QTest::newRow("month 13") << "01.13.2025" << QDate();
-        QTest::newRow("year not finished") << "01.03.202" << QDate();
-        QTest::newRow("day only") << "15" << QDate();
-        QTest::newRow("extra digits ignored") << "01.03.20251" << QDate(2025, 3, 1);
+        QTest::addColumn<QDate>("date"); // invalid: empty
+        const QDate none;
+        const QDate shown(2024, 5, 15);
+        QTest::newRow("with dots") << none << "01.03.2025" << QDate(2025, 3, 1);
+        QTest::newRow("digits only") << none << "01032025" << QDate(2025, 3, 1);
+        QTest::newRow("short day and month") << none << "1.3.2025" << QDate(2025, 3, 1);
+        QTest::newRow("other separators") << none << "1/3-2025" << QDate(2025, 3, 1);
+        QTest::newRow("leap day") << none << "29.02.2024" << QDate(2024, 2, 29);
+        QTest::newRow("no such leap day") << none << "29.02.2023" << none;
+        QTest::newRow("no 31 April") << none << "31.04.2025" << none;
+        QTest::newRow("month 13") << none << "01.13.2025" << none;
+        QTest::newRow("year not finished") << none << "01.03.202" << none;
+        QTest::newRow("day only, nothing shown") << none << "15" << none;
+        QTest::newRow("extra digits ignored") << none << "01.03.20251" << QDate(2025, 3, 1);
+        QTest::newRow("over a shown date") << shown << "01.03.2025" << QDate(2025, 3, 1);
+        QTest::newRow("day only over a shown date") << shown << "16" << QDate(2024, 5, 16);
+        QTest::newRow("day and month over a shown date") << shown << "1.3" << QDate(2024, 3, 1);
+        QTest::newRow("impossible over a shown date") << shown << "31.02" << shown;
     }
-    void dateTypedIntoEmptyEdit() {
+    void dateTypedFromTheStart() {
+        QFETCH(QDate, before);
         QFETCH(QString, typed);
         QFETCH(QDate, date);
         QDialog window;
         auto* edit = new ui::DbDateEdit(&window);
         auto* other = new QLineEdit(&window);
+        edit->setNullableDate(before);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Home);
         QSignalSpy changed(edit, &ui::DbDateEdit::nullableDateChanged);
         QTest::keyClicks(edit, typed);
         other->setFocus(); // leaving the edit ends the typing
         QCOMPARE(edit->nullableDate(), date);
-        QCOMPARE(changed.count(), date.isValid() ? 1 : 0);
+        QCOMPARE(changed.count(), date != before ? 1 : 0);
         if (date.isValid())
             QCOMPARE(edit->text(), QLocale().toString(date, QLocale::ShortFormat));
         else
