@@ -39,10 +39,14 @@ public:
     void setColorText(const QString& text);
     int colorNumber() const;            // as a number, 255 when not a valid integer
 
-    // "ComboBoxs"/"ComboBox1": months per notice as an index 0..3 of 1, 3, 6, 12.
+    // The months a notice may cover, in the order of the settings dialog's list: 1, 3, 6, 12.
+    static const QVector<int>& monthsChoices();
+    // "ComboBoxs"/"ComboBox1": months per notice as an index into monthsChoices(); a stored index
+    // outside the list reads as 0.
     int monthsIndex() const;
     void setMonthsIndex(int index);
     int monthsPerNotice() const;        // 1, 3, 6 or 12
+    // The months of an index; an index outside the list gives 1.
     static int monthsForIndex(int index);
 
     // Check boxes of the settings dialog, section "CheckBoxsnast", key "CheckBox<n>".
@@ -63,17 +67,23 @@ public:
     // the main window's entrance grid ("CheckBox22", `parol`), which are hidden until asked for.
     static bool columnShownByDefault(int number) { return number != 22; }
     // A stored box as its readers see it: a column key missing reads as the column's default
-    // visibility, a switch missing as unchecked.
+    // visibility, the charging mode missing as charging in arrears, another switch missing as
+    // unchecked.
     bool storedCheckBox(int number) const {
+        if (number == kChargingModeBox)
+            return checkBox(number, kChargingInArrearsByDefault);
         return checkBox(number, isColumnCheckBox(number) && columnShownByDefault(number));
     }
 
     // Column visibility keys: a missing key gives the column's default visibility.
     bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, columnShownByDefault(checkBoxNumber)); }
 
-    // The charging switches. Every reader uses the same default for "CheckBox64" (unchecked:
-    // charging in advance), so the statements and the period text always agree.
-    bool chargingInArrears() const { return checkBox(64, false); }
+    // The charging mode, "CheckBox64". Every reader (the charge statements, the period text, the
+    // debt status, the export, the settings dialog) takes it from here with one default:
+    // charging in arrears when the key is missing, so they always agree.
+    static constexpr int kChargingModeBox = 64;
+    static constexpr bool kChargingInArrearsByDefault = true;
+    bool chargingInArrears() const { return checkBox(kChargingModeBox, kChargingInArrearsByDefault); }
     bool manualAccountNumbers() const { return checkBox(93, false); }
     bool printFutureStart() const { return checkBox(62, false); }
     bool printZeroTariff() const { return checkBox(63, false); }
