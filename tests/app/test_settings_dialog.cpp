@@ -211,6 +211,15 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("255"));
         QCOMPARE(raw("Edits", "Edit2"), kMissing);
         QCOMPARE(changed.size(), 0);
+        // Enter on a colour of the list takes it too, and does nothing else: the dialog stays.
+        const int files = int(m_dialogs->fileRequests().size());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(edit->text(), QString::number(list->currentItem()->data(Qt::UserRole).toInt()));
+        QVERIFY(edit->text() != QStringLiteral("255"));
+        QVERIFY(d->isVisible());
+        QCOMPARE(int(m_dialogs->fileRequests().size()), files); // not the logo's "Выбрать"
 
         edit->setText(QStringLiteral("65280"));
         QTest::mouseClick(child<QPushButton>(d.get(), "BitBtn1"), Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/single_line.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -367,7 +368,7 @@ void MainWindow::filterByChargeDate() {
 }
 
 void MainWindow::findStreetOrSubscriber() {
-    const QString text = m_search->text();
+    const QString text = ui::enteredText(m_search); // names are stored trimmed, on one line
     if (m_ws.streets().locate(QStringLiteral("street"), text)) {
         // The entrances follow the street they belong to.
         if (m_ws.entranceMode() != EntranceMode::ByStreet)
@@ -380,7 +381,7 @@ void MainWindow::findStreetOrSubscriber() {
 }
 
 void MainWindow::findCityOrSubscriber() {
-    const QString text = m_search->text();
+    const QString text = ui::enteredText(m_search); // names are stored trimmed, on one line
     if (m_ws.cities().locate(QStringLiteral("city"), text)) {
         updateCounters();
         return;
