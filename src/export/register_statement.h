@@ -19,3 +19,10 @@ QString registerStatement(model::ChargingMode mode, int months, bool cityFilter)
 QString companyInnStatement();
 
 } // namespace bankexport
+
+namespace bankexport {
+
+// The cities the export window offers, by name.
+inline const QString kCitiesStatement = QStringLiteral("select * from korvel.gorod ORDER BY city ASC");
+
+} // namespace bankexport

@@ -2,6 +2,7 @@
 
 #include "app/windows/settings_dialog.h"
 #include "directories/install_windows.h"
+#include "export/install_export_windows.h"
 #include "subscribers/install_entrance_windows.h"
 
 namespace app {
@@ -11,6 +12,7 @@ void installWindows(ShellContext& context) {
     directories::installWindows(context);
     subscribers::installEntranceWindows(context);
     SettingsDialog::install(context);
+    bankexport::installExportWindows(context);
 }
 
 } // namespace app
