@@ -3,7 +3,7 @@
 #include "export/register_export.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
-#include "tests/support/test_database.h"
+#include "tests/export/register_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,21 +13,9 @@
 
 using namespace bankexport;
 
+using namespace exporttests;
+
 namespace {
-
-QString dataFile(const QString& name) { return QStringLiteral(KORVEL_EXPORT_DATA "/") + name; }
-
-QByteArray golden(const QString& name) {
-    QFile f(dataFile(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing golden file %s", qPrintable(name));
-    return f.readAll();
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 ExportTemplate goldenTemplate() {
     ExportTemplate t = ExportTemplate::defaults();
@@ -64,40 +52,7 @@ private:
 void TestRegisterDatabase::initTestCase() {
     m_db = std::make_unique<testsupport::TestDatabase>();
     m_session = m_db->connect();
-    testsupport::Fixture f(*m_session);
-    // Nothing charged yet (charging starts today), so the amounts are the debts brought forward.
-    m_moscow = f.city(QStringLiteral("МОСКВА"));
-    const int lenina = f.entrance(f.street(m_moscow, QStringLiteral("ЛЕНИНА")), 5, 3, QStringLiteral("Б"), QStringLiteral("2"));
-    const int zhukovsky = f.city(QStringLiteral("ЖУКОВСКИЙ"));
-    const int mira = f.entrance(f.street(zhukovsky, QStringLiteral("МИРА")), 10, 1, QString(), QStringLiteral("-"));
-    const int full = f.benefit(0), half = f.benefit(50);
-    testsupport::Fixture::Subscriber s;
-    s.entrance = lenina;
-    s.apartment = 12;
-    s.fio = QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ");
-    s.tariff = f.tariff(350);
-    s.benefit = full;
-    s.dolg = 350;
-    s.account = 100245;
-    f.subscriber(s);
-    s.apartment = 7;
-    s.apartmentLetter = QStringLiteral("А");
-    s.fio = QStringLiteral("ПЕТРОВА АННА");
-    s.benefit = half;
-    s.dolg = 120.5;
-    s.account = 100246;
-    f.subscriber(s);
-    s.entrance = mira;
-    s.apartment = 3;
-    s.apartmentLetter = QString();
-    s.fio = QStringLiteral("СИДОРОВ П.П.");
-    s.tariff = f.tariff(250.75);
-    s.benefit = full;
-    s.dolg = -100;
-    s.account = 100300;
-    f.subscriber(s);
-    m_session->exec(QStringLiteral("insert into korvel.dann(nazvanie, inn) values (:n, :inn)"),
-                    {{QStringLiteral("n"), QStringLiteral("ООО ДОМОФОН")}, {QStringLiteral("inn"), QStringLiteral("5050505050")}});
+    m_moscow = addGoldenRegister(*m_session);
 }
 
 void TestRegisterDatabase::sberbankGolden_data() {
