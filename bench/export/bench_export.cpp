@@ -26,12 +26,15 @@ void ensureRegister(const QString& database, QTextStream& out) {
     adminSettings.database = QStringLiteral("postgres");
     db::Session admin(adminSettings);
     admin.open();
-    if (!admin.exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
-                    {{QStringLiteral("n"), database}})
+    if (!admin
+             .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
+                   {{QStringLiteral("n"), database}})
              .scalar()
              .toBool())
         admin.exec(QStringLiteral("create database ") +
-                   admin.exec(QStringLiteral("select quote_ident(:n)"), {{QStringLiteral("n"), database}}).scalar().toString());
+                   admin.exec(QStringLiteral("select quote_ident(:n)"), {{QStringLiteral("n"), database}})
+                       .scalar()
+                       .toString());
     db::Session s{database};
     s.open();
     model::SchemaInstaller(s).upgrade();
@@ -77,7 +80,8 @@ CoreRun exportThroughCore(db::Session& s, const bankexport::ExportRequest& reque
     CoreRun run;
     QElapsedTimer t;
     t.start();
-    const QString text = bankexport::RegisterExport::build(s, request, [&run](int, int total) { run.rows = total; });
+    const QString text =
+        bankexport::RegisterExport::build(s, request, [&run](int, int total) { run.rows = total; });
     bankexport::RegisterExport::save(file, text);
     run.ms = t.elapsed();
     return run;
@@ -88,14 +92,16 @@ CoreRun exportThroughCore(db::Session& s, const bankexport::ExportRequest& reque
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const QString database = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("korvel_bench_export");
+    const QString database =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("korvel_bench_export");
     try {
         ensureRegister(database, out);
         db::Session s{database};
         s.open();
         QTemporaryDir dir;
         const QString sql = bankexport::registerStatement(model::ChargingMode::InArrears, 1, false);
-        copyThroughPsql(s.settings(), sql, dir.filePath(QStringLiteral("warm.txt"))); // warm the server's caches
+        copyThroughPsql(s.settings(), sql,
+                        dir.filePath(QStringLiteral("warm.txt"))); // warm the server's caches
 
         bankexport::ExportRequest sber;
         const CoreRun core = exportThroughCore(s, sber, dir.filePath(QStringLiteral("sber.txt")));
@@ -107,25 +113,29 @@ int main(int argc, char** argv) {
         bankexport::ExportRequest templ;
         templ.layout.layout = bankexport::Layout::Template;
         bankexport::ExportTemplate& t = templ.layout.exportTemplate;
-        const int fields[] = {bankexport::FieldRunningNumber, bankexport::FieldAccount, bankexport::FieldName,
-                              bankexport::FieldCity, bankexport::FieldStreet, bankexport::FieldHouse,
-                              bankexport::FieldBlock, bankexport::FieldApartment, bankexport::FieldAmount,
-                              bankexport::FieldBarcode, bankexport::FieldDebt, bankexport::FieldTariff};
+        const int fields[] = {
+            bankexport::FieldRunningNumber, bankexport::FieldAccount,   bankexport::FieldName,
+            bankexport::FieldCity,          bankexport::FieldStreet,    bankexport::FieldHouse,
+            bankexport::FieldBlock,         bankexport::FieldApartment, bankexport::FieldAmount,
+            bankexport::FieldBarcode,       bankexport::FieldDebt,      bankexport::FieldTariff};
         for (int n = 0; n < bankexport::ExportTemplate::kLineRows; ++n)
-            t.lines[size_t(n)] = bankexport::LineRow{QString(), QStringLiteral("12"), QString(), fields[n],
-                                                     QStringLiteral(" "), QStringLiteral(";")};
+            t.lines[size_t(n)] = bankexport::LineRow{QString(), QStringLiteral("12"), QString(),
+                                                     fields[n], QStringLiteral(" "),  QStringLiteral(";")};
         const CoreRun templCore = exportThroughCore(s, templ, dir.filePath(QStringLiteral("template.txt")));
 
         const auto size = [&dir](const char* name) {
             return QString::number(QFileInfo(dir.filePath(QLatin1String(name))).size() / 1048576.0, 'f', 1);
         };
         out << "subscribers: " << core.rows << "\n";
-        out << "psql COPY of the statement to a file:    " << psql << " ms (" << size("copy.txt") << " MiB)\n";
-        out << "core, Sberbank layout, to a file:        " << core.ms << " ms (" << size("sber.txt") << " MiB)\n";
-        out << "core, template of twelve fields, to a file: " << templCore.ms << " ms (" << size("template.txt")
+        out << "psql COPY of the statement to a file:    " << psql << " ms (" << size("copy.txt")
             << " MiB)\n";
+        out << "core, Sberbank layout, to a file:        " << core.ms << " ms (" << size("sber.txt")
+            << " MiB)\n";
+        out << "core, template of twelve fields, to a file: " << templCore.ms << " ms ("
+            << size("template.txt") << " MiB)\n";
         const double ratio = double(core.ms) / double(qMax<qint64>(psql, 1));
-        out << "time ratio core (Sberbank) / psql COPY: " << QString::number(ratio, 'f', 2) << " (target <= 1.50)\n";
+        out << "time ratio core (Sberbank) / psql COPY: " << QString::number(ratio, 'f', 2)
+            << " (target <= 1.50)\n";
         out << "time ratio core (template) / psql COPY: "
             << QString::number(double(templCore.ms) / double(qMax<qint64>(psql, 1)), 'f', 2) << Qt::endl;
         return 0;

@@ -8,7 +8,8 @@ namespace bankexport {
 
 class ExportError : public std::runtime_error {
 public:
-    explicit ExportError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit ExportError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
     // "Не задан тариф абонента, л. счет N": the amount to pay of that subscriber is unknown.

@@ -20,16 +20,19 @@ const QString kDefaultText = QStringLiteral(";");
 
 const QStringList& ExportTemplate::lineFieldItems() {
     static const QStringList items = {
-        QStringLiteral("ФИО"),      QStringLiteral("Город"),          QStringLiteral("Улица"),
-        QStringLiteral("Дом"),      QStringLiteral("Корпус"),         QStringLiteral("Квартира"),
-        QStringLiteral("Л. счет"),  QStringLiteral("Сумма к оплате"), QStringLiteral("Штрих-код"),
-        QStringLiteral("Порядковый номер"), QStringLiteral("Долг"),   QStringLiteral("Тариф"),
+        QStringLiteral("ФИО"),       QStringLiteral("Город"),
+        QStringLiteral("Улица"),     QStringLiteral("Дом"),
+        QStringLiteral("Корпус"),    QStringLiteral("Квартира"),
+        QStringLiteral("Л. счет"),   QStringLiteral("Сумма к оплате"),
+        QStringLiteral("Штрих-код"), QStringLiteral("Порядковый номер"),
+        QStringLiteral("Долг"),      QStringLiteral("Тариф"),
     };
     return items;
 }
 
 const QStringList& ExportTemplate::headerItems() {
-    static const QStringList items = {QString(), QStringLiteral("Итоговая сумма "), QStringLiteral("Дата выгрузки"),
+    static const QStringList items = {QString(), QStringLiteral("Итоговая сумма "),
+                                      QStringLiteral("Дата выгрузки"),
                                       QStringLiteral("Количество строк в документе")};
     return items;
 }

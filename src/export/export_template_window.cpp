@@ -23,8 +23,12 @@ namespace bankexport {
 
 namespace {
 
-bool isLeftPadding(int editNumber) { return editNumber >= 51 && editNumber <= 62; }
-bool isRightPadding(int editNumber) { return editNumber >= 63 && editNumber <= 74; }
+bool isLeftPadding(int editNumber) {
+    return editNumber >= 51 && editNumber <= 62;
+}
+bool isRightPadding(int editNumber) {
+    return editNumber >= 63 && editNumber <= 74;
+}
 
 // A file name with the page's extension when the operator typed none.
 QString withExtension(const QString& path, const QString& extension) {
@@ -33,7 +37,8 @@ QString withExtension(const QString& path, const QString& extension) {
 
 } // namespace
 
-TForm29::TForm29(settings::WorkstationSettings& settings, ui::Dialogs& dialogs, const QString& appDir, QWidget* parent)
+TForm29::TForm29(settings::WorkstationSettings& settings, ui::Dialogs& dialogs, const QString& appDir,
+                 QWidget* parent)
     : QDialog(parent), m_settings(settings), m_dialogs(dialogs), m_appDir(appDir) {
     setObjectName(QStringLiteral("TForm29"));
     setWindowTitle(QStringLiteral("Выгрузка"));
@@ -61,8 +66,12 @@ QWidget* TForm29::buildLinesPage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     auto* grid = new QGridLayout;
-    const QStringList captions = {QString(),          QStringLiteral("Разделитель "), QStringLiteral("Длина поля"),
-                                  QStringLiteral("Символы"), QStringLiteral("Выводимое поле"), QStringLiteral("Символы"),
+    const QStringList captions = {QString(),
+                                  QStringLiteral("Разделитель "),
+                                  QStringLiteral("Длина поля"),
+                                  QStringLiteral("Символы"),
+                                  QStringLiteral("Выводимое поле"),
+                                  QStringLiteral("Символы"),
                                   QStringLiteral("Разделитель ")};
     for (int c = 0; c < captions.size(); ++c)
         grid->addWidget(new QLabel(captions[c], page), 0, c);
@@ -144,7 +153,9 @@ QWidget* TForm29::buildFileButtons(Page page, QWidget* parent) {
     return group;
 }
 
-QString TForm29::templateFolder() const { return m_appDir + QStringLiteral("/Do\u0441"); }
+QString TForm29::templateFolder() const {
+    return m_appDir + QStringLiteral("/Do\u0441");
+}
 
 ExportTemplate TForm29::exportTemplate() const {
     ExportTemplate t;
@@ -176,7 +187,8 @@ void TForm29::setExportTemplate(const ExportTemplate& t, int parts) {
             m_edits[38 + n - 1]->setText(r.length);
             m_edits[50 + n - 1]->setText(r.leftPadding);
             m_edits[62 + n - 1]->setText(r.rightPadding);
-            m_combos[n - 1]->setCurrentIndex(r.field >= 0 && r.field < m_combos[n - 1]->count() ? r.field : -1);
+            m_combos[n - 1]->setCurrentIndex(r.field >= 0 && r.field < m_combos[n - 1]->count() ? r.field
+                                                                                                : -1);
         }
     }
     if (parts & ExportTemplate::HeaderPart) {
@@ -198,13 +210,15 @@ void TForm29::loadFromSettings() {
     setExportTemplate(t);
 }
 
-void TForm29::saveToSettings() { exportTemplate().write(m_settings.file()); }
+void TForm29::saveToSettings() {
+    exportTemplate().write(m_settings.file());
+}
 
 void TForm29::saveFile(Page page) {
     const bool lines = page == Page::Lines;
     const QString extension = lines ? QStringLiteral("sxt") : QStringLiteral("zag");
-    const QString path = m_dialogs.saveFile(QString(), extension + QLatin1Char('|') + QStringLiteral("*.") + extension,
-                                            templateFolder());
+    const QString path = m_dialogs.saveFile(
+        QString(), extension + QLatin1Char('|') + QStringLiteral("*.") + extension, templateFolder());
     if (path.isEmpty())
         return;
     settings::IniFile file(withExtension(path, extension));
@@ -215,7 +229,8 @@ void TForm29::loadFile(Page page) {
     const bool lines = page == Page::Lines;
     const QString extension = lines ? QStringLiteral("sxt") : QStringLiteral("zag");
     const QString path = m_dialogs.openFile(
-        QString(), extension + QStringLiteral("|*.") + extension + QStringLiteral("|Все файлы|*"), templateFolder());
+        QString(), extension + QStringLiteral("|*.") + extension + QStringLiteral("|Все файлы|*"),
+        templateFolder());
     if (path.isEmpty())
         return;
     const int part = lines ? ExportTemplate::LinePart : ExportTemplate::HeaderPart;

@@ -60,9 +60,9 @@ private:
     ui::Dialogs& m_dialogs;
     QString m_appDir;
     QTabWidget* m_pages = nullptr;
-    QVector<QLineEdit*> m_edits;       // Edit1 ... Edit75 at index number - 1
-    QVector<QComboBox*> m_combos;      // ComboBox1 ... ComboBox26
-    QVector<QCheckBox*> m_checks;      // CheckBox1 ... CheckBox14
+    QVector<QLineEdit*> m_edits;  // Edit1 ... Edit75 at index number - 1
+    QVector<QComboBox*> m_combos; // ComboBox1 ... ComboBox26
+    QVector<QCheckBox*> m_checks; // CheckBox1 ... CheckBox14
 };
 
 } // namespace bankexport

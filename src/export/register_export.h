@@ -25,8 +25,8 @@ struct ExportRequest {
 class RegisterExport {
 public:
     // The subscribers of the register statement, in its order.
-    static std::vector<SubscriberRow> readSubscribers(db::Session& session, model::ChargingMode mode, int months,
-                                                      std::optional<int> city);
+    static std::vector<SubscriberRow> readSubscribers(db::Session& session, model::ChargingMode mode,
+                                                      int months, std::optional<int> city);
     // The company's taxpayer number; empty without requisites.
     static QString companyInn(db::Session& session);
 

@@ -131,11 +131,12 @@ void TForm28::buildRegister() {
     m_progress->setValue(0);
     m_progress->show();
     try {
-        const QString text = RegisterExport::build(m_workstation.session(), request, [this](int done, int total) {
-            if (done == 0)
-                m_progress->setRange(0, total);
-            m_progress->setValue(done);
-        });
+        const QString text =
+            RegisterExport::build(m_workstation.session(), request, [this](int done, int total) {
+                if (done == 0)
+                    m_progress->setRange(0, total);
+                m_progress->setValue(done);
+            });
         m_text = text;
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -158,7 +159,8 @@ void TForm28::saveRegister() {
     path = QFileInfo(path).absoluteFilePath();
     try {
         RegisterExport::save(path, m_text);
-        dialogs().message(QStringLiteral("Успех"), QStringLiteral("Реестр абонентов сохранен в файл ") + path);
+        dialogs().message(QStringLiteral("Успех"),
+                          QStringLiteral("Реестр абонентов сохранен в файл ") + path);
     } catch (const ExportError& e) {
         dialogs().message(QStringLiteral("Ошибка"), e.message());
     }

@@ -47,10 +47,10 @@ private:
     app::Workstation& m_workstation;
     db::DataSet* m_cities = nullptr;
     TForm29* m_templateWindow = nullptr;
-    QPlainTextEdit* m_memo = nullptr;       // Memo2
-    QCheckBox* m_sberbank = nullptr;        // CheckBox1
-    ui::DbLookupCombo* m_city = nullptr;    // DBLookupComboboxEh1
-    QProgressBar* m_progress = nullptr;     // ProgressBar1
+    QPlainTextEdit* m_memo = nullptr;    // Memo2
+    QCheckBox* m_sberbank = nullptr;     // CheckBox1
+    ui::DbLookupCombo* m_city = nullptr; // DBLookupComboboxEh1
+    QProgressBar* m_progress = nullptr;  // ProgressBar1
     QString m_text;
 };
 

@@ -119,7 +119,8 @@ QString RegisterLayout::lineValue(const LineRow& row, const SubscriberRow& s, in
     case FieldAccount:
         return QString::number(s.account);
     case FieldAmount:
-        return twoDecimals(*s.amount, dp).replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
+        return twoDecimals(*s.amount, dp)
+            .replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
     case FieldBarcode:
         return printing::paymentBarcodeTextForAmount(m_options.inn, s.account, s.amount->toDouble());
     case FieldRunningNumber:

@@ -29,10 +29,10 @@ enum class Layout { Sberbank, Template };
 
 struct LayoutOptions {
     Layout layout = Layout::Sberbank;
-    ExportTemplate exportTemplate;               // for Layout::Template
+    ExportTemplate exportTemplate;              // for Layout::Template
     QString decimalPoint = QStringLiteral(","); // of the workstation's regional settings
-    QString date;                                // today in the regional short date format
-    QString inn;                                 // the company's taxpayer number, for barcodes
+    QString date;                               // today in the regional short date format
+    QString inn;                                // the company's taxpayer number, for barcodes
 };
 
 // Called with the subscribers written so far and their number.

@@ -8,7 +8,9 @@
 
 namespace exporttests {
 
-inline QString dataFile(const QString& name) { return QStringLiteral(KORVEL_EXPORT_DATA "/") + name; }
+inline QString dataFile(const QString& name) {
+    return QStringLiteral(KORVEL_EXPORT_DATA "/") + name;
+}
 
 inline QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -29,9 +31,11 @@ inline QByteArray golden(const QString& name) {
 inline int addGoldenRegister(db::Session& session) {
     testsupport::Fixture f(session);
     const int moscow = f.city(QStringLiteral("МОСКВА"));
-    const int lenina = f.entrance(f.street(moscow, QStringLiteral("ЛЕНИНА")), 5, 3, QStringLiteral("Б"), QStringLiteral("2"));
+    const int lenina = f.entrance(f.street(moscow, QStringLiteral("ЛЕНИНА")), 5, 3, QStringLiteral("Б"),
+                                  QStringLiteral("2"));
     const int zhukovsky = f.city(QStringLiteral("ЖУКОВСКИЙ"));
-    const int mira = f.entrance(f.street(zhukovsky, QStringLiteral("МИРА")), 10, 1, QString(), QStringLiteral("-"));
+    const int mira =
+        f.entrance(f.street(zhukovsky, QStringLiteral("МИРА")), 10, 1, QString(), QStringLiteral("-"));
     const int full = f.benefit(0), half = f.benefit(50);
     testsupport::Fixture::Subscriber s;
     s.entrance = lenina;
@@ -59,7 +63,8 @@ inline int addGoldenRegister(db::Session& session) {
     s.account = 100300;
     f.subscriber(s);
     session.exec(QStringLiteral("insert into korvel.dann(nazvanie, inn) values (:n, :inn)"),
-                 {{QStringLiteral("n"), QStringLiteral("ООО ДОМОФОН")}, {QStringLiteral("inn"), QStringLiteral("5050505050")}});
+                 {{QStringLiteral("n"), QStringLiteral("ООО ДОМОФОН")},
+                  {QStringLiteral("inn"), QStringLiteral("5050505050")}});
     return moscow;
 }
 

@@ -29,7 +29,9 @@ private slots:
     void realModalWindows();
 
 private:
-    QLineEdit* edit(QWidget* w, int number) { return WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit%1").arg(number)); }
+    QLineEdit* edit(QWidget* w, int number) {
+        return WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit%1").arg(number));
+    }
     // Replaces the text of an edit through the keyboard: select all, then type.
     void retype(QLineEdit* e, const QString& text) {
         e->setFocus();
@@ -40,13 +42,18 @@ private:
             QTest::keyClicks(e, text);
     }
     QDialog* openTemplateWindow() {
-        QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("Button1")),
+                          Qt::LeftButton);
         return h->dialogs.modalWindows().last();
     }
-    void build() { QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("BitBtn1")), Qt::LeftButton); }
+    void build() {
+        QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("BitBtn1")),
+                          Qt::LeftButton);
+    }
     void save(const QString& answer) {
         h->dialogs.answerFile(answer);
-        QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("BitBtn2")), Qt::LeftButton);
+        QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("BitBtn2")),
+                          Qt::LeftButton);
     }
 
     std::unique_ptr<WindowHarness> h;
@@ -120,12 +127,14 @@ void TestExportWindows::templateLayoutBuiltAndSaved() {
 
     build();
     const auto* memo = WindowHarness::child<QPlainTextEdit>(m_window, QStringLiteral("Memo2"));
-    QVERIFY2(memo->toPlainText().startsWith(QStringLiteral("Реестр\nСумма 370.50;3\n001;")), qPrintable(memo->toPlainText()));
+    QVERIFY2(memo->toPlainText().startsWith(QStringLiteral("Реестр\nСумма 370.50;3\n001;")),
+             qPrintable(memo->toPlainText()));
     const QString path = h->dir.filePath(QStringLiteral("банк"));
     save(path);
     QCOMPARE(h->dialogs.fileRequests().last().filter, QStringLiteral("txt|*.txt|202|*.202"));
     QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Реестр абонентов сохранен в файл ") + path + ".txt");
+    QCOMPARE(h->dialogs.lastMessage().text,
+             QStringLiteral("Реестр абонентов сохранен в файл ") + path + ".txt");
     QCOMPARE(fileBytes(path + ".txt"), golden(QStringLiteral("template_arrears.txt")));
 
     // The template saved on this workstation and loaded on another comes back whole.
@@ -138,7 +147,8 @@ void TestExportWindows::templateLayoutBuiltAndSaved() {
     bankexport::TForm29 other(h->workstation->settings(), h->dialogs, h->dir.path());
     h->dialogs.answerFile(sxt + ".sxt");
     QTest::mouseClick(WindowHarness::child<QPushButton>(&other, QStringLiteral("Button2")), Qt::LeftButton);
-    const bankexport::ExportTemplate a = static_cast<bankexport::TForm29*>(t)->exportTemplate(), b = other.exportTemplate();
+    const bankexport::ExportTemplate a = static_cast<bankexport::TForm29*>(t)->exportTemplate(),
+                                     b = other.exportTemplate();
     for (size_t n = 0; n < a.lines.size(); ++n) {
         QCOMPARE(b.lines[n].leftSeparator, a.lines[n].leftSeparator);
         QCOMPARE(b.lines[n].rightPadding, a.lines[n].rightPadding);
@@ -175,7 +185,8 @@ void TestExportWindows::badLengthKeepsTheRegisterShown() {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     QVERIFY(!box->isChecked());
-    const QString shown = WindowHarness::child<QPlainTextEdit>(m_window, QStringLiteral("Memo2"))->toPlainText();
+    const QString shown =
+        WindowHarness::child<QPlainTextEdit>(m_window, QStringLiteral("Memo2"))->toPlainText();
     QDialog* t = openTemplateWindow();
     retype(edit(t, 44), QStringLiteral("1,5")); // row 6
     QTest::keyClick(t, Qt::Key_Escape);
@@ -204,11 +215,13 @@ void TestExportWindows::realModalWindows() {
     QTimer::singleShot(0, window, [window] {
         auto* box = WindowHarness::child<QCheckBox>(window, QStringLiteral("CheckBox1"));
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-        QTest::mouseClick(WindowHarness::child<QPushButton>(window, QStringLiteral("BitBtn1")), Qt::LeftButton);
+        QTest::mouseClick(WindowHarness::child<QPushButton>(window, QStringLiteral("BitBtn1")),
+                          Qt::LeftButton);
         QTest::keyClick(window, Qt::Key_Escape);
     });
     QCOMPARE(window->exec(), int(QDialog::Rejected));
-    QCOMPARE(bankexport::RegisterExport::encode(window->registerText()), golden(QStringLiteral("sberbank_arrears.txt")));
+    QCOMPARE(bankexport::RegisterExport::encode(window->registerText()),
+             golden(QStringLiteral("sberbank_arrears.txt")));
 }
 
 QTEST_MAIN(TestExportWindows)

@@ -85,7 +85,8 @@ void TestRegisterDatabase::templateGolden() {
     r.layout.layout = Layout::Template;
     r.layout.exportTemplate = goldenTemplate();
     const QString out = m_dir.filePath(QStringLiteral("template.txt"));
-    RegisterExport::save(out, RegisterExport::build(*m_session, r)); // the taxpayer number from the requisites
+    RegisterExport::save(out,
+                         RegisterExport::build(*m_session, r)); // the taxpayer number from the requisites
     QCOMPARE(fileBytes(out), golden(QStringLiteral("template_arrears.txt")));
 }
 
@@ -107,11 +108,14 @@ void TestRegisterDatabase::korvelctlWritesGoldenFiles_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("goldenFile");
     QTest::newRow("sber") << QStringList{"--arrears", "--sber"} << "sberbank_arrears.txt";
-    QTest::newRow("sber, city") << QStringList{"--city", QString::number(m_moscow), "--arrears", "--sber"} << "sberbank_moscow.txt";
-    QTest::newRow("sber, advance") << QStringList{"--months", "3", "--advance", "--sber"} << "sberbank_advance_3.txt";
-    QTest::newRow("template") << QStringList{"--arrears", "--lines", dataFile("lines.sxt"), "--header", dataFile("header.zag"),
-                                             "--decimal", "."}
-                              << "template_arrears.txt";
+    QTest::newRow("sber, city") << QStringList{"--city", QString::number(m_moscow), "--arrears", "--sber"}
+                                << "sberbank_moscow.txt";
+    QTest::newRow("sber, advance") << QStringList{"--months", "3", "--advance", "--sber"}
+                                   << "sberbank_advance_3.txt";
+    QTest::newRow("template")
+        << QStringList{"--arrears", "--lines", dataFile("lines.sxt"), "--header", dataFile("header.zag"),
+                       "--decimal", "."}
+        << "template_arrears.txt";
 }
 
 void TestRegisterDatabase::korvelctlWritesGoldenFiles() {
@@ -129,7 +133,8 @@ void TestRegisterDatabase::korvelctlRefusesBadArguments_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no layout") << QStringList{"--out", "x.txt"};
     QTest::newRow("no out") << QStringList{"--sber"};
-    QTest::newRow("sber and template") << QStringList{"--sber", "--lines", "a.sxt", "--header", "b.zag", "--out", "x.txt"};
+    QTest::newRow("sber and template")
+        << QStringList{"--sber", "--lines", "a.sxt", "--header", "b.zag", "--out", "x.txt"};
     QTest::newRow("lines without header") << QStringList{"--lines", "a.sxt", "--out", "x.txt"};
     QTest::newRow("months") << QStringList{"--months", "2", "--sber", "--out", "x.txt"};
     QTest::newRow("both modes") << QStringList{"--advance", "--arrears", "--sber", "--out", "x.txt"};
@@ -169,12 +174,15 @@ void TestRegisterDatabase::subscriberWithoutTariffStopsWithoutFile() {
     QCOMPARE(errors, QStringLiteral("korvelctl: Не задан тариф абонента, л. счет 100777\n"));
     QVERIFY(!QFile::exists(out));
     QVERIFY(QFile(out).open(QIODevice::WriteOnly));
-    QCOMPARE(korvelctl({QStringLiteral("--city"), QString::number(tver), QStringLiteral("--sber"), QStringLiteral("--out"), out}), 1);
-    QCOMPARE(fileBytes(out), QByteArray());
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("failed*")}, QDir::Files | QDir::Hidden), QStringList{"failed.txt"});
-    // Other cities export as before.
-    QCOMPARE(korvelctl({QStringLiteral("--city"), QString::number(m_moscow), QStringLiteral("--arrears"), QStringLiteral("--sber"),
+    QCOMPARE(korvelctl({QStringLiteral("--city"), QString::number(tver), QStringLiteral("--sber"),
                         QStringLiteral("--out"), out}),
+             1);
+    QCOMPARE(fileBytes(out), QByteArray());
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("failed*")}, QDir::Files | QDir::Hidden),
+             QStringList{"failed.txt"});
+    // Other cities export as before.
+    QCOMPARE(korvelctl({QStringLiteral("--city"), QString::number(m_moscow), QStringLiteral("--arrears"),
+                        QStringLiteral("--sber"), QStringLiteral("--out"), out}),
              0);
     QCOMPARE(fileBytes(out), golden(QStringLiteral("sberbank_moscow.txt")));
 }

@@ -47,7 +47,9 @@ LayoutOptions templateOptions(const ExportTemplate& t) {
     return o;
 }
 
-QString build(const LayoutOptions& o, const std::vector<SubscriberRow>& rows) { return RegisterLayout(o).build(rows); }
+QString build(const LayoutOptions& o, const std::vector<SubscriberRow>& rows) {
+    return RegisterLayout(o).build(rows);
+}
 
 } // namespace
 
@@ -78,19 +80,25 @@ void TestRegisterLayout::sberbank_data() {
     QTest::addColumn<QString>("block");
     QTest::addColumn<QString>("expected");
     const QString head = QStringLiteral("#TYPE 7\r\n#SERVICE \r\n#NOTE\r\n");
-    QTest::newRow("block, comma") << "," << "1"
+    QTest::newRow("block, comma")
+        << ","
+        << "1"
         << QStringLiteral("#FILESUM 470,50\r\n") + head +
                QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34БК1,12А;103177;350,00\r\n"
                               "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34БК1,12А;103178;120,50\r\n");
-    QTest::newRow("no block, point") << "." << "-"
+    QTest::newRow("no block, point")
+        << "."
+        << "-"
         << QStringLiteral("#FILESUM 470.50\r\n") + head +
                QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103177;350.00\r\n"
                               "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103178;120.50\r\n");
     // A block never entered must not leave a bare "К" in the address.
-    QTest::newRow("empty block") << "," << ""
-        << QStringLiteral("#FILESUM 470,50\r\n") + head +
-               QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103177;350,00\r\n"
-                              "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103178;120,50\r\n");
+    QTest::newRow("empty block") << ","
+                                 << ""
+                                 << QStringLiteral("#FILESUM 470,50\r\n") + head +
+                                        QStringLiteral(
+                                            "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103177;350,00\r\n"
+                                            "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103178;120,50\r\n");
 }
 
 void TestRegisterLayout::sberbank() {
@@ -122,8 +130,10 @@ void TestRegisterLayout::everyTemplateField_data() {
     QTest::newRow("Сумма к оплате, negative") << int(FieldAmount) << "2" << qint64(-5) << "<-0.05>";
     QTest::newRow("Штрих-код") << int(FieldBarcode) << "2" << qint64(35000) << "<50505050501031771000000350>";
     // Whole roubles, half up, as on the notice; a credit keeps ten digits.
-    QTest::newRow("Штрих-код, kopecks") << int(FieldBarcode) << "2" << qint64(12050) << "<50505050501031771000000121>";
-    QTest::newRow("Штрих-код, credit") << int(FieldBarcode) << "2" << qint64(-50000) << "<50505050501031770999999500>";
+    QTest::newRow("Штрих-код, kopecks")
+        << int(FieldBarcode) << "2" << qint64(12050) << "<50505050501031771000000121>";
+    QTest::newRow("Штрих-код, credit")
+        << int(FieldBarcode) << "2" << qint64(-50000) << "<50505050501031770999999500>";
     QTest::newRow("Порядковый номер") << int(FieldRunningNumber) << "2" << qint64(35000) << "<1>";
     QTest::newRow("Долг") << int(FieldDebt) << "2" << qint64(35000) << "<-54,5>";
     QTest::newRow("Тариф") << int(FieldTariff) << "2" << qint64(35000) << "<350>";
@@ -136,7 +146,8 @@ void TestRegisterLayout::everyTemplateField() {
     QFETCH(QString, expected);
     ExportTemplate t = emptyTemplate();
     t.lines[0] = LineRow{QStringLiteral("<"), QString(), QString(), field, QString(), QStringLiteral(">")};
-    QCOMPARE(build(templateOptions(t), {subscriber(103177, amount, block)}), QStringLiteral("\r\n") + expected + "\r\n");
+    QCOMPARE(build(templateOptions(t), {subscriber(103177, amount, block)}),
+             QStringLiteral("\r\n") + expected + "\r\n");
 }
 
 void TestRegisterLayout::padding_data() {
@@ -145,17 +156,50 @@ void TestRegisterLayout::padding_data() {
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("left zeros") << int(FieldAccount) << "10" << "0" << "" << "0000103177;";
-    QTest::newRow("right blanks") << int(FieldAccount) << "8" << "" << " " << "103177  ;";
-    QTest::newRow("longer value kept whole") << int(FieldName) << "5" << "" << "_" << "ИВАНОВ ИВАН ИВАНОВИЧ;";
-    QTest::newRow("exact length") << int(FieldAccount) << "6" << "0" << "" << "103177;";
-    QTest::newRow("length without character") << int(FieldAccount) << "10" << "" << "" << "103177;";
-    QTest::newRow("character without length") << int(FieldAccount) << "" << "0" << "" << "103177;";
-    QTest::newRow("barcode to 30") << int(FieldBarcode) << "30" << "0" << "" << "000050505050501031771000000350;";
-    QTest::newRow("no field, filler") << -1 << "4" << "" << "*" << "****;";
-    QTest::newRow("block -, filler") << int(FieldBlock) << "3" << "_" << "" << "___;";
-    QTest::newRow("both sides, left used") << int(FieldAccount) << "8" << "0" << "_" << "00103177;";
-    QTest::newRow("blank around length") << int(FieldAccount) << " 7 " << "0" << "" << "0103177;";
+    QTest::newRow("left zeros") << int(FieldAccount) << "10"
+                                << "0"
+                                << ""
+                                << "0000103177;";
+    QTest::newRow("right blanks") << int(FieldAccount) << "8"
+                                  << ""
+                                  << " "
+                                  << "103177  ;";
+    QTest::newRow("longer value kept whole") << int(FieldName) << "5"
+                                             << ""
+                                             << "_"
+                                             << "ИВАНОВ ИВАН ИВАНОВИЧ;";
+    QTest::newRow("exact length") << int(FieldAccount) << "6"
+                                  << "0"
+                                  << ""
+                                  << "103177;";
+    QTest::newRow("length without character") << int(FieldAccount) << "10"
+                                              << ""
+                                              << ""
+                                              << "103177;";
+    QTest::newRow("character without length") << int(FieldAccount) << ""
+                                              << "0"
+                                              << ""
+                                              << "103177;";
+    QTest::newRow("barcode to 30") << int(FieldBarcode) << "30"
+                                   << "0"
+                                   << ""
+                                   << "000050505050501031771000000350;";
+    QTest::newRow("no field, filler") << -1 << "4"
+                                      << ""
+                                      << "*"
+                                      << "****;";
+    QTest::newRow("block -, filler") << int(FieldBlock) << "3"
+                                     << "_"
+                                     << ""
+                                     << "___;";
+    QTest::newRow("both sides, left used") << int(FieldAccount) << "8"
+                                           << "0"
+                                           << "_"
+                                           << "00103177;";
+    QTest::newRow("blank around length") << int(FieldAccount) << " 7 "
+                                         << "0"
+                                         << ""
+                                         << "0103177;";
 }
 
 void TestRegisterLayout::padding() {
@@ -176,15 +220,21 @@ void TestRegisterLayout::header_data() {
     QTest::addColumn<QList<bool>>("breaks");
     QTest::addColumn<QString>("currency");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("all empty") << QStringList() << QList<int>() << QList<bool>() << "." << "";
+    QTest::newRow("all empty") << QStringList() << QList<int>() << QList<bool>() << "."
+                               << "";
     QTest::newRow("one line") << QStringList{"#SUM ", " N="} << QList<int>{HeaderTotal, HeaderCount}
-                              << QList<bool>{false, false} << "." << "#SUM 470.50 N=2";
-    QTest::newRow("currency separator") << QStringList{"S="} << QList<int>{HeaderTotal} << QList<bool>{false} << ""
-                                        << "S=47050";
-    QTest::newRow("lines and date") << QStringList{"Реестр", "от ", ""} << QList<int>{HeaderNone, HeaderDate, HeaderCount}
-                                    << QList<bool>{true, true, false} << "." << "Реестр\r\nот 31.05.2016\r\n2";
+                              << QList<bool>{false, false} << "."
+                              << "#SUM 470.50 N=2";
+    QTest::newRow("currency separator")
+        << QStringList{"S="} << QList<int>{HeaderTotal} << QList<bool>{false} << ""
+        << "S=47050";
+    QTest::newRow("lines and date") << QStringList{"Реестр", "от ", ""}
+                                    << QList<int>{HeaderNone, HeaderDate, HeaderCount}
+                                    << QList<bool>{true, true, false} << "."
+                                    << "Реестр\r\nот 31.05.2016\r\n2";
     // A header ending with a break is followed by the register's own line end: an empty line.
-    QTest::newRow("break at the end") << QStringList{"H"} << QList<int>{-1} << QList<bool>{true} << "." << "H\r\n";
+    QTest::newRow("break at the end") << QStringList{"H"} << QList<int>{-1} << QList<bool>{true} << "."
+                                      << "H\r\n";
 }
 
 void TestRegisterLayout::header() {
@@ -244,7 +294,9 @@ void TestRegisterLayout::progressStepsOncePerSubscriber() {
     QList<QPair<int, int>> steps;
     LayoutOptions o;
     RegisterLayout(o).build({subscriber(1, 100), subscriber(2, 200), subscriber(3, 300)},
-                            [&steps](int done, int total) { steps.append({done, total}); });
+                            [&steps](int done, int total) {
+                                steps.append({done, total});
+                            });
     QCOMPARE(steps, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
@@ -259,7 +311,8 @@ void TestRegisterLayout::windows1251Bytes() {
         const QString decoded = decoder.decode(byte);
         QCOMPARE(RegisterExport::encode(decoded), byte);
     }
-    QCOMPARE(RegisterExport::encode(QStringLiteral("Ёж;№1\r\n")), QByteArray("\xA8\xE6;\xB9" "1\r\n"));
+    QCOMPARE(RegisterExport::encode(QStringLiteral("Ёж;№1\r\n")), QByteArray("\xA8\xE6;\xB9"
+                                                                             "1\r\n"));
     QCOMPARE(RegisterExport::encode(QStringLiteral("中")), QByteArray("?"));
 }
 
@@ -268,7 +321,7 @@ void TestRegisterLayout::lineTemplateFileRoundTrip() {
     ExportTemplate first = ExportTemplate::defaults();
     for (int n = 0; n < ExportTemplate::kLineRows; ++n)
         first.lines[size_t(n)] = LineRow{QStringLiteral(" <%1").arg(n), QString::number(n + 3), QString(), n,
-                                         QStringLiteral("\""), QStringLiteral("; ")};
+                                         QStringLiteral("\""),          QStringLiteral("; ")};
     first.lines[11].rightPadding = QStringLiteral("_");
     first.currencySeparator = QStringLiteral(".");
     first.header[0].text = QStringLiteral("not in a line file");
@@ -299,14 +352,16 @@ void TestRegisterLayout::lineTemplateFileRoundTrip() {
     QFile raw(file.path());
     QVERIFY(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    QVERIFY2(bytes.contains("Edit1=\" <0\"\n") && bytes.contains("Edit74=\"_\"\n") && bytes.contains("ComboBox12=11\n"),
+    QVERIFY2(bytes.contains("Edit1=\" <0\"\n") && bytes.contains("Edit74=\"_\"\n") &&
+                 bytes.contains("ComboBox12=11\n"),
              bytes.constData());
 }
 
 void TestRegisterLayout::headerTemplateMissingKeysGiveDefaults() {
     QTemporaryDir dir;
     settings::IniFile file(dir.filePath(QStringLiteral("bank.zag")));
-    file.writeValues(QStringLiteral("ExportEdits"), {{QStringLiteral("Edit25"), QStringLiteral("Реестр")}}, true);
+    file.writeValues(QStringLiteral("ExportEdits"), {{QStringLiteral("Edit25"), QStringLiteral("Реестр")}},
+                     true);
     file.writeInteger(QStringLiteral("ExportComboBox"), QStringLiteral("ComboBox13"), 1);
     file.writeBool(QStringLiteral("ExportCheckBox"), QStringLiteral("CheckBox1"), false);
     ExportTemplate t;
@@ -367,7 +422,8 @@ void TestRegisterLayout::savingReplacesWholeFileOrNothing() {
         QVERIFY2(e.message().startsWith(QStringLiteral("Реестр абонентов не сохранен в файл ") + unreachable),
                  qPrintable(e.message()));
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("реестр.txt")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("реестр.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestRegisterLayout)

@@ -22,10 +22,11 @@ const char* const kExportUsage =
 } // namespace
 
 int runExport(const QStringList& args) {
-    const ArgumentReader a(args,
-                           {QStringLiteral("--city"), QStringLiteral("--months"), QStringLiteral("--lines"),
-                            QStringLiteral("--header"), QStringLiteral("--decimal"), QStringLiteral("--out")},
-                           {QStringLiteral("--advance"), QStringLiteral("--arrears"), QStringLiteral("--sber")});
+    const ArgumentReader a(
+        args,
+        {QStringLiteral("--city"), QStringLiteral("--months"), QStringLiteral("--lines"),
+         QStringLiteral("--header"), QStringLiteral("--decimal"), QStringLiteral("--out")},
+        {QStringLiteral("--advance"), QStringLiteral("--arrears"), QStringLiteral("--sber")});
     if (!a.ok())
         return usageError(a.error());
     const QString out = a.value(QStringLiteral("--out"));
@@ -44,7 +45,8 @@ int runExport(const QStringList& args) {
                                                     QStringLiteral("/dat.ini"));
     bankexport::ExportRequest request;
     request.months = workstation.monthsPerNotice();
-    request.mode = workstation.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
+    request.mode =
+        workstation.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
     if (a.flag(QStringLiteral("--advance")))
         request.mode = model::ChargingMode::InAdvance;
     if (a.flag(QStringLiteral("--arrears")))
@@ -78,7 +80,8 @@ int runExport(const QStringList& args) {
         layout.exportTemplate.read(settings::IniFile(lines), bankexport::ExportTemplate::LinePart);
         layout.exportTemplate.read(settings::IniFile(header), bankexport::ExportTemplate::HeaderPart);
         // Without --decimal amounts keep the decimal separator of the locale.
-        layout.exportTemplate.currencySeparator = decimalGiven ? a.value(QStringLiteral("--decimal")) : QStringLiteral(",");
+        layout.exportTemplate.currencySeparator =
+            decimalGiven ? a.value(QStringLiteral("--decimal")) : QStringLiteral(",");
     }
 
     db::ConnectionSettings connection;
@@ -87,7 +90,8 @@ int runExport(const QStringList& args) {
     session.open();
     int count = 0;
     try {
-        const QString text = bankexport::RegisterExport::build(session, request, [&count](int, int total) { count = total; });
+        const QString text =
+            bankexport::RegisterExport::build(session, request, [&count](int, int total) { count = total; });
         bankexport::RegisterExport::save(out, text);
     } catch (const bankexport::ExportError& e) {
         return failure(e.message());
