@@ -1,7 +1,7 @@
 // Creation of the export window and registration of the main window's command that opens it.
 #pragma once
 
-namespace app {
+namespace shell {
 struct ShellContext;
 }
 
@@ -10,7 +10,7 @@ namespace bankexport {
 class TForm28;
 
 // Creates TForm28 (with its template window) as a child of the main window and registers the
-// command "registerExport" (menu "Выгрузка реестра абонентов", tool button "Реестр абонентов").
-TForm28* installExportWindows(app::ShellContext& ctx);
+// command RegisterExport (menu "Выгрузка реестра абонентов", tool button "Реестр абонентов").
+TForm28* installExportWindows(const shell::ShellContext& ctx);
 
 } // namespace bankexport

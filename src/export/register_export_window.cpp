@@ -1,7 +1,6 @@
 // TForm28 "Экспорт": the subscriber register export window.
 #include "export/register_export_window.h"
 
-#include "app/core/workstation.h"
 #include "export/export_error.h"
 #include "export/export_template_window.h"
 #include "export/register_export.h"
@@ -25,18 +24,15 @@
 
 namespace bankexport {
 
-TForm28::TForm28(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : ui::BaseWindow(workstation.settings(), dialogs, parent), m_workstation(workstation) {
-    setObjectName(QStringLiteral("TForm28"));
-    setWindowTitle(QStringLiteral("Экспорт"));
+TForm28::TForm28(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm28"), QStringLiteral("Экспорт")) {
     setWindowFlag(Qt::Tool);
-    setModal(true);
     setSizeGripEnabled(true);
     resize(720, 480);
 
-    m_cities = new db::DataSet(workstation.session(), kCitiesStatement, this);
+    m_cities = new db::DataSet(workstation().session(), kCitiesStatement, this);
     m_cities->setKeyField(QStringLiteral("id_gorod"));
-    m_templateWindow = new TForm29(workstation.settings(), dialogs, workstation.appDir(), this);
+    m_templateWindow = new TForm29(workstation().settings(), dialogs(), workstation().appDir(), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -96,7 +92,7 @@ void TForm28::showEvent(QShowEvent* event) {
             dialogs().message(QStringLiteral("Ошибка"), e.message());
         }
     }
-    ui::BaseWindow::showEvent(event);
+    shell::WorkstationWindow::showEvent(event);
 }
 
 bool TForm28::eventFilter(QObject* watched, QEvent* event) {
@@ -108,7 +104,7 @@ bool TForm28::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return ui::BaseWindow::eventFilter(watched, event);
+    return shell::WorkstationWindow::eventFilter(watched, event);
 }
 
 void TForm28::buildRegister() {
@@ -124,7 +120,7 @@ void TForm28::buildRegister() {
     const QLocale locale;
     layout.decimalPoint = locale.decimalPoint();
     layout.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
-    db::DataSet& requisites = m_workstation.requisites();
+    db::DataSet& requisites = workstation().requisites();
     if (requisites.isOpen() && requisites.currentRow() >= 0)
         layout.inn = requisites.fieldValue(QStringLiteral("inn")).toString();
 
@@ -132,7 +128,7 @@ void TForm28::buildRegister() {
     m_progress->show();
     try {
         const QString text =
-            RegisterExport::build(m_workstation.session(), request, [this](int done, int total) {
+            RegisterExport::build(workstation().session(), request, [this](int done, int total) {
                 if (done == 0)
                     m_progress->setRange(0, total);
                 m_progress->setValue(done);

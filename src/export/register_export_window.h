@@ -1,16 +1,13 @@
 // TForm28 "Экспорт": the subscriber register for a bank, built, shown and saved to a file.
 #pragma once
 
-#include "platform/ui/base_window.h"
+#include "app/shell/workstation_window.h"
 
 class QCheckBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace app {
-class Workstation;
-}
 namespace db {
 class DataSet;
 }
@@ -26,10 +23,10 @@ class TForm29;
 // or the template's, with the months and the charging mode of the workstation's settings, into
 // the memo; "Сохранить" writes it to a file in Windows-1251. "Настроить" opens the template
 // window. The window takes the workstation colour each time it is shown.
-class TForm28 : public ui::BaseWindow {
+class TForm28 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm28(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm28(const shell::ShellContext& context);
     ~TForm28() override;
 
     TForm29* templateWindow() const { return m_templateWindow; }
@@ -44,7 +41,6 @@ private:
     void buildRegister();
     void saveRegister();
 
-    app::Workstation& m_workstation;
     db::DataSet* m_cities = nullptr;
     TForm29* m_templateWindow = nullptr;
     QPlainTextEdit* m_memo = nullptr;    // Memo2

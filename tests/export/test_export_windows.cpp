@@ -65,7 +65,7 @@ void TestExportWindows::initTestCase() {
     addGoldenRegister(h->session());
     h->workstation->settings().setCheckBox(64, true); // charging in arrears
     bankexport::installExportWindows(*h->context);
-    m_window = h->run(QStringLiteral("registerExport"));
+    m_window = h->run(shell::CommandId::RegisterExport);
     QVERIFY(m_window);
     QCOMPARE(m_window->objectName(), QStringLiteral("TForm28"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Экспорт"));

@@ -37,6 +37,8 @@ int runInitDb(const QStringList& args);
 int runDemo(const QStringList& args);
 int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
+int runPay(const QStringList& args);
+int runArchive(const QStringList& args);
 int runExport(const QStringList& args);
 
 } // namespace korvelctl
