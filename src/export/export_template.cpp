@@ -47,11 +47,11 @@ ExportTemplate ExportTemplate::defaults() {
     return t;
 }
 
-void ExportTemplate::read(const settings::IniFile& file, int parts) {
+void ExportTemplate::read(const settings::IniFile& file, int controls) {
     const QString edits = QLatin1String(kEditsSection), combos = QLatin1String(kComboSection),
                   checks = QLatin1String(kCheckSection);
     const auto text = [&](const QString& key) { return file.readString(edits, key, kDefaultText); };
-    if (parts & LinePart) {
+    if (controls & LineRows) {
         for (int n = 1; n <= kLineRows; ++n) {
             LineRow& r = lines[n - 1];
             r.leftSeparator = text(leftSeparatorKey(n));
@@ -62,7 +62,7 @@ void ExportTemplate::read(const settings::IniFile& file, int parts) {
             r.field = file.readInteger(combos, fieldKey(n), -1);
         }
     }
-    if (parts & HeaderPart) {
+    if (controls & HeaderRows) {
         for (int k = 1; k <= kHeaderRows; ++k) {
             HeaderRow& h = header[k - 1];
             h.text = text(headerTextKey(k));
@@ -70,13 +70,13 @@ void ExportTemplate::read(const settings::IniFile& file, int parts) {
             h.lineBreak = file.readBool(checks, lineBreakKey(k), true);
         }
     }
-    if (parts & CurrencyPart)
+    if (controls & CurrencySeparator)
         currencySeparator = text(currencySeparatorKey());
 }
 
-void ExportTemplate::write(settings::IniFile& file, int parts) const {
+void ExportTemplate::write(settings::IniFile& file, int controls) const {
     QVector<QPair<QString, QString>> edits, combos, checks;
-    if (parts & LinePart) {
+    if (controls & LineRows) {
         for (int n = 1; n <= kLineRows; ++n) {
             const LineRow& r = lines[n - 1];
             edits.push_back({leftSeparatorKey(n), r.leftSeparator});
@@ -87,7 +87,7 @@ void ExportTemplate::write(settings::IniFile& file, int parts) const {
             combos.push_back({fieldKey(n), QString::number(r.field)});
         }
     }
-    if (parts & HeaderPart) {
+    if (controls & HeaderRows) {
         for (int k = 1; k <= kHeaderRows; ++k) {
             const HeaderRow& h = header[k - 1];
             edits.push_back({headerTextKey(k), h.text});
@@ -95,7 +95,7 @@ void ExportTemplate::write(settings::IniFile& file, int parts) const {
             checks.push_back({lineBreakKey(k), h.lineBreak ? QStringLiteral("1") : QStringLiteral("0")});
         }
     }
-    if (parts & CurrencyPart)
+    if (controls & CurrencySeparator)
         edits.push_back({currencySeparatorKey(), currencySeparator});
     if (!edits.isEmpty())
         file.writeValues(QLatin1String(kEditsSection), edits, true);

@@ -58,13 +58,13 @@ struct ExportTemplate {
     std::array<HeaderRow, kHeaderRows> header;
     QString currencySeparator = QStringLiteral(";");
 
-    // Which controls a store covers.
-    enum Part { LinePart = 1, HeaderPart = 2, CurrencyPart = 4, AllParts = 7 };
+    // Which controls a store covers: a page of the template window, or the currency separator.
+    enum Controls { LineRows = 1, HeaderRows = 2, CurrencySeparator = 4, AllControls = 7 };
 
-    // Sets the parts from the file (missing keys give the defaults); other parts stay.
-    void read(const settings::IniFile& file, int parts = AllParts);
-    // Writes the parts to the file; keys of other parts that the file has are kept.
-    void write(settings::IniFile& file, int parts = AllParts) const;
+    // Sets those controls from the file (missing keys give the defaults); the others stay.
+    void read(const settings::IniFile& file, int controls = AllControls);
+    // Writes those controls to the file; other keys the file has are kept.
+    void write(settings::IniFile& file, int controls = AllControls) const;
 
     // The template a fresh workstation has: every text ";", nothing selected, every box checked.
     static ExportTemplate defaults();

@@ -178,8 +178,8 @@ ExportTemplate TForm29::exportTemplate() const {
     return t;
 }
 
-void TForm29::setExportTemplate(const ExportTemplate& t, int parts) {
-    if (parts & ExportTemplate::LinePart) {
+void TForm29::setExportTemplate(const ExportTemplate& t, int controls) {
+    if (controls & ExportTemplate::LineRows) {
         for (int n = 1; n <= ExportTemplate::kLineRows; ++n) {
             const LineRow& r = t.lines[size_t(n - 1)];
             m_edits[2 * n - 2]->setText(r.leftSeparator);
@@ -191,7 +191,7 @@ void TForm29::setExportTemplate(const ExportTemplate& t, int parts) {
                                                                                                 : -1);
         }
     }
-    if (parts & ExportTemplate::HeaderPart) {
+    if (controls & ExportTemplate::HeaderRows) {
         for (int k = 1; k <= ExportTemplate::kHeaderRows; ++k) {
             const HeaderRow& h = t.header[size_t(k - 1)];
             QComboBox* item = m_combos[12 + k - 1];
@@ -200,7 +200,7 @@ void TForm29::setExportTemplate(const ExportTemplate& t, int parts) {
             m_checks[k - 1]->setChecked(h.lineBreak);
         }
     }
-    if (parts & ExportTemplate::CurrencyPart)
+    if (controls & ExportTemplate::CurrencySeparator)
         m_edits[74]->setText(t.currencySeparator);
 }
 
@@ -222,7 +222,7 @@ void TForm29::saveFile(Page page) {
     if (path.isEmpty())
         return;
     settings::IniFile file(withExtension(path, extension));
-    exportTemplate().write(file, lines ? ExportTemplate::LinePart : ExportTemplate::HeaderPart);
+    exportTemplate().write(file, lines ? ExportTemplate::LineRows : ExportTemplate::HeaderRows);
 }
 
 void TForm29::loadFile(Page page) {
@@ -233,7 +233,7 @@ void TForm29::loadFile(Page page) {
         templateFolder());
     if (path.isEmpty())
         return;
-    const int part = lines ? ExportTemplate::LinePart : ExportTemplate::HeaderPart;
+    const int part = lines ? ExportTemplate::LineRows : ExportTemplate::HeaderRows;
     ExportTemplate t = exportTemplate();
     t.read(settings::IniFile(path), part);
     setExportTemplate(t, part);

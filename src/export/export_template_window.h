@@ -38,7 +38,7 @@ public:
     void saveToSettings();
     // What the controls hold.
     ExportTemplate exportTemplate() const;
-    void setExportTemplate(const ExportTemplate& t, int parts = ExportTemplate::AllParts);
+    void setExportTemplate(const ExportTemplate& t, int controls = ExportTemplate::AllControls);
 
     // The folder the template file dialogs start in.
     QString templateFolder() const;

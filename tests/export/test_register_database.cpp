@@ -19,8 +19,8 @@ namespace {
 
 ExportTemplate goldenTemplate() {
     ExportTemplate t = ExportTemplate::defaults();
-    t.read(settings::IniFile(dataFile(QStringLiteral("lines.sxt"))), ExportTemplate::LinePart);
-    t.read(settings::IniFile(dataFile(QStringLiteral("header.zag"))), ExportTemplate::HeaderPart);
+    t.read(settings::IniFile(dataFile(QStringLiteral("lines.sxt"))), ExportTemplate::LineRows);
+    t.read(settings::IniFile(dataFile(QStringLiteral("header.zag"))), ExportTemplate::HeaderRows);
     t.currencySeparator = QStringLiteral(".");
     return t;
 }

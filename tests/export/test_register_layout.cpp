@@ -329,10 +329,10 @@ void TestRegisterLayout::lineTemplateFileRoundTrip() {
     // An existing file keeps the keys it had and gets the page's keys overwritten.
     file.writeString(QStringLiteral("ExportEdits"), QStringLiteral("Edit1"), QStringLiteral("old"));
     file.writeString(QStringLiteral("Other"), QStringLiteral("Key"), QStringLiteral("kept"));
-    first.write(file, ExportTemplate::LinePart);
+    first.write(file, ExportTemplate::LineRows);
 
     ExportTemplate second = ExportTemplate::defaults(); // another workstation
-    second.read(settings::IniFile(file.path()), ExportTemplate::LinePart);
+    second.read(settings::IniFile(file.path()), ExportTemplate::LineRows);
     for (int n = 0; n < ExportTemplate::kLineRows; ++n) {
         const LineRow &a = first.lines[size_t(n)], &b = second.lines[size_t(n)];
         QCOMPARE(b.leftSeparator, a.leftSeparator);
@@ -368,7 +368,7 @@ void TestRegisterLayout::headerTemplateMissingKeysGiveDefaults() {
     for (HeaderRow& h : t.header)
         h = HeaderRow{QStringLiteral("x"), 2, false};
     t.lines[0].leftSeparator = QStringLiteral("line part untouched");
-    t.read(file, ExportTemplate::HeaderPart);
+    t.read(file, ExportTemplate::HeaderRows);
     QCOMPARE(t.header[0].text, QStringLiteral("Реестр"));
     QCOMPARE(t.header[0].computed, int(HeaderTotal));
     QCOMPARE(t.header[0].lineBreak, false);

@@ -77,8 +77,8 @@ int runExport(const QStringList& args) {
                 return failure(QStringLiteral("template file \"%1\" not found").arg(f));
         layout.layout = bankexport::Layout::Template;
         layout.exportTemplate = bankexport::ExportTemplate::defaults();
-        layout.exportTemplate.read(settings::IniFile(lines), bankexport::ExportTemplate::LinePart);
-        layout.exportTemplate.read(settings::IniFile(header), bankexport::ExportTemplate::HeaderPart);
+        layout.exportTemplate.read(settings::IniFile(lines), bankexport::ExportTemplate::LineRows);
+        layout.exportTemplate.read(settings::IniFile(header), bankexport::ExportTemplate::HeaderRows);
         // Without --decimal amounts keep the decimal separator of the locale.
         layout.exportTemplate.currencySeparator =
             decimalGiven ? a.value(QStringLiteral("--decimal")) : QStringLiteral(",");
