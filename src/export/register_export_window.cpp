@@ -132,6 +132,8 @@ void TForm28::buildRegister() {
                 if (done == 0)
                     m_progress->setRange(0, total);
                 m_progress->setValue(done);
+                if (done % 1000 == 0)
+                    m_progress->repaint(); // the building holds the event loop; show the bar moving
             });
         m_text = text;
         QString shown = text;

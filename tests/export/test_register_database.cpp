@@ -36,12 +36,13 @@ private slots:
     void templateGolden();
     void korvelctlWritesGoldenFiles_data();
     void korvelctlWritesGoldenFiles();
+    void korvelctlTakesWorkstationDefaults();
     void korvelctlRefusesBadArguments_data();
     void korvelctlRefusesBadArguments();
     void subscriberWithoutTariffStopsWithoutFile();
 
 private:
-    int korvelctl(const QStringList& args, QString* errors = nullptr);
+    int korvelctl(const QStringList& args, QString* errors = nullptr, const QString& program = QString());
 
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
@@ -90,12 +91,13 @@ void TestRegisterDatabase::templateGolden() {
     QCOMPARE(fileBytes(out), golden(QStringLiteral("template_arrears.txt")));
 }
 
-int TestRegisterDatabase::korvelctl(const QStringList& args, QString* errors) {
+int TestRegisterDatabase::korvelctl(const QStringList& args, QString* errors, const QString& program) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
+    p.start(program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl")
+                              : program,
             QStringList{QStringLiteral("export"), QStringLiteral("--database"), m_db->name()} + args);
     if (!p.waitForFinished(60000))
         return -1;
@@ -127,6 +129,25 @@ void TestRegisterDatabase::korvelctlWritesGoldenFiles() {
     QCOMPARE(korvelctl(args + QStringList{QStringLiteral("--out"), out}, &errors), 0);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
     QCOMPARE(fileBytes(out), golden(goldenFile));
+}
+
+void TestRegisterDatabase::korvelctlTakesWorkstationDefaults() {
+    // A workstation charging 3 months in advance keeps that in the dat.ini beside the program.
+    QTemporaryDir workstation;
+    const QString program = workstation.filePath(QStringLiteral("korvelctl"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), program));
+    settings::IniFile ini(workstation.filePath(QStringLiteral("dat.ini")));
+    ini.writeInteger(QStringLiteral("ComboBoxs"), QStringLiteral("ComboBox1"), 1);
+    ini.writeBool(QStringLiteral("CheckBoxsnast"), QStringLiteral("CheckBox64"), false);
+    const QString out = m_dir.filePath(QStringLiteral("defaults.txt"));
+    QCOMPARE(korvelctl({QStringLiteral("--sber"), QStringLiteral("--out"), out}, nullptr, program), 0);
+    QCOMPARE(fileBytes(out), golden(QStringLiteral("sberbank_advance_3.txt")));
+    // Given options win.
+    QCOMPARE(korvelctl({QStringLiteral("--months"), QStringLiteral("1"), QStringLiteral("--arrears"),
+                        QStringLiteral("--sber"), QStringLiteral("--out"), out},
+                       nullptr, program),
+             0);
+    QCOMPARE(fileBytes(out), golden(QStringLiteral("sberbank_arrears.txt")));
 }
 
 void TestRegisterDatabase::korvelctlRefusesBadArguments_data() {
