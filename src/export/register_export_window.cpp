@@ -5,13 +5,13 @@
 #include "export/export_template_window.h"
 #include "export/register_export.h"
 #include "export/register_statement.h"
+#include "model/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCheckBox>
-#include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -119,7 +119,7 @@ void TForm28::buildRegister() {
     layout.exportTemplate = m_templateWindow->exportTemplate();
     const QLocale locale;
     layout.decimalPoint = locale.decimalPoint();
-    layout.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+    layout.date = locale.toString(model::Clock::today(), QLocale::ShortFormat);
     db::DataSet& requisites = workstation().requisites();
     if (requisites.isOpen() && requisites.currentRow() >= 0)
         layout.inn = requisites.fieldValue(QStringLiteral("inn")).toString();

@@ -1,13 +1,13 @@
 // korvelctl export: the subscriber register for a bank, in the Sberbank layout or a template's, to a file.
 #include "export/export_error.h"
 #include "export/register_export.h"
+#include "model/clock.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
 #include "platform/settings/workstation_settings.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -68,7 +68,7 @@ int runExport(const QStringList& args) {
     const QLocale locale = QLocale::system();
     bankexport::LayoutOptions& layout = request.layout;
     layout.decimalPoint = locale.decimalPoint();
-    layout.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+    layout.date = locale.toString(model::Clock::today(), QLocale::ShortFormat);
     if (sber) {
         layout.layout = bankexport::Layout::Sberbank;
     } else {
