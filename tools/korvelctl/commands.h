@@ -42,5 +42,6 @@ int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
 int runPay(const QStringList& args);
 int runArchive(const QStringList& args);
+int runExport(const QStringList& args);
 
 } // namespace korvelctl
