@@ -2,6 +2,7 @@
 
 #include "app/windows/settings_dialog.h"
 #include "directories/install_windows.h"
+#include "payments/install_payment_windows.h"
 #include "subscribers/install_entrance_windows.h"
 
 namespace app {
@@ -10,6 +11,7 @@ void installWindows(ShellContext& context) {
     // The order of creation follows the start-up order of the windows.
     directories::installWindows(context);
     subscribers::installEntranceWindows(context);
+    payments::installPaymentWindows(context);
     SettingsDialog::install(context);
 }
 

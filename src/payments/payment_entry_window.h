@@ -1,0 +1,46 @@
+// The manual payment entry window TForm17: account, amount, date and place of one payment at a time.
+#pragma once
+
+#include "directories/workstation_window.h"
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace ui {
+class DbDateEdit;
+}
+
+namespace payments {
+
+// Each "Добавить" records one payment through the payment core and clears the account and the
+// amount for the next one, keeping the date and the place. Closing the window tells the
+// workstation that paid sums changed, so the main window's debts are re-read.
+class TForm17 : public directories::WorkstationWindow {
+    Q_OBJECT
+public:
+    TForm17(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // "Просмотр" runs this (it opens the payments journal).
+    void setJournalOpener(std::function<void()> open) { m_openJournal = std::move(open); }
+
+    static QString notRegisteredText();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void add();
+
+    QLineEdit* m_account = nullptr;
+    QLineEdit* m_amount = nullptr;
+    ui::DbDateEdit* m_date = nullptr;
+    QComboBox* m_place = nullptr;
+    QPushButton* m_add = nullptr;
+    std::function<void()> m_openJournal;
+};
+
+} // namespace payments
