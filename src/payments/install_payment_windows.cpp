@@ -9,6 +9,8 @@
 #include "payments/register_archiver.h"
 #include "platform/db/error.h"
 
+#include <stdexcept>
+
 namespace payments {
 
 PaymentWindows installPaymentWindows(app::ShellContext& ctx) {
@@ -34,7 +36,13 @@ PaymentWindows installPaymentWindows(app::ShellContext& ctx) {
 
     w.entry->setJournalOpener([&commands] { commands.run(QStringLiteral("paymentsJournal")); });
     w.archives->setJournalOpener([&dialogs, journal](const QString& archive) {
-        journal->setArchiveSuffix(archive);
+        try {
+            journal->setArchiveSuffix(archive);
+        } catch (const std::invalid_argument&) {
+            // A list entry the archiving did not make names no archive view.
+            dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Архив %1 не найден").arg(archive));
+            return;
+        }
         dialogs.showModal(journal);
     });
     return w;

@@ -133,6 +133,7 @@ void TForm18::buildGrids() {
     ui::KeyFilter::install(m_account, ui::KeyFilter::Keys::Digits);
     m_place = new QComboBox(this);
     m_place->setObjectName(QStringLiteral("ComboBox1"));
+    m_place->setMinimumContentsLength(12);
     m_from = new ui::DbDateEdit(this);
     m_from->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_from->setNull();

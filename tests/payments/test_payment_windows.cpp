@@ -130,7 +130,7 @@ private slots:
         retype(placeBox->lineEdit(), "Касса на Ленина");
         QTest::keyClicks(account, "100245");
         QTest::keyClicks(amount, "99.99");
-        QTest::mouseClick(child<QPushButton>(entry, "Button1"), Qt::LeftButton);
+        QTest::keyClick(placeBox->lineEdit(), Qt::Key_Return);
         QCOMPARE(payments(), 2);
         QCOMPARE(paid(kAccount), *Money::parse("750,49"));
         QCOMPARE(
@@ -139,6 +139,11 @@ private slots:
             QStringLiteral("Касса на Ленина 2016-11-15"));
         QCOMPARE(placeBox->currentText(), QStringLiteral("Касса на Ленина"));
         QCOMPARE(date->nullableDate(), QDate(2016, 11, 15));
+        QTest::keyClicks(account, "100246");
+        QTest::keyClicks(amount, "1");
+        QTest::mouseClick(child<QPushButton>(entry, "Button1"), Qt::LeftButton);
+        QCOMPARE(payments(), 3);
+        QCOMPARE(paid(kOther), *Money::parse("1"));
         QVERIFY(h->dialogs.messages().isEmpty());
 
         QSignalSpy refreshed(h->workstation.get(), &app::Workstation::subscribersChanged);
