@@ -15,10 +15,9 @@
 
 namespace payments {
 
-TForm31::TForm31(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : directories::WorkstationWindow(workstation, dialogs, QStringLiteral("TForm31"),
-                                     QStringLiteral("Архивы платежей"), parent),
-      m_archives(std::make_unique<db::DataSet>(workstation.session(), sql::kArchives)) {
+TForm31::TForm31(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm31"), QStringLiteral("Архивы платежей")),
+      m_archives(std::make_unique<db::DataSet>(context.workstation.session(), sql::kArchives)) {
     setWindowFlag(Qt::Tool);
     setSizeGripEnabled(true);
     m_list = new ui::DbLookupCombo(this);
@@ -68,7 +67,7 @@ void TForm31::showEvent(QShowEvent* event) {
         m_name->clear();
         reread();
     }
-    directories::WorkstationWindow::showEvent(event);
+    shell::WorkstationWindow::showEvent(event);
 }
 
 void TForm31::changeEvent(QEvent* event) {
@@ -77,7 +76,7 @@ void TForm31::changeEvent(QEvent* event) {
         setWindowOpacity(1.0);
         reread();
     }
-    directories::WorkstationWindow::changeEvent(event);
+    shell::WorkstationWindow::changeEvent(event);
 }
 
 void TForm31::openJournal() {

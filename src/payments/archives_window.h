@@ -1,7 +1,7 @@
 // The archives window TForm31: the list of payment archives, opening the journal on the chosen one.
 #pragma once
 
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <functional>
 #include <memory>
@@ -20,10 +20,10 @@ namespace payments {
 // The chosen archive's name goes into the hidden Edit1 when the list closes; "OK" opens the
 // journal on it (on the current register when nothing was chosen), and when the journal closes
 // the name is emptied and the window closes.
-class TForm31 : public directories::WorkstationWindow {
+class TForm31 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm31(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm31(const shell::ShellContext& context);
     ~TForm31() override;
 
     // "OK" runs this with the archive name (empty for the current register); it returns when

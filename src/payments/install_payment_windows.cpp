@@ -1,7 +1,7 @@
 // Creates the payment windows once and registers their commands.
 #include "payments/install_payment_windows.h"
 
-#include "app/windows/shell_context.h"
+#include "app/shell/shell_context.h"
 #include "payments/archives_window.h"
 #include "payments/payment_entry_window.h"
 #include "payments/payment_error.h"
@@ -13,28 +13,25 @@
 
 namespace payments {
 
-PaymentWindows installPaymentWindows(app::ShellContext& ctx) {
+PaymentWindows installPaymentWindows(const shell::ShellContext& ctx) {
+    using shell::CommandId;
     PaymentWindows w{};
-    w.entry = new TForm17(ctx.workstation, ctx.dialogs, ctx.mainWindow);
-    w.journal = new TForm18(ctx.workstation, ctx.dialogs, ctx.mainWindow);
-    w.archives = new TForm31(ctx.workstation, ctx.dialogs, ctx.mainWindow);
+    w.entry = new TForm17(ctx);
+    w.journal = new TForm18(ctx);
+    w.archives = new TForm31(ctx);
     ui::Dialogs& dialogs = ctx.dialogs;
-    app::CommandRegistry& commands = ctx.commands;
+    app::Workstation& workstation = ctx.workstation;
     TForm18* journal = w.journal;
 
-    ctx.commands.add(QStringLiteral("manualPayment"),
-                     [&dialogs, entry = w.entry] { dialogs.showModal(entry); });
-    ctx.commands.add(QStringLiteral("paymentsJournal"), [&dialogs, journal] {
+    ctx.commands.add(CommandId::ManualPayment, [&dialogs, entry = w.entry] { dialogs.showModal(entry); });
+    ctx.commands.add(CommandId::PaymentsJournal, [&dialogs, journal] {
         journal->setArchiveSuffix(QString());
         dialogs.showModal(journal);
     });
-    ctx.commands.add(QStringLiteral("archives"),
-                     [&dialogs, archives = w.archives] { dialogs.showModal(archives); });
-    app::Workstation& workstation = ctx.workstation;
-    ctx.commands.add(QStringLiteral("archiveRegister"),
+    ctx.commands.add(CommandId::Archives, [&dialogs, archives = w.archives] { dialogs.showModal(archives); });
+    ctx.commands.add(CommandId::ArchiveRegister,
                      [&workstation, &dialogs] { archiveRegister(workstation, dialogs); });
 
-    w.entry->setJournalOpener([&commands] { commands.run(QStringLiteral("paymentsJournal")); });
     w.archives->setJournalOpener([&dialogs, journal](const QString& archive) {
         try {
             journal->setArchiveSuffix(archive);
@@ -57,6 +54,7 @@ void archiveRegister(app::Workstation& workstation, ui::Dialogs& dialogs) {
         dialogs.message(QStringLiteral("Ошибка"), e.message());
         return;
     } catch (const db::Error&) {
+        // Refused before the archive table was made: nothing changed.
         dialogs.message(QStringLiteral("Ошибка"), RegisterArchiver::createFailedText());
         return;
     }

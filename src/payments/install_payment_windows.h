@@ -2,9 +2,11 @@
 #pragma once
 
 namespace app {
-struct ShellContext;
 class Workstation;
-} // namespace app
+}
+namespace shell {
+struct ShellContext;
+}
 namespace ui {
 class Dialogs;
 }
@@ -22,9 +24,9 @@ struct PaymentWindows {
 };
 
 // Creates the entry window, the journal and the archives window (parented to ctx.mainWindow) and
-// registers "manualPayment", "paymentsJournal", "archives" and "archiveRegister". Other windows
-// open the journal by running "paymentsJournal".
-PaymentWindows installPaymentWindows(app::ShellContext& ctx);
+// registers ManualPayment, PaymentsJournal, Archives and ArchiveRegister. Other windows open the
+// journal by running PaymentsJournal.
+PaymentWindows installPaymentWindows(const shell::ShellContext& ctx);
 
 // "Архивирование реестра платежей": asks, archives the register under today's month, and says how
 // it went.

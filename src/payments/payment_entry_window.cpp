@@ -29,9 +29,8 @@ QString TForm17::notRegisteredText() {
     return QStringLiteral("Данный л. счет не зарегистрирован или \n такая запись в базе уже имеется");
 }
 
-TForm17::TForm17(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : directories::WorkstationWindow(workstation, dialogs, QStringLiteral("TForm17"),
-                                     QStringLiteral("Ввод оплаты"), parent) {
+TForm17::TForm17(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm17"), QStringLiteral("Ввод оплаты")) {
     setWindowFlag(Qt::Tool);
     auto label = [this](const QString& text) { return new QLabel(text, this); };
 
@@ -88,10 +87,8 @@ TForm17::TForm17(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* p
     setTabOrder(m_add, view);
 
     connect(m_add, &QPushButton::clicked, this, &TForm17::add);
-    connect(view, &QPushButton::clicked, this, [this] {
-        if (m_openJournal)
-            m_openJournal();
-    });
+    // The journal is opened as the main window opens it.
+    connect(view, &QPushButton::clicked, this, [this] { commands().run(shell::CommandId::PaymentsJournal); });
 }
 
 void TForm17::add() {
@@ -143,7 +140,7 @@ void TForm17::showEvent(QShowEvent* event) {
         m_place->setEditText(QStringLiteral("Офис"));
         m_account->setFocus();
     }
-    directories::WorkstationWindow::showEvent(event);
+    shell::WorkstationWindow::showEvent(event);
 }
 
 void TForm17::hideEvent(QHideEvent* event) {
@@ -154,7 +151,7 @@ void TForm17::hideEvent(QHideEvent* event) {
             showFailure(e.message());
         }
     }
-    directories::WorkstationWindow::hideEvent(event);
+    shell::WorkstationWindow::hideEvent(event);
 }
 
 } // namespace payments

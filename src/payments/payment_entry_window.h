@@ -1,9 +1,7 @@
 // The manual payment entry window TForm17: account, amount, date and place of one payment at a time.
 #pragma once
 
-#include "directories/workstation_window.h"
-
-#include <functional>
+#include "app/shell/workstation_window.h"
 
 class QComboBox;
 class QLineEdit;
@@ -18,13 +16,10 @@ namespace payments {
 // Each "Добавить" records one payment through the payment core and clears the account and the
 // amount for the next one, keeping the date and the place. Closing the window tells the
 // workstation that paid sums changed, so the main window's debts are re-read.
-class TForm17 : public directories::WorkstationWindow {
+class TForm17 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm17(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
-
-    // "Просмотр" runs this (it opens the payments journal).
-    void setJournalOpener(std::function<void()> open) { m_openJournal = std::move(open); }
+    explicit TForm17(const shell::ShellContext& context);
 
     static QString notRegisteredText();
 
@@ -40,7 +35,6 @@ private:
     ui::DbDateEdit* m_date = nullptr;
     QComboBox* m_place = nullptr;
     QPushButton* m_add = nullptr;
-    std::function<void()> m_openJournal;
 };
 
 } // namespace payments

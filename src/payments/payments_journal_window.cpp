@@ -73,10 +73,9 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 } // namespace
 
-TForm18::TForm18(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : directories::WorkstationWindow(workstation, dialogs, QStringLiteral("TForm18"),
-                                     QStringLiteral("Платежи"), parent) {
-    db::Session& session = workstation.session();
+TForm18::TForm18(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm18"), QStringLiteral("Платежи")) {
+    db::Session& session = workstation().session();
     m_cities = std::make_unique<db::DataSet>(session, JournalStatements::kCities);
     m_streets = std::make_unique<db::DataSet>(session, JournalStatements::kStreets);
     m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
@@ -309,7 +308,7 @@ void TForm18::showEvent(QShowEvent* event) {
         m_place->setCurrentIndex(0);
         updateSummary();
     }
-    directories::WorkstationWindow::showEvent(event);
+    shell::WorkstationWindow::showEvent(event);
 }
 
 void TForm18::hideEvent(QHideEvent* event) {
@@ -319,7 +318,7 @@ void TForm18::hideEvent(QHideEvent* event) {
         closeLists();
         m_nextSuffix.clear();
     }
-    directories::WorkstationWindow::hideEvent(event);
+    shell::WorkstationWindow::hideEvent(event);
 }
 
 // List choices and the filters report a failing statement by leaving the grid as it was.

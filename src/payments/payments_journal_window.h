@@ -1,7 +1,7 @@
 // The payments journal TForm18: payments by address, name, account, place and dates, deletion, printing.
 #pragma once
 
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 #include "payments/journal_statements.h"
 
 #include <memory>
@@ -25,10 +25,10 @@ namespace payments {
 // next time) as long as it is opened on the same payments: opened on an archive it lists the
 // whole archive, and opened on the current register after an archive it starts from its first
 // statements again. Typed filter values are bound parameters.
-class TForm18 : public directories::WorkstationWindow {
+class TForm18 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm18(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm18(const shell::ShellContext& context);
     ~TForm18() override;
 
     // The archive the next opening shows (its name, such as 11_2016), or empty for the current

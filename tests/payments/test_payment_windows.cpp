@@ -21,6 +21,7 @@
 #include <QtTest>
 
 using model::Money;
+using shell::CommandId;
 using testsupport::WindowHarness;
 
 namespace {
@@ -107,7 +108,7 @@ private slots:
     void entryWholeFlow() {
         fill(false);
         h->workstation->openLists();
-        QDialog* entry = h->run("manualPayment");
+        QDialog* entry = h->run(CommandId::ManualPayment);
         QCOMPARE(entry, static_cast<QDialog*>(w.entry));
         QCOMPARE(entry->windowTitle(), QStringLiteral("Ввод оплаты"));
         auto* account = child<QLineEdit>(entry, "DBEditEh3");
@@ -194,7 +195,7 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(QString, message);
         fill(false);
-        QDialog* entry = h->run("manualPayment");
+        QDialog* entry = h->run(CommandId::ManualPayment);
         WindowHarness::type(child<QLineEdit>(entry, "DBEditEh3"), account);
         WindowHarness::type(child<QLineEdit>(entry, "DBEditEh2"), amount);
         QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
@@ -209,7 +210,7 @@ private slots:
     }
 
     void amountTakesNineCharacters() {
-        QDialog* entry = h->run("manualPayment");
+        QDialog* entry = h->run(CommandId::ManualPayment);
         auto* amount = child<QLineEdit>(entry, "DBEditEh2");
         QTest::keyClicks(amount, "1234567890");
         QCOMPARE(amount->text(), QStringLiteral("123456789"));
@@ -233,7 +234,7 @@ private slots:
     }
 
     void viewOpensJournal() {
-        QDialog* entry = h->run("manualPayment");
+        QDialog* entry = h->run(CommandId::ManualPayment);
         QTest::mouseClick(child<QPushButton>(entry, "Button2"), Qt::LeftButton);
         QCOMPARE(h->dialogs.modalWindows().last().data(), static_cast<QDialog*>(w.journal));
         QVERIFY(w.journal->isVisible());
@@ -270,7 +271,7 @@ private slots:
         QFETCH(QString, rows);
         QFETCH(QString, total);
         fill(true);
-        QDialog* journal = h->run("paymentsJournal");
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
         QCOMPARE(journal, static_cast<QDialog*>(w.journal));
         auto* places = child<QComboBox>(journal, "ComboBox1");
         QCOMPARE(places->itemText(0), QString());
@@ -294,7 +295,7 @@ private slots:
     // clicks on a title sort up, then down; "Сброс" follows the chosen apartment again.
     void journalNameSortAndReset() {
         fill(true);
-        QDialog* journal = h->run("paymentsJournal");
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
         auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
         auto* rows = child<QLabel>(journal, "Label14");
         QCOMPARE(rows->text(), QStringLiteral("3")); // the first apartment's payments
@@ -338,7 +339,7 @@ private slots:
         c.account = 100300;
         f.subscriber(c);
         f.payment(100300, QDate(2016, 5, 1), 1000, "Офис");
-        QDialog* journal = h->run("paymentsJournal");
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
         auto* rows = child<QLabel>(journal, "Label14");
         clickRow(child<ui::DbGrid>(journal, "DBGridEh3"), 0); // the first city
         QCOMPARE(rows->text(), QStringLiteral("6"));
@@ -363,7 +364,7 @@ private slots:
         QFETCH(bool, writeOff);
         QFETCH(QString, summaAfter);
         fill(true);
-        QDialog* journal = h->run("paymentsJournal");
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
         auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
         clickRow(grid, 2); // the 300 payment of 15 March
         QCOMPARE(w.journal->payments().fieldValue("summa_platega").toDouble(), 300.0);
@@ -396,20 +397,20 @@ private slots:
     void archiveBrowsing() {
         fill(true);
         h->dialogs.answerQuestion(false);
-        QVERIFY(h->commands.run("archiveRegister"));
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         QCOMPARE(h->count("select count(*) from korvel.spisarh"), 0);
         h->dialogs.answerQuestion(true);
-        QVERIFY(h->commands.run("archiveRegister"));
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Архивирование завершено успешно"));
         QCOMPARE(payments(), 0);
         h->fixture().payment(kAccount, QDate::currentDate(), 70, "Офис");
         h->dialogs.answerQuestion(true);
-        QVERIFY(h->commands.run("archiveRegister"));
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка создания таблицы архива"));
         QCOMPARE(payments(), 1);
 
-        QDialog* archives = h->run("archives");
+        QDialog* archives = h->run(CommandId::Archives);
         auto* list = child<ui::DbLookupCombo>(archives, "DBLookupComboboxEh1");
         QCOMPARE(list->count(), 1);
         list->setFocus();
@@ -437,14 +438,14 @@ private slots:
         QCOMPARE(paid(kAccount), *Money::parse("500"));
 
         QTest::keyClick(journal, Qt::Key_Escape);
-        QCOMPARE(h->run("paymentsJournal"), static_cast<QDialog*>(w.journal));
+        QCOMPARE(h->run(CommandId::PaymentsJournal), static_cast<QDialog*>(w.journal));
         QVERIFY(w.journal->archiveSuffix().isEmpty());
         QCOMPARE(child<QLabel>(journal, "Label14")->text(), QStringLiteral("1")); // the 70 of the register
     }
 
     void printShowsPreview() {
         fill(true);
-        QDialog* journal = h->run("paymentsJournal");
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
         QTest::mouseClick(child<QPushButton>(journal, "Button2"), Qt::LeftButton);
         auto* preview = qobject_cast<report::ui::PreviewDialog*>(h->dialogs.modalWindows().last().data());
         QVERIFY(preview);
