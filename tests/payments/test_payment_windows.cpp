@@ -364,6 +364,7 @@ private slots:
         QFETCH(bool, writeOff);
         QFETCH(QString, summaAfter);
         fill(true);
+        h->workstation->openLists(); // the main window's lists, which the deletion re-reads
         QDialog* journal = h->run(CommandId::PaymentsJournal);
         auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
         clickRow(grid, 2); // the 300 payment of 15 March
