@@ -360,7 +360,8 @@ void TForm18::apartmentChosen() {
 
 void TForm18::nameFilter() {
     m_account->clear();
-    const JournalStatement st = m_statements.paymentsByName(m_name->text());
+    // Names are stored trimmed, so blanks typed around one cannot be part of it.
+    const JournalStatement st = m_statements.paymentsByName(m_name->text().trimmed());
     try {
         switchPayments(st.sql, st.params, nullptr, {});
     } catch (const db::Error&) {
