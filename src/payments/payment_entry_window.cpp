@@ -2,6 +2,7 @@
 #include "payments/payment_entry_window.h"
 
 #include "app/core/workstation.h"
+#include "model/clock.h"
 #include "model/money.h"
 #include "payments/payment_recorder.h"
 #include "platform/db/error.h"
@@ -135,7 +136,7 @@ void TForm17::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         m_account->clear();
         m_amount->clear();
-        m_date->setNullableDate(QDate::currentDate());
+        m_date->setNullableDate(model::Clock::today());
         m_place->setCurrentIndex(0);
         m_place->setEditText(QStringLiteral("Офис"));
         m_account->setFocus();

@@ -1,11 +1,11 @@
 // The payment entry window, the payments journal and the archives window driven through their
 // controls on a real database.
+#include "model/clock.h"
 #include "model/money.h"
 #include "payments/archives_window.h"
 #include "payments/install_payment_windows.h"
 #include "payments/payment_entry_window.h"
 #include "payments/payments_journal_window.h"
-#include "payments/register_archiver.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
@@ -106,6 +106,7 @@ private slots:
     // Two payments typed as the operator types them: Enter records exactly one, the date and the
     // place stay for the next, and closing the window re-reads the main window's debts.
     void entryWholeFlow() {
+        const model::Clock::Pin leapDay(QDate(2016, 2, 29));
         fill(false);
         h->workstation->openLists();
         QDialog* entry = h->run(CommandId::ManualPayment);
@@ -115,7 +116,7 @@ private slots:
         auto* amount = child<QLineEdit>(entry, "DBEditEh2");
         auto* date = child<ui::DbDateEdit>(entry, "DBDateTimeEditEh1");
         auto* placeBox = child<QComboBox>(entry, "ComboBox1");
-        QCOMPARE(date->nullableDate(), QDate::currentDate());
+        QCOMPARE(date->nullableDate(), QDate(2016, 2, 29));
         QCOMPARE(placeBox->currentText(), QStringLiteral("Офис"));
 
         QTest::keyClicks(account, "100245");
@@ -125,7 +126,8 @@ private slots:
         QCOMPARE(paid(kAccount), *Money::parse("650,50"));
         QVERIFY(account->text().isEmpty());
         QVERIFY(amount->text().isEmpty());
-        QCOMPARE(date->nullableDate(), QDate::currentDate());
+        QCOMPARE(date->nullableDate(), QDate(2016, 2, 29));
+        QCOMPARE(h->scalar("select data_platega from korvel.oplata").toDate(), QDate(2016, 2, 29));
 
         date->setNullableDate(QDate(2016, 11, 15));
         retype(placeBox->lineEdit(), "Касса на Ленина");
@@ -397,6 +399,7 @@ private slots:
     // the journal is back on the register afterwards.
     void archiveBrowsing() {
         fill(true);
+        model::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
         h->dialogs.answerQuestion(false);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         QCOMPARE(h->count("select count(*) from korvel.spisarh"), 0);
@@ -405,7 +408,7 @@ private slots:
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Архивирование завершено успешно"));
         QCOMPARE(payments(), 0);
-        h->fixture().payment(kAccount, QDate::currentDate(), 70, "Офис");
+        h->fixture().payment(kAccount, QDate(2016, 11, 30), 70, "Офис");
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка создания таблицы архива"));
@@ -416,7 +419,7 @@ private slots:
         QCOMPARE(list->count(), 1);
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down);
-        const QString name = payments::RegisterArchiver::archiveName(QDate::currentDate());
+        const QString name = QStringLiteral("11_2016");
         QCOMPARE(list->currentText(), name);
         QCOMPARE(child<QLineEdit>(archives, "Edit1")->text(), name);
         QTest::mouseClick(child<QPushButton>(archives, "Button1"), Qt::LeftButton);
