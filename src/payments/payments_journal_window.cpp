@@ -233,10 +233,7 @@ void TForm18::firstStatements() {
 }
 
 void TForm18::switchEntrances(const QString& sql, db::DataSet* master, const QString& link) {
-    m_entrances->close();
-    m_entrances->setSelectSql(sql);
-    m_entrances->setMaster(master, {link});
-    m_entrances->open();
+    m_entrances->reopen(sql, master, {link}); // throws, and the old list stays
 }
 
 void TForm18::switchPayments(const QString& sql, const db::Params& params, db::DataSet* master,
