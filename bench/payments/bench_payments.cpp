@@ -71,6 +71,13 @@ QByteArray psqlScript(const QList<Payment>& payments) {
     return script.toUtf8();
 }
 
+// CPU time of the children waited for so far (psql), in milliseconds.
+qint64 childrenCpuMs() {
+    struct rusage u {};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 qint64 runPsql(const db::ConnectionSettings& cs, const QString& scriptPath) {
     QElapsedTimer t;
     t.start();
@@ -143,7 +150,9 @@ int main(int argc, char** argv) {
         const qint64 coreCpuMs = cpuMs() - cpuBefore;
         const model::Money afterCore = paidTotal(s);
 
+        const qint64 psqlCpuBefore = childrenCpuMs();
         const qint64 psqlMs = runPsql(s.settings(), script.fileName());
+        const qint64 psqlCpuMs = childrenCpuMs() - psqlCpuBefore;
         if (psqlMs < 0) {
             out << "bench_payments: psql failed" << Qt::endl;
             return 1;
@@ -159,7 +168,7 @@ int main(int argc, char** argv) {
         out << "payment core: " << coreMs << " ms (" << QString::number(coreMs * 1000.0 / kPayments, 'f', 1)
             << " us per payment; CPU of the program " << coreCpuMs << " ms)\n";
         out << "psql script:  " << psqlMs << " ms (" << QString::number(psqlMs * 1000.0 / kPayments, 'f', 1)
-            << " us per payment)\n";
+            << " us per payment; CPU of psql " << psqlCpuMs << " ms)\n";
         out << "time ratio core / psql: "
             << QString::number(double(coreMs) / double(qMax<qint64>(psqlMs, 1)), 'f', 2)
             << " (target <= 1.50)" << Qt::endl;

@@ -6,6 +6,7 @@
 #include "app/windows/settings_dialog.h"
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
+#include "payments/install_payment_windows.h"
 #include "subscribers/install_entrance_windows.h"
 #include "subscribers/install_subscriber_windows.h"
 #include "subscribers/subscriber_card.h"
@@ -20,6 +21,7 @@ void installWindows(const shell::ShellContext& context) {
     if (auto* main = qobject_cast<MainWindow*>(context.mainWindow))
         QObject::connect(main, &MainWindow::subscriberCardRequested, subscriberWindows.card,
                          &subscribers::TForm5::openFor);
+    payments::installPaymentWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
 }

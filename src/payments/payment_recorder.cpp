@@ -54,7 +54,7 @@ PaymentRecorder::Deletion PaymentRecorder::deletePayment(qint64 paymentId, bool 
 }
 
 std::optional<qint64> PaymentRecorder::payerOf(qint64 paymentId) {
-    const db::Result r = m_session.exec(sql::kPayerOfPayment, {{QStringLiteral("oplata_id"), paymentId}});
+    const db::Result r = m_session.read(sql::kPayerOfPayment, {{QStringLiteral("oplata_id"), paymentId}});
     if (r.rowCount() == 0)
         return std::nullopt;
     return r.value(0, 0).toLongLong();

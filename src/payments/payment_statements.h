@@ -29,7 +29,6 @@ inline const QString kPayerOfPayment = QStringLiteral(
 inline const QString kLockRegister = QStringLiteral("LOCK TABLE korvel.oplata IN SHARE ROW EXCLUSIVE MODE");
 inline const QString kArchiveListed =
     QStringLiteral("select exists (select 1 from korvel.spisarh where imy = :imy)");
-inline const QString kServerToday = QStringLiteral("select current_date");
 inline const QString kEmptyRegister = QStringLiteral("DELETE FROM korvel.oplata;");
 inline const QString kListArchive = QStringLiteral("INSERT INTO korvel.spisarh (imy)VALUES (:imy);");
 inline const QString kArchives = QStringLiteral("select DISTINCT imy, id  from korvel.spisarh");

@@ -1,6 +1,7 @@
 // Archiving the payment register as one unit under a lock of the register.
 #include "payments/register_archiver.h"
 
+#include "model/clock.h"
 #include "payments/payment_error.h"
 #include "payments/payment_statements.h"
 #include "platform/db/error.h"
@@ -25,7 +26,7 @@ QString RegisterArchiver::archive(const QDate& day) {
     db::Transaction transaction(m_session);
     // Waits for payments being recorded to finish and keeps new ones out until the end.
     m_session.exec(sql::kLockRegister);
-    const QDate today = day.isValid() ? day : m_session.exec(sql::kServerToday).scalar().toDate();
+    const QDate today = day.isValid() ? day : model::Clock::serverToday(m_session);
     const QString s = archiveName(today);
     const db::Params name{{QStringLiteral("imy"), s}};
     if (m_session.exec(sql::kArchiveListed, name).scalar().toBool())

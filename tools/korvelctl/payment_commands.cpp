@@ -1,5 +1,6 @@
 // korvelctl pay and korvelctl archive: one payment, or the archiving of the register, through the
 // payment core.
+#include "model/clock.h"
 #include "model/money.h"
 #include "payments/payment_recorder.h"
 #include "payments/register_archiver.h"
@@ -37,7 +38,7 @@ int runPay(const QStringList& args) {
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
     if (!day.isValid())
-        day = session.exec(QStringLiteral("select current_date")).scalar().toDate();
+        day = model::Clock::serverToday(session);
     try {
         const qint64 id =
             payments::PaymentRecorder(session).recordPayment(accountNumber, day, *money, a.value(place));

@@ -360,7 +360,9 @@ void DataSet::applySort() {
     for (int i = 0; i < n; ++i)
         m_order[i] = i;
     QVector<SortKey> keys;
-    for (const SortOrder::Key& key : SortOrder::parse(m_sortText).keys()) {
+    // Kept in a variable: ranging over keys() of a temporary would read it after its end.
+    const SortOrder order = SortOrder::parse(m_sortText);
+    for (const SortOrder::Key& key : order.keys()) {
         const int f = fieldIndex(key.field);
         if (f >= 0)
             keys.push_back({f, key.descending});

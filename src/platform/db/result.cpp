@@ -39,7 +39,9 @@ constexpr size_t kChunkSize = 1 << 20;
 char* RowStore::reserve(size_t n) {
     if (m_chunks.empty() || m_chunkUsed + n > m_chunkSize) {
         m_chunkSize = std::max(kChunkSize, n);
-        m_chunks.push_back(std::make_unique<char[]>(m_chunkSize));
+        // Left uninitialised: every byte is written before it is read, and clearing a whole chunk
+        // for a result of one row (an INSERT ... RETURNING) cost more than the statement.
+        m_chunks.push_back(std::unique_ptr<char[]>(new char[m_chunkSize]));
         m_chunkUsed = 0;
     }
     char* p = m_chunks.back().get() + m_chunkUsed;

@@ -1,0 +1,109 @@
+// korvelctl pay and korvelctl archive as a person or a script runs them: output, exit status and
+// what reaches the database.
+#include "model/money.h"
+#include "tests/support/test_database.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int status;
+    QString out, err;
+};
+
+Run korvelctl(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KORVELCTL_PATH), args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+}
+
+} // namespace
+
+class TestKorvelctlPayments : public QObject {
+    Q_OBJECT
+private slots:
+    void pay_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("paid");  // the subscriber's summa afterwards (it starts at 10)
+        QTest::addColumn<QString>("error"); // part of the message on standard error
+
+        QTest::newRow("comma") << QStringList{"--amount", "150,50"} << 0 << "160,50"
+                               << "";
+        QTest::newRow("point, date and place")
+            << QStringList{"--amount", "150.50", "--date", "2016-11-15", "--place", "Почта"} << 0 << "160,50"
+            << "";
+        QTest::newRow("unknown account") << QStringList{"--amount", "10", "--account", "999"} << 1 << "10"
+                                         << "Лицевой счет 999 не зарегистрирован";
+        QTest::newRow("amount not a number") << QStringList{"--amount", "abc"} << 1 << "10"
+                                             << "Неверная сумма платежа";
+        QTest::newRow("zero amount") << QStringList{"--amount", "0"} << 1 << "10"
+                                     << "Неверная сумма платежа";
+        QTest::newRow("bad date") << QStringList{"--amount", "1", "--date", "15.11.2016"} << 2 << "10"
+                                  << "date";
+        QTest::newRow("no amount") << QStringList{} << 2 << "10"
+                                   << "--amount";
+    }
+    void pay() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, paid);
+        QFETCH(QString, error);
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        auto sub = f.subscriberIn(f.place());
+        sub.summa = 10;
+        const qint64 account = f.subscriber(sub);
+
+        QStringList full{"pay", "--database", database.name()};
+        if (!args.contains("--account"))
+            full << "--account" << QString::number(account);
+        const Run r = korvelctl(full + args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QCOMPARE(*model::Money::parse(s->exec("select summa::text from korvel.abonenti").scalar().toString()),
+                 *model::Money::parse(paid));
+        const db::Result rows = s->exec("select oplata_id, data_platega, prizn from korvel.oplata");
+        QCOMPARE(rows.rowCount(), status == 0 ? 1 : 0);
+        if (status == 0) {
+            QCOMPARE(r.out, rows.text(0, 0)); // the payment's id, and nothing else
+            if (args.contains("--date")) {
+                QCOMPARE(rows.value(0, 1).toDate(), QDate(2016, 11, 15));
+                QCOMPARE(rows.text(0, 2), QStringLiteral("Почта"));
+            } else {
+                QCOMPARE(rows.value(0, 1).toDate(), s->exec("select current_date").scalar().toDate());
+            }
+        }
+    }
+
+    void archive() {
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        const qint64 account = f.subscriber(f.subscriberIn(f.place()));
+        f.payment(account, QDate(2016, 11, 1), 350);
+        const QString name = s->exec("select extract(month from current_date)::int || '_' || "
+                                     "extract(year from current_date)::int")
+                                 .scalar()
+                                 .toString();
+        Run r = korvelctl({"archive", "--database", database.name()});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("Архивирование завершено успешно"), qPrintable(r.out));
+        QCOMPARE(s->exec("select count(*) from korvel.oplata" + name).scalar().toInt(), 1);
+        QCOMPARE(s->exec("select count(*) from korvel.oplata").scalar().toInt(), 0);
+
+        r = korvelctl({"archive", "--database", database.name()});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("Ошибка создания таблицы архива"), qPrintable(r.err));
+        QCOMPARE(s->exec("select count(*) from korvel.spisarh").scalar().toInt(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKorvelctlPayments)
+#include "test_korvelctl_payments.moc"

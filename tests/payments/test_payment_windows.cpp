@@ -1,0 +1,462 @@
+// The payment entry window, the payments journal and the archives window driven through their
+// controls on a real database.
+#include "model/clock.h"
+#include "model/money.h"
+#include "payments/archives_window.h"
+#include "payments/install_payment_windows.h"
+#include "payments/payment_entry_window.h"
+#include "payments/payments_journal_window.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "tests/directories/window_harness.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+
+using model::Money;
+using shell::CommandId;
+using testsupport::WindowHarness;
+
+namespace {
+
+const qint64 kAccount = 100245;
+const qint64 kOther = 100246;
+
+template <class T = QWidget> T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qWarning("no control %s", name);
+    return c;
+}
+
+// Clears an entry field and types the text key by key.
+void retype(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    WindowHarness::type(edit, text);
+}
+
+// The total as shown, its digit groups read as plain blanks.
+QString totalOf(QWidget* journal) {
+    return journal->findChild<QLineEdit*>(QStringLiteral("Edit3"))
+        ->text()
+        .replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
+void clickRow(ui::DbGrid* grid, int row) {
+    const QRect r = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+} // namespace
+
+class TestPaymentWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowHarness> h;
+    payments::PaymentWindows w{};
+    testsupport::Fixture::Place place{};
+
+    Money paid(qint64 account) {
+        return *Money::parse(
+            h->scalar("select summa::text from korvel.abonenti where id_abonenta=:a", {{"a", account}})
+                .toString());
+    }
+    qint64 payments() { return h->count("select count(*) from korvel.oplata"); }
+
+    // Registers the two subscribers (summa 500 and 0) in one entrance; with payments, six of them:
+    // 100, 200, 300 from the first, 400, 500, 600 from the second.
+    void fill(bool withPayments) {
+        auto f = h->fixture();
+        place = f.place();
+        auto a = f.subscriberIn(place);
+        a.account = kAccount;
+        a.fio = "О'НИЛ Д.";
+        a.summa = 500;
+        f.subscriber(a);
+        auto b = f.subscriberIn(place);
+        b.account = kOther;
+        b.apartment = 2;
+        b.fio = "ПЕТРОВ П.П.";
+        f.subscriber(b);
+        if (!withPayments)
+            return;
+        f.payment(kAccount, QDate(2016, 2, 29), 100, "Банк");
+        f.payment(kAccount, QDate(2016, 3, 1), 200, "Офис");
+        f.payment(kAccount, QDate(2016, 3, 15), 300, "Банк");
+        f.payment(kOther, QDate(2016, 3, 1), 400, "Банк");
+        f.payment(kOther, QDate(2016, 4, 1), 500, "Почта");
+        f.payment(kOther, QDate(2016, 4, 2), 600.5, "банк");
+    }
+
+private slots:
+    void init() {
+        h = std::make_unique<WindowHarness>();
+        w = payments::installPaymentWindows(*h->context);
+    }
+    void cleanup() { h.reset(); }
+
+    // Two payments typed as the operator types them: Enter records exactly one, the date and the
+    // place stay for the next, and closing the window re-reads the main window's debts.
+    void entryWholeFlow() {
+        const model::Clock::Pin leapDay(QDate(2016, 2, 29));
+        fill(false);
+        h->workstation->openLists();
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        QCOMPARE(entry, static_cast<QDialog*>(w.entry));
+        QCOMPARE(entry->windowTitle(), QStringLiteral("Ввод оплаты"));
+        auto* account = child<QLineEdit>(entry, "DBEditEh3");
+        auto* amount = child<QLineEdit>(entry, "DBEditEh2");
+        auto* date = child<ui::DbDateEdit>(entry, "DBDateTimeEditEh1");
+        auto* placeBox = child<QComboBox>(entry, "ComboBox1");
+        QCOMPARE(date->nullableDate(), QDate(2016, 2, 29));
+        QCOMPARE(placeBox->currentText(), QStringLiteral("Офис"));
+
+        QTest::keyClicks(account, "100245");
+        QTest::keyClicks(amount, "150,50");
+        QTest::keyClick(amount, Qt::Key_Return);
+        QCOMPARE(payments(), 1);
+        QCOMPARE(paid(kAccount), *Money::parse("650,50"));
+        QVERIFY(account->text().isEmpty());
+        QVERIFY(amount->text().isEmpty());
+        QCOMPARE(date->nullableDate(), QDate(2016, 2, 29));
+        QCOMPARE(h->scalar("select data_platega from korvel.oplata").toDate(), QDate(2016, 2, 29));
+
+        date->setNullableDate(QDate(2016, 11, 15));
+        retype(placeBox->lineEdit(), "Касса на Ленина");
+        QTest::keyClicks(account, "100245");
+        QTest::keyClicks(amount, "99.99");
+        QTest::keyClick(placeBox->lineEdit(), Qt::Key_Return);
+        QCOMPARE(payments(), 2);
+        QCOMPARE(paid(kAccount), *Money::parse("750,49"));
+        QCOMPARE(
+            h->scalar("select prizn || ' ' || data_platega from korvel.oplata where summa_platega = 99.99")
+                .toString(),
+            QStringLiteral("Касса на Ленина 2016-11-15"));
+        QCOMPARE(placeBox->currentText(), QStringLiteral("Касса на Ленина"));
+        QCOMPARE(date->nullableDate(), QDate(2016, 11, 15));
+        QTest::keyClicks(account, "100246");
+        QTest::keyClicks(amount, "1");
+        QTest::mouseClick(child<QPushButton>(entry, "Button1"), Qt::LeftButton);
+        QCOMPARE(payments(), 3);
+        QCOMPARE(paid(kOther), *Money::parse("1"));
+        QVERIFY(h->dialogs.messages().isEmpty());
+
+        QSignalSpy refreshed(h->workstation.get(), &app::Workstation::subscribersChanged);
+        QTest::keyClick(entry, Qt::Key_Escape);
+        QVERIFY(!entry->isVisible());
+        QCOMPARE(refreshed.count(), 1);
+        db::DataSet& subscribers = h->workstation->subscribers();
+        QVERIFY(subscribers.locate("id_abonenta", kAccount));
+        QCOMPARE(Money::fromDouble(subscribers.fieldValue("summa").toDouble()), *Money::parse("750,49"));
+    }
+
+    void entryRefusals_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no account") << ""
+                                    << "350"
+                                    << "Введите лицевой счет";
+        QTest::newRow("no amount") << "100245"
+                                   << ""
+                                   << "Введите сумму платежа";
+        QTest::newRow("amount not a number") << "100245"
+                                             << "сто"
+                                             << "Неверная сумма платежа";
+        QTest::newRow("zero") << "100245"
+                              << "0,00"
+                              << "Неверная сумма платежа";
+        QTest::newRow("negative") << "100245"
+                                  << "-5"
+                                  << "Неверная сумма платежа";
+        QTest::newRow("three decimals") << "100245"
+                                        << "1,234"
+                                        << "Неверная сумма платежа";
+        QTest::newRow("two separators") << "100245"
+                                        << "1,2,3"
+                                        << "Неверная сумма платежа";
+        QTest::newRow("unknown account")
+            << "999"
+            << "350"
+            << "Данный л. счет не зарегистрирован или \n такая запись в базе уже имеется";
+        QTest::newRow("account beyond any number")
+            << "99999999999999999999"
+            << "350"
+            << "Данный л. счет не зарегистрирован или \n такая запись в базе уже имеется";
+    }
+    void entryRefusals() {
+        QFETCH(QString, account);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        fill(false);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        WindowHarness::type(child<QLineEdit>(entry, "DBEditEh3"), account);
+        WindowHarness::type(child<QLineEdit>(entry, "DBEditEh2"), amount);
+        QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text, message);
+        QCOMPARE(payments(), 0);
+        QCOMPARE(paid(kAccount), *Money::parse("500"));
+        // The typed payment stays for correction.
+        QCOMPARE(child<QLineEdit>(entry, "DBEditEh3")->text(), account);
+        QCOMPARE(child<QLineEdit>(entry, "DBEditEh2")->text(), amount);
+    }
+
+    void amountTakesNineCharacters() {
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        auto* amount = child<QLineEdit>(entry, "DBEditEh2");
+        QTest::keyClicks(amount, "1234567890");
+        QCOMPARE(amount->text(), QStringLiteral("123456789"));
+        QTest::keyClick(amount, Qt::Key_Backspace);
+        QCOMPARE(amount->text(), QStringLiteral("12345678"));
+    }
+
+    // The window through its own event loop: typed, Enter, Escape.
+    void entryThroughModalLoop() {
+        fill(false);
+        auto* entry = w.entry;
+        QTimer::singleShot(0, entry, [entry] {
+            QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100246");
+            QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "150,50");
+            QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+            QTest::keyClick(child<QLineEdit>(entry, "DBEditEh3"), Qt::Key_Escape);
+        });
+        QCOMPARE(entry->exec(), int(QDialog::Rejected));
+        QCOMPARE(payments(), 1);
+        QCOMPARE(paid(kOther), *Money::parse("150,50"));
+    }
+
+    void viewOpensJournal() {
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        QTest::mouseClick(child<QPushButton>(entry, "Button2"), Qt::LeftButton);
+        QCOMPARE(h->dialogs.modalWindows().last().data(), static_cast<QDialog*>(w.journal));
+        QVERIFY(w.journal->isVisible());
+    }
+
+    void journalFilters_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("nothing: the whole register") << ""
+                                                     << "" << QDate() << QDate() << "6"
+                                                     << "2 100,50";
+        QTest::newRow("place only") << ""
+                                    << "Банк" << QDate() << QDate() << "3"
+                                    << "800,00";
+        QTest::newRow("account and from date") << "100245"
+                                               << "" << QDate(2016, 3, 1) << QDate() << "2"
+                                               << "500,00";
+        QTest::newRow("place and dates") << ""
+                                         << "Банк" << QDate(2016, 3, 1) << QDate(2016, 3, 1) << "1"
+                                         << "400,00";
+        QTest::newRow("nothing matches") << "100245"
+                                         << "Почта" << QDate() << QDate() << "0"
+                                         << "0,00";
+    }
+    void journalFilters() {
+        QFETCH(QString, account);
+        QFETCH(QString, place);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, rows);
+        QFETCH(QString, total);
+        fill(true);
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
+        QCOMPARE(journal, static_cast<QDialog*>(w.journal));
+        auto* places = child<QComboBox>(journal, "ComboBox1");
+        QCOMPARE(places->itemText(0), QString());
+        QCOMPARE(places->count(), 5);
+        QTest::keyClicks(child<QLineEdit>(journal, "Edit2"), account);
+        if (!place.isEmpty()) {
+            places->setFocus();
+            QTest::keyClick(places, Qt::Key_Down);
+            while (places->currentText() != place && places->currentIndex() < places->count() - 1)
+                QTest::keyClick(places, Qt::Key_Down);
+        }
+        QCOMPARE(places->currentText(), place);
+        child<ui::DbDateEdit>(journal, "DBDateTimeEditEh1")->setNullableDate(from);
+        child<ui::DbDateEdit>(journal, "DBDateTimeEditEh2")->setNullableDate(to);
+        QTest::mouseClick(child<QPushButton>(journal, "BitBtn6"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(journal, "Label14")->text(), rows);
+        QCOMPARE(totalOf(journal), total);
+    }
+
+    // The name filter binds what was typed (an apostrophe included) and counts the rows; two
+    // clicks on a title sort up, then down; "Сброс" follows the chosen apartment again.
+    void journalNameSortAndReset() {
+        fill(true);
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
+        auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
+        auto* rows = child<QLabel>(journal, "Label14");
+        QCOMPARE(rows->text(), QStringLiteral("3")); // the first apartment's payments
+        WindowHarness::type(child<QLineEdit>(journal, "Edit1"), "О'НИЛ Д.");
+        QTest::mouseClick(child<QPushButton>(journal, "BitBtn2"), Qt::LeftButton);
+        QCOMPARE(rows->text(), QStringLiteral("3"));
+        retype(child<QLineEdit>(journal, "Edit1"), "НИКТО");
+        QTest::mouseClick(child<QPushButton>(journal, "BitBtn2"), Qt::LeftButton);
+        QCOMPARE(rows->text(), QStringLiteral("0"));
+        QVERIFY(h->dialogs.messages().isEmpty());
+
+        QTest::mouseClick(child<QPushButton>(journal, "BitBtn6"), Qt::LeftButton);
+        QHeaderView* header = grid->horizontalHeader();
+        const int column = grid->columnOfField("data_platega");
+        const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                           header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(w.journal->payments().sortText(), QStringLiteral("data_platega ASC"));
+        QCOMPARE(w.journal->payments().fieldValue("data_platega").toDate(), QDate(2016, 2, 29));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(w.journal->payments().sortText(), QStringLiteral("data_platega DESC"));
+
+        QTest::mouseClick(child<QPushButton>(journal, "Button1"), Qt::LeftButton);
+        QVERIFY(child<QLineEdit>(journal, "Edit1")->text().isEmpty());
+        QCOMPARE(rows->text(), QStringLiteral("3"));
+        QCOMPARE(totalOf(journal), QStringLiteral("600,00"));
+        auto* apartment = child<ui::DbLookupCombo>(journal, "DBLookupComboboxEh2");
+        apartment->setFocus();
+        QTest::keyClick(apartment, Qt::Key_Down);
+        QCOMPARE(w.journal->payments().fieldValue("id_abonenta").toLongLong(), kOther);
+        QCOMPARE(rows->text(), QStringLiteral("3"));
+        QCOMPARE(totalOf(journal), QStringLiteral("1 500,50"));
+    }
+
+    void journalListChoices() {
+        fill(true);
+        auto f = h->fixture();
+        const int street = f.street(f.city("ЯЛТА"), "НАБЕРЕЖНАЯ");
+        auto c = f.subscriberIn(place);
+        c.entrance = f.entrance(street, 7, 1);
+        c.account = 100300;
+        f.subscriber(c);
+        f.payment(100300, QDate(2016, 5, 1), 1000, "Офис");
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
+        auto* rows = child<QLabel>(journal, "Label14");
+        clickRow(child<ui::DbGrid>(journal, "DBGridEh3"), 0); // the first city
+        QCOMPARE(rows->text(), QStringLiteral("6"));
+        clickRow(child<ui::DbGrid>(journal, "DBGridEh3"), 1);
+        QCOMPARE(rows->text(), QStringLiteral("1"));
+        clickRow(child<ui::DbGrid>(journal, "DBGridEh4"), 0);
+        QCOMPARE(rows->text(), QStringLiteral("1"));
+        QCOMPARE(totalOf(journal), QStringLiteral("1 000,00"));
+        clickRow(child<ui::DbGrid>(journal, "DBGridEh3"), 0);
+        clickRow(child<ui::DbGrid>(journal, "DBGridEh4"), 0);
+        clickRow(child<ui::DbGrid>(journal, "DBGridEh1"), 0);
+        QCOMPARE(rows->text(), QStringLiteral("6"));
+    }
+
+    void journalDeletion_data() {
+        QTest::addColumn<bool>("writeOff");
+        QTest::addColumn<QString>("summaAfter");
+        QTest::newRow("written off") << true << "200";
+        QTest::newRow("kept on the account") << false << "500";
+    }
+    void journalDeletion() {
+        QFETCH(bool, writeOff);
+        QFETCH(QString, summaAfter);
+        fill(true);
+        h->workstation->openLists(); // the main window's lists, which the deletion re-reads
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
+        auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
+        clickRow(grid, 2); // the 300 payment of 15 March
+        QCOMPARE(w.journal->payments().fieldValue("summa_platega").toDouble(), 300.0);
+        h->dialogs.answerQuestion(true);
+        h->dialogs.answerQuestion(writeOff);
+        QSignalSpy refreshed(h->workstation.get(), &app::Workstation::subscribersChanged);
+        // The grid's context menu, its only item chosen with the keyboard.
+        QTimer::singleShot(0, [] {
+            QWidget* menu = QApplication::activePopupWidget();
+            QVERIFY(menu);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QRect r = grid->visualRect(grid->model()->index(2, 0));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(),
+                                grid->viewport()->mapToGlobal(r.center()));
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+        QCOMPARE(h->dialogs.messages().size(), 2);
+        QCOMPARE(h->dialogs.messages()[0].text, QStringLiteral("Вы уверены, что хотите удалить платежку?"));
+        QCOMPARE(h->dialogs.messages()[1].text, QStringLiteral("Списать данные средства со счета клиента?"));
+        QCOMPARE(h->dialogs.messages()[1].caption, QStringLiteral("Внимание!"));
+        QCOMPARE(payments(), 5);
+        QCOMPARE(paid(kAccount), *Money::parse(summaAfter));
+        QCOMPARE(child<QLabel>(journal, "Label14")->text(), QStringLiteral("2"));
+        QCOMPARE(refreshed.count(), 1);
+    }
+
+    // Archiving through its command, then the archive browsed in the journal and left unchanged;
+    // the journal is back on the register afterwards.
+    void archiveBrowsing() {
+        fill(true);
+        model::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
+        h->dialogs.answerQuestion(false);
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
+        QCOMPARE(h->count("select count(*) from korvel.spisarh"), 0);
+        h->dialogs.answerQuestion(true);
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Архивирование завершено успешно"));
+        QCOMPARE(payments(), 0);
+        h->fixture().payment(kAccount, QDate(2016, 11, 30), 70, "Офис");
+        h->dialogs.answerQuestion(true);
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка создания таблицы архива"));
+        QCOMPARE(payments(), 1);
+
+        QDialog* archives = h->run(CommandId::Archives);
+        auto* list = child<ui::DbLookupCombo>(archives, "DBLookupComboboxEh1");
+        QCOMPARE(list->count(), 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        const QString name = QStringLiteral("11_2016");
+        QCOMPARE(list->currentText(), name);
+        QCOMPARE(child<QLineEdit>(archives, "Edit1")->text(), name);
+        QTest::mouseClick(child<QPushButton>(archives, "Button1"), Qt::LeftButton);
+        QDialog* journal = h->dialogs.modalWindows().last();
+        QCOMPARE(journal, static_cast<QDialog*>(w.journal));
+        QCOMPARE(w.journal->archiveSuffix(), name);
+        QVERIFY(!archives->isVisible());
+        QCOMPARE(child<QLabel>(journal, "Label14")->text(), QStringLiteral("6"));
+        QCOMPARE(totalOf(journal), QStringLiteral("2 100,50"));
+        QTest::keyClicks(child<QLineEdit>(journal, "Edit2"), "100245");
+        QTest::mouseClick(child<QPushButton>(journal, "BitBtn6"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(journal, "Label14")->text(), QStringLiteral("3"));
+
+        // Deleting from an archive is refused before anything is asked.
+        auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
+        clickRow(grid, 0);
+        grid->actions().first()->trigger();
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Архив платежей не изменяется"));
+        QCOMPARE(h->count("select count(*) from korvel.oplata" + name), 6);
+        QCOMPARE(paid(kAccount), *Money::parse("500"));
+
+        QTest::keyClick(journal, Qt::Key_Escape);
+        QCOMPARE(h->run(CommandId::PaymentsJournal), static_cast<QDialog*>(w.journal));
+        QVERIFY(w.journal->archiveSuffix().isEmpty());
+        QCOMPARE(child<QLabel>(journal, "Label14")->text(), QStringLiteral("1")); // the 70 of the register
+    }
+
+    void printShowsPreview() {
+        fill(true);
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
+        QTest::mouseClick(child<QPushButton>(journal, "Button2"), Qt::LeftButton);
+        auto* preview = qobject_cast<report::ui::PreviewDialog*>(h->dialogs.modalWindows().last().data());
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        preview->close();
+    }
+};
+
+QTEST_MAIN(TestPaymentWindows)
+#include "test_payment_windows.moc"
