@@ -37,5 +37,6 @@ int runInitDb(const QStringList& args);
 int runDemo(const QStringList& args);
 int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
+int runImport(const QStringList& args);
 
 } // namespace korvelctl
