@@ -38,5 +38,7 @@ int runDemo(const QStringList& args);
 int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
 int runImport(const QStringList& args);
+int runPay(const QStringList& args);
+int runArchive(const QStringList& args);
 
 } // namespace korvelctl

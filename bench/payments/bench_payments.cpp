@@ -1,0 +1,171 @@
+// Benchmark: 10 000 payments recorded through the payment core (each one transaction: the paid sum
+// raised, the row inserted), against psql running the same transactions from one script.
+#include "model/demo_register.h"
+#include "model/money.h"
+#include "model/schema_installer.h"
+#include "payments/payment_recorder.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+#include <QTextStream>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kDatabase = "korvel_bench_payments";
+const int kPayments = 10000;
+
+struct Payment {
+    qint64 account;
+    QDate date;
+    model::Money amount;
+    QString place;
+};
+
+void recreateDatabase() {
+    db::ConnectionSettings adminSettings;
+    adminSettings.database = QStringLiteral("postgres");
+    db::Session admin(adminSettings);
+    admin.open();
+    admin.exec(QStringLiteral("drop database if exists ") + QLatin1String(kDatabase) +
+               QStringLiteral(" with (force)"));
+    admin.exec(QStringLiteral("create database ") + QLatin1String(kDatabase));
+}
+
+QList<Payment> makePayments(db::Session& s) {
+    const db::Result r =
+        s.exec(QStringLiteral("select id_abonenta from korvel.abonenti order by id_abonenta"));
+    QList<Payment> out;
+    static const QString places[] = {QStringLiteral("Офис"), QStringLiteral("Банк"), QStringLiteral("Почта")};
+    for (int i = 0; i < kPayments; ++i)
+        out.append({r.value(i % r.rowCount(), 0).toLongLong(), QDate(2016, 11, 1).addDays(i % 30),
+                    model::Money::fromKopecks(100 + (i * 7919) % 50000), places[i % 3]});
+    return out;
+}
+
+QString literal(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+// The statements the core sends for each payment, with the values written in.
+QByteArray psqlScript(const QList<Payment>& payments) {
+    QString script;
+    QTextStream out(&script);
+    for (const Payment& p : payments) {
+        const QString amount = p.amount.toFileString();
+        out << "BEGIN;\n"
+            << "update korvel.abonenti set summa = summa + " << amount << " where id_abonenta = " << p.account
+            << ";\n"
+            << "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) values ("
+            << p.account << ", " << literal(p.date.toString(Qt::ISODate)) << ", " << amount << ", "
+            << literal(p.place) << ") returning oplata_id;\n"
+            << "COMMIT;\n";
+    }
+    return script.toUtf8();
+}
+
+qint64 runPsql(const db::ConnectionSettings& cs, const QString& scriptPath) {
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        setenv("PGHOST", cs.host.toUtf8().constData(), 1);
+        setenv("PGPORT", QByteArray::number(cs.port).constData(), 1);
+        setenv("PGUSER", cs.user.toUtf8().constData(), 1);
+        setenv("PGPASSWORD", cs.password.toUtf8().constData(), 1);
+        const QByteArray path = scriptPath.toUtf8();
+        execlp("psql", "psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", kDatabase, "-f", path.constData(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const qint64 ms = t.elapsed();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+// CPU time this process has used, user and system, in milliseconds.
+qint64 cpuMs() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
+model::Money paidTotal(db::Session& s) {
+    return *model::Money::parse(
+        s.exec(QStringLiteral("select coalesce(sum(summa), 0)::text from korvel.abonenti"))
+            .scalar()
+            .toString());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    try {
+        recreateDatabase();
+        db::Session s{QString::fromLatin1(kDatabase)};
+        s.open();
+        model::SchemaInstaller(s).upgrade();
+        model::DemoRegister(s).fill();
+        const QList<Payment> payments = makePayments(s);
+        model::Money expected;
+        for (const Payment& p : payments)
+            expected += p.amount;
+
+        QTemporaryFile script;
+        if (!script.open()) {
+            out << "bench_payments: cannot write the psql script" << Qt::endl;
+            return 1;
+        }
+        script.write(psqlScript(payments));
+        script.flush();
+
+        // One run each, the core first, both on the same register.
+        const model::Money start = paidTotal(s);
+        payments::PaymentRecorder recorder(s);
+        const qint64 cpuBefore = cpuMs();
+        QElapsedTimer t;
+        t.start();
+        for (const Payment& p : payments)
+            recorder.recordPayment(p.account, p.date, p.amount, p.place);
+        const qint64 coreMs = t.elapsed();
+        const qint64 coreCpuMs = cpuMs() - cpuBefore;
+        const model::Money afterCore = paidTotal(s);
+
+        const qint64 psqlMs = runPsql(s.settings(), script.fileName());
+        if (psqlMs < 0) {
+            out << "bench_payments: psql failed" << Qt::endl;
+            return 1;
+        }
+        const model::Money afterPsql = paidTotal(s);
+        const qint64 rows =
+            s.exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toLongLong();
+        const bool exact = afterCore - start == expected && afterPsql - afterCore == expected;
+
+        out << "payments: " << kPayments << " (" << expected.toString()
+            << " roubles), rows in the register: " << rows << ", paid sums exact: " << (exact ? "yes" : "NO")
+            << "\n";
+        out << "payment core: " << coreMs << " ms (" << QString::number(coreMs * 1000.0 / kPayments, 'f', 1)
+            << " us per payment; CPU of the program " << coreCpuMs << " ms)\n";
+        out << "psql script:  " << psqlMs << " ms (" << QString::number(psqlMs * 1000.0 / kPayments, 'f', 1)
+            << " us per payment)\n";
+        out << "time ratio core / psql: "
+            << QString::number(double(coreMs) / double(qMax<qint64>(psqlMs, 1)), 'f', 2)
+            << " (target <= 1.50)" << Qt::endl;
+        return exact ? 0 : 1;
+    } catch (const std::exception& e) {
+        out << "bench_payments: " << e.what() << Qt::endl;
+        return 1;
+    }
+}

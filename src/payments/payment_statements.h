@@ -1,0 +1,68 @@
+// Statements of the payment register: recording, deleting, archiving and the journal's lists.
+#pragma once
+
+#include <QString>
+
+namespace payments::sql {
+
+// Recording a payment. The paid sum is raised in the database on the value stored at that
+// moment, so payments recorded at the same time by other workstations are all counted.
+inline const QString kAddToPaidSum = QStringLiteral(
+    "update korvel.abonenti set summa = summa + :summa_platega where id_abonenta = :id_abonenta");
+inline const QString kInsertPayment = QStringLiteral(
+    "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) values (:id_abonenta, "
+    ":data_platega, :summa_platega, :prizn) returning oplata_id");
+
+// Deleting a payment; the write-off lowers the paid sum by the deleted row's own amount.
+inline const QString kDeletePayment =
+    QStringLiteral("delete from korvel.oplata where oplata_id=:oplata_id returning id_abonenta, "
+                   "summa_platega::text as summa_platega");
+inline const QString kWriteOff = QStringLiteral(
+    "update korvel.abonenti set summa = summa - :summa_platega where id_abonenta = :id_abonenta");
+// The payer of a payment of the current register (no row when no subscriber has its account).
+inline const QString kPayerOfPayment = QStringLiteral(
+    "select a.id_abonenta, a.summa from korvel.abonenti a join korvel.oplata o using (id_abonenta) "
+    "where o.oplata_id=:oplata_id");
+
+// Archiving. The register is locked against new payments for the whole unit, so the copy and
+// the emptying concern the same rows.
+inline const QString kLockRegister = QStringLiteral("LOCK TABLE korvel.oplata IN SHARE ROW EXCLUSIVE MODE");
+inline const QString kArchiveListed =
+    QStringLiteral("select exists (select 1 from korvel.spisarh where imy = :imy)");
+inline const QString kServerToday = QStringLiteral("select current_date");
+inline const QString kEmptyRegister = QStringLiteral("DELETE FROM korvel.oplata;");
+inline const QString kListArchive = QStringLiteral("INSERT INTO korvel.spisarh (imy)VALUES (:imy);");
+inline const QString kArchives = QStringLiteral("select DISTINCT imy, id  from korvel.spisarh");
+
+// S is an archive name the program made itself (month_year), never typed text.
+inline QString createArchiveTable(const QString& s) {
+    return QStringLiteral("CREATE TABLE korvel.oplata") + s +
+           QStringLiteral(
+               " ( oplata_id serial NOT NULL, id_abonenta bigint NOT NULL, data_platega date NOT NULL, "
+               "summa_platega numeric(1000,2) NOT NULL, prizn character varying(100), CONSTRAINT "
+               "oplata_pkey") +
+           s + QStringLiteral(" PRIMARY KEY (oplata_id) ) WITH ( OIDS=FALSE ); ALTER TABLE korvel.oplata") +
+           s + QStringLiteral(" OWNER TO postgres; ;");
+}
+inline QString copyIntoArchive(const QString& s) {
+    return QStringLiteral("INSERT INTO korvel.oplata") + s + QStringLiteral(" SELECT * FROM korvel.oplata;");
+}
+// The archive's view: the sixteen columns of the archive list, then the address columns the
+// journal reads from the current register's view as well.
+inline QString createArchiveView(const QString& s) {
+    return QStringLiteral("CREATE OR REPLACE VIEW korvel.d_oplata") + s +
+           QStringLiteral(
+               " AS SELECT o.id_abonenta, o.data_platega, o.summa_platega, a.fio, s.street, p.n_dom, "
+               "a.n_kvartiri, a.otkl, p.korpus, p.n_podezda, a.dolg, a.summa2, o.prizn, p.id_podezd, g.city, "
+               "o.oplata_id, p.id_street, p.litera_doma, (p.n_dom::text || coalesce(p.litera_doma, "
+               "''))::varchar(110) as n_dom_s_literoy, a.n_kvartiri_liter, (a.n_kvartiri::text || "
+               "coalesce(a.n_kvartiri_liter, ''))::varchar(210) as nlk FROM korvel.oplata") +
+           s +
+           QStringLiteral(
+               " o LEFT JOIN korvel.abonenti a USING (id_abonenta) LEFT JOIN korvel.podezd p USING "
+               "(id_podezd) LEFT JOIN korvel.street s USING (id_street) LEFT JOIN korvel.gorod g USING "
+               "(id_gorod); ALTER TABLE korvel.d_oplata") +
+           s + QStringLiteral(" OWNER TO postgres; ");
+}
+
+} // namespace payments::sql
