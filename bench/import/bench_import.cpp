@@ -7,6 +7,7 @@
 #include "bank/core/staging_table.h"
 #include "model/register_generator.h"
 #include "model/schema_installer.h"
+#include "payments/staged_payments.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 
@@ -91,8 +92,8 @@ QByteArray floorScript(const QList<Payment>& payments) {
         s += QByteArray::number(p.account) + '\t' + p.amount.toLatin1() + "\t2024-02-15\t" +
              QByteArray("Банк") + '\n';
     s += "\\.\n";
-    s += (bank::sql::insertPayments(n) + "\n" + bank::sql::createPayerSums(n) + "\n" +
-          bank::sql::addPayerSums(n) + "\n" + bank::sql::emptyStaging(n) + "\nCOMMIT;\n" +
+    s += (payments::sql::insertStagedPayments(n) + "\n" + payments::sql::createPayerSums(n) + "\n" +
+          payments::sql::addPayerSums(n) + "\n" + bank::sql::emptyStaging(n) + "\nCOMMIT;\n" +
           bank::sql::dropStaging(n) + "\n")
              .toUtf8();
     return s;

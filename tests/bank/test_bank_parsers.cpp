@@ -143,6 +143,8 @@ void TestBankParsers::malformed_data() {
         << sber << "r.txt" << sberLine("103177", "20,90", "16/09/2010") << K::BadLine << 1 << "«20,90»";
     QTest::newRow("sber: three decimals")
         << sber << "r.txt" << sberLine("103177", "20.905", "16/09/2010") << K::BadLine << 1 << "«20.905»";
+    QTest::newRow("sber: zero amount") << sber << "r.txt" << good + sberLine("103177", "0.00", "16/09/2010")
+                                       << K::BadLine << 2 << "равна нулю";
     QTest::newRow("sber: no such day")
         << sber << "r.txt" << sberLine("103177", "20.90", "31/02/2010") << K::BadLine << 1 << "«31/02/2010»";
     QTest::newRow("sber: date in another order")
@@ -315,6 +317,8 @@ void TestBankParsers::tables_data() {
     QTest::newRow("negative amount") << dbfTable(sberbankFields(),
                                                  {{"100245", "-50.00", "0", "20140201", ""}})
                                      << "" << 1 << "«-50.00»";
+    QTest::newRow("zero amount") << dbfTable(sberbankFields(), {{"100245", "0.00", "0", "20140201", ""}})
+                                 << "" << 1 << "равна нулю";
     QTest::newRow("empty date") << dbfTable(sberbankFields(), {{"100245", "50.00", "0", "", ""}}) << "" << 1
                                 << "дата";
     QTest::newRow("no such day") << dbfTable(sberbankFields(), {{"100245", "50.00", "0", "20140230", ""}})

@@ -35,40 +35,12 @@ inline QString copyIntoStaging(int n) {
         .arg(n);
 }
 
-inline QString stagedSummary(int n) {
-    return QStringLiteral("select count(*), coalesce(sum(summa_platega), 0)::text from korvel.oplatar%1")
-        .arg(n);
-}
-
 // The file register.
 inline QString findFile() {
     return QStringLiteral("select 1 from korvel.reestr where n_reestra = :n_reestra");
 }
 inline QString recordFile() {
     return QStringLiteral("insert into korvel.reestr (n_reestra) values (:n_reestra)");
-}
-
-// The transfer, run as one transaction.
-inline QString insertPayments(int n) {
-    return QStringLiteral(
-               "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) SELECT "
-               "id_abonenta, data_platega, summa_platega, prizn FROM korvel.oplatar%1;")
-        .arg(n);
-}
-
-inline QString createPayerSums(int n) {
-    return QStringLiteral(
-               "CREATE OR REPLACE VIEW korvel.d_oplatar%1 AS SELECT id_abonenta, SUM(summa_platega)AS "
-               "summm FROM korvel.oplatar%1 GROUP BY id_abonenta; ALTER TABLE korvel.d_oplatar%1 OWNER "
-               "TO postgres;")
-        .arg(n);
-}
-
-inline QString addPayerSums(int n) {
-    return QStringLiteral(
-               "UPDATE korvel.abonenti SET summa = summa+korvel.d_oplatar%1.summm FROM korvel.d_oplatar%1 "
-               "WHERE korvel.abonenti.id_abonenta = korvel.d_oplatar%1.id_abonenta; ")
-        .arg(n);
 }
 
 // After a refused transfer: the first account of the file that is not registered, if any.

@@ -4,6 +4,8 @@
 #include "bank/core/import_statements.h"
 #include "bank/core/staging_table.h"
 #include "model/copy_rows.h"
+#include "payments/payment_recorder.h"
+#include "payments/staged_payments.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 
@@ -101,14 +103,10 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
                 report(30 + 40 * (i + 1) / int(rows.size()));
             }
         }
-        m_session.exec(sql::insertPayments(n));
-        report(80);
-        m_session.execScript(sql::createPayerSums(n));
-        m_session.exec(sql::addPayerSums(n));
+        const payments::StagedPayments::Summary summary = payments::StagedPayments(m_session, n).transfer();
+        done.count = summary.count;
+        done.total = summary.total;
         report(90);
-        const db::Result summary = m_session.exec(sql::stagedSummary(n));
-        done.count = int(summary.value(0, 0).toLongLong());
-        done.total = model::Money::parse(summary.text(0, 1)).value_or(model::Money());
         m_session.exec(sql::emptyStaging(n));
         tx.commit();
     } catch (const db::Error& e) {
@@ -129,7 +127,7 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
                           {{QStringLiteral("accounts"), QLatin1Char('{') + list.join(',') + '}'}})
                     .scalar();
             if (unknown.isValid())
-                detail = QStringLiteral("Лицевой счет %1 не зарегистрирован").arg(unknown.toLongLong());
+                detail = payments::PaymentRecorder::unknownAccountText(unknown.toLongLong());
         }
         return refusal(ImportOutcome::Status::TransferFailed, QStringLiteral("Ошибка импорта информации!"),
                        detail);

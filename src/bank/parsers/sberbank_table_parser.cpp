@@ -228,6 +228,8 @@ ParseResult parseSberbankTable(const PaymentFile& file) {
                 e.reason = accountReason(*ident);
             else if (!amount)
                 e.reason = amountReason(*amountText);
+            else if (amount->isZero())
+                e.reason = zeroAmountReason();
             else if (!date)
                 e.reason = dateReason(*dateText);
             else {

@@ -153,6 +153,10 @@ QString amountReason(QStringView text) {
         .arg(quoted(text));
 }
 
+QString zeroAmountReason() {
+    return QStringLiteral("сумма платежа равна нулю");
+}
+
 QString dateReason(QStringView text) {
     return QStringLiteral("дата %1 неверна").arg(quoted(text));
 }
@@ -179,7 +183,9 @@ ParseResult readPaymentLines(const QStringList& lines, int first, const LineRead
             continue;
         }
         PaymentRow row;
-        const LineVerdict v = reader(line, row);
+        LineVerdict v = reader(line, row);
+        if (v.kind == LineVerdict::Kind::Payment && row.amount.isZero())
+            v = LineVerdict::bad(zeroAmountReason());
         switch (v.kind) {
         case LineVerdict::Kind::Payment:
             fits = true;

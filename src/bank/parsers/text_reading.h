@@ -36,6 +36,8 @@ QString fewFieldsReason(int needed);
 QString accountReason(QStringView text);
 QString amountReason(QStringView text);
 QString dateReason(QStringView text);
+// A payment of nothing is no payment: the payments core refuses it too.
+QString zeroAmountReason();
 
 // What a layout makes of one line.
 struct LineVerdict {
@@ -54,7 +56,8 @@ struct LineVerdict {
 
 using LineReader = std::function<LineVerdict(const QString& line, PaymentRow& row)>;
 
-// Reads lines[first...] through the layout's reader, skipping lines of blanks only. The first
+// Reads lines[first...] through the layout's reader, skipping lines of blanks only; a payment of
+// zero is a bad line. The first
 // line that fails is the error: a bad line when any line had the layout's shape, otherwise
 // the layout does not fit. A file without payments is an error too.
 ParseResult readPaymentLines(const QStringList& lines, int first, const LineReader& reader);

@@ -25,7 +25,7 @@ void checkResult(const bank::ParseResult& r) {
     int previousLine = 0;
     for (const bank::PaymentRow& row : r.rows) {
         check(row.account >= 0);
-        check(!row.amount.isNegative());
+        check(row.amount.kopecks() > 0);
         check(row.date.isValid());
         check(!row.place.isEmpty());
         check(row.line > previousLine); // rows come in the file's order
