@@ -1,6 +1,7 @@
 #include "app/windows/window_installers.h"
 
 #include "app/windows/settings_dialog.h"
+#include "bank/windows/install_bank_windows.h"
 #include "directories/install_windows.h"
 #include "subscribers/install_entrance_windows.h"
 
@@ -10,6 +11,7 @@ void installWindows(ShellContext& context) {
     // The order of creation follows the start-up order of the windows.
     directories::installWindows(context);
     subscribers::installEntranceWindows(context);
+    bank::installBankWindows(context);
     SettingsDialog::install(context);
 }
 
