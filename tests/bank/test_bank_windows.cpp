@@ -157,7 +157,7 @@ void TestBankWindows::scan() {
     QFETCH(QString, recorded);
     QFETCH(QString, labels);
     h->session().exec(QStringLiteral("update korvel.dann set inn = :inn"), {{QStringLiteral("inn"), inn}});
-    QDialog* w = h->run(QStringLiteral("scannerPayment"));
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
     QVERIFY(w);
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     QTest::keyClicks(field, typed);
@@ -180,7 +180,7 @@ void TestBankWindows::scansFollowOneAnother() {
     s.account = 7;
     s.apartment = 3;
     h->fixture().subscriber(s);
-    QDialog* w = h->run(QStringLiteral("scannerPayment"));
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     auto* counter = WindowHarness::child<QLabel>(w, QStringLiteral("Label6"));
     for (const QString& scan :
@@ -192,7 +192,7 @@ void TestBankWindows::scansFollowOneAnother() {
     QCOMPARE(counter->text(), QStringLiteral("3"));
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 3);
     w->close();
-    QVERIFY(h->run(QStringLiteral("scannerPayment")) == w);
+    QVERIFY(h->run(shell::CommandId::ScannerPayment) == w);
     QCOMPARE(counter->text(), QStringLiteral("0"));
 
     h->session().exec(QStringLiteral("update korvel.dann set inn = '50505050500'"));
@@ -216,7 +216,7 @@ void TestBankWindows::scannerThroughExec() {
         });
         return d->exec();
     });
-    QVERIFY(h->commands.run(QStringLiteral("scannerPayment")));
+    QVERIFY(h->commands.run(shell::CommandId::ScannerPayment));
     QVERIFY(w && !w->isVisible());
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata where summa_platega = 350")), 1);
     QCOMPARE(summa(100245), QStringLiteral("470.50"));
@@ -246,7 +246,7 @@ void TestBankWindows::importByFormat() {
     QFETCH(int, item);
     QFETCH(QString, recorded);
     QFETCH(QString, result);
-    QDialog* w = h->run(QStringLiteral("paymentImport"));
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
     QVERIFY(w);
     QTest::mouseClick(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton1")), Qt::LeftButton);
     auto* formats = WindowHarness::child<QComboBox>(w, QStringLiteral("ComboBox1"));
@@ -276,7 +276,7 @@ void TestBankWindows::importByFormat() {
 }
 
 void TestBankWindows::importRefusals() {
-    QDialog* w = h->run(QStringLiteral("paymentImport"));
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
     // "Импорт" with no file chosen does nothing.
     WindowHarness::click(w, QStringLiteral("Button1"));
     QVERIFY(h->dialogs.messages().isEmpty());
@@ -306,7 +306,7 @@ void TestBankWindows::importRefusals() {
 }
 
 void TestBankWindows::ownLayout() {
-    QDialog* w = h->run(QStringLiteral("paymentImport"));
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
     QTest::mouseClick(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton2")), Qt::LeftButton);
     QCOMPARE(WindowHarness::child<QComboBox>(w, QStringLiteral("ComboBox1"))->currentIndex(), -1);
     const QList<std::pair<const char*, QString>> typed = {
@@ -333,7 +333,7 @@ void TestBankWindows::ownLayout() {
 }
 
 void TestBankWindows::importSettingsKept() {
-    QDialog* w = h->run(QStringLiteral("paymentImport"));
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
     QTest::mouseClick(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton2")), Qt::LeftButton);
     auto* separator = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit4"));
     separator->selectAll();
@@ -345,7 +345,7 @@ void TestBankWindows::importSettingsKept() {
     QVERIFY(h->workstation->settings().file().readBool(QStringLiteral("Form24RadioButtons"),
                                                        QStringLiteral("RadioButton2"), false));
     separator->setText(QStringLiteral("x"));
-    QVERIFY(h->run(QStringLiteral("paymentImport")) == w);
+    QVERIFY(h->run(shell::CommandId::PaymentImport) == w);
     QCOMPARE(separator->text(), QStringLiteral(" "));
     QVERIFY(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton2"))->isChecked());
     QCOMPARE(WindowHarness::child<QComboBox>(w, QStringLiteral("ComboBox1"))->currentIndex(), -1);
@@ -356,11 +356,11 @@ void TestBankWindows::acceptedFiles() {
     for (const char* name : {"r1.txt", "r2.txt"})
         h->session().exec(QStringLiteral("insert into korvel.reestr (n_reestra) values (:n)"),
                           {{QStringLiteral("n"), QLatin1String(name)}});
-    QDialog* importer = h->run(QStringLiteral("paymentImport"));
+    QDialog* importer = h->run(shell::CommandId::PaymentImport);
     importThroughWindow(importer, placeFile(QStringLiteral("payments.csv")));
     importer->close();
 
-    QDialog* w = h->run(QStringLiteral("acceptedFiles"));
+    QDialog* w = h->run(shell::CommandId::AcceptedFiles);
     QVERIFY(w);
     auto* grid = WindowHarness::child<ui::DbGrid>(w, QStringLiteral("DBGridEh1"));
     auto current = [&] { return grid->currentIndex().data().toString(); };
@@ -394,7 +394,7 @@ void TestBankWindows::acceptedFiles() {
     QCOMPARE(h->dialogs.messages().size(), questions);
     QCOMPARE(grid->model()->rowCount(), 1);
     w->close();
-    importer = h->run(QStringLiteral("paymentImport"));
+    importer = h->run(shell::CommandId::PaymentImport);
     WindowHarness::click(importer, QStringLiteral("Button1"));
     QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 4);

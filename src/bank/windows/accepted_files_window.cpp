@@ -16,9 +16,8 @@
 
 namespace bank {
 
-TForm15::TForm15(app::ShellContext& context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm15"),
-                                     QStringLiteral("Список принятых файлов"), parent),
+TForm15::TForm15(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm15"), QStringLiteral("Список принятых файлов")),
       m_files(std::make_unique<db::DataSet>(context.workstation.session(), sql::kAcceptedFiles)) {
     setWindowFlag(Qt::Tool);
     setSizeGripEnabled(true);
@@ -63,7 +62,7 @@ TForm15::~TForm15() {
 }
 
 void TForm15::showEvent(QShowEvent* event) {
-    directories::WorkstationWindow::showEvent(event);
+    shell::WorkstationWindow::showEvent(event);
     try {
         m_files->open();
     } catch (const db::Error& e) {
@@ -73,7 +72,7 @@ void TForm15::showEvent(QShowEvent* event) {
 
 void TForm15::hideEvent(QHideEvent* event) {
     m_files->close();
-    directories::WorkstationWindow::hideEvent(event);
+    shell::WorkstationWindow::hideEvent(event);
 }
 
 bool TForm15::eventFilter(QObject* watched, QEvent* event) {
@@ -82,7 +81,7 @@ bool TForm15::eventFilter(QObject* watched, QEvent* event) {
         deleteCurrent(true);
         return true;
     }
-    return directories::WorkstationWindow::eventFilter(watched, event);
+    return shell::WorkstationWindow::eventFilter(watched, event);
 }
 
 void TForm15::search() {

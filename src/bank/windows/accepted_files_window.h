@@ -1,8 +1,7 @@
 // TForm15: the bank files already imported, newest first; a name deleted here can be imported again.
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <memory>
 
@@ -17,10 +16,10 @@ class DbGrid;
 
 namespace bank {
 
-class TForm15 : public directories::WorkstationWindow {
+class TForm15 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    explicit TForm15(app::ShellContext& context, QWidget* parent = nullptr);
+    explicit TForm15(const shell::ShellContext& context);
     ~TForm15() override;
 
 protected:

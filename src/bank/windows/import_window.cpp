@@ -47,10 +47,8 @@ QPlainTextEdit* readOnlyMemo(QWidget* parent, const QString& name) {
 
 } // namespace
 
-TForm24::TForm24(app::ShellContext& context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm24"),
-                                     QStringLiteral("Импорт платежей"), parent),
-      m_ctx(context) {
+TForm24::TForm24(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm24"), QStringLiteral("Импорт платежей")) {
     auto label = [this](const QString& name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
@@ -159,26 +157,26 @@ TForm24::TForm24(app::ShellContext& context, QWidget* parent)
 
 TForm24::~TForm24() {
     if (m_staging && m_staging->exists()) {
-        m_ctx.workstation.unregisterStagingTable(m_staging->name());
+        workstation().unregisterStagingTable(m_staging->name());
         m_staging->drop();
     }
 }
 
 bool TForm24::prepare() {
     if (!m_staging)
-        m_staging = std::make_unique<StagingTable>(m_ctx.workstation.session());
+        m_staging = std::make_unique<StagingTable>(workstation().session());
     if (m_staging->exists())
         return true;
     if (!m_staging->create()) {
         showFailure(QStringLiteral("Не удалось создать таблицу импорта: ") + m_staging->error());
         return false;
     }
-    m_ctx.workstation.registerStagingTable(m_staging->name());
+    workstation().registerStagingTable(m_staging->name());
     return true;
 }
 
 void TForm24::showEvent(QShowEvent* event) {
-    directories::WorkstationWindow::showEvent(event);
+    shell::WorkstationWindow::showEvent(event);
     loadSettings();
     if (m_builtIn->isChecked()) {
         showSample(m_formats->currentIndex());
@@ -193,12 +191,12 @@ void TForm24::showEvent(QShowEvent* event) {
 
 void TForm24::hideEvent(QHideEvent* event) {
     if (m_staging && m_staging->exists()) {
-        m_ctx.workstation.unregisterStagingTable(m_staging->name());
+        workstation().unregisterStagingTable(m_staging->name());
         m_staging->drop();
     }
     saveSettings();
-    m_ctx.workstation.notifySubscribersChanged();
-    directories::WorkstationWindow::hideEvent(event);
+    workstation().notifySubscribersChanged();
+    shell::WorkstationWindow::hideEvent(event);
 }
 
 void TForm24::loadSettings() {
@@ -244,7 +242,7 @@ void TForm24::runImport() {
     if (m_path->text().isEmpty() || !prepare())
         return;
     m_result->clear();
-    PaymentImport import(m_ctx.workstation.session(), *m_staging);
+    PaymentImport import(workstation().session(), *m_staging);
     import.setProgress([this](int percent) {
         m_progress->setValue(percent);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -268,7 +266,7 @@ try {
 if (o.ok()) {
     m_result->setText(
         QStringLiteral("Принято платежей: %1 на сумму %2").arg(o.count).arg(o.total.toString()));
-    m_ctx.workstation.notifySubscribersChanged();
+    workstation().notifySubscribersChanged();
 } else {
     m_progress->setValue(0);
     m_result->setText(o.detail);

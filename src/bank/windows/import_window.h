@@ -1,8 +1,7 @@
 // TForm24: import of bank payment files, in a built-in format or in a layout the operator describes.
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <memory>
 
@@ -27,10 +26,10 @@ class StagingTable;
 // "Обзор": with the list's format 6, 7 or 8 in that layout, with the own layout checked in that,
 // otherwise in the layout its extension names. Every import ends with a message; a progress bar
 // moves while it runs and a line under it tells how many payments for what total were recorded.
-class TForm24 : public directories::WorkstationWindow {
+class TForm24 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    explicit TForm24(app::ShellContext& context, QWidget* parent = nullptr);
+    explicit TForm24(const shell::ShellContext& context);
     ~TForm24() override;
 
     // Creates the staging table; false (after telling the operator) when no number is free.
@@ -49,7 +48,6 @@ private:
     void loadSettings();
     void saveSettings();
 
-    app::ShellContext m_ctx;
     std::unique_ptr<StagingTable> m_staging;
     QLineEdit* m_path;
     QPlainTextEdit* m_fileText;

@@ -16,10 +16,9 @@
 
 namespace bank {
 
-TForm23::TForm23(app::ShellContext& context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm23"),
-                                     QStringLiteral("Ввод оплаты со сканера штрих-кода"), parent),
-      m_ctx(context) {
+TForm23::TForm23(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm23"),
+                               QStringLiteral("Ввод оплаты со сканера штрих-кода")) {
     auto label = [this](const QString& name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
@@ -60,7 +59,7 @@ TForm23::TForm23(app::ShellContext& context, QWidget* parent)
 }
 
 void TForm23::showEvent(QShowEvent* event) {
-    directories::WorkstationWindow::showEvent(event);
+    shell::WorkstationWindow::showEvent(event);
     m_scanned = 0;
     m_counter->setText(QStringLiteral("0"));
     m_account->setText(QStringLiteral(" "));
@@ -71,8 +70,8 @@ void TForm23::showEvent(QShowEvent* event) {
 
 void TForm23::hideEvent(QHideEvent* event) {
     // The main window's lists show the new paid sums and debts.
-    m_ctx.workstation.notifySubscribersChanged();
-    directories::WorkstationWindow::hideEvent(event);
+    workstation().notifySubscribersChanged();
+    shell::WorkstationWindow::hideEvent(event);
 }
 
 bool TForm23::eventFilter(QObject* watched, QEvent* event) {
@@ -84,13 +83,13 @@ bool TForm23::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return directories::WorkstationWindow::eventFilter(watched, event);
+    return shell::WorkstationWindow::eventFilter(watched, event);
 }
 
 void TForm23::completeScan() {
     ScanOutcome o;
     try {
-        o = ScannerEntry(m_ctx.workstation.session()).scan(m_scan->text(), m_date->nullableDate());
+        o = ScannerEntry(workstation().session()).scan(m_scan->text(), m_date->nullableDate());
     } catch (const db::Error& e) {
         showFailure(e.message());
         resetField();
@@ -125,7 +124,7 @@ void TForm23::resetField() {
 
 void TForm23::openJournal() {
     m_scan->setFocus();
-    m_ctx.commands.run(QStringLiteral("paymentsJournal"));
+    commands().run(shell::CommandId::PaymentsJournal);
 }
 
 } // namespace bank

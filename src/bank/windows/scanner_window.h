@@ -1,8 +1,7 @@
 // TForm23: payments read from the notices' barcodes with a keyboard scanner.
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -16,10 +15,10 @@ namespace bank {
 // The scanner types the barcode into Edit1 (kept under the date field, so it is not seen) and
 // ends it with Enter; every scan that reads is recorded at once, the counter counts them. The
 // date of the payments is the date field's, today at opening.
-class TForm23 : public directories::WorkstationWindow {
+class TForm23 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    explicit TForm23(app::ShellContext& context, QWidget* parent = nullptr);
+    explicit TForm23(const shell::ShellContext& context);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -31,7 +30,6 @@ private:
     void resetField();
     void openJournal();
 
-    app::ShellContext m_ctx;
     QLineEdit* m_scan;
     ui::DbDateEdit* m_date;
     QLabel* m_account;

@@ -1,5 +1,7 @@
-#include "app/windows/window_installers.h"
+// The composition root: every subsystem's windows, in the start-up order.
+#include "app/window_installers.h"
 
+#include "app/shell/shell_context.h"
 #include "app/windows/settings_dialog.h"
 #include "bank/windows/install_bank_windows.h"
 #include "directories/install_windows.h"
@@ -7,8 +9,7 @@
 
 namespace app {
 
-void installWindows(ShellContext& context) {
-    // The order of creation follows the start-up order of the windows.
+void installWindows(const shell::ShellContext& context) {
     directories::installWindows(context);
     subscribers::installEntranceWindows(context);
     bank::installBankWindows(context);
