@@ -68,6 +68,9 @@ void TestBankWindows::init() {
     s.apartment = 2;
     s.summa = 0;
     f.subscriber(s);
+    s.account = 103177;
+    s.apartment = 4;
+    f.subscriber(s);
     h->session().exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
     bank::installBankWindows(*h->context);
 }
@@ -230,6 +233,21 @@ void TestBankWindows::importByFormat_data() {
     QTest::newRow("csv by its extension")
         << "payments.csv" << 0 << "100203 2014-09-16 250.50 Банк | 100245 2014-09-17 300.00 Банк"
         << "Принято платежей: 2 на сумму 550,50";
+    QTest::newRow("dbf by its extension")
+        << "sberbank.dbf" << 1 << "100203 2014-02-01 50.00 банк | 100245 2014-02-02 120.35 банк"
+        << "Принято платежей: 2 на сумму 170,35";
+    QTest::newRow("Sberbank text with a header")
+        << "sberbank_header.txt" << 2
+        << "103177 2010-09-16 20.90 Банк | 100245 2010-09-16 350.00 Банк | 100203 2010-09-17 1200.05 Банк"
+        << "Принято платежей: 3 на сумму 1570,95";
+    QTest::newRow("NCC") << "ncc.txt" << 4 << "100203 2014-12-10 27.50 Банк | 100245 2014-12-11 1400.00 Банк"
+                         << "Принято платежей: 2 на сумму 1427,50";
+    QTest::newRow("ERIP") << "erip.210" << 5
+                          << "100203 2014-09-15 13000.00 Банк | 100245 2014-09-16 250.45 Банк"
+                          << "Принято платежей: 2 на сумму 13250,45";
+    QTest::newRow("erp by its extension")
+        << "payments.erp" << 0 << "100203 2014-09-16 300.00 Банк | 100245 2014-09-17 45.10 Банк"
+        << "Принято платежей: 2 на сумму 345,10";
     QTest::newRow("item 6: Belarus post")
         << "erip.210" << 6 << "100203 2014-09-15 13000.00 Почта | 100245 2014-09-16 250.45 Почта"
         << "Принято платежей: 2 на сумму 13250,45";

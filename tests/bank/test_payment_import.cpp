@@ -377,10 +377,20 @@ void TestPaymentImport::commandLine_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     const QString kaluga = QStringLiteral("123456789012_40702810000000000001_40_001_y20052015.txt");
-    QTest::newRow("format 7") << QStringList{"--format", "7", kaluga} << 0
-                              << "Импорт успешно завершен.\nПлатежей: 2, на сумму 480,50\n";
-    QTest::newRow("by extension") << QStringList{"sberbank.dbf"} << 0
-                                  << "Импорт успешно завершен.\nПлатежей: 2, на сумму 170,35\n";
+    auto done = [](int count, const char* total) {
+        return QStringLiteral("Импорт успешно завершен.\nПлатежей: %1, на сумму %2\n").arg(count).arg(total);
+    };
+    QTest::newRow("1 by extension") << QStringList{"sberbank.dbf"} << 0 << done(2, "170,35");
+    QTest::newRow("2") << QStringList{"--format", "2", "sberbank_header.txt"} << 0 << done(3, "1570,95");
+    QTest::newRow("3") << QStringList{"--format", "3", "sberbank_plain.txt"} << 0 << done(2, "370,90");
+    QTest::newRow("4") << QStringList{"--format", "4", "ncc.txt"} << 0 << done(2, "1427,50");
+    QTest::newRow("txt by extension") << QStringList{"ncc.txt"} << 0 << done(2, "1427,50");
+    QTest::newRow("5") << QStringList{"--format", "5", "erip.210"} << 0 << done(2, "13250,45");
+    QTest::newRow("6") << QStringList{"--format", "6", "erip.210"} << 0 << done(2, "13250,45");
+    QTest::newRow("7") << QStringList{"--format", "7", kaluga} << 0 << done(2, "480,50");
+    QTest::newRow("8") << QStringList{"--format", "8", "bashkortostan.txt"} << 0 << done(2, "66,15");
+    QTest::newRow("csv") << QStringList{"--format", "csv", "payments.csv"} << 0 << done(2, "550,50");
+    QTest::newRow("erp") << QStringList{"--format", "erp", "payments.erp"} << 0 << done(2, "345,10");
     QTest::newRow("Kaluga layout does not fit a table")
         << QStringList{"--format", "7", "sberbank.dbf"} << 1 << "korvelctl: Ошибка чтения файла.\nИмя файла";
     QTest::newRow("layout does not fit")
