@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <stdexcept>
 
 namespace bank {
 
@@ -84,13 +85,21 @@ ImportOutcome PaymentImport::run(const QString& path,
 }
 
 ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<PaymentRow>& rows) {
+    if (!m_staging.exists())
+        throw std::logic_error("the staging table of the import is not created");
     const int n = m_staging.number();
     ImportOutcome done;
     try {
         db::Transaction tx(m_session);
         // Recording the file first makes a second workstation importing the same file wait here
         // and then be refused by the unique key, before it has written anything.
-        m_session.exec(sql::recordFile(), {{QStringLiteral("n_reestra"), fileName}});
+        try {
+            m_session.exec(sql::recordFile(), {{QStringLiteral("n_reestra"), fileName}});
+        } catch (const db::Error& e) {
+            if (e.isUniqueViolation())
+                return alreadyImportedOutcome();
+            throw;
+        }
         m_session.exec(sql::emptyStaging(n));
         model::CopyRows copy;
         for (int i = 0; i < rows.size(); ++i) {
@@ -111,8 +120,6 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
         tx.commit();
     } catch (const db::Error& e) {
         m_session.execIgnoringErrors(sql::emptyStaging(n));
-        if (e.isUniqueViolation())
-            return alreadyImportedOutcome();
         QString detail = e.message();
         if (e.isForeignKeyViolation()) {
             QSet<qint64> accounts;
