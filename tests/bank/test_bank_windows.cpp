@@ -37,6 +37,7 @@ private slots:
     void scannerThroughExec();
     void importByFormat_data();
     void importByFormat();
+    void importThroughExec();
     void importRefusals();
     void ownLayout();
     void importSettingsKept();
@@ -291,6 +292,24 @@ void TestBankWindows::importByFormat() {
     w->close();
     QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 0);
     QVERIFY(h->workstation->stagingTables().isEmpty());
+}
+
+void TestBankWindows::importThroughExec() {
+    // The real modal loop: a file chosen and imported while the window runs, Escape closes it and
+    // the staging table goes with it.
+    h->dialogs.answerFile(placeFile(QStringLiteral("payments.csv")));
+    h->dialogs.onNextModal([](QDialog* d) {
+        QTimer::singleShot(0, d, [d] {
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        return d->exec();
+    });
+    QVERIFY(h->commands.run(shell::CommandId::PaymentImport));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(summa(100245), QStringLiteral("420.50"));
+    QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 0);
 }
 
 void TestBankWindows::importRefusals() {
