@@ -162,23 +162,33 @@ int main(int argc, char** argv) {
             return 1;
         }
         QElapsedTimer t;
-        t.start();
-        const bank::ImportOutcome o = bank::PaymentImport(s, staging).importFile(filePath, std::nullopt);
-        const qint64 importMs = t.elapsed();
-        staging.drop();
-        removePayments(s);
-        if (!o.ok()) {
-            out << "import failed: " << o.message << " " << o.detail << Qt::endl;
-            return 1;
-        }
-        out << "payments: " << o.count << ", total " << o.total.toFileString() << "\n"
-            << "import end to end: " << importMs << " ms\n"
-            << "psql COPY + transfer: " << floorMs << " ms\n"
-            << "ratio: " << QString::number(double(importMs) / double(qMax<qint64>(floorMs, 1)), 'f', 2)
-            << " (target <= 1.5)" << Qt::endl;
-    } catch (const db::Error& e) {
-        out << "database: " << e.message() << Qt::endl;
+        bank::PaymentImport import(s, staging);
+        // Where the time goes: the moments the import passes its stages.
+        QList<std::pair<int, qint64>> stages;
+        import.setProgress([&](int percent) { stages.append({percent, t.elapsed()});
+    });
+    t.start();
+    const bank::ImportOutcome o = import.importFile(filePath, std::nullopt);
+    const qint64 importMs = t.elapsed();
+    staging.drop();
+    removePayments(s);
+    if (!o.ok()) {
+        out << "import failed: " << o.message << " " << o.detail << Qt::endl;
         return 1;
     }
-    return 0;
+    out << "payments: " << o.count << ", total " << o.total.toFileString() << "\n"
+        << "import end to end: " << importMs << " ms\n"
+        << "psql COPY + transfer: " << floorMs << " ms\n";
+    out << "stages (percent at ms):";
+    for (const auto& [percent, ms] : stages)
+        out << " " << percent << "%@" << ms;
+    out << "\n"
+        << "ratio: " << QString::number(double(importMs) / double(qMax<qint64>(floorMs, 1)), 'f', 2)
+        << " (target <= 1.5)" << Qt::endl;
+}
+catch (const db::Error& e) {
+    out << "database: " << e.message() << Qt::endl;
+    return 1;
+}
+return 0;
 }
