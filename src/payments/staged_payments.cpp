@@ -3,13 +3,10 @@
 
 #include "platform/db/session.h"
 
-#include <stdexcept>
-
 namespace payments {
 
 StagedPayments::Summary StagedPayments::transfer() {
-    if (!m_session.inTransaction())
-        throw std::logic_error("staged payments are moved inside the import's transaction");
+    db::Transaction transaction(m_session);
     m_session.exec(sql::insertStagedPayments(m_number));
     m_session.execScript(sql::createPayerSums(m_number));
     m_session.exec(sql::addPayerSums(m_number));
@@ -17,6 +14,7 @@ StagedPayments::Summary StagedPayments::transfer() {
     Summary s;
     s.count = int(summary.value(0, 0).toLongLong());
     s.total = model::Money::parse(summary.text(0, 1)).value_or(model::Money());
+    transaction.commit();
     return s;
 }
 

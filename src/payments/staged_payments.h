@@ -44,9 +44,10 @@ inline QString stagedSummary(int n) {
 } // namespace sql
 
 // The bulk counterpart of PaymentRecorder::recordPayment for the bank import: set statements in
-// the database, "summa = summa + the payer's total" on the value stored at that moment. It runs
-// inside the caller's transaction, which also records the file and empties the staging table,
-// so the payments, the raised sums and the file's record stand or fall together.
+// the database, "summa = summa + the payer's total" on the value stored at that moment, as one
+// unit of work. The import calls it inside its own transaction, which also records the file and
+// empties the staging table, so the payments, the raised sums and the file's record stand or
+// fall together.
 class StagedPayments {
 public:
     StagedPayments(db::Session& session, int stagingNumber) : m_session(session), m_number(stagingNumber) {}
@@ -55,8 +56,8 @@ public:
         int count = 0;
         model::Money total;
     };
-    // Throws std::logic_error outside a transaction and db::Error when the server refuses (an
-    // account no subscriber has, a paid sum beyond its column).
+    // Throws db::Error when the server refuses (an account no subscriber has, a paid sum beyond
+    // its column); nothing of the transfer stays then.
     Summary transfer();
 
 private:

@@ -73,6 +73,7 @@ void TestBankWindows::init() {
     s.apartment = 4;
     f.subscriber(s);
     h->session().exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
+    h->workstation->openLists(); // as at start-up: the windows' closing re-reads them
     bank::installBankWindows(*h->context);
 }
 
