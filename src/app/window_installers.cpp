@@ -4,6 +4,7 @@
 #include "app/shell/shell_context.h"
 #include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
+#include "bank/windows/install_bank_windows.h"
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
 #include "payments/install_payment_windows.h"
@@ -22,6 +23,7 @@ void installWindows(const shell::ShellContext& context) {
         QObject::connect(main, &MainWindow::subscriberCardRequested, subscriberWindows.card,
                          &subscribers::TForm5::openFor);
     payments::installPaymentWindows(context);
+    bank::installBankWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
 }

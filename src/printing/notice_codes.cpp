@@ -37,6 +37,22 @@ QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, double a
     return paymentBarcodeText(inn, account, amount + 1000000000.0);
 }
 
+std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLength) {
+    constexpr int kAmountField = 10;
+    constexpr int kMaxAccountDigits = 18;
+    const int accountDigits = int(text.size()) - innLength - kAmountField;
+    if (innLength < 1 || accountDigits < 1 || accountDigits > kMaxAccountDigits)
+        return std::nullopt;
+    for (QChar c : text)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return std::nullopt;
+    PaymentBarcode b;
+    b.inn = text.left(innLength);
+    b.account = text.mid(innLength, accountDigits).toLongLong();
+    b.amount = text.right(kAmountField).toLongLong() - 1000000000LL;
+    return b;
+}
+
 QString paymentQrText(const PaymentQrFields& f) {
     const qint64 sum = std::max<qint64>(0, kopecks(f.amount));
     return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(f.name) +

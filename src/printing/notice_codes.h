@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace printing {
 
@@ -16,6 +17,17 @@ QString barcodeAmountField(double offsetAmount);
 QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount);
 // The same from an amount in roubles (the offset added here).
 QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, double amount);
+
+// What a scanned payment barcode says. The taxpayer number has the width of the company's
+// (10 or 12 digits); the last ten characters are the amount field; the account is every digit
+// between them, whatever its length (at most 18). The amount is the field less 1000000000, in
+// whole roubles ("0999999500" is −500). Empty when the text is not all digits or too short.
+struct PaymentBarcode {
+    QString inn;
+    qint64 account = 0;
+    qint64 amount = 0;
+};
+std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLength);
 
 // What the payment QR code says. Texts as they stand in the requisites and the subscriber row.
 struct PaymentQrFields {

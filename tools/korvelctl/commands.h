@@ -40,6 +40,7 @@ int runInitDb(const QStringList& args);
 int runDemo(const QStringList& args);
 int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
+int runImport(const QStringList& args);
 int runPay(const QStringList& args);
 int runArchive(const QStringList& args);
 int runExport(const QStringList& args);

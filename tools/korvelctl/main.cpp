@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"demo", korvelctl::runDemo, "[--if-empty]: fill an empty database with a small demo register"},
     {"generate", korvelctl::runGenerate, "--subscribers N: a synthetic register for benchmarks"},
     {"report", korvelctl::runReport, "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
+    {"import", korvelctl::runImport, "[--format 1..8|csv|erp] FILE: import a bank payment file"},
     {"pay", korvelctl::runPay, "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]: record one payment"},
     {"archive", korvelctl::runArchive, "archive the payment register under today's month"},
     {"export", korvelctl::runExport,

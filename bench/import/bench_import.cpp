@@ -1,0 +1,194 @@
+// Benchmark: a generated 100 000-line Sberbank text file imported end to end (reading, parsing,
+// staging through COPY, the one-transaction transfer), against psql streaming the same rows with
+// COPY into a staging table and running the same transfer statements. One run each; prints the
+// ratio.
+#include "bank/core/import_statements.h"
+#include "bank/core/payment_import.h"
+#include "bank/core/staging_table.h"
+#include "model/register_generator.h"
+#include "model/schema_installer.h"
+#include "payments/staged_payments.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kDatabase = "korvel_bench_import";
+const int kSubscribers = 100000;
+const int kLines = 100000;
+const int kFloorTable = 95; // outside the numbers the import window draws
+
+void prepareBenchDatabase(QTextStream& out) {
+    db::ConnectionSettings adminSettings;
+    adminSettings.database = QStringLiteral("postgres");
+    db::Session admin(adminSettings);
+    admin.open();
+    if (!admin
+             .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
+                   {{QStringLiteral("n"), QString::fromLatin1(kDatabase)}})
+             .scalar()
+             .toBool())
+        admin.exec(QStringLiteral("create database ") + QLatin1String(kDatabase));
+    db::Session s{QString::fromLatin1(kDatabase)};
+    s.open();
+    model::SchemaInstaller(s).upgrade();
+    model::RegisterGenerator generator(s);
+    if (!generator.registerExists()) {
+        out << "generating " << kSubscribers << " subscribers in " << kDatabase << "..." << Qt::endl;
+        model::RegisterGenerator::Options o;
+        o.subscribers = kSubscribers;
+        generator.fill(o);
+    }
+}
+
+struct Payment {
+    qint64 account;
+    QString amount;
+};
+
+// The payments of the file: every subscriber in turn, amounts with kopecks.
+QList<Payment> makePayments(db::Session& s) {
+    const db::Result r =
+        s.exec(QStringLiteral("select id_abonenta from korvel.abonenti order by id_abonenta"));
+    QList<Payment> payments;
+    payments.reserve(kLines);
+    for (int i = 0; i < kLines; ++i)
+        payments.append({r.value(i % r.rowCount(), 0).toLongLong(),
+                         QStringLiteral("%1.%2").arg(100 + i % 2900).arg(i % 100, 2, 10, QLatin1Char('0'))});
+    return payments;
+}
+
+QByteArray sberbankFile(const QList<Payment>& payments) {
+    QString text = QStringLiteral("#1 ;Номер реестра\r\n#0.00 ;Сумма реестра\r\n");
+    for (const Payment& p : payments)
+        text +=
+            QStringLiteral(
+                "ИВАНОВ ИВАН ИВАНОВИЧ;ГОРОД, УЛИЦА, 1, 1;%1;%2;;01/01/2024;31/01/2024;5:;1;15/02/2024\r\n")
+                .arg(p.account)
+                .arg(p.amount);
+    QStringEncoder encode("windows-1251");
+    return encode(text);
+}
+
+// The same rows and the same transfer as a psql script.
+QByteArray floorScript(const QList<Payment>& payments) {
+    const int n = kFloorTable;
+    QByteArray s = "\\set ON_ERROR_STOP on\nSET client_min_messages = warning;\n";
+    s += (QStringLiteral("DROP TABLE IF EXISTS korvel.oplatar%1 CASCADE;\n").arg(n) +
+          bank::sql::createStaging(n) + "\nBEGIN;\n" +
+          bank::sql::recordFile().replace(QLatin1String(":n_reestra"), QLatin1String("'floor.txt'")) + ";\n" +
+          bank::sql::emptyStaging(n) + "\n" + bank::sql::copyIntoStaging(n) + ";\n")
+             .toUtf8();
+    for (const Payment& p : payments)
+        s += QByteArray::number(p.account) + '\t' + p.amount.toLatin1() + "\t2024-02-15\t" +
+             QByteArray("Банк") + '\n';
+    s += "\\.\n";
+    s += (payments::sql::insertStagedPayments(n) + "\n" + payments::sql::createPayerSums(n) + "\n" +
+          payments::sql::addPayerSums(n) + "\n" + bank::sql::emptyStaging(n) + "\nCOMMIT;\n" +
+          bank::sql::dropStaging(n) + "\n")
+             .toUtf8();
+    return s;
+}
+
+qint64 runPsql(const db::ConnectionSettings& cs, const QString& scriptPath) {
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("PGHOST", cs.host.toUtf8().constData(), 1);
+        setenv("PGPORT", QByteArray::number(cs.port).constData(), 1);
+        setenv("PGUSER", cs.user.toUtf8().constData(), 1);
+        setenv("PGPASSWORD", cs.password.toUtf8().constData(), 1);
+        setenv("PGCLIENTENCODING", "UTF8", 1);
+        const QByteArray path = scriptPath.toLocal8Bit();
+        execlp("psql", "psql", "-X", "-q", "-o", "/dev/null", "-d", kDatabase, "-f", path.constData(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t.elapsed() : -1;
+}
+
+// Takes the benchmark's payments out again, so every run starts from the same register.
+void removePayments(db::Session& s) {
+    s.exec(QStringLiteral("delete from korvel.oplata where data_platega = '2024-02-15' and prizn = 'Банк'"));
+    s.exec(QStringLiteral("delete from korvel.reestr where n_reestra in ('floor.txt', 'import.txt')"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    try {
+        prepareBenchDatabase(out);
+        db::Session s{QString::fromLatin1(kDatabase)};
+        s.open();
+        removePayments(s);
+        const QList<Payment> payments = makePayments(s);
+        QTemporaryDir dir;
+        const QString filePath = dir.filePath(QStringLiteral("import.txt"));
+        const QString scriptPath = dir.filePath(QStringLiteral("floor.sql"));
+        {
+            QFile f(filePath);
+            f.open(QIODevice::WriteOnly);
+            f.write(sberbankFile(payments));
+            QFile g(scriptPath);
+            g.open(QIODevice::WriteOnly);
+            g.write(floorScript(payments));
+        }
+        s.exec(QStringLiteral("select count(*) from korvel.abonenti")); // the server's caches warm
+
+        const qint64 floorMs = runPsql(s.settings(), scriptPath);
+        if (floorMs < 0) {
+            out << "psql failed" << Qt::endl;
+            return 1;
+        }
+        removePayments(s);
+
+        bank::StagingTable staging(s);
+        if (!staging.create()) {
+            out << "staging table: " << staging.error() << Qt::endl;
+            return 1;
+        }
+        QElapsedTimer t;
+        bank::PaymentImport import(s, staging);
+        // Where the time goes: the moments the import passes its stages.
+        QList<std::pair<int, qint64>> stages;
+        import.setProgress([&](int percent) { stages.append({percent, t.elapsed()});
+    });
+    t.start();
+    const bank::ImportOutcome o = import.importFile(filePath, std::nullopt);
+    const qint64 importMs = t.elapsed();
+    staging.drop();
+    removePayments(s);
+    if (!o.ok()) {
+        out << "import failed: " << o.message << " " << o.detail << Qt::endl;
+        return 1;
+    }
+    out << "payments: " << o.count << ", total " << o.total.toFileString() << "\n"
+        << "import end to end: " << importMs << " ms\n"
+        << "psql COPY + transfer: " << floorMs << " ms\n";
+    out << "stages (percent at ms):";
+    for (const auto& [percent, ms] : stages)
+        out << " " << percent << "%@" << ms;
+    out << "\n"
+        << "ratio: " << QString::number(double(importMs) / double(qMax<qint64>(floorMs, 1)), 'f', 2)
+        << " (target <= 1.5)" << Qt::endl;
+}
+catch (const db::Error& e) {
+    out << "database: " << e.message() << Qt::endl;
+    return 1;
+}
+return 0;
+}

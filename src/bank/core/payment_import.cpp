@@ -1,0 +1,149 @@
+// The payment file import: register check, parsing, staging and the one-transaction transfer.
+#include "bank/core/payment_import.h"
+
+#include "bank/core/import_statements.h"
+#include "bank/core/staging_table.h"
+#include "model/copy_rows.h"
+#include "payments/payment_recorder.h"
+#include "payments/staged_payments.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <stdexcept>
+
+namespace bank {
+
+namespace {
+
+const QString kError = QStringLiteral("Ошибка");
+
+ImportOutcome refusal(ImportOutcome::Status status, const QString& message, const QString& detail = {}) {
+    ImportOutcome o;
+    o.status = status;
+    o.caption = kError;
+    o.message = message;
+    o.detail = detail;
+    return o;
+}
+
+ImportOutcome alreadyImportedOutcome() {
+    return refusal(ImportOutcome::Status::AlreadyImported,
+                   QStringLiteral("Файл реестра с данным номером уже был загружен в базу!"));
+}
+
+} // namespace
+
+PaymentImport::PaymentImport(db::Session& session, StagingTable& staging)
+    : m_session(session), m_staging(staging) {}
+
+void PaymentImport::report(int percent) {
+    if (m_progress)
+        m_progress(percent);
+}
+
+bool PaymentImport::alreadyImported(const QString& fileName) {
+    return m_session.exec(sql::findFile(), {{QStringLiteral("n_reestra"), fileName}}).rowCount() > 0;
+}
+
+ImportOutcome PaymentImport::importFile(const QString& path, std::optional<Layout> layout) {
+    return run(path, [&](const PaymentFile& file) {
+        return layout ? parseLayout(*layout, file)
+                      : parseWithLayouts(layoutsByExtension(file.fileName, false), file);
+    });
+}
+
+ImportOutcome PaymentImport::importCustom(const QString& path, const CustomLayout& layout) {
+    return run(path, [&](const PaymentFile& file) { return parseCustomLayout(file, layout); });
+}
+
+ImportOutcome PaymentImport::run(const QString& path,
+                                 const std::function<ParseResult(const PaymentFile&)>& parse) {
+    const QFileInfo info(path);
+    const QString fileName = info.fileName();
+    report(0);
+    if (alreadyImported(fileName))
+        return alreadyImportedOutcome();
+
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return refusal(ImportOutcome::Status::Unreadable,
+                       QStringLiteral("Ошибка чтения файла.\n") + f.errorString());
+    // Linux keeps no creation time that copying can preserve; the modification time is the
+    // file's date that copies with dates kept and archive extraction carry along.
+    const PaymentFile file{f.readAll(), fileName, info.lastModified()};
+    f.close();
+    report(10);
+
+    const ParseResult parsed = parse(file);
+    if (!parsed.ok())
+        return refusal(ImportOutcome::Status::Unreadable, parsed.error->message());
+    report(30);
+    return transfer(fileName, parsed.rows);
+}
+
+ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<PaymentRow>& rows) {
+    if (!m_staging.exists())
+        throw std::logic_error("the staging table of the import is not created");
+    const int n = m_staging.number();
+    ImportOutcome done;
+    try {
+        db::Transaction tx(m_session);
+        // Recording the file first makes a second workstation importing the same file wait here
+        // and then be refused by the unique key, before it has written anything.
+        try {
+            m_session.exec(sql::recordFile(), {{QStringLiteral("n_reestra"), fileName}});
+        } catch (const db::Error& e) {
+            if (e.isUniqueViolation())
+                return alreadyImportedOutcome();
+            throw;
+        }
+        m_session.exec(sql::emptyStaging(n));
+        model::CopyRows copy;
+        for (int i = 0; i < rows.size(); ++i) {
+            const PaymentRow& row = rows[i];
+            copy.add(row.account).add(row.amount).add(row.date).add(row.place);
+            copy.endRow();
+            if (copy.rows() == kCopyChunk || i + 1 == rows.size()) {
+                m_session.copyIn(sql::copyIntoStaging(n), copy.data());
+                copy.clear();
+                report(30 + 40 * (i + 1) / int(rows.size()));
+            }
+        }
+        const payments::StagedPayments::Summary summary = payments::StagedPayments(m_session, n).transfer();
+        done.count = summary.count;
+        done.total = summary.total;
+        report(90);
+        m_session.exec(sql::emptyStaging(n));
+        tx.commit();
+    } catch (const db::Error& e) {
+        m_session.execIgnoringErrors(sql::emptyStaging(n));
+        QString detail = e.message();
+        if (e.isForeignKeyViolation()) {
+            QSet<qint64> accounts;
+            for (const PaymentRow& row : rows)
+                accounts.insert(row.account);
+            QStringList list;
+            for (qint64 a : accounts)
+                list << QString::number(a);
+            const QVariant unknown =
+                m_session
+                    .exec(sql::firstUnknownAccount(),
+                          {{QStringLiteral("accounts"), QLatin1Char('{') + list.join(',') + '}'}})
+                    .scalar();
+            if (unknown.isValid())
+                detail = payments::PaymentRecorder::unknownAccountText(unknown.toLongLong());
+        }
+        return refusal(ImportOutcome::Status::TransferFailed, QStringLiteral("Ошибка импорта информации!"),
+                       detail);
+    }
+    report(100);
+    done.status = ImportOutcome::Status::Imported;
+    done.caption = QStringLiteral("Успех");
+    done.message = QStringLiteral("Импорт успешно завершен.");
+    return done;
+}
+
+} // namespace bank

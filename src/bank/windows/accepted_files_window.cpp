@@ -1,0 +1,107 @@
+// TForm15: the bank files already imported.
+#include "bank/windows/accepted_files_window.h"
+
+#include "app/core/workstation.h"
+#include "bank/core/accepted_files_statements.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_grid.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace bank {
+
+TForm15::TForm15(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm15"), QStringLiteral("Список принятых файлов")),
+      m_files(std::make_unique<db::DataSet>(context.workstation.session(), sql::kAcceptedFiles)) {
+    setWindowFlag(Qt::Tool);
+    setSizeGripEnabled(true);
+    m_files->setKeyField(QStringLiteral("id_reestr"));
+    m_files->setDeleteSql(sql::kDeleteAcceptedFile);
+
+    m_grid = new ui::DbGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setColumns(
+        {ui::GridColumn(QStringLiteral("n_reestra"), QStringLiteral("Имя файла полученного из банка"))});
+    m_grid->setFitToWidth(true);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setDataSet(m_files.get());
+    m_grid->installEventFilter(this);
+    auto* remove = new QAction(QStringLiteral("Удалить"), m_grid);
+    remove->setObjectName(QStringLiteral("N1"));
+    m_grid->addAction(remove);
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    auto* label = new QLabel(QStringLiteral("Имя файла"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("Edit1"));
+    auto* find = new QPushButton(QStringLiteral("Поиск"), this);
+    find->setObjectName(QStringLiteral("BitBtn1"));
+    find->setAutoDefault(false);
+    find->setDefault(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_grid, 0, 0, 1, 3);
+    grid->addWidget(label, 1, 0);
+    grid->addWidget(m_name, 1, 1);
+    grid->addWidget(find, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    connect(find, &QPushButton::clicked, this, &TForm15::search);
+    connect(remove, &QAction::triggered, this, [this] { deleteCurrent(false); });
+}
+
+TForm15::~TForm15() {
+    deleteWidgets();
+}
+
+void TForm15::showEvent(QShowEvent* event) {
+    shell::WorkstationWindow::showEvent(event);
+    try {
+        m_files->open();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+}
+
+void TForm15::hideEvent(QHideEvent* event) {
+    m_files->close();
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+bool TForm15::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        deleteCurrent(true);
+        return true;
+    }
+    return shell::WorkstationWindow::eventFilter(watched, event);
+}
+
+void TForm15::search() {
+    // Exact and case-sensitive; when there is none the list stays where it was.
+    if (m_files->isOpen())
+        m_files->locate(QStringLiteral("n_reestra"), m_name->text());
+}
+
+void TForm15::deleteCurrent(bool ask) {
+    if (!m_files->isOpen() || m_files->eof())
+        return;
+    if (ask && !dialogs().question(QStringLiteral("Внимание!"),
+                                   QStringLiteral("Вы уверены, что хотите удалить эту запись?")))
+        return;
+    try {
+        m_files->remove();
+        m_files->refresh();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+}
+
+} // namespace bank

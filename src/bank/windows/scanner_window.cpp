@@ -1,0 +1,130 @@
+// TForm23: payments read from the notices' barcodes with a keyboard scanner.
+#include "bank/windows/scanner_window.h"
+
+#include "app/core/workstation.h"
+#include "bank/core/scanner_entry.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_date_edit.h"
+
+#include <QCalendarWidget>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace bank {
+
+TForm23::TForm23(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm23"),
+                               QStringLiteral("Ввод оплаты со сканера штрих-кода")) {
+    auto label = [this](const QString& name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        return l;
+    };
+    m_scan = new QLineEdit(this);
+    m_scan->setObjectName(QStringLiteral("Edit1"));
+    m_scan->installEventFilter(this);
+    m_date = new ui::DbDateEdit(this);
+    m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_date->setCalendarPopup(true);
+    m_account = label(QStringLiteral("Label4"), QStringLiteral(" "));
+    m_amount = label(QStringLiteral("Label5"), QStringLiteral(" "));
+    m_counter = label(QStringLiteral("Label6"), QStringLiteral("0"));
+    auto* journal = new QPushButton(QStringLiteral("Просмотр"), this);
+    journal->setObjectName(QStringLiteral("BitBtn2"));
+    journal->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Дата платежа")), 0, 0);
+    // The scan field lies under the date field, at the same place and size.
+    grid->addWidget(m_scan, 0, 1, 1, 3);
+    grid->addWidget(m_date, 0, 1, 1, 3);
+    grid->addWidget(label(QStringLiteral("Label2"), QStringLiteral("Л.счет абонента")), 1, 0);
+    grid->addWidget(m_account, 1, 1, 1, 3);
+    grid->addWidget(label(QStringLiteral("Label3"), QStringLiteral("Сумма платежа")), 2, 0);
+    grid->addWidget(m_amount, 2, 1, 1, 3);
+    grid->addWidget(label(QStringLiteral("Label7"), QStringLiteral("Отсканировано")), 3, 0);
+    grid->addWidget(m_counter, 3, 1);
+    grid->addWidget(label(QStringLiteral("Label8"), QStringLiteral("извещений")), 3, 2);
+    grid->addWidget(journal, 4, 3);
+    m_date->raise();
+
+    connect(journal, &QPushButton::clicked, this, &TForm23::openJournal);
+    // A date picked in the calendar: the scanner types into the scan field again.
+    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this,
+            [this] { QTimer::singleShot(0, m_scan, qOverload<>(&QWidget::setFocus)); });
+}
+
+void TForm23::showEvent(QShowEvent* event) {
+    shell::WorkstationWindow::showEvent(event);
+    m_scanned = 0;
+    m_counter->setText(QStringLiteral("0"));
+    m_account->setText(QStringLiteral(" "));
+    m_amount->setText(QStringLiteral(" "));
+    m_date->setNullableDate(QDate::currentDate());
+    resetField();
+}
+
+void TForm23::hideEvent(QHideEvent* event) {
+    // The main window's lists show the new paid sums and debts.
+    workstation().notifySubscribersChanged();
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+bool TForm23::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scan && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The scanner's terminating Enter ends the scan and does nothing else in the window.
+            completeScan();
+            return true;
+        }
+    }
+    return shell::WorkstationWindow::eventFilter(watched, event);
+}
+
+void TForm23::completeScan() {
+    ScanOutcome o;
+    try {
+        o = ScannerEntry(workstation().session()).scan(m_scan->text(), m_date->nullableDate());
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+        resetField();
+        return;
+    }
+    if (o.kind == ScanOutcome::Kind::NotRead)
+        return; // no taxpayer number of a known width: the characters just collect
+    if (o.decoded) {
+        m_account->setText(QString::number(o.account));
+        m_amount->setText(QString::number(o.amount));
+    }
+    switch (o.kind) {
+    case ScanOutcome::Kind::Recorded:
+        m_counter->setText(QString::number(++m_scanned));
+        break;
+    case ScanOutcome::Kind::ReadError:
+        dialogs().message(QStringLiteral("Ошибка"), ScannerEntry::readErrorText());
+        break;
+    case ScanOutcome::Kind::UnknownAccount:
+        dialogs().message(QStringLiteral("Ошибка"), ScannerEntry::unknownAccountText());
+        break;
+    case ScanOutcome::Kind::NotRead:
+        break;
+    }
+    resetField();
+}
+
+void TForm23::resetField() {
+    m_scan->clear();
+    m_scan->setFocus();
+}
+
+void TForm23::openJournal() {
+    m_scan->setFocus();
+    commands().run(shell::CommandId::PaymentsJournal);
+}
+
+} // namespace bank

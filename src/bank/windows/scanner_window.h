@@ -1,0 +1,41 @@
+// TForm23: payments read from the notices' barcodes with a keyboard scanner.
+#pragma once
+
+#include "app/shell/workstation_window.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace ui {
+class DbDateEdit;
+}
+
+namespace bank {
+
+// The scanner types the barcode into Edit1 (kept under the date field, so it is not seen) and
+// ends it with Enter; every scan that reads is recorded at once, the counter counts them. The
+// date of the payments is the date field's, today at opening.
+class TForm23 : public shell::WorkstationWindow {
+    Q_OBJECT
+public:
+    explicit TForm23(const shell::ShellContext& context);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void completeScan();
+    void resetField();
+    void openJournal();
+
+    QLineEdit* m_scan;
+    ui::DbDateEdit* m_date;
+    QLabel* m_account;
+    QLabel* m_amount;
+    QLabel* m_counter;
+    int m_scanned = 0;
+};
+
+} // namespace bank

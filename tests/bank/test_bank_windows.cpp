@@ -1,0 +1,442 @@
+// Scanner, import and accepted-files windows driven through their controls on a test database.
+#include "bank/windows/install_bank_windows.h"
+#include "tests/directories/window_harness.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QtTest>
+
+using testsupport::Fixture;
+using testsupport::WindowHarness;
+
+namespace {
+
+const QString kReadError =
+    QStringLiteral("Ошибка считывания данных сканера штрих-кода \n         повторите сканирование");
+const QString kUnknownAccount =
+    QStringLiteral("Данный л. счет не зарегистрирован или \n такая запись в базе уже имеется");
+
+} // namespace
+
+class TestBankWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void scan_data();
+    void scan();
+    void scansFollowOneAnother();
+    void scannerThroughExec();
+    void importByFormat_data();
+    void importByFormat();
+    void importThroughExec();
+    void importRefusals();
+    void ownLayout();
+    void importSettingsKept();
+    void acceptedFiles();
+
+private:
+    QString placeFile(const QString& sample);
+    QString writeFile(const QString& name, const QString& text);
+    QString payments();
+    QString summa(qint64 account);
+    // Chooses the file with "Обзор" and presses "Импорт".
+    void importThroughWindow(QDialog* w, const QString& path);
+
+    std::unique_ptr<WindowHarness> h;
+    std::unique_ptr<QTemporaryDir> m_files;
+    Fixture::Place m_place{};
+};
+
+void TestBankWindows::init() {
+    h = std::make_unique<WindowHarness>();
+    m_files = std::make_unique<QTemporaryDir>();
+    Fixture f = h->fixture();
+    m_place = f.place();
+    Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+    s.account = 100245;
+    s.summa = 120.50;
+    f.subscriber(s);
+    s.account = 100203;
+    s.apartment = 2;
+    s.summa = 0;
+    f.subscriber(s);
+    s.account = 103177;
+    s.apartment = 4;
+    f.subscriber(s);
+    h->session().exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
+    h->workstation->openLists(); // as at start-up: the windows' closing re-reads them
+    bank::installBankWindows(*h->context);
+}
+
+void TestBankWindows::cleanup() {
+    h.reset();
+    m_files.reset();
+}
+
+QString TestBankWindows::placeFile(const QString& sample) {
+    const QString to = m_files->filePath(sample);
+    QFile::copy(QStringLiteral(KORVEL_BANK_DATA "/") + sample, to);
+    QFile f(to);
+    f.open(QIODevice::ReadWrite);
+    f.setFileTime(QDateTime(QDate(2016, 3, 14), QTime(10, 30)), QFileDevice::FileModificationTime);
+    return to;
+}
+
+QString TestBankWindows::writeFile(const QString& name, const QString& text) {
+    const QString to = m_files->filePath(name);
+    QFile f(to);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QStringEncoder encode("windows-1251");
+    f.write(encode(text));
+    return to;
+}
+
+QString TestBankWindows::payments() {
+    const db::Result r = h->session().exec(
+        QStringLiteral("select id_abonenta || ' ' || data_platega || ' ' || summa_platega || ' ' || prizn "
+                       "from korvel.oplata order by oplata_id"));
+    QStringList rows;
+    for (int i = 0; i < r.rowCount(); ++i)
+        rows << r.text(i, 0);
+    return rows.join(QStringLiteral(" | "));
+}
+
+QString TestBankWindows::summa(qint64 account) {
+    return h
+        ->scalar(QStringLiteral("select summa::text from korvel.abonenti where id_abonenta = :a"),
+                 {{QStringLiteral("a"), account}})
+        .toString();
+}
+
+void TestBankWindows::importThroughWindow(QDialog* w, const QString& path) {
+    h->dialogs.answerFile(path);
+    WindowHarness::click(w, QStringLiteral("BitBtn2"));
+    QCOMPARE(WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit2"))->text(), path);
+    WindowHarness::click(w, QStringLiteral("Button1"));
+}
+
+void TestBankWindows::scan_data() {
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: recorded
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("labels"); // account, amount and counter labels
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QTest::newRow("26 digits and Enter") << "5050505050"
+                                         << "50505050501002451000000350"
+                                         << ""
+                                         << "100245 " + today + " 350.00 Офис"
+                                         << "100245 350 1";
+    QTest::newRow("12-digit taxpayer number") << "505050505050"
+                                              << "5050505050501002451000000350"
+                                              << ""
+                                              << "100245 " + today + " 350.00 Офис"
+                                              << "100245 350 1";
+    QTest::newRow("paid ahead") << "5050505050"
+                                << "50505050501002450999999500" << kReadError << ""
+                                << "100245 -500 0";
+    QTest::newRow("letter in the amount") << "5050505050"
+                                          << "505050505010024510000003X0" << kReadError << ""
+                                          << "  0";
+    QTest::newRow("partial scan") << "5050505050"
+                                  << "505050505010024" << kReadError << ""
+                                  << "  0";
+    QTest::newRow("unknown account") << "5050505050"
+                                     << "50505050509999991000000350" << kUnknownAccount << ""
+                                     << "999999 350 0";
+}
+
+void TestBankWindows::scan() {
+    QFETCH(QString, inn);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, recorded);
+    QFETCH(QString, labels);
+    h->session().exec(QStringLiteral("update korvel.dann set inn = :inn"), {{QStringLiteral("inn"), inn}});
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    QVERIFY(w);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(h->messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(payments(), recorded);
+    QCOMPARE(summa(100245), recorded.isEmpty() ? QStringLiteral("120.50") : QStringLiteral("470.50"));
+    QStringList shown;
+    for (const char* name : {"Label4", "Label5", "Label6"})
+        shown << WindowHarness::child<QLabel>(w, QLatin1String(name))->text().trimmed();
+    QCOMPARE(shown.join(' '), labels);
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::scansFollowOneAnother() {
+    // Scans of different account widths follow one another; the counter starts again at 0 on
+    // every opening; a taxpayer number of 11 digits reads nothing and lets the characters collect.
+    Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+    s.account = 7;
+    s.apartment = 3;
+    h->fixture().subscriber(s);
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    auto* counter = WindowHarness::child<QLabel>(w, QStringLiteral("Label6"));
+    for (const QString& scan :
+         {QStringLiteral("50505050501002451000000350"), QStringLiteral("505050505071000000020"),
+          QStringLiteral("50505050501002031000000100")}) {
+        QTest::keyClicks(field, scan);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    QCOMPARE(counter->text(), QStringLiteral("3"));
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 3);
+    w->close();
+    QVERIFY(h->run(shell::CommandId::ScannerPayment) == w);
+    QCOMPARE(counter->text(), QStringLiteral("0"));
+
+    h->session().exec(QStringLiteral("update korvel.dann set inn = '50505050500'"));
+    QTest::keyClicks(field, QStringLiteral("505050505001002451000000350"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->text(), QStringLiteral("505050505001002451000000350"));
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 3);
+    QVERIFY(h->messageTexts().isEmpty());
+}
+
+void TestBankWindows::scannerThroughExec() {
+    // The real modal loop: a scan typed while the window runs, Escape closes it.
+    QDialog* w = nullptr;
+    h->dialogs.onNextModal([&](QDialog* d) {
+        w = d;
+        QTimer::singleShot(0, d, [d] {
+            auto* field = d->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+            QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        return d->exec();
+    });
+    QVERIFY(h->commands.run(shell::CommandId::ScannerPayment));
+    QVERIFY(w && !w->isVisible());
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata where summa_platega = 350")), 1);
+    QCOMPARE(summa(100245), QStringLiteral("470.50"));
+}
+
+void TestBankWindows::importByFormat_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("item"); // of the format list, from 1; 0: not chosen
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("csv by its extension")
+        << "payments.csv" << 0 << "100203 2014-09-16 250.50 Банк | 100245 2014-09-17 300.00 Банк"
+        << "Принято платежей: 2 на сумму 550,50";
+    QTest::newRow("dbf by its extension")
+        << "sberbank.dbf" << 1 << "100203 2014-02-01 50.00 банк | 100245 2014-02-02 120.35 банк"
+        << "Принято платежей: 2 на сумму 170,35";
+    QTest::newRow("Sberbank text with a header")
+        << "sberbank_header.txt" << 2
+        << "103177 2010-09-16 20.90 Банк | 100245 2010-09-16 350.00 Банк | 100203 2010-09-17 1200.05 Банк"
+        << "Принято платежей: 3 на сумму 1570,95";
+    QTest::newRow("NCC") << "ncc.txt" << 4 << "100203 2014-12-10 27.50 Банк | 100245 2014-12-11 1400.00 Банк"
+                         << "Принято платежей: 2 на сумму 1427,50";
+    QTest::newRow("ERIP") << "erip.210" << 5
+                          << "100203 2014-09-15 13000.00 Банк | 100245 2014-09-16 250.45 Банк"
+                          << "Принято платежей: 2 на сумму 13250,45";
+    QTest::newRow("erp by its extension")
+        << "payments.erp" << 0 << "100203 2014-09-16 300.00 Банк | 100245 2014-09-17 45.10 Банк"
+        << "Принято платежей: 2 на сумму 345,10";
+    QTest::newRow("item 6: Belarus post")
+        << "erip.210" << 6 << "100203 2014-09-15 13000.00 Почта | 100245 2014-09-16 250.45 Почта"
+        << "Принято платежей: 2 на сумму 13250,45";
+    QTest::newRow("item 7: Kaluga") << "123456789012_40702810000000000001_40_001_y20052015.txt" << 7
+                                    << "100203 2015-05-20 160.00 Банк | 100245 2015-05-20 320.50 Банк"
+                                    << "Принято платежей: 2 на сумму 480,50";
+    QTest::newRow("item 8: Bashkortostan")
+        << "bashkortostan.txt" << 8 << "100203 2016-03-14 33.00 Банк | 100245 2016-03-14 33.15 Банк"
+        << "Принято платежей: 2 на сумму 66,15";
+}
+
+void TestBankWindows::importByFormat() {
+    QFETCH(QString, file);
+    QFETCH(int, item);
+    QFETCH(QString, recorded);
+    QFETCH(QString, result);
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
+    QVERIFY(w);
+    QTest::mouseClick(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton1")), Qt::LeftButton);
+    auto* formats = WindowHarness::child<QComboBox>(w, QStringLiteral("ComboBox1"));
+    if (item > 0) {
+        formats->setFocus();
+        QTest::keyClick(formats, Qt::Key_Home);
+        for (int i = 1; i < item; ++i)
+            QTest::keyClick(formats, Qt::Key_Down);
+        QCOMPARE(formats->currentIndex(), item - 1);
+        QVERIFY(WindowHarness::child<QPlainTextEdit>(w, QStringLiteral("Memo3"))
+                    ->toPlainText()
+                    .startsWith(formats->currentText().mid(2, 10)));
+    }
+    importThroughWindow(w, placeFile(file));
+    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(payments(), recorded);
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label9"))->text(), result);
+    QCOMPARE(WindowHarness::child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->value(), 100);
+    QVERIFY(!WindowHarness::child<QPlainTextEdit>(w, QStringLiteral("Memo2"))->toPlainText().isEmpty());
+
+    // Closing drops the opening's staging table.
+    QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 1);
+    w->close();
+    QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 0);
+    QVERIFY(h->workstation->stagingTables().isEmpty());
+}
+
+void TestBankWindows::importThroughExec() {
+    // The real modal loop: a file chosen and imported while the window runs, Escape closes it and
+    // the staging table goes with it.
+    h->dialogs.answerFile(placeFile(QStringLiteral("payments.csv")));
+    h->dialogs.onNextModal([](QDialog* d) {
+        QTimer::singleShot(0, d, [d] {
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        return d->exec();
+    });
+    QVERIFY(h->commands.run(shell::CommandId::PaymentImport));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(summa(100245), QStringLiteral("420.50"));
+    QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 0);
+}
+
+void TestBankWindows::importRefusals() {
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
+    // "Импорт" with no file chosen does nothing.
+    WindowHarness::click(w, QStringLiteral("Button1"));
+    QVERIFY(h->dialogs.messages().isEmpty());
+
+    const QString file = placeFile(QStringLiteral("payments.csv"));
+    importThroughWindow(w, file);
+    importThroughWindow(w, file);
+    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(h->dialogs.lastMessage().text,
+             QStringLiteral("Файл реестра с данным номером уже был загружен в базу!"));
+
+    importThroughWindow(
+        w, writeFile(QStringLiteral("bad.csv"), QStringLiteral("16.09.2014;1;100203;И;2O.00\n")));
+    QCOMPARE(
+        h->dialogs.lastMessage().text,
+        QStringLiteral("Ошибка чтения файла.\nСтрока 1: 16.09.2014;1;100203;И;2O.00\n"
+                       "сумма «2O.00» записана неверно (нужны цифры, точка и не больше двух знаков копеек)"));
+    importThroughWindow(w,
+                        writeFile(QStringLiteral("other.csv"), QStringLiteral("16.09.2014;1;555;И;20.00\n")));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка импорта информации!"));
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label9"))->text(),
+             QStringLiteral("Лицевой счет 555 не зарегистрирован"));
+    importThroughWindow(w, writeFile(QStringLiteral("notes.sql"), QStringLiteral("select 1;\n")));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Формат файла не распознан"));
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 2);
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.reestr")), 1);
+}
+
+void TestBankWindows::ownLayout() {
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
+    QTest::mouseClick(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton2")), Qt::LeftButton);
+    QCOMPARE(WindowHarness::child<QComboBox>(w, QStringLiteral("ComboBox1"))->currentIndex(), -1);
+    const QList<std::pair<const char*, QString>> typed = {
+        {"Edit3", "2"}, {"Edit4", "|"}, {"Edit5", "2x"}, {"Edit6", "3"}, {"Edit7", "Касса ТСЖ"}};
+    for (const auto& [name, text] : typed) {
+        auto* e = WindowHarness::child<QLineEdit>(w, QLatin1String(name));
+        e->selectAll();
+        WindowHarness::type(e, text);
+    }
+    // The digit-only fields swallowed the letter.
+    QCOMPARE(WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit5"))->text(), QStringLiteral("2"));
+    const QString file =
+        writeFile(QStringLiteral("own.txt"), QStringLiteral("шапка\nА|100245|12.34|\nБ|100203|7|\n"));
+    h->dialogs.answerFile(file);
+    WindowHarness::click(w, QStringLiteral("BitBtn2"));
+    WindowHarness::click(w, QStringLiteral("Button3"));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(WindowHarness::child<QPlainTextEdit>(w, QStringLiteral("Memo1"))->toPlainText(),
+             "100245;12.34;" + today + ";Касса ТСЖ\n100203;7;" + today + ";Касса ТСЖ");
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 0);
+    WindowHarness::click(w, QStringLiteral("Button1"));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(payments(), "100245 " + today + " 12.34 Касса ТСЖ | 100203 " + today + " 7.00 Касса ТСЖ");
+}
+
+void TestBankWindows::importSettingsKept() {
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
+    QTest::mouseClick(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton2")), Qt::LeftButton);
+    auto* separator = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit4"));
+    separator->selectAll();
+    QTest::keyClick(separator, Qt::Key_Space);
+    w->close();
+    QCOMPARE(
+        h->workstation->settings().file().readString(QStringLiteral("Form24Edits"), QStringLiteral("Edit4")),
+        QStringLiteral(" "));
+    QVERIFY(h->workstation->settings().file().readBool(QStringLiteral("Form24RadioButtons"),
+                                                       QStringLiteral("RadioButton2"), false));
+    separator->setText(QStringLiteral("x"));
+    QVERIFY(h->run(shell::CommandId::PaymentImport) == w);
+    QCOMPARE(separator->text(), QStringLiteral(" "));
+    QVERIFY(WindowHarness::child<QRadioButton>(w, QStringLiteral("RadioButton2"))->isChecked());
+    QCOMPARE(WindowHarness::child<QComboBox>(w, QStringLiteral("ComboBox1"))->currentIndex(), -1);
+}
+
+void TestBankWindows::acceptedFiles() {
+    // A file imported through the import window is the first row of the list.
+    for (const char* name : {"r1.txt", "r2.txt"})
+        h->session().exec(QStringLiteral("insert into korvel.reestr (n_reestra) values (:n)"),
+                          {{QStringLiteral("n"), QLatin1String(name)}});
+    QDialog* importer = h->run(shell::CommandId::PaymentImport);
+    importThroughWindow(importer, placeFile(QStringLiteral("payments.csv")));
+    importer->close();
+
+    QDialog* w = h->run(shell::CommandId::AcceptedFiles);
+    QVERIFY(w);
+    auto* grid = WindowHarness::child<ui::DbGrid>(w, QStringLiteral("DBGridEh1"));
+    auto current = [&] { return grid->currentIndex().data().toString(); };
+    QCOMPARE(current(), QStringLiteral("payments.csv"));
+    QCOMPARE(grid->model()->rowCount(), 3);
+
+    // Search: exact and case-sensitive; no match leaves the cursor.
+    auto* name = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    QTest::keyClicks(name, QStringLiteral("R1.txt"));
+    WindowHarness::click(w, QStringLiteral("BitBtn1"));
+    QCOMPARE(current(), QStringLiteral("payments.csv"));
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("r1.txt"));
+    WindowHarness::click(w, QStringLiteral("BitBtn1"));
+    QCOMPARE(current(), QStringLiteral("r1.txt"));
+
+    // Delete asks; Cancel keeps the row, OK deletes it.
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!"));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Вы уверены, что хотите удалить эту запись?"));
+    QCOMPARE(grid->model()->rowCount(), 3);
+    h->dialogs.answerQuestion(true);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.reestr where n_reestra = 'r1.txt'")), 0);
+    QCOMPARE(grid->model()->rowCount(), 2);
+
+    // The context menu deletes at once; the file can then be imported again.
+    WindowHarness::selectRow(grid, QStringLiteral("payments.csv"));
+    const int questions = h->dialogs.messages().size();
+    grid->actions().first()->trigger();
+    QCOMPARE(h->dialogs.messages().size(), questions);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    w->close();
+    importer = h->run(shell::CommandId::PaymentImport);
+    WindowHarness::click(importer, QStringLiteral("Button1"));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 4);
+}
+
+QTEST_MAIN(TestBankWindows)
+#include "test_bank_windows.moc"

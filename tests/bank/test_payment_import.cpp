@@ -1,0 +1,429 @@
+// Payment file import on a test database: every layout end to end, the file register, failures
+// that record nothing, two connections importing one file at once, the staging table and the
+// command-line import.
+#include "bank/core/payment_import.h"
+#include "bank/core/staging_table.h"
+#include "tests/support/test_database.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <thread>
+
+using namespace bank;
+using testsupport::Fixture;
+using testsupport::TestDatabase;
+
+namespace {
+
+constexpr int kByExtension = -1;
+
+// Accounts the sample files pay to.
+const QList<qint64> kAccounts = {100203, 100245, 103177};
+
+} // namespace
+
+class TestPaymentImport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyLayout_data();
+    void everyLayout();
+    void secondImportRefused();
+    void failingFileRecordsNothing_data();
+    void failingFileRecordsNothing();
+    void concurrentImportsOfOneFile();
+    void severalPaymentsOfOnePayer();
+    void customLayout();
+    void stagingTableNumbers();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    // Copies a sample file (or writes `text` in Windows-1251) into the temporary folder.
+    QString placeFile(const QString& sample, const QString& asName = {});
+    QString writeFile(const QString& name, const QString& text);
+    QString query(const QString& sql);
+    QString summas();
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPaymentImport::init() {
+    m_db = std::make_unique<TestDatabase>();
+    m_session = m_db->connect();
+    m_dir = std::make_unique<QTemporaryDir>();
+    Fixture f(*m_session);
+    const Fixture::Place place = f.place();
+    int apartment = 0;
+    for (qint64 account : kAccounts) {
+        Fixture::Subscriber s = Fixture::subscriberIn(place);
+        s.account = account;
+        s.apartment = ++apartment;
+        s.summa = account == 100203 ? 120.50 : 0;
+        f.subscriber(s);
+    }
+}
+
+void TestPaymentImport::cleanup() {
+    m_session.reset();
+    m_db.reset();
+    m_dir.reset();
+}
+
+QString TestPaymentImport::placeFile(const QString& sample, const QString& asName) {
+    const QString to = m_dir->filePath(asName.isEmpty() ? sample : asName);
+    QFile::remove(to);
+    if (!QFile::copy(QStringLiteral(KORVEL_BANK_DATA "/") + sample, to))
+        qFatal("cannot copy %s", qPrintable(sample));
+    QFile f(to);
+    f.open(QIODevice::ReadWrite);
+    f.setFileTime(QDateTime(QDate(2016, 3, 14), QTime(10, 30)), QFileDevice::FileModificationTime);
+    return to;
+}
+
+QString TestPaymentImport::writeFile(const QString& name, const QString& text) {
+    const QString to = m_dir->filePath(name);
+    QFile f(to);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QStringEncoder encode("windows-1251");
+    f.write(encode(text));
+    return to;
+}
+
+QString TestPaymentImport::query(const QString& sql) {
+    const db::Result r = m_session->exec(sql);
+    QStringList rows;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < r.columnCount(); ++c)
+            cells << r.text(i, c);
+        rows << cells.join(' ');
+    }
+    return rows.join(QStringLiteral(" | "));
+}
+
+QString TestPaymentImport::summas() {
+    return query(QStringLiteral("select id_abonenta, summa from korvel.abonenti order by id_abonenta"));
+}
+
+void TestPaymentImport::everyLayout_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("payments"); // as recorded, ordered by account and date
+    QTest::addColumn<QString>("summas");
+    const int byExt = kByExtension;
+    QTest::newRow("1 Sberbank table")
+        << "sberbank.dbf" << byExt << "100203 2014-02-01 50.00 банк | 100245 2014-02-02 120.35 банк"
+        << "100203 170.50 | 100245 120.35 | 103177 0.00";
+    QTest::newRow("2 Sberbank text with header")
+        << "sberbank_header.txt" << byExt
+        << "100203 2010-09-17 1200.05 Банк | 100245 2010-09-16 350.00 Банк | 103177 2010-09-16 20.90 Банк"
+        << "100203 1320.55 | 100245 350.00 | 103177 20.90";
+    QTest::newRow("3 Sberbank text") << "sberbank_plain.txt" << 3
+                                     << "100245 2010-09-16 350.00 Банк | 103177 2010-09-16 20.90 Банк"
+                                     << "100203 120.50 | 100245 350.00 | 103177 20.90";
+    QTest::newRow("4 NCC") << "ncc.txt" << byExt
+                           << "100203 2014-12-10 27.50 Банк | 100245 2014-12-11 1400.00 Банк"
+                           << "100203 148.00 | 100245 1400.00 | 103177 0.00";
+    QTest::newRow("5 ERIP") << "erip.210" << byExt
+                            << "100203 2014-09-15 13000.00 Банк | 100245 2014-09-16 250.45 Банк"
+                            << "100203 13120.50 | 100245 250.45 | 103177 0.00";
+    QTest::newRow("6 Belarus post") << "erip.210" << 6
+                                    << "100203 2014-09-15 13000.00 Почта | 100245 2014-09-16 250.45 Почта"
+                                    << "100203 13120.50 | 100245 250.45 | 103177 0.00";
+    QTest::newRow("7 Kaluga") << "123456789012_40702810000000000001_40_001_y20052015.txt" << 7
+                              << "100203 2015-05-20 160.00 Банк | 100245 2015-05-20 320.50 Банк"
+                              << "100203 280.50 | 100245 320.50 | 103177 0.00";
+    QTest::newRow("8 Bashkortostan") << "bashkortostan.txt" << 8
+                                     << "100203 2016-03-14 33.00 Банк | 100245 2016-03-14 33.15 Банк"
+                                     << "100203 153.50 | 100245 33.15 | 103177 0.00";
+    QTest::newRow("csv") << "payments.csv" << byExt
+                         << "100203 2014-09-16 250.50 Банк | 100245 2014-09-17 300.00 Банк"
+                         << "100203 371.00 | 100245 300.00 | 103177 0.00";
+    QTest::newRow("erp") << "payments.erp" << byExt
+                         << "100203 2014-09-16 300.00 Банк | 100245 2014-09-17 45.10 Банк"
+                         << "100203 420.50 | 100245 45.10 | 103177 0.00";
+}
+
+void TestPaymentImport::everyLayout() {
+    QFETCH(QString, file);
+    QFETCH(int, layout);
+    QFETCH(QString, payments);
+    QFETCH(QString, summas);
+    StagingTable staging(*m_session);
+    QVERIFY(staging.create());
+    PaymentImport import(*m_session, staging);
+    QList<int> progress;
+    import.setProgress([&](int percent) { progress << percent;
+});
+const std::optional<Layout> chosen =
+    layout == kByExtension ? std::nullopt : layoutForFormat(QString::number(layout));
+const ImportOutcome o = import.importFile(placeFile(file), chosen);
+QVERIFY2(o.ok(), qPrintable(o.message + " " + o.detail));
+QCOMPARE(o.caption, QStringLiteral("Успех"));
+QCOMPARE(o.message, QStringLiteral("Импорт успешно завершен."));
+QCOMPARE(query(QStringLiteral("select id_abonenta, data_platega, summa_platega, prizn from korvel.oplata "
+                              "order by id_abonenta, data_platega")),
+         payments);
+QCOMPARE(this->summas(), summas);
+QCOMPARE(o.count, int(payments.count('|') + 1));
+QCOMPARE(o.total.toFileString(), query(QStringLiteral("select sum(summa_platega) from korvel.oplata")));
+QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")), file);
+QCOMPARE(query(QStringLiteral("select count(*) from korvel.") + staging.name()), QStringLiteral("0"));
+QCOMPARE(progress.last(), 100);
+QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+}
+
+void TestPaymentImport::secondImportRefused() {
+    StagingTable staging(*m_session);
+    QVERIFY(staging.create());
+    PaymentImport import(*m_session, staging);
+    const QString path = placeFile(QStringLiteral("payments.csv"));
+    QVERIFY(import.importFile(path, std::nullopt).ok());
+    const QString before = summas();
+    const ImportOutcome again = import.importFile(path, std::nullopt);
+    QCOMPARE(again.status, ImportOutcome::Status::AlreadyImported);
+    QCOMPARE(again.caption, QStringLiteral("Ошибка"));
+    QCOMPARE(again.message, QStringLiteral("Файл реестра с данным номером уже был загружен в базу!"));
+    QCOMPARE(summas(), before);
+    QCOMPARE(query(QStringLiteral("select count(*) from korvel.oplata")), QStringLiteral("2"));
+
+    // The register knows names only, exactly as written: another name is another file.
+    QVERIFY(import
+                .importFile(placeFile(QStringLiteral("payments.csv"), QStringLiteral("Payments.csv")),
+                            std::nullopt)
+                .ok());
+    QCOMPARE(query(QStringLiteral("select count(*) from korvel.oplata")), QStringLiteral("4"));
+}
+
+void TestPaymentImport::failingFileRecordsNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");
+    using S = ImportOutcome::Status;
+    QTest::newRow("unknown account") << "r.csv"
+                                     << "16.09.2014;1;100203;И;250.50\n16.09.2014;1;999999;И;1.00\n"
+                                     << int(S::TransferFailed) << "Ошибка импорта информации!"
+                                     << "Лицевой счет 999999 не зарегистрирован";
+    QTest::newRow("unreadable line")
+        << "r.csv"
+        << "16.09.2014;1;100203;И;250.50\n16.09.2014;1;100245;И;1,00\n"
+        << int(S::Unreadable)
+        << "Ошибка чтения файла.\nСтрока 2: 16.09.2014;1;100245;И;1,00\n"
+           "сумма «1,00» записана неверно (нужны цифры, точка и не больше двух знаков копеек)"
+        << "";
+    QTest::newRow("no layout fits") << "r.txt"
+                                    << "просто текст\n"
+                                    << int(S::Unreadable) << "Формат файла не распознан"
+                                    << "";
+    QTest::newRow("no layout for the extension") << "r.sql"
+                                                 << "select 1;\n"
+                                                 << int(S::Unreadable) << "Формат файла не распознан"
+                                                 << "";
+    QTest::newRow("empty file") << "r.txt"
+                                << "" << int(S::Unreadable)
+                                << "Ошибка чтения файла.\nв файле нет ни одного платежа"
+                                << "";
+    QTest::newRow("an amount beyond the paid sum's column")
+        << "r.csv"
+        << "16.09.2014;1;100203;И;999999999999.00\n"
+        << int(S::TransferFailed) << "Ошибка импорта информации!"
+        << "";
+}
+
+void TestPaymentImport::failingFileRecordsNothing() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    StagingTable staging(*m_session);
+    QVERIFY(staging.create());
+    PaymentImport import(*m_session, staging);
+    const QString before = summas();
+    const ImportOutcome o = import.importFile(writeFile(name, text), std::nullopt);
+    QCOMPARE(int(o.status), status);
+    QCOMPARE(o.caption, QStringLiteral("Ошибка"));
+    QCOMPARE(o.message, message);
+    if (!detail.isEmpty())
+        QCOMPARE(o.detail, detail);
+    QCOMPARE(summas(), before);
+    QCOMPARE(query(QStringLiteral("select count(*) from korvel.oplata")), QStringLiteral("0"));
+    QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), QStringLiteral("0"));
+    QCOMPARE(query(QStringLiteral("select count(*) from korvel.") + staging.name()), QStringLiteral("0"));
+    QVERIFY(!m_session->inTransaction());
+}
+
+void TestPaymentImport::concurrentImportsOfOneFile() {
+    // Both workstations find the file unrecorded; a third connection holds the register so that
+    // both are inside their transfer before either can record the file.
+    const QString path = placeFile(QStringLiteral("sberbank_header.txt"));
+    auto holder = m_db->connect();
+    holder->exec(QStringLiteral("BEGIN"));
+    holder->exec(QStringLiteral("LOCK TABLE korvel.reestr IN SHARE ROW EXCLUSIVE MODE"));
+
+    ImportOutcome outcomes[2];
+    std::thread workers[2];
+    for (int i = 0; i < 2; ++i) {
+        workers[i] = std::thread([&, i] {
+            auto session = m_db->connect();
+            StagingTable staging(*session, [i] { return 40 + i; });
+            if (staging.create())
+                outcomes[i] = PaymentImport(*session, staging).importFile(path, std::nullopt);
+        });
+    }
+    // Wait until both wait for the lock.
+    int waiting = 0;
+    for (int tries = 0; tries < 200; ++tries) {
+        // Asked outside the holder's transaction, which would keep showing its first snapshot.
+        waiting = m_session
+                      ->exec(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                            "current_database() and wait_event_type = 'Lock'"))
+                      .scalar()
+                      .toInt();
+        if (waiting == 2)
+            break;
+        QTest::qWait(50);
+    }
+    holder->exec(QStringLiteral("COMMIT"));
+    for (std::thread& w : workers)
+        w.join();
+    QCOMPARE(waiting, 2);
+
+    QList<ImportOutcome::Status> statuses{outcomes[0].status, outcomes[1].status};
+    std::sort(statuses.begin(), statuses.end());
+    QCOMPARE(statuses, (QList<ImportOutcome::Status>{ImportOutcome::Status::Imported,
+                                                     ImportOutcome::Status::AlreadyImported}));
+    QCOMPARE(summas(), QStringLiteral("100203 1320.55 | 100245 350.00 | 103177 20.90"));
+    QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
+             QStringLiteral("3 1570.95"));
+    QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")),
+             QStringLiteral("sberbank_header.txt"));
+}
+
+void TestPaymentImport::severalPaymentsOfOnePayer() {
+    // Two payments of 100 and 50 for one account: two rows, the paid sum raised by 150 on the
+    // value stored at that moment (a payment recorded meanwhile is kept).
+    StagingTable staging(*m_session);
+    QVERIFY(staging.create());
+    m_session->exec(
+        QStringLiteral("update korvel.abonenti set summa = summa + 10 where id_abonenta = 100245"));
+    const ImportOutcome o =
+        PaymentImport(*m_session, staging)
+            .importFile(writeFile(QStringLiteral("two.csv"), QStringLiteral("16.09.2014;1;100245;И;100.00\n"
+                                                                            "16.09.2014;2;100245;И;50\n")),
+                        std::nullopt);
+    QVERIFY(o.ok());
+    QCOMPARE(o.count, 2);
+    QCOMPARE(o.total, model::Money::fromKopecks(15000));
+    QCOMPARE(summas(), QStringLiteral("100203 120.50 | 100245 160.00 | 103177 0.00"));
+}
+
+void TestPaymentImport::customLayout() {
+    StagingTable staging(*m_session);
+    QVERIFY(staging.create());
+    const CustomLayout layout{2, QStringLiteral("|"), 2, 3, QDate(2016, 1, 31), QStringLiteral("Касса ТСЖ")};
+    const ImportOutcome o =
+        PaymentImport(*m_session, staging)
+            .importCustom(
+                writeFile(QStringLiteral("own.txt"), QStringLiteral("шапка\nА|100245|12.34|\nБ|103177|7|\n")),
+                layout);
+    QVERIFY2(o.ok(), qPrintable(o.message));
+    QCOMPARE(query(QStringLiteral("select id_abonenta, data_platega, summa_platega, prizn from korvel.oplata "
+                                  "order by id_abonenta")),
+             QStringLiteral("100245 2016-01-31 12.34 Касса ТСЖ | 103177 2016-01-31 7.00 Касса ТСЖ"));
+    QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")), QStringLiteral("own.txt"));
+}
+
+void TestPaymentImport::stagingTableNumbers() {
+    // A number another opening holds is drawn again; the table and its view go with drop().
+    StagingTable first(*m_session, [] { return 17; });
+    QVERIFY(first.create());
+    QList<int> draws{17, 17, 23};
+    StagingTable second(*m_session, [&] { return draws.takeFirst(); });
+    QVERIFY(second.create());
+    QCOMPARE(second.name(), QStringLiteral("oplatar23"));
+    QVERIFY(PaymentImport(*m_session, second)
+                .importFile(placeFile(QStringLiteral("payments.csv")), std::nullopt)
+                .ok());
+    QCOMPARE(query(QStringLiteral("select count(*) from pg_views where viewname = 'd_oplatar23'")),
+             QStringLiteral("1"));
+    second.drop();
+    QCOMPARE(
+        query(QStringLiteral("select count(*) from pg_class where relname in ('oplatar23', 'd_oplatar23')")),
+        QStringLiteral("0"));
+
+    // Every number taken: the creation gives up after a bounded number of draws.
+    int drawn = 0;
+    StagingTable third(*m_session, [&] {
+        ++drawn;
+        return 17;
+    });
+    QVERIFY(!third.create());
+    QCOMPARE(drawn, StagingTable::kAttempts);
+    QVERIFY(!third.error().isEmpty());
+    QVERIFY(!third.exists());
+}
+
+void TestPaymentImport::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    const QString kaluga = QStringLiteral("123456789012_40702810000000000001_40_001_y20052015.txt");
+    auto done = [](int count, const char* total) {
+        return QStringLiteral("Импорт успешно завершен.\nПлатежей: %1, на сумму %2\n").arg(count).arg(total);
+    };
+    QTest::newRow("1 by extension") << QStringList{"sberbank.dbf"} << 0 << done(2, "170,35");
+    QTest::newRow("2") << QStringList{"--format", "2", "sberbank_header.txt"} << 0 << done(3, "1570,95");
+    QTest::newRow("3") << QStringList{"--format", "3", "sberbank_plain.txt"} << 0 << done(2, "370,90");
+    QTest::newRow("4") << QStringList{"--format", "4", "ncc.txt"} << 0 << done(2, "1427,50");
+    QTest::newRow("txt by extension") << QStringList{"ncc.txt"} << 0 << done(2, "1427,50");
+    QTest::newRow("5") << QStringList{"--format", "5", "erip.210"} << 0 << done(2, "13250,45");
+    QTest::newRow("6") << QStringList{"--format", "6", "erip.210"} << 0 << done(2, "13250,45");
+    QTest::newRow("7") << QStringList{"--format", "7", kaluga} << 0 << done(2, "480,50");
+    QTest::newRow("8") << QStringList{"--format", "8", "bashkortostan.txt"} << 0 << done(2, "66,15");
+    QTest::newRow("csv") << QStringList{"--format", "csv", "payments.csv"} << 0 << done(2, "550,50");
+    QTest::newRow("erp") << QStringList{"--format", "erp", "payments.erp"} << 0 << done(2, "345,10");
+    QTest::newRow("Kaluga layout does not fit a table")
+        << QStringList{"--format", "7", "sberbank.dbf"} << 1 << "korvelctl: Ошибка чтения файла.\nИмя файла";
+    QTest::newRow("layout does not fit")
+        << QStringList{"--format", "csv", "erip.210"} << 1 << "korvelctl: Формат файла не распознан\n";
+    QTest::newRow("unknown format") << QStringList{"--format", "9", "erip.210"} << 2 << "korvelctl: --format";
+}
+
+void TestPaymentImport::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    const QString file = args.takeLast();
+    args << placeFile(file);
+    QProcess p;
+    p.start(QStringLiteral(KORVELCTL), QStringList{"import", "--database", m_db->name()} + args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QCOMPARE(p.exitCode(), exitCode);
+    QVERIFY2(out.startsWith(output), qPrintable(out));
+    if (exitCode == 0) {
+        // A second run is refused and changes nothing.
+        const QString before = summas();
+        p.start(QStringLiteral(KORVELCTL), QStringList{"import", "--database", m_db->name()} + args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QStringLiteral("korvelctl: Файл реестра с данным номером уже был загружен в базу!\n"));
+        QCOMPARE(summas(), before);
+    }
+    // The command drops its staging table.
+    QCOMPARE(query(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")),
+             QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(TestPaymentImport)
+#include "test_payment_import.moc"

@@ -1,0 +1,58 @@
+// korvelctl import: imports a bank payment file as the import window does, without a window.
+#include "tools/korvelctl/commands.h"
+
+#include "bank/core/payment_import.h"
+#include "bank/core/staging_table.h"
+#include "platform/db/session.h"
+
+#include <QTextStream>
+
+namespace korvelctl {
+
+int runImport(const QStringList& args) {
+    // The file is the one argument that is neither an option nor an option's value.
+    QStringList options;
+    QStringList files;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--database") || args[i] == QLatin1String("--format")) {
+            options << args[i];
+            if (i + 1 < args.size())
+                options << args[++i];
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            options << args[i];
+        } else {
+            files << args[i];
+        }
+    }
+    const ArgumentReader a(options, {QStringLiteral("--format")}, {});
+    if (!a.ok())
+        return usageError(a.error());
+    if (files.size() != 1)
+        return usageError(QStringLiteral("import needs exactly one FILE"));
+    std::optional<bank::Layout> layout;
+    const QString format = a.value(QStringLiteral("--format"));
+    if (!format.isEmpty()) {
+        layout = bank::layoutForFormat(format);
+        if (!layout)
+            return usageError(QStringLiteral("--format is 1..8, csv or erp, not \"%1\"").arg(format));
+    }
+
+    db::ConnectionSettings settings;
+    settings.database = a.value(QStringLiteral("--database"), QStringLiteral("my"));
+    db::Session session(settings);
+    session.open();
+    bank::StagingTable staging(session);
+    if (!staging.create())
+        return failure(QStringLiteral("the staging table cannot be created: ") + staging.error());
+    bank::PaymentImport import(session, staging);
+    const bank::ImportOutcome outcome = import.importFile(files.first(), layout);
+    staging.drop();
+    if (!outcome.ok())
+        return failure(outcome.detail.isEmpty() ? outcome.message : outcome.message + "\n" + outcome.detail);
+    QTextStream(stdout)
+        << outcome.message << "\n"
+        << QStringLiteral("Платежей: %1, на сумму %2\n").arg(outcome.count).arg(outcome.total.toString());
+    return 0;
+}
+
+} // namespace korvelctl
