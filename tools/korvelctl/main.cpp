@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"report", korvelctl::runReport, "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
     {"pay", korvelctl::runPay, "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]: record one payment"},
     {"archive", korvelctl::runArchive, "archive the payment register under today's month"},
+    {"contract", korvelctl::runContract, "--account N --out FILE(.odt|.docx|.pdf): a subscriber's contract"},
 };
 
 int usage() {

@@ -6,11 +6,12 @@ LibreOffice the operator closed is thereby started again), then either opens the
 for editing or makes a new document from it and replaces each placeholder everywhere in it.
 
 The request comes as JSON on standard input:
-  {"mode": "new" | "open", "template": PATH, "replacements": [[TEXT, VALUE], ...],
+  {"mode": "new" | "open" | "quit", "template": PATH, "replacements": [[TEXT, VALUE], ...],
    "out": PATH or absent}
 With "out" the filled document is stored there (the format follows the extension) and closed;
 without it the document is shown and left open. A new document is filled while hidden and shown
-only when every replacement succeeded; on a failure it is closed unsaved.
+only when every replacement succeeded; on a failure it is closed unsaved. "quit" ends the
+LibreOffice of the pipe, if one runs.
 
 Exit status: 0 done; 3 LibreOffice could not be started or reached; 4 any other failure. The
 reason of a failure is the last line on standard error.
@@ -114,7 +115,32 @@ def replace_all(doc, text, value):
     doc.replaceAll(desc)
 
 
+def quit_office(opts):
+    from com.sun.star.connection import NoConnectException
+    try:
+        desktop = connect(opts["pipe"])
+    except NoConnectException:
+        return
+    try:
+        desktop.terminate()
+    except Exception:
+        pass  # the bridge goes down with the office
+    # Wait until the pipe is gone, so that the next run starts a new office instead of reaching
+    # the one shutting down.
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        try:
+            connect(opts["pipe"])
+        except NoConnectException:
+            return
+        except Exception:
+            pass
+
+
 def run(req, opts):
+    if req["mode"] == "quit":
+        return quit_office(opts)
     template = req["template"]
     if not os.path.isfile(template):
         fail(EXIT_FAILED, "Нет файла шаблона: " + template)

@@ -66,6 +66,10 @@ OfficeResult WordProcessor::openTemplate(const QString& templateFile) {
     return run(QStringLiteral("open"), templateFile, {}, QString());
 }
 
+OfficeResult WordProcessor::quit() {
+    return run(QStringLiteral("quit"), QString(), {}, QString());
+}
+
 OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile,
                                 const QList<Replacement>& replacements, const QString& outFile) {
     QJsonArray pairs;
@@ -73,7 +77,7 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
         pairs.append(QJsonArray{r.first, r.second});
     QJsonObject request{
         {QStringLiteral("mode"), mode},
-        {QStringLiteral("template"), QDir().absoluteFilePath(templateFile)},
+        {QStringLiteral("template"), templateFile.isEmpty() ? QString() : QDir().absoluteFilePath(templateFile)},
         {QStringLiteral("replacements"), pairs},
         {QStringLiteral("office"),
          QJsonObject{{QStringLiteral("soffice"), m_options.soffice},

@@ -52,6 +52,9 @@ public:
     // The template file itself, opened for editing; nothing is replaced.
     OfficeResult openTemplate(const QString& templateFile);
 
+    // Ends the LibreOffice of this pipe, if one runs (as when the operator closes it).
+    OfficeResult quit();
+
     const OfficeOptions& options() const { return m_options; }
 
 private:
