@@ -20,6 +20,8 @@ public:
 
     void printContract();
     void editTemplate();
+    // The company whose requisites the next contract carries (0: the first by id).
+    int companyId() const { return m_selection.companyId; }
 
 private:
     void report(const office::OfficeResult& result);

@@ -114,8 +114,12 @@ void TForm22::openList() {
 }
 
 void TForm22::showEvent(QShowEvent* event) {
+    // Companies stored meanwhile (on another workstation too) show; the current one stays.
     try {
-        openList();
+        if (!m_list->isOpen())
+            m_list->open();
+        else if (m_list->state() == db::DataSetState::Browse)
+            m_list->refresh();
     } catch (const db::Error& e) {
         showFailure(e.message());
     }

@@ -142,12 +142,13 @@ def run(req, opts):
     if req["mode"] == "quit":
         return quit_office(opts)
     template = req["template"]
-    if not os.path.isfile(template):
-        fail(EXIT_FAILED, "Нет файла шаблона: " + template)
+    # The office first: when it cannot be started, that is all the operator is told.
     try:
         desktop = desktop_for(opts)
     except CannotStart as e:
         fail(EXIT_CANNOT_START, str(e))
+    if not os.path.isfile(template):
+        fail(EXIT_FAILED, "Нет файла шаблона: " + template)
     out = req.get("out")
     if req["mode"] == "open":
         doc = desktop.loadComponentFromURL(file_url(template), "_blank", 0, ())
