@@ -21,7 +21,8 @@ TForm27::TForm27(const shell::ShellContext& context)
     m_banner->setModifySql(kBannerModifySql);
     m_banner->setInsertSql(kBannerInsertSql);
     m_banner->setOptionalFields({QStringLiteral("text_baner")});
-    connect(m_banner.get(), &db::DataSet::failed, this, [this](const db::Error& e) { showFailure(e.message()); });
+    connect(m_banner.get(), &db::DataSet::failed, this,
+            [this](const db::Error& e) { showFailure(e.message()); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +36,9 @@ TForm27::TForm27(const shell::ShellContext& context)
     layout->addWidget(memo);
 }
 
-TForm27::~TForm27() { deleteWidgets(); }
+TForm27::~TForm27() {
+    deleteWidgets();
+}
 
 // An empty table gets a new row to type into; typing into the memo edits the one there is.
 void TForm27::showEvent(QShowEvent* event) {

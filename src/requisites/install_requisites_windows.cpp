@@ -22,7 +22,8 @@ struct Holder : QObject {
 
 } // namespace
 
-RequisitesWindows installRequisitesWindows(const shell::ShellContext& context, office::OfficeOptions options) {
+RequisitesWindows installRequisitesWindows(const shell::ShellContext& context,
+                                           office::OfficeOptions options) {
     using shell::CommandId;
     RequisitesWindows w;
     auto* holder = new Holder;
@@ -42,7 +43,8 @@ RequisitesWindows installRequisitesWindows(const shell::ShellContext& context, o
     TForm22* requisitesWindow = w.requisites;
     TForm27* bannerWindow = w.banner;
     ContractCommands* contracts = w.contracts;
-    context.commands.add(CommandId::Requisites, [&dialogs, requisitesWindow] { dialogs.showModal(requisitesWindow); });
+    context.commands.add(CommandId::Requisites,
+                         [&dialogs, requisitesWindow] { dialogs.showModal(requisitesWindow); });
     context.commands.add(CommandId::Banner, [&dialogs, bannerWindow] { dialogs.showModal(bannerWindow); });
     context.commands.add(CommandId::Contract, [contracts] { contracts->printContract(); });
     context.commands.add(CommandId::ContractTemplate, [contracts] { contracts->editTemplate(); });

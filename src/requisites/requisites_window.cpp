@@ -29,16 +29,25 @@ struct Field {
 
 // In the tab order of the window; DBEditEh1..DBEditEh12.
 const Field kFields[] = {
-    {"nazvanie", "Название фирмы", false}, {"fio", "Фио директора", false}, {"adres", "Юр. адрес", false},
-    {"tel", "Телефон", false},             {"bank", "Банк", false},         {"r_shet", "Р. счет", true},
-    {"k_shet", "Кор. счет", true},         {"inn", "ИНН", true},            {"kpp", "КПП", true},
-    {"bik", "БИК", true},                  {"ogrn", "ОГРН", true},          {"okpo", "ОКПО", true},
+    {"nazvanie", "Название фирмы", false},
+    {"fio", "Фио директора", false},
+    {"adres", "Юр. адрес", false},
+    {"tel", "Телефон", false},
+    {"bank", "Банк", false},
+    {"r_shet", "Р. счет", true},
+    {"k_shet", "Кор. счет", true},
+    {"inn", "ИНН", true},
+    {"kpp", "КПП", true},
+    {"bik", "БИК", true},
+    {"ogrn", "ОГРН", true},
+    {"okpo", "ОКПО", true},
 };
 
 } // namespace
 
 TForm22::TForm22(const shell::ShellContext& context, CompanySelection& selection)
-    : WorkstationWindow(context, QStringLiteral("TForm22"), QStringLiteral("Реквизиты")), m_selection(selection) {
+    : WorkstationWindow(context, QStringLiteral("TForm22"), QStringLiteral("Реквизиты")),
+      m_selection(selection) {
     setWindowFlag(Qt::Tool);
     m_list = std::make_unique<db::DataSet>(workstation().session(), kRequisitesSelectSql);
     m_list->setKeyField(QStringLiteral("id"));
@@ -51,11 +60,14 @@ TForm22::TForm22(const shell::ShellContext& context, CompanySelection& selection
     m_list->setOptionalFields(optional);
     connect(m_list.get(), &db::DataSet::currentRowChanged, this, &TForm22::followCurrentRow);
     connect(m_list.get(), &db::DataSet::rowsReset, this, &TForm22::followCurrentRow);
-    connect(m_list.get(), &db::DataSet::failed, this, [this](const db::Error& e) { showFailure(e.message()); });
+    connect(m_list.get(), &db::DataSet::failed, this,
+            [this](const db::Error& e) { showFailure(e.message()); });
     build();
 }
 
-TForm22::~TForm22() { deleteWidgets(); }
+TForm22::~TForm22() {
+    deleteWidgets();
+}
 
 void TForm22::build() {
     auto* top = new QVBoxLayout(this);

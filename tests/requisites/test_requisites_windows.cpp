@@ -52,7 +52,8 @@ void TestRequisitesWindows::cleanupTestCase() {
     testsupport::endTestOffice(m_office);
 }
 
-std::unique_ptr<TestRequisitesWindows::Setup> TestRequisitesWindows::make(const office::OfficeOptions& options) {
+std::unique_ptr<TestRequisitesWindows::Setup>
+TestRequisitesWindows::make(const office::OfficeOptions& options) {
     auto s = std::make_unique<Setup>();
     s->w = requisites::installRequisitesWindows(*s->h.context, options);
     return s;
@@ -66,9 +67,11 @@ void TestRequisitesWindows::insertCompany(WindowHarness& h, const QString& name)
 void TestRequisitesWindows::numberFieldsTakeDigitsOnly_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("name") << "DBEditEh1" << "1a2b3";
+    QTest::newRow("name") << "DBEditEh1"
+                          << "1a2b3";
     for (int n = 6; n <= 12; ++n)
-        QTest::newRow(qPrintable(QStringLiteral("DBEditEh%1").arg(n))) << QStringLiteral("DBEditEh%1").arg(n) << "123";
+        QTest::newRow(qPrintable(QStringLiteral("DBEditEh%1").arg(n)))
+            << QStringLiteral("DBEditEh%1").arg(n) << "123";
 }
 
 void TestRequisitesWindows::numberFieldsTakeDigitsOnly() {
@@ -92,15 +95,21 @@ void TestRequisitesWindows::addSaveAndDiscard() {
     QDialog* window = h.run(shell::CommandId::Requisites);
     QVERIFY(window);
     WindowHarness::click(window, QStringLiteral("Button1"));
-    WindowHarness::type(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh1")), QStringLiteral("ООО «ДОМ»"));
-    QTest::keyClicks(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh8")), QStringLiteral("6901"));
+    WindowHarness::type(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh1")),
+                        QStringLiteral("ООО «ДОМ»"));
+    QTest::keyClicks(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh8")),
+                     QStringLiteral("6901"));
     WindowHarness::click(window, QStringLiteral("BitBtn1"));
-    QCOMPARE(h.count(QStringLiteral("select count(*) from korvel.dann where nazvanie = 'ООО «ДОМ»' and inn = '6901'")), 1);
+    QCOMPARE(h.count(QStringLiteral(
+                 "select count(*) from korvel.dann where nazvanie = 'ООО «ДОМ»' and inn = '6901'")),
+             1);
 
-    WindowHarness::type(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh1")), QStringLiteral("X"));
+    WindowHarness::type(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh1")),
+                        QStringLiteral("X"));
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(!window->isVisible());
-    QCOMPARE(h.scalar(QStringLiteral("select nazvanie from korvel.dann")).toString(), QStringLiteral("ООО «ДОМ»"));
+    QCOMPARE(h.scalar(QStringLiteral("select nazvanie from korvel.dann")).toString(),
+             QStringLiteral("ООО «ДОМ»"));
     QCOMPARE(s->w.requisites->companies().state(), db::DataSetState::Browse);
     QCOMPARE(h.workstation->requisites().rowCount(), 1); // the notices read the new company
 }
@@ -112,9 +121,11 @@ void TestRequisitesWindows::selectedCompanyFillsContracts() {
     insertCompany(h, QStringLiteral("ВТОРАЯ"));
     QDialog* window = h.run(shell::CommandId::Requisites);
     auto* grid = WindowHarness::child<ui::DbGrid>(window, QStringLiteral("DBGridEh1"));
-    QCOMPARE(WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh1"))->text(), QStringLiteral("ПЕРВАЯ"));
+    QCOMPARE(WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh1"))->text(),
+             QStringLiteral("ПЕРВАЯ"));
     QVERIFY(WindowHarness::selectRow(grid, QStringLiteral("ВТОРАЯ")));
-    QCOMPARE(WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh1"))->text(), QStringLiteral("ВТОРАЯ"));
+    QCOMPARE(WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh1"))->text(),
+             QStringLiteral("ВТОРАЯ"));
     QTest::keyClick(window, Qt::Key_Escape);
 
     testsupport::Fixture f = h.fixture();
@@ -133,7 +144,8 @@ void TestRequisitesWindows::deleteAtOnce() {
     auto* grid = WindowHarness::child<ui::DbGrid>(window, QStringLiteral("DBGridEh1"));
     QVERIFY(WindowHarness::selectRow(grid, QStringLiteral("ПЕРВАЯ")));
     WindowHarness::child<QAction>(grid, QStringLiteral("N1"))->trigger();
-    QCOMPARE(h.scalar(QStringLiteral("select string_agg(nazvanie, ',') from korvel.dann")).toString(), QStringLiteral("ВТОРАЯ"));
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(nazvanie, ',') from korvel.dann")).toString(),
+             QStringLiteral("ВТОРАЯ"));
     QVERIFY(h.dialogs.messages().isEmpty());
 }
 
@@ -176,7 +188,8 @@ void TestRequisitesWindows::bannerThroughRealExec() {
     });
     window->exec();
     // The first row by its key is the banner; the other stays as it was.
-    QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|' order by id_ban) from korvel.baner")).toString(),
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|' order by id_ban) from korvel.baner"))
+                 .toString(),
              QStringLiteral("A1|B"));
 }
 

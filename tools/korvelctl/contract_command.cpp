@@ -34,7 +34,8 @@ int runContract(const QStringList& args) {
     options.headless = true;
     if (qEnvironmentVariableIsEmpty("KORVEL_OFFICE_PIPE")) {
         options.pipeName += QStringLiteral("_batch");
-        options.profileDir = QDir::tempPath() + QStringLiteral("/") + options.pipeName + QStringLiteral("_profile");
+        options.profileDir =
+            QDir::tempPath() + QStringLiteral("/") + options.pipeName + QStringLiteral("_profile");
     }
     office::WordProcessor wordProcessor(options);
 

@@ -42,7 +42,7 @@ OfficeOptions OfficeOptions::defaults() {
     o.python = qEnvironmentVariable("KORVEL_PYTHON");
     if (o.python.isEmpty())
         o.python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                        : QStringLiteral("python3");
+                                                                         : QStringLiteral("python3");
     o.bridgeScript = QCoreApplication::applicationDirPath() + QStringLiteral("/office/korvel_office.py");
     o.soffice = qEnvironmentVariable("KORVEL_SOFFICE", QStringLiteral("soffice"));
     o.pipeName = qEnvironmentVariable("KORVEL_OFFICE_PIPE", QStringLiteral("korvel_office_") + userName());
@@ -57,8 +57,8 @@ OfficeResult WordProcessor::newDocument(const QString& templateFile, const QList
     return run(QStringLiteral("new"), templateFile, replacements, QString());
 }
 
-OfficeResult WordProcessor::exportDocument(const QString& templateFile, const QList<Replacement>& replacements,
-                                           const QString& outFile) {
+OfficeResult WordProcessor::exportDocument(const QString& templateFile,
+                                           const QList<Replacement>& replacements, const QString& outFile) {
     return run(QStringLiteral("new"), templateFile, replacements, QDir().absoluteFilePath(outFile));
 }
 
@@ -77,14 +77,14 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
         pairs.append(QJsonArray{r.first, r.second});
     QJsonObject request{
         {QStringLiteral("mode"), mode},
-        {QStringLiteral("template"), templateFile.isEmpty() ? QString() : QDir().absoluteFilePath(templateFile)},
+        {QStringLiteral("template"),
+         templateFile.isEmpty() ? QString() : QDir().absoluteFilePath(templateFile)},
         {QStringLiteral("replacements"), pairs},
-        {QStringLiteral("office"),
-         QJsonObject{{QStringLiteral("soffice"), m_options.soffice},
-                     {QStringLiteral("pipe"), m_options.pipeName},
-                     {QStringLiteral("profile"), m_options.profileDir},
-                     {QStringLiteral("headless"), m_options.headless},
-                     {QStringLiteral("timeout"), m_options.startTimeoutSeconds}}},
+        {QStringLiteral("office"), QJsonObject{{QStringLiteral("soffice"), m_options.soffice},
+                                               {QStringLiteral("pipe"), m_options.pipeName},
+                                               {QStringLiteral("profile"), m_options.profileDir},
+                                               {QStringLiteral("headless"), m_options.headless},
+                                               {QStringLiteral("timeout"), m_options.startTimeoutSeconds}}},
     };
     if (!outFile.isEmpty())
         request.insert(QStringLiteral("out"), outFile);
@@ -92,7 +92,8 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
     QProcess bridge;
     bridge.start(m_options.python, {m_options.bridgeScript});
     if (!bridge.waitForStarted())
-        return {OfficeResult::Status::CannotStart, m_options.python + QStringLiteral(": ") + bridge.errorString()};
+        return {OfficeResult::Status::CannotStart,
+                m_options.python + QStringLiteral(": ") + bridge.errorString()};
     bridge.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
     bridge.closeWriteChannel();
     // Starting LibreOffice cold and filling the document may take a while; the bridge gives up on

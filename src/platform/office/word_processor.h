@@ -13,9 +13,9 @@ namespace office {
 // LibreOffice per user on a pipe of its own, shown on the desktop.
 struct OfficeOptions {
     QString python = QStringLiteral("python3"); // default: KORVEL_PYTHON, else /usr/bin/python3
-    QString bridgeScript;  // default: office/korvel_office.py beside the executable
-    QString soffice;       // default: KORVEL_SOFFICE, else "soffice"
-    QString pipeName;      // default: KORVEL_OFFICE_PIPE, else "korvel_office_<user>"
+    QString bridgeScript;                       // default: office/korvel_office.py beside the executable
+    QString soffice;                            // default: KORVEL_SOFFICE, else "soffice"
+    QString pipeName;                           // default: KORVEL_OFFICE_PIPE, else "korvel_office_<user>"
     QString profileDir;    // LibreOffice user profile of that pipe; default under the temp folder
     bool headless = false; // no windows at all (batch runs and tests)
     int startTimeoutSeconds = 90;

@@ -69,7 +69,8 @@ QStringList contractPlaceholders() {
 }
 
 QList<ContractField> readContractFields(db::Session& session, qint64 account, int companyId) {
-    const db::Result subscriber = session.read(kContractSubscriberSql, {{QStringLiteral("id_abonenta"), account}});
+    const db::Result subscriber =
+        session.read(kContractSubscriberSql, {{QStringLiteral("id_abonenta"), account}});
     if (subscriber.rowCount() == 0)
         throw NoSuchSubscriber(account);
     db::Result company;

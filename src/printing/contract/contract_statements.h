@@ -14,7 +14,8 @@ inline const QString kContractSubscriberSql = QStringLiteral(
 
 // The companies in the order the requisites window lists them; the first is the default one.
 inline const QString kRequisitesListSql = QStringLiteral("select * from korvel.dann order by id ASC");
-inline const QString kRequisitesFirstSql = QStringLiteral("select * from korvel.dann order by id ASC limit 1");
+inline const QString kRequisitesFirstSql =
+    QStringLiteral("select * from korvel.dann order by id ASC limit 1");
 inline const QString kRequisitesByIdSql = QStringLiteral("select * from korvel.dann where id = :id");
 
 } // namespace printing

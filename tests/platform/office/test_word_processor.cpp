@@ -20,7 +20,8 @@ private slots:
     void closedOfficeIsStartedAgain();
 
 private:
-    QString exportText(const QList<office::Replacement>& replacements, office::OfficeResult* result = nullptr);
+    QString exportText(const QList<office::Replacement>& replacements,
+                       office::OfficeResult* result = nullptr);
 
     office::OfficeOptions m_options;
     QTemporaryDir m_dir;
@@ -36,10 +37,12 @@ void TestWordProcessor::cleanupTestCase() {
     testsupport::endTestOffice(m_options);
 }
 
-QString TestWordProcessor::exportText(const QList<office::Replacement>& replacements, office::OfficeResult* result) {
+QString TestWordProcessor::exportText(const QList<office::Replacement>& replacements,
+                                      office::OfficeResult* result) {
     const QString out = m_dir.filePath(QStringLiteral("out.txt"));
     QFile::remove(out);
-    const office::OfficeResult r = office::WordProcessor(m_options).exportDocument(m_fixture, replacements, out);
+    const office::OfficeResult r =
+        office::WordProcessor(m_options).exportDocument(m_fixture, replacements, out);
     if (result)
         *result = r;
     QFile f(out);
@@ -63,16 +66,16 @@ void TestWordProcessor::replacesLiterallyEverywhere_data() {
 void TestWordProcessor::replacesLiterallyEverywhere() {
     QFETCH(QString, value);
     office::OfficeResult result;
-    const QString text = exportText({{QStringLiteral("#Имя#"), value}, {QStringLiteral("#absent#"), QStringLiteral("x")}},
-                                    &result);
+    const QString text = exportText(
+        {{QStringLiteral("#Имя#"), value}, {QStringLiteral("#absent#"), QStringLiteral("x")}}, &result);
     QVERIFY2(result.ok(), qPrintable(result.reason));
     QCOMPARE(text, QStringLiteral("body: [%1] [%1] [#Other#] cell: [%1]").arg(value));
 }
 
 void TestWordProcessor::storesTheFormatOfTheExtension() {
     const QString out = m_dir.filePath(QStringLiteral("out.pdf"));
-    const office::OfficeResult r =
-        office::WordProcessor(m_options).exportDocument(m_fixture, {{QStringLiteral("#Имя#"), QStringLiteral("X")}}, out);
+    const office::OfficeResult r = office::WordProcessor(m_options).exportDocument(
+        m_fixture, {{QStringLiteral("#Имя#"), QStringLiteral("X")}}, out);
     QVERIFY2(r.ok(), qPrintable(r.reason));
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -98,15 +101,18 @@ void TestWordProcessor::cannotStartIsReportedAsSuch() {
     QCOMPARE(r.status, office::OfficeResult::Status::CannotStart);
 
     o.python = m_dir.filePath(QStringLiteral("no/python3"));
-    QCOMPARE(office::WordProcessor(o).newDocument(m_fixture, {}).status, office::OfficeResult::Status::CannotStart);
+    QCOMPARE(office::WordProcessor(o).newDocument(m_fixture, {}).status,
+             office::OfficeResult::Status::CannotStart);
 }
 
 // The operator closes LibreOffice between two contracts: the second run starts it again.
 void TestWordProcessor::closedOfficeIsStartedAgain() {
     office::OfficeResult r;
-    QCOMPARE(exportText({{QStringLiteral("#имя#"), QStringLiteral("1")}}, &r).left(10), QStringLiteral("body: [1] "));
+    QCOMPARE(exportText({{QStringLiteral("#имя#"), QStringLiteral("1")}}, &r).left(10),
+             QStringLiteral("body: [1] "));
     QVERIFY(office::WordProcessor(m_options).quit().ok());
-    QCOMPARE(exportText({{QStringLiteral("#имя#"), QStringLiteral("2")}}, &r).left(10), QStringLiteral("body: [2] "));
+    QCOMPARE(exportText({{QStringLiteral("#имя#"), QStringLiteral("2")}}, &r).left(10),
+             QStringLiteral("body: [2] "));
     QVERIFY2(r.ok(), qPrintable(r.reason));
 }
 

@@ -57,20 +57,24 @@ void TestContract::initTestCase() {
     s.apartmentLetter = QStringLiteral("А");
     s.fio = QStringLiteral("СМИТ & ВЕССОН $1");
     m_account = f.subscriber(s);
-    m_session->exec(QStringLiteral("update korvel.abonenti set seriya_pasporta = '28 04', n_pasporta = '123456', "
-                                   "kem_vidan = 'ОВД ^ЦЕНТР', data_vidachi = '2004-03-09', n_phone = '8-900-1' "
-                                   "where id_abonenta = :a"),
-                    {{QStringLiteral("a"), m_account}});
+    m_session->exec(
+        QStringLiteral("update korvel.abonenti set seriya_pasporta = '28 04', n_pasporta = '123456', "
+                       "kem_vidan = 'ОВД ^ЦЕНТР', data_vidachi = '2004-03-09', n_phone = '8-900-1' "
+                       "where id_abonenta = :a"),
+        {{QStringLiteral("a"), m_account}});
     s.apartment = 13;
     s.apartmentLetter.clear();
     s.fio = QStringLiteral("ПРОСТОВ");
     m_plain = f.subscriber(s);
-    const QString insert = QStringLiteral(
-        "insert into korvel.dann (nazvanie, fio, adres, r_shet, k_shet, inn, kpp, bik, bank, tel, ogrn, okpo) values "
-        "(:n, 'ДИРЕКТОРОВ Д.Д.', 'Г. ТВЕРЬ, УЛ. ЗАВОДСКАЯ, 1', '40702810', '30101810', '6901', '6902', '0428', "
-        "'ТВЕРСКОЙ БАНК', '55-55-55', '1026900', '0011') returning id");
-    m_firstCompany = m_session->exec(insert, {{QStringLiteral("n"), QStringLiteral("ООО «ДОМОФОН»")}}).scalar().toInt();
-    m_secondCompany = m_session->exec(insert, {{QStringLiteral("n"), QStringLiteral("ООО «ВТОРАЯ»")}}).scalar().toInt();
+    const QString insert = QStringLiteral("insert into korvel.dann (nazvanie, fio, adres, r_shet, k_shet, "
+                                          "inn, kpp, bik, bank, tel, ogrn, okpo) values "
+                                          "(:n, 'ДИРЕКТОРОВ Д.Д.', 'Г. ТВЕРЬ, УЛ. ЗАВОДСКАЯ, 1', '40702810', "
+                                          "'30101810', '6901', '6902', '0428', "
+                                          "'ТВЕРСКОЙ БАНК', '55-55-55', '1026900', '0011') returning id");
+    m_firstCompany =
+        m_session->exec(insert, {{QStringLiteral("n"), QStringLiteral("ООО «ДОМОФОН»")}}).scalar().toInt();
+    m_secondCompany =
+        m_session->exec(insert, {{QStringLiteral("n"), QStringLiteral("ООО «ВТОРАЯ»")}}).scalar().toInt();
 }
 
 void TestContract::cleanupTestCase() {
@@ -81,7 +85,8 @@ QString TestContract::exportedText(qint64 account, int companyId) {
     const QString out = m_dir.filePath(QStringLiteral("contract.txt"));
     QFile::remove(out);
     office::WordProcessor wp(m_options);
-    const office::OfficeResult r = printing::ContractPrinter(*m_session, wp, m_template).exportTo(account, out, companyId);
+    const office::OfficeResult r =
+        printing::ContractPrinter(*m_session, wp, m_template).exportTo(account, out, companyId);
     if (!r.ok())
         return QStringLiteral("failed: ") + r.reason;
     QFile f(out);
@@ -101,7 +106,8 @@ void TestContract::fieldsFollowTheRegister() {
         v.insert(f.first, f.second);
     QCOMPARE(v.value(QStringLiteral("#Квартира#")), QStringLiteral("12А"));
     QCOMPARE(v.value(QStringLiteral("#Дом#")), QStringLiteral("7Б"));
-    QCOMPARE(v.value(QStringLiteral("#Паспорт дата#")), QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat));
+    QCOMPARE(v.value(QStringLiteral("#Паспорт дата#")),
+             QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat));
     QCOMPARE(v.value(QStringLiteral("#ООО «Ваша организация»#")), QStringLiteral("ООО «ДОМОФОН»"));
     QCOMPARE(v.value(QStringLiteral("#tel.a#")), QStringLiteral("8-900-1"));
     // Without a passport everything of it is empty, not "NULL" or a null date's text.
@@ -121,9 +127,11 @@ void TestContract::everyPlaceholderOfTheTemplateIsFilled() {
     for (const QString& p : printing::contractPlaceholders())
         QVERIFY2(!text.contains(p, Qt::CaseInsensitive), qPrintable(p));
     QVERIFY(!text.contains(QLatin1Char('#')));
-    QVERIFY(text.contains(QStringLiteral("и СМИТ & ВЕССОН $1, паспорт серия 28 04 № 123456, выдан ОВД ^ЦЕНТР ") +
-                          QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat)));
-    QVERIFY(text.contains(QStringLiteral("г. ТВЕРЬ, ул. ЛЕНИНА, дом 7Б, корпус 2, подъезд 3, квартира 12А.")));
+    QVERIFY(
+        text.contains(QStringLiteral("и СМИТ & ВЕССОН $1, паспорт серия 28 04 № 123456, выдан ОВД ^ЦЕНТР ") +
+                      QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat)));
+    QVERIFY(
+        text.contains(QStringLiteral("г. ТВЕРЬ, ул. ЛЕНИНА, дом 7Б, корпус 2, подъезд 3, квартира 12А.")));
     QVERIFY(text.contains(QStringLiteral("ИНН 6901, КПП 6902")));
     QVERIFY(text.contains(QStringLiteral("Телефон: 8-900-1")));
     QCOMPARE(text.count(QStringLiteral("СМИТ & ВЕССОН $1")), 2);
@@ -132,7 +140,8 @@ void TestContract::everyPlaceholderOfTheTemplateIsFilled() {
 void TestContract::chosenCompanyFillsTheRequisites() {
     QVERIFY(exportedText(m_account, m_secondCompany).contains(QStringLiteral("Исполнитель: ООО «ВТОРАЯ»")));
     // A company deleted meanwhile: the first one stands in.
-    QVERIFY(exportedText(m_account, m_secondCompany + 100).contains(QStringLiteral("Исполнитель: ООО «ДОМОФОН»")));
+    QVERIFY(exportedText(m_account, m_secondCompany + 100)
+                .contains(QStringLiteral("Исполнитель: ООО «ДОМОФОН»")));
 }
 
 void TestContract::missingSubscriberIsRefusedBeforeTheOffice() {
@@ -160,7 +169,10 @@ void TestContract::korvelctlWritesTheContract() {
     env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), m_options.pipeName);
     const QString pdf = m_dir.filePath(QStringLiteral("contract.pdf"));
     QString output;
-    QCOMPARE(korvelctl({QStringLiteral("--account"), QString::number(m_account), QStringLiteral("--out"), pdf}, env, &output), 0);
+    QCOMPARE(
+        korvelctl({QStringLiteral("--account"), QString::number(m_account), QStringLiteral("--out"), pdf},
+                  env, &output),
+        0);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     QVERIFY(text.waitForFinished());
@@ -183,13 +195,16 @@ void TestContract::korvelctlFails() {
     QFETCH(bool, subscriberMissing);
     QFETCH(QString, message);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), m_options.pipeName + (officeMissing ? QStringLiteral("_none") : QString()));
+    env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"),
+               m_options.pipeName + (officeMissing ? QStringLiteral("_none") : QString()));
     if (officeMissing)
         env.insert(QStringLiteral("KORVEL_SOFFICE"), m_dir.filePath(QStringLiteral("no/soffice")));
     const QString out = m_dir.filePath(QStringLiteral("failed.odt"));
     QString output;
     const qint64 account = subscriberMissing ? m_account + 1000 : m_account;
-    QCOMPARE(korvelctl({QStringLiteral("--account"), QString::number(account), QStringLiteral("--out"), out}, env, &output), 1);
+    QCOMPARE(korvelctl({QStringLiteral("--account"), QString::number(account), QStringLiteral("--out"), out},
+                       env, &output),
+             1);
     QVERIFY2(output.contains(message), qPrintable(output));
     QVERIFY(!QFile::exists(out));
 }
