@@ -11,6 +11,7 @@ packages=(
     fonts-dejavu-core fonts-liberation
     poppler-utils zbar-tools
     locales xvfb xauth
+    libreoffice-writer-nogui python3-uno
     git clang-format
 )
 

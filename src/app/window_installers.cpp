@@ -8,6 +8,7 @@
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
 #include "payments/install_payment_windows.h"
+#include "requisites/install_requisites_windows.h"
 #include "subscribers/install_entrance_windows.h"
 #include "subscribers/install_subscriber_windows.h"
 #include "subscribers/subscriber_card.h"
@@ -24,6 +25,7 @@ void installWindows(const shell::ShellContext& context) {
                          &subscribers::TForm5::openFor);
     payments::installPaymentWindows(context);
     bank::installBankWindows(context);
+    requisites::installRequisitesWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
 }

@@ -43,6 +43,7 @@ int runReport(const QStringList& args);
 int runImport(const QStringList& args);
 int runPay(const QStringList& args);
 int runArchive(const QStringList& args);
+int runContract(const QStringList& args);
 int runExport(const QStringList& args);
 
 } // namespace korvelctl

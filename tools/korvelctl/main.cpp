@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"import", korvelctl::runImport, "[--format 1..8|csv|erp] FILE: import a bank payment file"},
     {"pay", korvelctl::runPay, "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]: record one payment"},
     {"archive", korvelctl::runArchive, "archive the payment register under today's month"},
+    {"contract", korvelctl::runContract, "--account N --out FILE(.odt|.docx|.pdf): a subscriber's contract"},
     {"export", korvelctl::runExport,
      "[--city ID] [--months 1|3|6|12] [--advance | --arrears] (--sber | --lines FILE.sxt --header FILE.zag "
      "[--decimal C]) --out FILE: the subscriber register for a bank"},

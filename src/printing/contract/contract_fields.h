@@ -1,0 +1,36 @@
+// The placeholders of the contract template and the values that replace them.
+#pragma once
+
+#include "platform/db/session.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <stdexcept>
+
+namespace printing {
+
+// A subscriber the contract was asked for is not in the register.
+class NoSuchSubscriber : public std::runtime_error {
+public:
+    explicit NoSuchSubscriber(qint64 account);
+    qint64 account() const { return m_account; }
+
+private:
+    qint64 m_account;
+};
+
+// Placeholder and value, in the order the template is filled.
+using ContractField = QPair<QString, QString>;
+
+// Every placeholder of the contract template, in the order they are replaced.
+QStringList contractPlaceholders();
+
+// Reads the subscriber (with the address of its entrance) and the company and gives each
+// placeholder its value as the workstation shows it: dates in the short date format, the
+// apartment with its letter, absent values empty. `companyId` 0 means the first company by id;
+// a company id no longer stored falls back to the first company as well. No company at all
+// leaves the requisites empty. Throws NoSuchSubscriber, or db::Error.
+QList<ContractField> readContractFields(db::Session& session, qint64 account, int companyId = 0);
+
+} // namespace printing

@@ -1,0 +1,236 @@
+// TForm22, TForm27 and the contract commands, driven by key presses and clicks.
+#include "platform/db/dataset.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/db_line_edit.h"
+#include "platform/ui/db_memo.h"
+#include "printing/contract/contract_fields.h"
+#include "requisites/banner_window.h"
+#include "requisites/contract_commands.h"
+#include "requisites/install_requisites_windows.h"
+#include "requisites/requisites_window.h"
+#include "tests/directories/window_harness.h"
+#include "tests/platform/office/test_office.h"
+
+#include <QAction>
+#include <QTimer>
+
+using testsupport::WindowHarness;
+
+class TestRequisitesWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void numberFieldsTakeDigitsOnly_data();
+    void numberFieldsTakeDigitsOnly();
+    void addSaveAndDiscard();
+    void selectedCompanyFillsContracts();
+    void deleteAtOnce();
+    void bannerFirstRowThenChange();
+    void bannerThroughRealExec();
+    void officeCannotStart_data();
+    void officeCannotStart();
+    void missingTemplateIsReported();
+
+private:
+    struct Setup {
+        WindowHarness h;
+        requisites::RequisitesWindows w;
+    };
+    std::unique_ptr<Setup> make(const office::OfficeOptions& options);
+    void insertCompany(WindowHarness& h, const QString& name);
+
+    office::OfficeOptions m_office;
+    QTemporaryDir m_dir;
+};
+
+void TestRequisitesWindows::initTestCase() {
+    m_office = testsupport::testOfficeOptions();
+}
+
+void TestRequisitesWindows::cleanupTestCase() {
+    testsupport::endTestOffice(m_office);
+}
+
+std::unique_ptr<TestRequisitesWindows::Setup>
+TestRequisitesWindows::make(const office::OfficeOptions& options) {
+    auto s = std::make_unique<Setup>();
+    s->w = requisites::installRequisitesWindows(*s->h.context, options);
+    return s;
+}
+
+void TestRequisitesWindows::insertCompany(WindowHarness& h, const QString& name) {
+    h.session().exec(QStringLiteral("insert into korvel.dann (nazvanie, inn) values (:n, '77')"),
+                     {{QStringLiteral("n"), name}});
+}
+
+void TestRequisitesWindows::numberFieldsTakeDigitsOnly_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("name") << "DBEditEh1"
+                          << "1a2b3";
+    for (int n = 6; n <= 12; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("DBEditEh%1").arg(n)))
+            << QStringLiteral("DBEditEh%1").arg(n) << "123";
+}
+
+void TestRequisitesWindows::numberFieldsTakeDigitsOnly() {
+    QFETCH(QString, edit);
+    QFETCH(QString, shown);
+    auto s = make(m_office);
+    QDialog* window = s->h.run(shell::CommandId::Requisites);
+    QVERIFY(window);
+    WindowHarness::click(window, QStringLiteral("Button1"));
+    auto* e = WindowHarness::child<ui::DbLineEdit>(window, edit);
+    QVERIFY(e);
+    QTest::keyClicks(e, QStringLiteral("1a2b3"));
+    QCOMPARE(e->text(), shown);
+}
+
+// "Добавить", typing, "Сохранить" stores a company; typing without "Сохранить" and closing
+// discards the change.
+void TestRequisitesWindows::addSaveAndDiscard() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    QDialog* window = h.run(shell::CommandId::Requisites);
+    QVERIFY(window);
+    WindowHarness::click(window, QStringLiteral("Button1"));
+    WindowHarness::type(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh1")),
+                        QStringLiteral("ООО «ДОМ»"));
+    QTest::keyClicks(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh8")),
+                     QStringLiteral("6901"));
+    WindowHarness::click(window, QStringLiteral("BitBtn1"));
+    QCOMPARE(h.count(QStringLiteral(
+                 "select count(*) from korvel.dann where nazvanie = 'ООО «ДОМ»' and inn = '6901'")),
+             1);
+
+    WindowHarness::type(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh1")),
+                        QStringLiteral("X"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(h.scalar(QStringLiteral("select nazvanie from korvel.dann")).toString(),
+             QStringLiteral("ООО «ДОМ»"));
+    QCOMPARE(s->w.requisites->companies().state(), db::DataSetState::Browse);
+    QCOMPARE(h.workstation->requisites().rowCount(), 1); // the notices read the new company
+}
+
+void TestRequisitesWindows::selectedCompanyFillsContracts() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    insertCompany(h, QStringLiteral("ПЕРВАЯ"));
+    insertCompany(h, QStringLiteral("ВТОРАЯ"));
+    QDialog* window = h.run(shell::CommandId::Requisites);
+    auto* grid = WindowHarness::child<ui::DbGrid>(window, QStringLiteral("DBGridEh1"));
+    QCOMPARE(WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh1"))->text(),
+             QStringLiteral("ПЕРВАЯ"));
+    QVERIFY(WindowHarness::selectRow(grid, QStringLiteral("ВТОРАЯ")));
+    QCOMPARE(WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh1"))->text(),
+             QStringLiteral("ВТОРАЯ"));
+    QTest::keyClick(window, Qt::Key_Escape);
+
+    testsupport::Fixture f = h.fixture();
+    const qint64 account = f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
+    const auto fields = printing::readContractFields(h.session(), account, s->w.contracts->companyId());
+    QCOMPARE(fields.at(11).first, QStringLiteral("#ООО «Ваша организация»#"));
+    QCOMPARE(fields.at(11).second, QStringLiteral("ВТОРАЯ"));
+}
+
+void TestRequisitesWindows::deleteAtOnce() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    insertCompany(h, QStringLiteral("ПЕРВАЯ"));
+    insertCompany(h, QStringLiteral("ВТОРАЯ"));
+    QDialog* window = h.run(shell::CommandId::Requisites);
+    auto* grid = WindowHarness::child<ui::DbGrid>(window, QStringLiteral("DBGridEh1"));
+    QVERIFY(WindowHarness::selectRow(grid, QStringLiteral("ПЕРВАЯ")));
+    WindowHarness::child<QAction>(grid, QStringLiteral("N1"))->trigger();
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(nazvanie, ',') from korvel.dann")).toString(),
+             QStringLiteral("ВТОРАЯ"));
+    QVERIFY(h.dialogs.messages().isEmpty());
+}
+
+// An empty table gets its first row when the window closes after typing; later the same row
+// changes and no second one appears. Closing without typing adds nothing.
+void TestRequisitesWindows::bannerFirstRowThenChange() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    QDialog* window = h.run(shell::CommandId::Banner);
+    QVERIFY(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(h.count(QStringLiteral("select count(*) from korvel.baner")), 0);
+
+    window = h.run(shell::CommandId::Banner);
+    auto* memo = WindowHarness::child<ui::DbMemo>(window, QStringLiteral("DBMemo1"));
+    WindowHarness::type(memo, QStringLiteral("ОПЛАТА ДО 10 ЧИСЛА"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|') from korvel.baner")).toString(),
+             QStringLiteral("ОПЛАТА ДО 10 ЧИСЛА"));
+
+    window = h.run(shell::CommandId::Banner);
+    memo->moveCursor(QTextCursor::End);
+    WindowHarness::type(memo, QStringLiteral("!"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|') from korvel.baner")).toString(),
+             QStringLiteral("ОПЛАТА ДО 10 ЧИСЛА!"));
+}
+
+// The window shown through the real modal loop, typed into and closed with Escape by the timer.
+void TestRequisitesWindows::bannerThroughRealExec() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    h.session().exec(QStringLiteral("insert into korvel.baner (text_baner) values ('A'), ('B')"));
+    requisites::TForm27* window = s->w.banner;
+    QTimer::singleShot(0, window, [window] {
+        auto* memo = WindowHarness::child<ui::DbMemo>(window, QStringLiteral("DBMemo1"));
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, QStringLiteral("1"));
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    window->exec();
+    // The first row by its key is the banner; the other stays as it was.
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|' order by id_ban) from korvel.baner"))
+                 .toString(),
+             QStringLiteral("A1|B"));
+}
+
+void TestRequisitesWindows::officeCannotStart_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("contract") << int(shell::CommandId::Contract);
+    QTest::newRow("contract text") << int(shell::CommandId::ContractTemplate);
+}
+
+// Nothing but the message: no other window, no other text.
+void TestRequisitesWindows::officeCannotStart() {
+    QFETCH(int, command);
+    office::OfficeOptions nowhere = m_office;
+    nowhere.pipeName += QStringLiteral("_nowhere");
+    nowhere.soffice = m_dir.filePath(QStringLiteral("no/soffice"));
+    auto s = make(nowhere);
+    WindowHarness& h = s->h;
+    testsupport::Fixture f = h.fixture();
+    f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
+    h.workstation->openLists();
+    QVERIFY(h.workstation->subscribers().currentRow() >= 0);
+    QVERIFY(h.commands.run(shell::CommandId(command)));
+    QCOMPARE(h.dialogs.messages().size(), 1);
+    QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(h.dialogs.lastMessage().text, QStringLiteral("Ошибка при открытии Word"));
+    QCOMPARE(h.dialogs.modalWindows().size(), 0);
+}
+
+// LibreOffice runs, the template is not there: "Ошибка" with the reason, never silence.
+void TestRequisitesWindows::missingTemplateIsReported() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    testsupport::Fixture f = h.fixture();
+    f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
+    h.workstation->openLists();
+    QVERIFY(h.commands.run(shell::CommandId::Contract));
+    QCOMPARE(h.dialogs.messages().size(), 1);
+    QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+    QVERIFY2(h.dialogs.lastMessage().text.contains(h.workstation->contractTemplatePath()),
+             qPrintable(h.dialogs.lastMessage().text));
+}
+
+QTEST_MAIN(TestRequisitesWindows)
+#include "test_requisites_windows.moc"
