@@ -5,7 +5,11 @@
 #include "printing/notice_codes.h"
 #include "printing/notice_print.h"
 #include "printing/notice_statements.h"
+#include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_database.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -45,6 +49,8 @@ private slots:
     void failures_data();
     void failures();
     void unreadableInnSaidOnce();
+    void korvelctlNotices_data();
+    void korvelctlNotices();
 
 private:
     printing::NoticePrint print(NoticeRequest r);
@@ -53,6 +59,7 @@ private:
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
     int m_entrance1 = 0, m_entrance2 = 0;
+    QTemporaryDir m_dir;
 };
 
 void TestNoticePrint::initTestCase() {
@@ -297,6 +304,53 @@ void TestNoticePrint::unreadableInnSaidOnce() {
     QCOMPARE(p.count, 6);
     QCOMPARE(p.warnings, QStringList{QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр")});
     QVERIFY(printing::paymentBarcodeText(QStringLiteral("50505"), kA, 1e9 + 200).isEmpty());
+}
+
+void TestNoticePrint::korvelctlNotices_data() {
+    // korvelctl works on its own connection, where today is the machine's date: Z (zero tariff,
+    // owing 100) and L (charging from next month, owing 50) owe the same on any date.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    const QString z = QString::number(kZ), l = QString::number(kL);
+    QTest::newRow("chosen accounts in arrears by default")
+        << QStringList{"--account", l, "--account", z} << 0 << "2 notice(s), total 150,00";
+    QTest::newRow("three months in advance")
+        << QStringList{"--account", l, "--account", z, "--months", "3", "--advance"} << 0
+        << "2 notice(s), total 1050,00";
+    QTest::newRow("double notices") << QStringList{"--account", z, "--double"} << 0
+                                    << "1 notice(s), total 100,00";
+    QTest::newRow("missing template")
+        << QStringList{"--account", z, "--template", "/nonexistent/Квитанция.fr3"} << 1
+        << "Не удалось загрузить шаблон /nonexistent/Квитанция.fr3";
+    QTest::newRow("two choices") << QStringList{"--all", "--account", z} << 2 << "exactly one of";
+    QTest::newRow("months not offered")
+        << QStringList{"--all", "--months", "2"} << 2 << "--months must be 1, 3, 6 or 12";
+    QTest::newRow("both modes") << QStringList{"--all", "--advance", "--arrears"} << 2
+                                << "exclude each other";
+    QTest::newRow("account not a number") << QStringList{"--account", "x1"} << 2 << "account number";
+}
+
+void TestNoticePrint::korvelctlNotices() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    const QString pdf = m_dir.filePath(QStringLiteral("notices.pdf"));
+    QFile::remove(pdf);
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
+            QStringList{QStringLiteral("notices"), QStringLiteral("--database"), m_db->name()} + args +
+                QStringList{QStringLiteral("--pdf"), pdf});
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(out.contains(output), qPrintable(out));
+    QCOMPARE(p.exitCode(), exitCode);
+    if (exitCode != 0) {
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    const QString text = pdftools::text(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("Лицевой счет: ") + QString::number(kZ)), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestNoticePrint)

@@ -39,5 +39,6 @@ int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
 int runPay(const QStringList& args);
 int runArchive(const QStringList& args);
+int runNotices(const QStringList& args);
 
 } // namespace korvelctl
