@@ -50,6 +50,8 @@ private slots:
     void failures();
     void unreadableInnSaidOnce();
     void korvelctlNotices_data();
+    // Last: it adds a subscriber and changes the requisites.
+    void longestValuesPrintWholeOnBothHalves();
     void korvelctlNotices();
 
 private:
@@ -353,5 +355,61 @@ void TestNoticePrint::korvelctlNotices() {
     QVERIFY2(text.contains(QStringLiteral("Лицевой счет: ") + QString::number(kZ)), qPrintable(text));
 }
 
-QTEST_GUILESS_MAIN(TestNoticePrint)
+// Words of the given total length, so that a wrapped line breaks between them.
+static QString wordsOfLength(const QString& word, int length) {
+    QString s;
+    while (s.size() < length)
+        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    return s.left(length).trimmed();
+}
+
+void TestNoticePrint::longestValuesPrintWholeOnBothHalves() {
+    testsupport::Fixture f(*m_session);
+    const QString city = wordsOfLength(QStringLiteral("ГОРОД"), 20),
+                  street = wordsOfLength(QStringLiteral("УЛИЦА"), 30);
+    const QString korpus = wordsOfLength(QStringLiteral("СТРОЕНИЕ"), 50),
+                  fio = wordsOfLength(QStringLiteral("ИВАНОВ"), 50);
+    const QString name = wordsOfLength(QStringLiteral("ДОМОФОННЫЙ СЕРВИС"), 100),
+                  bank = wordsOfLength(QStringLiteral("БАНК"), 100);
+    const int entrance = f.entrance(f.street(f.city(city), street), 999, 99, QStringLiteral("Б"), korpus,
+                                    f.firm(QStringLiteral("Ф")));
+    testsupport::Fixture::Subscriber s;
+    s.account = 200099;
+    s.entrance = entrance;
+    s.apartment = 9999;
+    s.fio = fio;
+    s.tariff = f.tariff(300, QStringLiteral("Длинный адрес"));
+    s.benefit = f.benefit(0, QStringLiteral("Без льготы"));
+    s.chargeStart = QDate(2016, 7, 15);
+    s.summa = 1000;
+    f.subscriber(s);
+    m_session->exec(QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b"),
+                    {{"n", name}, {"b", bank}});
+    NoticeRequest r;
+    r.kind = NoticeKind::Selected;
+    r.mode = ChargingMode::InArrears;
+    r.months = 12;
+    r.accounts = {200099};
+    const auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    const QString pdf = m_dir.filePath(QStringLiteral("longest.pdf"));
+    QVERIFY2(p.report->exportPdf(pdf), qPrintable(p.report->errorText()));
+    const QString text = pdftools::text(pdf).simplified();
+    const QStringList whole = {
+        QStringLiteral("К оплате за Ноябрь Декабрь 2015г. Январь Февраль Март Апрель Май Июнь Июль Август "
+                       "Сентябрь Октябрь 2016г."),
+        QStringLiteral("Получатель: ") + name, bank, QStringLiteral("Плательщик: ") + fio,
+        QStringLiteral("Адрес: г. %1 ул. %2 д. 999Б корп. %3 под. 99 кв. 9999").arg(city, street, korpus)};
+    for (const QString& t : whole)
+        QVERIFY2(text.count(t) == 2, qPrintable(t + QStringLiteral(" in ") + text)); // on both halves
+    // Both halves carry both codes, and they agree on the amount printed: 200 owed.
+    for (const double top : {5.0, 75.0}) {
+        const QStringList codes = pdftools::decodeBand(pdf, 1, top, 70);
+        QVERIFY2(codes.filter(QStringLiteral("|Sum=20000|")).size() == 1, qPrintable(codes.join('\n')));
+        QVERIFY2(codes.contains(QStringLiteral("CODE-128:50505050502000991000000200")),
+                 qPrintable(codes.join('\n')));
+    }
+}
+
+QTEST_MAIN(TestNoticePrint)
 #include "test_notice_print.moc"
