@@ -26,9 +26,21 @@ QString barcodeAmountField(double offsetAmount) {
     return QStringLiteral("%1").arg(roubles, 10, 10, QLatin1Char('0'));
 }
 
+bool isPayeeInn(const QString& inn) {
+    const QString t = inn.trimmed();
+    if (t.size() != 10 && t.size() != 12)
+        return false;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString invalidInnMessage() { return QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр"); }
+
 QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount) {
     const QString field = barcodeAmountField(offsetAmount);
-    if (field.isEmpty())
+    if (field.isEmpty() || !isPayeeInn(inn))
         return QString();
     return inn.trimmed() + QString::number(account) + field;
 }

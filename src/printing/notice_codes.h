@@ -12,7 +12,13 @@ namespace printing {
 // gives "0999999500"). Empty when the value does not fit ten digits.
 QString barcodeAmountField(double offsetAmount);
 
-// Taxpayer number, account number and the amount field, with no separators:
+// Whether the payee's taxpayer number has 10 or 12 digits; with any other the barcode would be
+// unreadable at the desk, so none is printed.
+bool isPayeeInn(const QString& inn);
+// What a print says, once, when the requisites' taxpayer number is not 10 or 12 digits.
+QString invalidInnMessage();
+
+// Empty when the taxpayer number is not 10 or 12 digits. Taxpayer number, account number and the amount field, with no separators:
 // ("5050505050", 100245, 1000000350) gives "50505050501002451000000350".
 QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount);
 // The same from an amount in roubles (the offset added here).

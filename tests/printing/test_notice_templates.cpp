@@ -90,7 +90,7 @@ void TestNoticeTemplates::noticeCodesReadBack() {
     // The subscriber who paid ahead: the amount field keeps ten digits, the QR sum is 0.
     const QStringList second = pdftools::decodePage(pdf, 2);
     QVERIFY2(second.contains(QStringLiteral("CODE-128:50505050501002460999999500")), qPrintable(second.join('\n')));
-    QVERIFY2(second.filter(QStringLiteral("|PersAcc=100246|Sum=0|")).size() == 1, qPrintable(second.join('\n')));
+    QVERIFY2(second.filter(QStringLiteral("|PersAcc=100246|Sum=0|")).size() == 2, qPrintable(second.join('\n'))); // both halves
 }
 
 void TestNoticeTemplates::everyTemplate_data() {

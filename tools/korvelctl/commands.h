@@ -45,5 +45,6 @@ int runPay(const QStringList& args);
 int runArchive(const QStringList& args);
 int runContract(const QStringList& args);
 int runExport(const QStringList& args);
+int runNotices(const QStringList& args);
 
 } // namespace korvelctl

@@ -27,6 +27,9 @@ const Command kCommands[] = {
     {"export", korvelctl::runExport,
      "[--city ID] [--months 1|3|6|12] [--advance | --arrears] (--sber | --lines FILE.sxt --header FILE.zag "
      "[--decimal C]) --out FILE: the subscriber register for a bank"},
+    {"notices", korvelctl::runNotices,
+     "(--entrance ID | --city ID | --all | --account N ...) [--template FILE] [--months 1|3|6|12] "
+     "[--advance | --arrears] [--double] --pdf OUT: payment notices to a PDF"},
 };
 
 int usage() {
@@ -42,7 +45,7 @@ int usage() {
 int main(int argc, char** argv) {
     // The report command draws text and pictures, which needs a GUI application object;
     // it runs without a display on the offscreen platform.
-    const bool needsGui = argc > 1 && std::strcmp(argv[1], "report") == 0;
+    const bool needsGui = argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0);
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)

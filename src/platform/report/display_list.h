@@ -21,6 +21,7 @@ struct DisplayItem {
     QFont font;              // Text
     int flags = 0;           // Text: Qt::Alignment | Qt::TextWordWrap
     bool elide = false;      // Text: cut a line that does not fit with an ellipsis
+    double minFontSize = 0;  // Text: above 0, the font shrinks (not below this size, points) until the text fits
     QColor color = Qt::black;
     double penWidth = 0.2;   // Line, Rect and text frames, in mm
     Qt::PenStyle penStyle = Qt::SolidLine;

@@ -2,12 +2,29 @@
 #include "platform/report/page_painter.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <algorithm>
 #include <QPainter>
 #include <QPdfWriter>
 
 namespace report {
 
 namespace {
+
+// The item's font, made smaller in half-point steps until the text (wrapped, when the item wraps)
+// fits its box, but never below the item's minimum size.
+QFont fittedFont(const DisplayItem& d, const QRectF& box, QPaintDevice* device) {
+    QFont font = d.font;
+    const double tolerance = 0.5; // device units of rounding in the measurement
+    for (double size = font.pointSizeF(); size > d.minFontSize; size = std::max(d.minFontSize, size - 0.5)) {
+        font.setPointSizeF(size);
+        const QRectF need = QFontMetricsF(font, device).boundingRect(box, d.flags, d.text);
+        if (need.width() <= box.width() + tolerance && need.height() <= box.height() + tolerance)
+            return font;
+    }
+    font.setPointSizeF(d.minFontSize);
+    return font;
+}
 
 QRectF scaled(const QRectF& r, double s, QPointF origin) {
     return QRectF(origin.x() + r.x() * s, origin.y() + r.y() * s, r.width() * s, r.height() * s);
@@ -60,7 +77,7 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
             if (d.text.isEmpty())
                 break;
             const QRectF textRect = d.textRect.isEmpty() ? r : scaled(d.textRect, s, origin);
-            p.setFont(d.font);
+            p.setFont(d.minFontSize > 0 ? fittedFont(d, textRect, p.device()) : d.font);
             p.setPen(d.color);
             QString text = d.text;
             if (d.elide)

@@ -31,6 +31,7 @@ bool TextItem::read(const ItemElement& e, QString* error) {
         *error = QStringLiteral("атрибут frame: ожидаются буквы l, t, r, b или all");
     m_frameWidth = e.number(QStringLiteral("frameWidth"), 0.2, error);
     m_padding = e.number(QStringLiteral("padding"), 0.5, error);
+    m_minSize = e.number(QStringLiteral("minSize"), 0, error);
     m_color = e.color(QStringLiteral("color"), Qt::black, error);
     m_fill = e.color(QStringLiteral("fill"), QColor(), error);
     m_format = ValueFormat::parse(e.string(QStringLiteral("format")));
@@ -57,6 +58,7 @@ void TextItem::layout(const LayoutContext& context, PageDisplayList& page) const
     d.fill = m_fill;
     d.frameSides = m_frame < 0 ? 0 : m_frame;
     d.penWidth = m_frameWidth;
+    d.minFontSize = m_minSize;
     // Keep the text off the frame lines; the frame and background stay on the box itself.
     if (m_padding > 0)
         d.textRect = d.rect.adjusted(m_padding, 0, -m_padding, 0);

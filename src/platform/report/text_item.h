@@ -21,6 +21,7 @@ private:
     int m_frame = 0;
     double m_frameWidth = 0.2;
     double m_padding = 0.5;
+    double m_minSize = 0; // "minSize": shrink to fit down to this size; 0 keeps the size
     QColor m_color = Qt::black;
     QColor m_fill;
     ValueFormat m_format;

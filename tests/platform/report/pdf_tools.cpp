@@ -60,4 +60,24 @@ QStringList decodePage(const QString& pdf, int page, int dpi) {
     return lines;
 }
 
+QStringList decodeBand(const QString& pdf, int page, double topMm, double heightMm, int dpi) {
+    // zbar reports a linear code once per picture however often it appears, so each band of
+    // the page is read on its own.
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("band"));
+    const auto px = [dpi](double mm) { return QString::number(qRound(mm * dpi / 25.4)); };
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+         QString::number(page), QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), px(topMm),
+         QStringLiteral("-W"), px(210), QStringLiteral("-H"), px(heightMm), QStringLiteral("-png"),
+         QStringLiteral("-singlefile"), pdf, prefix});
+    const QString out =
+        QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")}));
+    QStringList lines;
+    for (const QString& l : out.split(QLatin1Char('\n')))
+        if (!l.isEmpty())
+            lines << l;
+    return lines;
+}
+
 } // namespace pdftools

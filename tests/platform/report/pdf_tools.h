@@ -14,5 +14,7 @@ int pageCount(const QString& pdf);
 QImage renderPage(const QString& pdf, int page, int dpi);
 // Every barcode and QR code zbarimg finds on a page, as "TYPE:text" lines ("QR-Code:…", "CODE-128:…").
 QStringList decodePage(const QString& pdf, int page, int dpi = 300);
+// The codes in a horizontal band of an A4 page, from topMm down heightMm.
+QStringList decodeBand(const QString& pdf, int page, double topMm, double heightMm, int dpi = 300);
 
 } // namespace pdftools

@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,6 +63,8 @@ private:
 class TestReportEngine : public QObject {
     Q_OBJECT
 private slots:
+    void longTextShrinksIntoItsBox_data();
+    void longTextShrinksIntoItsBox();
     void masterBandPerRow_data();
     void masterBandPerRow();
     void pageReadsOnlyItsRows();
@@ -287,6 +291,45 @@ void TestReportEngine::missingFileIsAnError() {
     const QString path = m_dir.filePath(QStringLiteral("нет.fr3"));
     QVERIFY(!r.load(path));
     QVERIFY(r.errorText().contains(path));
+}
+
+void TestReportEngine::longTextShrinksIntoItsBox_data() {
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("text");
+    const QString line = QStringLiteral("Январь Февраль Март Апрель Май Июнь Июль Август Сентябрь Октябрь Ноябрь Декабрь 2016г.");
+    QTest::newRow("one line") << QStringLiteral("minSize=\"3\"") << QStringLiteral("Январь Февраль Март Апрель Май Июнь 2016г.");
+    QTest::newRow("wrapped") << QStringLiteral("wrap=\"1\" minSize=\"3\"") << line + QLatin1Char(' ') + line;
+}
+
+void TestReportEngine::longTextShrinksIntoItsBox() {
+    // A 9-point text far wider than its box of 40 × 6 mm at (20, 20) on the page.
+    QFETCH(QString, attributes);
+    QFETCH(QString, text);
+    const QByteArray xml = QStringLiteral("<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"0\" right=\"0\" "
+                                          "bottom=\"0\"/><band type=\"master\" height=\"50\"><text x=\"20\" y=\"20\" "
+                                          "w=\"40\" h=\"6\" size=\"9\" %1>%2</text></band></report>")
+                               .arg(attributes, text)
+                               .toUtf8();
+    report::Report r;
+    QVERIFY2(r.loadFromData(xml, QStringLiteral("fit.fr3")), qPrintable(r.errorText()));
+    const QString pdf = m_dir.filePath(QStringLiteral("fit.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    QCOMPARE(pdftools::text(pdf).simplified(), text);
+    // Every word's box (pdftotext -bbox, points) lies inside the item's box.
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));
+    const double mm = 72 / 25.4, slack = 1.0;
+    int words = 0;
+    for (auto it = word.globalMatch(html); it.hasNext(); ++words) {
+        const auto m = it.next();
+        QVERIFY2(m.captured(1).toDouble() >= 20 * mm - slack && m.captured(3).toDouble() <= 60 * mm + slack, qPrintable(m.captured(0)));
+        QVERIFY2(m.captured(2).toDouble() >= 20 * mm - slack && m.captured(4).toDouble() <= 26 * mm + slack, qPrintable(m.captured(0)));
+    }
+    QCOMPARE(words, int(text.split(QLatin1Char(' ')).size()));
 }
 
 QTEST_MAIN(TestReportEngine)

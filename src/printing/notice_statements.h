@@ -1,0 +1,60 @@
+// The statements that deliver the rows of payment notices, one row per subscriber.
+#pragma once
+
+#include "model/charge_statements.h"
+
+#include <QString>
+#include <optional>
+
+namespace printing {
+
+// The column families of the notice prints. Every family delivers some_value, xxx, kopl,
+// koplsh and ssumma; kopl and koplsh are rounded once to kopecks (half away from zero) in the
+// database, so the printed amount, the QR code's Sum and the barcode's whole roubles all come
+// from the same value.
+enum class NoticeFamily {
+    Rounded,        // xxx rounded to kopecks: entrance print and selected subscribers
+    Plain,          // xxx as computed: register prints, filtered prints
+    Year,           // koplsh is the debt plus a whole year's fee, without offset
+    SelectedMonths, // C months ticked instead of N, debt left out of kopl
+};
+
+// The print filter: the debt threshold T and the two "whatever their debt" options.
+struct PrintFilter {
+    double threshold = 0;
+    bool chargingStartsLater = false; // CheckBox62
+    bool zeroTariff = false;          // CheckBox63
+};
+
+// The name of the threshold's setting, as the settings dialog captions it.
+QString thresholdSettingName();
+// The threshold as typed ("0", "1,5", " 2.25 "): a comma is taken for the decimal point.
+// Empty when the text is not a number.
+std::optional<double> parseThreshold(const QString& text);
+// The message that stops a print whose threshold is not a number.
+QString thresholdMessage(const QString& text);
+
+class NoticeStatements {
+public:
+    // "select *, " and the five columns. Throws std::invalid_argument for months below 1.
+    static QString columns(NoticeFamily family, model::ChargingMode mode, int months);
+
+    // All subscribers of one entrance (:id_podezd), by apartment.
+    static QString entrance(model::ChargingMode mode, int months);
+    // The entrance (:id_podezd) narrowed by the print filter (:t).
+    static QString filteredEntrance(model::ChargingMode mode, int months, const PrintFilter& filter);
+    // The whole register in address order, in the family the charging mode selects.
+    static QString wholeRegister(model::ChargingMode mode, int months);
+    // The register narrowed by the print filter (:t).
+    static QString filteredRegister(model::ChargingMode mode, int months, const PrintFilter& filter);
+    // The subscribers of one city (:id_gorod) in address order.
+    static QString city(model::ChargingMode mode, int months);
+    // The subscribers whose accounts are given as one array (:ids), in the order of the array.
+    static QString selected(model::ChargingMode mode, int months);
+    // The chosen subscribers (:ids) billed for C months ticked.
+    static QString selectedMonths(int monthsTicked);
+    // Everybody, billed for the year.
+    static QString year(int months);
+};
+
+} // namespace printing

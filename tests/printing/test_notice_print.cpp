@@ -1,0 +1,415 @@
+// Notice prints over a small register: the amounts of every statement family, the print filter,
+// the chosen subscribers' order and the failures a print reports.
+#include "model/clock.h"
+#include "platform/db/session.h"
+#include "printing/notice_codes.h"
+#include "printing/notice_print.h"
+#include "printing/notice_statements.h"
+#include "tests/platform/report/pdf_tools.h"
+#include "tests/support/test_database.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <QCoreApplication>
+#include <QtTest>
+
+using model::ChargingMode;
+using printing::NoticeKind;
+using printing::NoticeRequest;
+
+Q_DECLARE_METATYPE(NoticeKind)
+Q_DECLARE_METATYPE(ChargingMode)
+
+namespace {
+
+// Accounts of the fixture. Entrance one: A owes 200 after four months of 300 and 1000 paid,
+// B owes 1, C owes 2, Z has a zero tariff and owes 100, L starts next month and owes 50.
+// Entrance two: R pays 35,035 a month (70,07 less half) and is 9,86 ahead.
+constexpr qint64 kA = 200001, kB = 200002, kC = 200003, kZ = 200004, kL = 200005, kR = 200006;
+const QDate kToday(2016, 11, 15);
+
+QString templatePath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/report/Квитанция.fr3");
+}
+
+} // namespace
+
+class TestNoticePrint : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void workedAmounts_data();
+    void workedAmounts();
+    void amountRoundedOnceForPrintAndCodes();
+    void selectedMonths();
+    void chosenSubscribersInGivenOrder();
+    void printFilter_data();
+    void printFilter();
+    void failures_data();
+    void failures();
+    void unreadableInnSaidOnce();
+    void korvelctlNotices_data();
+    // Last: it adds a subscriber and changes the requisites.
+    void longestValuesPrintWholeOnBothHalves();
+    void korvelctlNotices();
+
+private:
+    printing::NoticePrint print(NoticeRequest r);
+    QList<qint64> accounts(const printing::NoticePrint& p);
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+    int m_entrance1 = 0, m_entrance2 = 0;
+    QTemporaryDir m_dir;
+};
+
+void TestNoticePrint::initTestCase() {
+    m_db = std::make_unique<testsupport::TestDatabase>();
+    m_session = m_db->connect();
+    model::Clock::pinServerDate(*m_session, kToday);
+    testsupport::Fixture f(*m_session);
+    const int street = f.street(f.city(QStringLiteral("МОСКВА")), QStringLiteral("ЛЕНИНА"));
+    const int firm = f.firm(QStringLiteral("ФИРМА"));
+    m_entrance1 = f.entrance(street, 5, 1, QString(), QString(), firm);
+    m_entrance2 = f.entrance(street, 7, 1, QString(), QString(), firm);
+    const int t300 = f.tariff(300), t0 = f.tariff(0), t70 = f.tariff(70.07);
+    const int none = f.benefit(0), half = f.benefit(50);
+    auto add = [&](qint64 account, int entrance, int apartment, int tariff, int benefit, double summa,
+                   double dolg, const QDate& start) {
+        testsupport::Fixture::Subscriber s;
+        s.account = account;
+        s.entrance = entrance;
+        s.apartment = apartment;
+        s.tariff = tariff;
+        s.benefit = benefit;
+        s.summa = summa;
+        s.dolg = dolg;
+        s.chargeStart = start;
+        f.subscriber(s);
+    };
+    const QDate started(2016, 7, 15);
+    add(kA, m_entrance1, 1, t300, none, 1000, 0, started);
+    add(kB, m_entrance1, 2, t300, none, 1199, 0, started);
+    add(kC, m_entrance1, 3, t300, none, 1198, 0, started);
+    add(kZ, m_entrance1, 4, t0, none, 0, 100, started);
+    add(kL, m_entrance1, 5, t300, none, 0, 50, QDate::currentDate().addMonths(1));
+    add(kR, m_entrance2, 1, t70, half, 150, 0, started);
+    m_session->exec(QStringLiteral("insert into korvel.dann(nazvanie, r_shet, k_shet, bank, bik, inn, tel) "
+                                   "values ('ООО ДОМОФОН', '40702810900000000001', '30101810400000000225', "
+                                   "'ПАО СБЕРБАНК', '044525225', '5050505050', '123-45-67')"));
+    m_session->exec(QStringLiteral("insert into korvel.baner(text_baner) values ('Оплачивайте вовремя!')"));
+    QCOMPARE(
+        m_session
+            ->read(QStringLiteral("select mesrab from korvel.d_abonenta where id_abonenta = :a"), {{"a", kA}})
+            .value(0, 0)
+            .toDouble(),
+        4.0);
+}
+
+printing::NoticePrint TestNoticePrint::print(NoticeRequest r) {
+    if (r.templatePath.isEmpty())
+        r.templatePath = templatePath();
+    r.today = kToday;
+    return printing::prepareNotices(*m_session, r);
+}
+
+QList<qint64> TestNoticePrint::accounts(const printing::NoticePrint& p) {
+    QList<qint64> out;
+    for (int i = 0; !p.rows.isNull() && i < p.rows.rowCount(); ++i)
+        out << p.rows.value(i, QStringLiteral("id_abonenta")).toLongLong();
+    return out;
+}
+
+void TestNoticePrint::workedAmounts_data() {
+    QTest::addColumn<NoticeKind>("kind");
+    QTest::addColumn<ChargingMode>("mode");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<double>("someValue");
+    QTest::addColumn<double>("xxx");
+    QTest::addColumn<double>("kopl");
+    QTest::addColumn<double>("koplsh");
+    const QList<QPair<NoticeKind, const char*>> kinds = {
+        {NoticeKind::Entrance, "entrance"}, {NoticeKind::FilteredEntrance, "filtered entrance"},
+        {NoticeKind::Register, "register"}, {NoticeKind::FilteredRegister, "filtered register"},
+        {NoticeKind::City, "city"},         {NoticeKind::Selected, "selected"}};
+    // Debt 200 so far; in advance the N months are added, in arrears they are part of it.
+    for (const auto& [kind, name] : kinds)
+        for (const int n : {1, 3, 6, 12}) {
+            QTest::addRow("%s, advance, %d", name, n) << kind << ChargingMode::InAdvance << n << 300.0 * n
+                                                      << 200.0 << 200.0 + 300 * n << 1e9 + 200 + 300 * n;
+            QTest::addRow("%s, arrears, %d", name, n)
+                << kind << ChargingMode::InArrears << n << 300.0 * n << 200.0 - 300 * n << 200.0 << 1e9 + 200;
+        }
+    // The year notice asks for the debt and the whole year, whatever the mode.
+    for (const int n : {1, 3, 6, 12})
+        for (const auto mode : {ChargingMode::InAdvance, ChargingMode::InArrears})
+            QTest::addRow("year, %s, %d", mode == ChargingMode::InAdvance ? "advance" : "arrears", n)
+                << NoticeKind::Year << mode << n << 300.0 * n << 200.0 << 200.0 + 300 * n << 3800.0;
+}
+
+void TestNoticePrint::workedAmounts() {
+    QFETCH(NoticeKind, kind);
+    QFETCH(ChargingMode, mode);
+    QFETCH(int, months);
+    NoticeRequest r;
+    r.kind = kind;
+    r.mode = mode;
+    r.months = months;
+    r.id = kind == NoticeKind::City
+               ? m_session->read(QStringLiteral("select id_gorod from korvel.gorod")).value(0, 0).toLongLong()
+               : m_entrance1;
+    r.accounts = {kA};
+    const auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    const db::Result* rows = &p.rows;
+    const int row = int(accounts(p).indexOf(kA));
+    QVERIFY(row >= 0);
+    QTEST(rows->value(row, QStringLiteral("some_value")).toDouble(), "someValue");
+    QTEST(rows->value(row, QStringLiteral("xxx")).toDouble(), "xxx");
+    QTEST(rows->value(row, QStringLiteral("kopl")).toDouble(), "kopl");
+    QTEST(rows->value(row, QStringLiteral("koplsh")).toDouble(), "koplsh");
+}
+
+void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {
+    // 35,035 a month, 9,86 ahead: 25,175 to pay, which is 25,18 on paper, in the QR code and
+    // (as whole roubles) in the barcode.
+    NoticeRequest r;
+    r.kind = NoticeKind::Entrance;
+    r.mode = ChargingMode::InAdvance;
+    r.id = m_entrance2;
+    const auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    QCOMPARE(p.count, 1);
+    QCOMPARE(p.total, model::Money::fromKopecks(2518));
+    const db::Result* rows = &p.rows;
+    const double kopl = rows->value(0, QStringLiteral("kopl")).toDouble();
+    QCOMPARE(kopl, 25.18);
+    printing::PaymentQrFields q;
+    q.account = kR;
+    q.amount = kopl;
+    QVERIFY(printing::paymentQrText(q).contains(QStringLiteral("|Sum=2518|")));
+    QCOMPARE(printing::paymentBarcodeText(QStringLiteral("5050505050"), kR,
+                                          rows->value(0, QStringLiteral("koplsh")).toDouble()),
+             QStringLiteral("5050505050") + QString::number(kR) + QStringLiteral("1000000025"));
+}
+
+void TestNoticePrint::selectedMonths() {
+    NoticeRequest r;
+    r.kind = NoticeKind::SelectedMonths;
+    r.accounts = {kR};
+    r.monthsTicked = {6, 2, 5};
+    auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    QCOMPARE(p.period, QStringLiteral("Февраль Май Июнь "));
+    QCOMPARE(p.total, model::Money::fromKopecks(10511)); // 3 × 35,035 = 105,105, rounded once
+    r.monthsTicked = {6};
+    p = print(r);
+    QCOMPARE(p.total, model::Money::fromKopecks(3504));
+}
+
+void TestNoticePrint::chosenSubscribersInGivenOrder() {
+    NoticeRequest r;
+    r.kind = NoticeKind::Selected;
+    r.accounts = {kC, kR, kA};
+    const auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    QCOMPARE(accounts(p), QList<qint64>({kC, kR, kA}));
+}
+
+void TestNoticePrint::printFilter_data() {
+    QTest::addColumn<NoticeKind>("kind");
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<bool>("startsLater");
+    QTest::addColumn<bool>("zeroTariff");
+    QTest::addColumn<QList<qint64>>("expected");
+    using L = QList<qint64>;
+    QTest::newRow("entrance, owing more than 0")
+        << NoticeKind::FilteredEntrance << "0" << false << false << L{kA, kB, kC};
+    QTest::newRow("entrance, comma decimal")
+        << NoticeKind::FilteredEntrance << "1,5" << false << false << L{kA, kC};
+    QTest::newRow("entrance, starting later too")
+        << NoticeKind::FilteredEntrance << "1,5" << true << false << L{kA, kC, kL};
+    QTest::newRow("entrance, zero tariff too")
+        << NoticeKind::FilteredEntrance << "0" << false << true << L{kA, kB, kC, kZ};
+    QTest::newRow("entrance, both") << NoticeKind::FilteredEntrance << "150" << true << true << L{kA, kZ, kL};
+    QTest::newRow("register, owing more than 0")
+        << NoticeKind::FilteredRegister << "0" << false << false << L{kA, kB, kC};
+    QTest::newRow("register, comma decimal")
+        << NoticeKind::FilteredRegister << " 1,5 " << false << true << L{kA, kC, kZ};
+}
+
+void TestNoticePrint::printFilter() {
+    QFETCH(NoticeKind, kind);
+    QFETCH(QString, threshold);
+    QFETCH(QList<qint64>, expected);
+    NoticeRequest r;
+    r.kind = kind;
+    r.id = m_entrance1;
+    r.threshold = threshold;
+    QFETCH(bool, startsLater);
+    QFETCH(bool, zeroTariff);
+    r.chargingStartsLater = startsLater;
+    r.zeroTariff = zeroTariff;
+    const auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    QList<qint64> got = accounts(p);
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, expected);
+    QCOMPARE(p.count, int(expected.size()));
+}
+
+void TestNoticePrint::failures_data() {
+    QTest::addColumn<NoticeKind>("kind");
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("message");
+    const QString missing = QDir::tempPath() + QStringLiteral("/нет/Квитанция.fr3");
+    QTest::newRow("threshold not a number")
+        << NoticeKind::FilteredRegister << "x" << QString()
+        << "Значение настройки \"Печать абонентов с долгом больше\" не является числом: \"x\"";
+    QTest::newRow("threshold empty")
+        << NoticeKind::FilteredEntrance << "" << QString()
+        << "Значение настройки \"Печать абонентов с долгом больше\" не является числом: \"\"";
+    QTest::newRow("missing template")
+        << NoticeKind::Register << "0" << missing << "Не удалось загрузить шаблон " + missing;
+    QTest::newRow("nobody chosen") << NoticeKind::Selected << "0" << QString()
+                                   << "Не выбрано ни одного абонента.";
+    QTest::newRow("no month ticked") << NoticeKind::SelectedMonths << "0" << QString()
+                                     << "Не выбран ни один месяц";
+}
+
+void TestNoticePrint::failures() {
+    QFETCH(NoticeKind, kind);
+    QFETCH(QString, threshold);
+    QFETCH(QString, templateFile);
+    QFETCH(QString, message);
+    NoticeRequest r;
+    r.kind = kind;
+    r.threshold = threshold;
+    r.templatePath = templateFile;
+    if (kind == NoticeKind::SelectedMonths)
+        r.accounts = {kA};
+    const auto p = print(r);
+    QCOMPARE(p.error, message);
+    QVERIFY(!p.report);
+    QCOMPARE(p.count, 0);
+}
+
+void TestNoticePrint::unreadableInnSaidOnce() {
+    m_session->exec(QStringLiteral("update korvel.dann set inn = '50505'"));
+    NoticeRequest r;
+    r.kind = NoticeKind::Register;
+    const auto p = print(r);
+    m_session->exec(QStringLiteral("update korvel.dann set inn = '5050505050'"));
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    QCOMPARE(p.count, 6);
+    QCOMPARE(p.warnings, QStringList{QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр")});
+    QVERIFY(printing::paymentBarcodeText(QStringLiteral("50505"), kA, 1e9 + 200).isEmpty());
+}
+
+void TestNoticePrint::korvelctlNotices_data() {
+    // korvelctl works on its own connection, where today is the machine's date: Z (zero tariff,
+    // owing 100) and L (charging from next month, owing 50) owe the same on any date.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    const QString z = QString::number(kZ), l = QString::number(kL);
+    QTest::newRow("chosen accounts in arrears by default")
+        << QStringList{"--account", l, "--account", z} << 0 << "2 notice(s), total 150,00";
+    QTest::newRow("three months in advance")
+        << QStringList{"--account", l, "--account", z, "--months", "3", "--advance"} << 0
+        << "2 notice(s), total 1050,00";
+    QTest::newRow("double notices") << QStringList{"--account", z, "--double"} << 0
+                                    << "1 notice(s), total 100,00";
+    QTest::newRow("missing template")
+        << QStringList{"--account", z, "--template", "/nonexistent/Квитанция.fr3"} << 1
+        << "Не удалось загрузить шаблон /nonexistent/Квитанция.fr3";
+    QTest::newRow("two choices") << QStringList{"--all", "--account", z} << 2 << "exactly one of";
+    QTest::newRow("months not offered")
+        << QStringList{"--all", "--months", "2"} << 2 << "--months must be 1, 3, 6 or 12";
+    QTest::newRow("both modes") << QStringList{"--all", "--advance", "--arrears"} << 2
+                                << "exclude each other";
+    QTest::newRow("account not a number") << QStringList{"--account", "x1"} << 2 << "account number";
+}
+
+void TestNoticePrint::korvelctlNotices() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    const QString pdf = m_dir.filePath(QStringLiteral("notices.pdf"));
+    QFile::remove(pdf);
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
+            QStringList{QStringLiteral("notices"), QStringLiteral("--database"), m_db->name()} + args +
+                QStringList{QStringLiteral("--pdf"), pdf});
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(out.contains(output), qPrintable(out));
+    QCOMPARE(p.exitCode(), exitCode);
+    if (exitCode != 0) {
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    const QString text = pdftools::text(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("Лицевой счет: ") + QString::number(kZ)), qPrintable(text));
+}
+
+// Words of the given total length, so that a wrapped line breaks between them.
+static QString wordsOfLength(const QString& word, int length) {
+    QString s;
+    while (s.size() < length)
+        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    return s.left(length).trimmed();
+}
+
+void TestNoticePrint::longestValuesPrintWholeOnBothHalves() {
+    testsupport::Fixture f(*m_session);
+    const QString city = wordsOfLength(QStringLiteral("ГОРОД"), 20),
+                  street = wordsOfLength(QStringLiteral("УЛИЦА"), 30);
+    const QString korpus = wordsOfLength(QStringLiteral("СТРОЕНИЕ"), 50),
+                  fio = wordsOfLength(QStringLiteral("ИВАНОВ"), 50);
+    const QString name = wordsOfLength(QStringLiteral("ДОМОФОННЫЙ СЕРВИС"), 100),
+                  bank = wordsOfLength(QStringLiteral("БАНК"), 100);
+    const int entrance = f.entrance(f.street(f.city(city), street), 999, 99, QStringLiteral("Б"), korpus,
+                                    f.firm(QStringLiteral("Ф")));
+    testsupport::Fixture::Subscriber s;
+    s.account = 200099;
+    s.entrance = entrance;
+    s.apartment = 9999;
+    s.fio = fio;
+    s.tariff = f.tariff(300, QStringLiteral("Длинный адрес"));
+    s.benefit = f.benefit(0, QStringLiteral("Без льготы"));
+    s.chargeStart = QDate(2016, 7, 15);
+    s.summa = 1000;
+    f.subscriber(s);
+    m_session->exec(QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b"),
+                    {{"n", name}, {"b", bank}});
+    NoticeRequest r;
+    r.kind = NoticeKind::Selected;
+    r.mode = ChargingMode::InArrears;
+    r.months = 12;
+    r.accounts = {200099};
+    const auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    const QString pdf = m_dir.filePath(QStringLiteral("longest.pdf"));
+    QVERIFY2(p.report->exportPdf(pdf), qPrintable(p.report->errorText()));
+    const QString text = pdftools::text(pdf).simplified();
+    const QStringList whole = {
+        QStringLiteral("К оплате за Ноябрь Декабрь 2015г. Январь Февраль Март Апрель Май Июнь Июль Август "
+                       "Сентябрь Октябрь 2016г."),
+        QStringLiteral("Получатель: ") + name, bank, QStringLiteral("Плательщик: ") + fio,
+        QStringLiteral("Адрес: г. %1 ул. %2 д. 999Б корп. %3 под. 99 кв. 9999").arg(city, street, korpus)};
+    for (const QString& t : whole)
+        QVERIFY2(text.count(t) == 2, qPrintable(t + QStringLiteral(" in ") + text)); // on both halves
+    // Both halves carry both codes, and they agree on the amount printed: 200 owed.
+    for (const double top : {5.0, 75.0}) {
+        const QStringList codes = pdftools::decodeBand(pdf, 1, top, 70);
+        QVERIFY2(codes.filter(QStringLiteral("|Sum=20000|")).size() == 1, qPrintable(codes.join('\n')));
+        QVERIFY2(codes.contains(QStringLiteral("CODE-128:50505050502000991000000200")),
+                 qPrintable(codes.join('\n')));
+    }
+}
+
+QTEST_MAIN(TestNoticePrint)
+#include "test_notice_print.moc"
