@@ -32,7 +32,7 @@ ui::KeyFilter::Keys keysOf(EntryKind kind) {
     case EntryKind::WholeNumber:
         return ui::KeyFilter::Keys::Digits;
     case EntryKind::Money:
-        return ui::KeyFilter::Keys::DigitsCommas;
+        return ui::KeyFilter::Keys::DigitsSeparators;
     case EntryKind::Text:
         break;
     }

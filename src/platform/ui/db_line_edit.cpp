@@ -29,7 +29,7 @@ void DbLineEdit::setKeys(KeyFilter::Keys keys) {
 
 void DbLineEdit::setMoney(bool on) {
     m_money = on;
-    m_keys = on ? KeyFilter::Keys::DigitsCommas : KeyFilter::Keys::Any;
+    m_keys = on ? KeyFilter::Keys::DigitsSeparators : KeyFilter::Keys::Any;
     installFilter();
 }
 

@@ -34,8 +34,8 @@ bool KeyFilter::accepts(const QString& text) const {
             else if (!digit)
                 return false;
             break;
-        case Keys::DigitsCommas:
-            if (!digit && ch != QLatin1Char(','))
+        case Keys::DigitsSeparators:
+            if (!digit && ch != QLatin1Char(',') && ch != QLatin1Char('.'))
                 return false;
             break;
         case Keys::DigitsCommaMinus:

@@ -20,8 +20,9 @@ public:
         DigitsMinus,      // 0-9 and "-"
         DigitsComma,      // 0-9 and one comma: money such as "250,50"
         DigitsCommaMinus, // 0-9, one comma and a leading minus: "-250,50"
-        DigitsCommas,     // 0-9 and commas: an amount whose reader refuses "1,2,3" rather than
-                          // having a second comma swallowed into "1,23"
+        DigitsSeparators, // 0-9, commas and points: an amount typed with either separator ("150,50"
+                          // or "150.50"); its reader refuses "1,2,3" rather than having a second
+                          // separator swallowed into "1,23" or a point into "15050"
     };
 
     explicit KeyFilter(Keys keys, QObject* parent = nullptr);

@@ -7,7 +7,7 @@
 namespace ui {
 
 MoneyLineEdit::MoneyLineEdit(QWidget* parent) : QLineEdit(parent) {
-    KeyFilter::install(this, KeyFilter::Keys::DigitsCommas);
+    KeyFilter::install(this, KeyFilter::Keys::DigitsSeparators);
 }
 
 std::optional<model::Money> MoneyLineEdit::read(const QString& text) {

@@ -103,7 +103,8 @@ private slots:
         QTest::newRow("signed money") << Keys::DigitsCommaMinus << false << "-25-0,5,0" << 0 << "-250,50";
         QTest::newRow("capitals") << Keys::Any << true << "ул. ленина 5b" << 0 << "УЛ. ЛЕНИНА 5B";
         QTest::newRow("capitals, digits only") << Keys::Digits << true << "1ы2" << 0 << "12";
-        QTest::newRow("amount: every comma kept") << Keys::DigitsCommas << false << "1,2,3a" << 0 << "1,2,3";
+        QTest::newRow("amount: every comma kept") << Keys::DigitsSeparators << false << "1,2,3a" << 0 << "1,2,3";
+        QTest::newRow("amount: a point kept") << Keys::DigitsSeparators << false << "150.5x0" << 0 << "150.50";
     }
     void keyFilters() {
         QFETCH(Keys, keys);
@@ -440,7 +441,10 @@ private slots:
         QTest::newRow("amount") << "250,50" << "250,50" << qint64(25050);
         QTest::newRow("second comma") << "1,2,3" << "1,2,3" << qint64(-1);
         QTest::newRow("third decimal") << "1,999" << "1,999" << qint64(-1);
-        QTest::newRow("letters and dots swallowed") << "2x5.0" << "250" << qint64(25000);
+        QTest::newRow("letters swallowed") << "2x50" << "250" << qint64(25000);
+        // A point is a decimal separator too: swallowing it would make 150.50 into 15050.
+        QTest::newRow("point") << "150.50" << "150.50" << qint64(15050);
+        QTest::newRow("point and comma") << "1.5,0" << "1.5,0" << qint64(-1);
     }
     void moneyEditTyped() {
         QFETCH(QString, typed);
