@@ -32,15 +32,15 @@ long currentKb() {
 }
 
 std::shared_ptr<report::TableDataSource> syntheticSubscribers(int count) {
-    auto rows = std::make_shared<report::TableDataSource>(QStringList{
-        "id_abonenta", "fio", "city", "street", "n_dom_s_literoy", "korpus", "n_podezda", "n_kvartiri", "nlk",
-        "znachenie", "some_value", "xxx", "kopl", "koplsh", "ssumma"});
+    auto rows = std::make_shared<report::TableDataSource>(
+        QStringList{"id_abonenta", "fio", "city", "street", "n_dom_s_literoy", "korpus", "n_podezda",
+                    "n_kvartiri", "nlk", "znachenie", "some_value", "xxx", "kopl", "koplsh", "ssumma"});
     for (int i = 0; i < count; ++i) {
         const double kopl = 100 + (i * 37) % 5000 + (i % 4) * 0.25;
         rows->appendRow({qint64(100000 + i), QStringLiteral("АБОНЕНТ %1 ИВАНОВИЧ").arg(i), "МОСКВА",
-                         QStringLiteral("УЛИЦА %1").arg(i / 500), QString::number(1 + i / 100), "", qint64(1 + i % 4),
-                         qint64(1 + i % 100), QString::number(1 + i % 100), 350.0, 350.0, kopl - 350, kopl,
-                         kopl + 1000000000, 1000.0});
+                         QStringLiteral("УЛИЦА %1").arg(i / 500), QString::number(1 + i / 100), "",
+                         qint64(1 + i % 4), qint64(1 + i % 100), QString::number(1 + i % 100), 350.0, 350.0,
+                         kopl - 350, kopl, kopl + 1000000000, 1000.0});
     }
     return rows;
 }
@@ -52,9 +52,9 @@ void bind(report::Report& r, int count) {
         QVector<QVariantList>{{"ООО \"ДОМОФОН-СЕРВИС\"", "40702810900000000001", "30101810400000000225",
                                "ПАО СБЕРБАНК", "044525225", "5050505050", "8 (495) 123-45-67"}});
     r.setDataSource(QStringLiteral("frxDBDataset2"), requisites);
-    r.setDataSource(QStringLiteral("frxDBDataset3"), std::make_shared<report::TableDataSource>(
-                                                         QStringList{"text_baner"},
-                                                         QVector<QVariantList>{{"Оплачивайте вовремя!"}}));
+    r.setDataSource(QStringLiteral("frxDBDataset3"),
+                    std::make_shared<report::TableDataSource>(
+                        QStringList{"text_baner"}, QVector<QVariantList>{{"Оплачивайте вовремя!"}}));
     r.setVariable(QStringLiteral("mesy"), QStringLiteral("'Ноябрь 2016г. '"));
     printing::installNoticeFunctions(r.data());
 }
@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
     QTextStream out(stdout);
     QTemporaryDir dir;
-    const QString templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/report/Квитанция.fr3");
+    const QString templatePath =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/report/Квитанция.fr3");
 
     report::Report r;
     if (!r.load(templatePath)) {
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
             preview.pageView()->viewport()->repaint();
         }
         out << "preview: " << count << " notices, first page shown after " << firstPageMs << " ms; memory "
-            << before / 1024 << " MB before and " << currentKb() / 1024 << " MB after paging through 300 pages\n";
+            << before / 1024 << " MB before and " << currentKb() / 1024
+            << " MB after paging through 300 pages\n";
     }
 
     // Text items of one notice, for the floor loop.

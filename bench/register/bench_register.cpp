@@ -46,8 +46,11 @@ void ensureRegister(QTextStream& out) {
     adminSettings.database = QStringLiteral("postgres");
     db::Session admin(adminSettings);
     admin.open();
-    if (!admin.exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
-                    {{QStringLiteral("n"), QString::fromLatin1(kDatabase)}}).scalar().toBool())
+    if (!admin
+             .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
+                   {{QStringLiteral("n"), QString::fromLatin1(kDatabase)}})
+             .scalar()
+             .toBool())
         admin.exec(QStringLiteral("create database ") + QLatin1String(kDatabase));
     db::Session s{QString::fromLatin1(kDatabase)};
     s.open();
@@ -109,7 +112,8 @@ Run readThroughPsql(const db::ConnectionSettings& cs, const QString& sql) {
         setenv("PGUSER", cs.user.toUtf8().constData(), 1);
         setenv("PGPASSWORD", cs.password.toUtf8().constData(), 1);
         const QByteArray text = sql.toUtf8();
-        execlp("psql", "psql", "-X", "-q", "-A", "-d", kDatabase, "-c", text.constData(), static_cast<char*>(nullptr));
+        execlp("psql", "psql", "-X", "-q", "-A", "-d", kDatabase, "-c", text.constData(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -151,15 +155,16 @@ int main(int argc, char** argv) {
             psql.peakKiB = qMax(psql.peakKiB, p.peakKiB);
         }
         const double resultMiB = best.bytes / 1048576.0;
-        out << "rows: " << best.rows << ", values not null: " << best.nonNull << ", result size (sum of value lengths): " << QString::number(resultMiB, 'f', 1)
-            << " MiB\n";
+        out << "rows: " << best.rows << ", values not null: " << best.nonNull
+            << ", result size (sum of value lengths): " << QString::number(resultMiB, 'f', 1) << " MiB\n";
         out << "DataSet open + read every value: " << best.ms << " ms, peak memory growth "
             << QString::number(best.peakKiB / 1024.0, 'f', 1) << " MiB ("
             << QString::number(best.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
         out << "psql to /dev/null:               " << psql.ms << " ms, peak memory "
             << QString::number(psql.peakKiB / 1024.0, 'f', 1) << " MiB ("
             << QString::number(psql.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
-        out << "time ratio DataSet / psql: " << QString::number(double(best.ms) / double(qMax<qint64>(psql.ms, 1)), 'f', 2)
+        out << "time ratio DataSet / psql: "
+            << QString::number(double(best.ms) / double(qMax<qint64>(psql.ms, 1)), 'f', 2)
             << " (target <= 1.50)" << Qt::endl;
         return 0;
     } catch (const db::Error& e) {

@@ -29,9 +29,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    app::Workstation workstation(std::move(session), QDir(appDir).filePath(QStringLiteral("dat.ini")), appDir);
+    app::Workstation workstation(std::move(session), QDir(appDir).filePath(QStringLiteral("dat.ini")),
+                                 appDir);
     ui::QtDialogs dialogs;
-    application.setFailureHandler([&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
+    application.setFailureHandler(
+        [&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
     shell::CommandRegistry commands;
     app::MainWindow mainWindow(workstation, dialogs, commands);
     try {

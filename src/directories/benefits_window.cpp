@@ -3,7 +3,6 @@
 
 namespace directories {
 
-TForm4::TForm4(const shell::ShellContext& context)
-    : DirectoryWindow(context, catalog::benefits()) {}
+TForm4::TForm4(const shell::ShellContext& context) : DirectoryWindow(context, catalog::benefits()) {}
 
 } // namespace directories

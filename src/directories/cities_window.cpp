@@ -3,7 +3,6 @@
 
 namespace directories {
 
-TForm16::TForm16(const shell::ShellContext& context)
-    : DirectoryWindow(context, catalog::cities()) {}
+TForm16::TForm16(const shell::ShellContext& context) : DirectoryWindow(context, catalog::cities()) {}
 
 } // namespace directories

@@ -31,11 +31,13 @@ DirectoryDescription cities() {
     s.keyField = QStringLiteral("id_gorod");
     s.gridName = QStringLiteral("DBGridEh1");
     s.columns = {{QStringLiteral("city"), QStringLiteral("Название города")}};
-    s.fields = {entry(QStringLiteral("city"), 1, QStringLiteral("Введите название города"), EntryKind::Text, 20)};
+    s.fields = {
+        entry(QStringLiteral("city"), 1, QStringLiteral("Введите название города"), EntryKind::Text, 20)};
     s.emptyMessage = QStringLiteral("Введите или измените название города");
     s.duplicateMessage = QStringLiteral("Такой город уже зарегистрирован");
-    s.deleteMessage = QStringLiteral(" В этом городе есть зарегистрированные улицы! \n Для удаления выбраного города "
-                                     "необходимо удалить \n информацию из таблицы улицы! ");
+    s.deleteMessage =
+        QStringLiteral(" В этом городе есть зарегистрированные улицы! \n Для удаления выбраного города "
+                       "необходимо удалить \n информацию из таблицы улицы! ");
     s.changeEntersEdit = true;
     return s;
 }
@@ -44,7 +46,9 @@ DirectoryDescription streets() {
     DirectoryDescription s;
     s.className = QStringLiteral("TForm6");
     s.caption = QStringLiteral("Улицы");
-    s.master = {sql::kCities, QStringLiteral("id_gorod"), QStringLiteral("DBGridEh1"),
+    s.master = {sql::kCities,
+                QStringLiteral("id_gorod"),
+                QStringLiteral("DBGridEh1"),
                 {QStringLiteral("city"), QStringLiteral("Название городов")}};
     s.linkField = QStringLiteral("id_gorod");
     s.select = sql::kStreetsOfCity;
@@ -54,13 +58,15 @@ DirectoryDescription streets() {
     s.keyField = QStringLiteral("id_street");
     s.gridName = QStringLiteral("DBGridEh2");
     s.columns = {{QStringLiteral("street"), QStringLiteral("Название улиц")}};
-    s.fields = {entry(QStringLiteral("street"), 1, QStringLiteral("Введите название улицы"), EntryKind::Text, 30)};
+    s.fields = {
+        entry(QStringLiteral("street"), 1, QStringLiteral("Введите название улицы"), EntryKind::Text, 30)};
     s.addHint = QStringLiteral("Добавить улицу");
     s.deleteHint = QStringLiteral("Удалить выбранную улицу");
     s.emptyMessage = QStringLiteral("Введите или измените название улицы.");
     s.duplicateMessage = QStringLiteral("Такая улица в этом городе уже зарегистрирована.");
-    s.deleteMessage = QStringLiteral("  На этой улице есть зарегистрированные подъезды! \n Для удаления выбраной "
-                                     "улици необходимо удалить \n информацию из таблицы подъезды! ");
+    s.deleteMessage =
+        QStringLiteral("  На этой улице есть зарегистрированные подъезды! \n Для удаления выбраной "
+                       "улици необходимо удалить \n информацию из таблицы подъезды! ");
     return s;
 }
 
@@ -76,8 +82,8 @@ DirectoryDescription tariffs() {
     s.gridName = QStringLiteral("DBGridEh1");
     s.columns = {{QStringLiteral("znachenie"), QStringLiteral("Значение")},
                  {QStringLiteral("opisanie"), QStringLiteral("Описание тарифа")}};
-    EntryField value =
-        entry(QStringLiteral("znachenie"), 1, QStringLiteral("Введите значение тарифа в рублях"), EntryKind::Money, 0);
+    EntryField value = entry(QStringLiteral("znachenie"), 1,
+                             QStringLiteral("Введите значение тарифа в рублях"), EntryKind::Money, 0);
     value.boundUpperCase = false;
     s.fields = {value, entry(QStringLiteral("opisanie"), 2, QStringLiteral("Введите описание тарифа"),
                              EntryKind::Text, 40)};
@@ -85,12 +91,14 @@ DirectoryDescription tariffs() {
     s.deleteHint = QStringLiteral("Удалить выбранную запись");
     s.emptyMessage = QStringLiteral("Введите или измените значение тарифа в рублях!");
     s.duplicateMessage = QStringLiteral("Такой тариф уже зарегестрирован");
-    s.deleteMessage = QStringLiteral("Этот тариф используется! \n Для удаления выбраного тарифа необходимо удалить "
-                                     "\n информацию из таблицы абоненты! ");
-    s.changeWarning = QStringLiteral(
-        "                                  Внимание!!! \n                  Изменение значения тарифа \n           "
-        "приведет к изменению суммы долга! \n Для изменения абонплаты воспользуйтесь опцией \n\"Изменить тариф\" "
-        "пункт \"Правка\" Главного меню");
+    s.deleteMessage =
+        QStringLiteral("Этот тариф используется! \n Для удаления выбраного тарифа необходимо удалить "
+                       "\n информацию из таблицы абоненты! ");
+    s.changeWarning = QStringLiteral("                                  Внимание!!! \n                  "
+                                     "Изменение значения тарифа \n           "
+                                     "приведет к изменению суммы долга! \n Для изменения абонплаты "
+                                     "воспользуйтесь опцией \n\"Изменить тариф\" "
+                                     "пункт \"Правка\" Главного меню");
     s.closingRereadsSubscribers = true;
     return s;
 }
@@ -107,19 +115,21 @@ DirectoryDescription benefits() {
     s.gridName = QStringLiteral("DBGridEh1");
     s.columns = {{QStringLiteral("znachl"), QStringLiteral("Понижающий коэф.")},
                  {QStringLiteral("opisanie"), QStringLiteral("Описание понижающего коэффициента")}};
-    EntryField percent = entry(QStringLiteral("znachl"), 1, QStringLiteral("Введите понижающий коэффициент в %"),
-                               EntryKind::WholeNumber, 0);
+    EntryField percent =
+        entry(QStringLiteral("znachl"), 1, QStringLiteral("Введите понижающий коэффициент в %"),
+              EntryKind::WholeNumber, 0);
     // More than 100 % would make the monthly charge negative.
     percent.minimum = 0;
     percent.maximum = 100;
-    s.fields = {percent,
-                entry(QStringLiteral("opisanie"), 2, QStringLiteral("Введите описание льготы"), EntryKind::Text, 40)};
+    s.fields = {percent, entry(QStringLiteral("opisanie"), 2, QStringLiteral("Введите описание льготы"),
+                               EntryKind::Text, 40)};
     s.addHint = QStringLiteral("Добавить льготу в базу");
     s.deleteHint = QStringLiteral("Удалить выбранную запись");
     s.emptyMessage = QStringLiteral("Введите или измените значение льготы в %!");
     s.duplicateMessage = QStringLiteral("Такая льгота уже зарегестрирована!");
-    s.deleteMessage = QStringLiteral("Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить "
-                                     "\n информацию из таблицы абоненты! ");
+    s.deleteMessage =
+        QStringLiteral("Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить "
+                       "\n информацию из таблицы абоненты! ");
     s.closingRereadsSubscribers = true;
     return s;
 }
@@ -135,14 +145,16 @@ DirectoryDescription firms() {
     s.keyField = QStringLiteral("id_firmi");
     s.gridName = QStringLiteral("DBGridEh1");
     s.columns = {{QStringLiteral("name"), QStringLiteral("Фирма производитель оборудования")}};
-    s.fields = {entry(QStringLiteral("name"), 1, QStringLiteral("Введите название фирмы"), EntryKind::Text, 35)};
+    s.fields = {
+        entry(QStringLiteral("name"), 1, QStringLiteral("Введите название фирмы"), EntryKind::Text, 35)};
     s.addHint = QStringLiteral("Добавить запись");
     s.deleteHint = QStringLiteral("Удалить запись");
     s.emptyMessage = QStringLiteral("Введите название фирмы производителя оборудования");
     s.duplicateMessage = QStringLiteral("Такой производитель оборудования уже зарегестрирован");
-    s.deleteMessage = QStringLiteral(" Оборудование этого производителя используется! \n Для удаления выбраного "
-                                     "производителя необходимо удалить \n информацию из таблиц оборудование и "
-                                     "подъезды!");
+    s.deleteMessage =
+        QStringLiteral(" Оборудование этого производителя используется! \n Для удаления выбраного "
+                       "производителя необходимо удалить \n информацию из таблиц оборудование и "
+                       "подъезды!");
     return s;
 }
 
@@ -150,7 +162,9 @@ DirectoryDescription equipmentTypes() {
     DirectoryDescription s;
     s.className = QStringLiteral("TForm11");
     s.caption = QStringLiteral("Фирма и тип оборудования");
-    s.master = {sql::kFirms, QStringLiteral("id_firmi"), QStringLiteral("DBGridEh1"),
+    s.master = {sql::kFirms,
+                QStringLiteral("id_firmi"),
+                QStringLiteral("DBGridEh1"),
                 {QStringLiteral("name"), QStringLiteral("Название фирмы производителя оборудованияe")}};
     s.linkField = QStringLiteral("id_firmi");
     s.select = sql::kTypesOfFirm;
@@ -160,7 +174,8 @@ DirectoryDescription equipmentTypes() {
     s.keyField = QStringLiteral("id_oborudovanie");
     s.gridName = QStringLiteral("DBGridEh2");
     s.columns = {{QStringLiteral("tip"), QStringLiteral("Тип оборудования")}};
-    s.fields = {entry(QStringLiteral("tip"), 1, QStringLiteral("Введите тип оборудования"), EntryKind::Text, 40)};
+    s.fields = {
+        entry(QStringLiteral("tip"), 1, QStringLiteral("Введите тип оборудования"), EntryKind::Text, 40)};
     s.addHint = QStringLiteral("Нажмите для добавления введенной записи");
     s.deleteHint = QStringLiteral("Нажмите для удаления выбранной записи");
     s.emptyMessage = QStringLiteral("Введите или измените тип оборудования");

@@ -15,11 +15,11 @@ enum class EntryKind {
 };
 
 struct EntryField {
-    QString field;      // column of the list ("city", "znachenie")
-    QString labelName;  // "Label1"
-    QString label;      // "Введите название города"
-    QString entryName;  // "Edit1": where a new value is typed
-    QString boundName;  // "DBEditEh1": the bound edit laid over it while changing a row
+    QString field;     // column of the list ("city", "znachenie")
+    QString labelName; // "Label1"
+    QString label;     // "Введите название города"
+    QString entryName; // "Edit1": where a new value is typed
+    QString boundName; // "DBEditEh1": the bound edit laid over it while changing a row
     EntryKind kind = EntryKind::Text;
     bool boundUpperCase = true; // the bound edit forces capitals
     int maxLength = 0;          // the column's length; 0 for numbers
@@ -49,7 +49,7 @@ struct DirectoryDescription {
     QString caption;   // "Список городов"
 
     MasterList master; // select empty: no master list
-    QString linkField;     // column shared with the master ("id_gorod")
+    QString linkField; // column shared with the master ("id_gorod")
 
     QString select, insert, modify, remove;
     QString keyField;

@@ -7,7 +7,8 @@ namespace directories::sql {
 
 inline const QString kCities = QStringLiteral("select * from korvel.gorod");
 inline const QString kCityInsert = QStringLiteral("insert into korvel.gorod (city) values (:city)");
-inline const QString kCityModify = QStringLiteral("update korvel.gorod set city = :city where id_gorod = :id_gorod");
+inline const QString kCityModify =
+    QStringLiteral("update korvel.gorod set city = :city where id_gorod = :id_gorod");
 inline const QString kCityDelete = QStringLiteral("delete from korvel.gorod where id_gorod = :id_gorod");
 
 inline const QString kStreetsOfCity = QStringLiteral("select * from korvel.street where id_gorod=:id_gorod");
@@ -33,14 +34,16 @@ inline const QString kBenefitDelete = QStringLiteral("delete from korvel.lgota w
 
 inline const QString kFirms = QStringLiteral("select * from korvel.firma");
 inline const QString kFirmInsert = QStringLiteral("insert into korvel.firma (name) values (:name)");
-inline const QString kFirmModify = QStringLiteral("update korvel.firma set name = :name where id_firmi = :id_firmi");
+inline const QString kFirmModify =
+    QStringLiteral("update korvel.firma set name = :name where id_firmi = :id_firmi");
 inline const QString kFirmDelete = QStringLiteral("delete from korvel.firma where id_firmi = :id_firmi");
 
-inline const QString kTypesOfFirm = QStringLiteral("select * from korvel.oborudovanie where id_firmi=:id_firmi");
+inline const QString kTypesOfFirm =
+    QStringLiteral("select * from korvel.oborudovanie where id_firmi=:id_firmi");
 inline const QString kTypeInsert =
     QStringLiteral("insert into korvel.oborudovanie (id_firmi, tip) values (:id_firmi, :tip)");
-inline const QString kTypeModify = QStringLiteral(
-    "update korvel.oborudovanie set id_firmi = :id_firmi, tip = :tip where id_oborudovanie = :id_oborudovanie");
+inline const QString kTypeModify = QStringLiteral("update korvel.oborudovanie set id_firmi = :id_firmi, tip "
+                                                  "= :tip where id_oborudovanie = :id_oborudovanie");
 inline const QString kTypeDelete =
     QStringLiteral("delete from korvel.oborudovanie where id_oborudovanie = :id_oborudovanie");
 

@@ -39,7 +39,8 @@ ui::KeyFilter::Keys keysOf(EntryKind kind) {
     return ui::KeyFilter::Keys::Any;
 }
 
-ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data, const QVector<DirectoryColumn>& cols) {
+ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data,
+                     const QVector<DirectoryColumn>& cols) {
     auto* grid = new ui::DbGrid(parent);
     grid->setObjectName(name);
     QVector<ui::GridColumn> columns;
@@ -75,12 +76,15 @@ DirectoryWindow::DirectoryWindow(const shell::ShellContext& context, DirectoryDe
 }
 
 // The grids and bound edits watch the data sets: they go first.
-DirectoryWindow::~DirectoryWindow() { deleteWidgets(); }
+DirectoryWindow::~DirectoryWindow() {
+    deleteWidgets();
+}
 
 void DirectoryWindow::build() {
     auto* top = new QVBoxLayout(this);
     if (m_master) {
-        m_masterGrid = makeGrid(this, m_description.master.gridName, m_master.get(), {m_description.master.column});
+        m_masterGrid =
+            makeGrid(this, m_description.master.gridName, m_master.get(), {m_description.master.column});
         top->addWidget(m_masterGrid);
     }
     m_grid = makeGrid(this, m_description.gridName, m_list.get(), m_description.columns);
@@ -143,7 +147,9 @@ void DirectoryWindow::build() {
             connect(grid, &ui::DbGrid::errorOccurred, this, &DirectoryWindow::showFailure);
 }
 
-bool DirectoryWindow::changing() const { return !m_bound.isEmpty() && m_bound.first()->isVisible(); }
+bool DirectoryWindow::changing() const {
+    return !m_bound.isEmpty() && m_bound.first()->isVisible();
+}
 
 void DirectoryWindow::setBoundEditsVisible(bool visible) {
     for (ui::DbLineEdit* b : m_bound) {
@@ -197,7 +203,8 @@ void DirectoryWindow::setLinkValue() {
     if (!m_master)
         return;
     const int row = m_master->currentRow();
-    m_list->setValue(m_description.linkField, row >= 0 ? m_master->value(row, m_description.master.keyField) : QVariant());
+    m_list->setValue(m_description.linkField,
+                     row >= 0 ? m_master->value(row, m_description.master.keyField) : QVariant());
 }
 
 void DirectoryWindow::add() {

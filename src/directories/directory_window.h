@@ -1,8 +1,8 @@
 // The window every reference directory is made of: list, entry fields, "+", "-" and the change button.
 #pragma once
 
-#include "directories/directory_description.h"
 #include "app/shell/workstation_window.h"
+#include "directories/directory_description.h"
 
 #include <QVector>
 #include <memory>
@@ -15,7 +15,7 @@ class DataSet;
 namespace ui {
 class DbGrid;
 class DbLineEdit;
-}
+} // namespace ui
 
 namespace directories {
 

@@ -6,8 +6,7 @@
 
 namespace directories {
 
-TForm11::TForm11(const shell::ShellContext& context)
-    : DirectoryWindow(context, catalog::equipmentTypes()) {}
+TForm11::TForm11(const shell::ShellContext& context) : DirectoryWindow(context, catalog::equipmentTypes()) {}
 
 // The type list is opened afresh, as the window leaves it for the next showing.
 void TForm11::closingSteps() {

@@ -3,7 +3,6 @@
 
 namespace directories {
 
-TForm10::TForm10(const shell::ShellContext& context)
-    : DirectoryWindow(context, catalog::firms()) {}
+TForm10::TForm10(const shell::ShellContext& context) : DirectoryWindow(context, catalog::firms()) {}
 
 } // namespace directories

@@ -6,8 +6,7 @@
 
 namespace directories {
 
-TForm6::TForm6(const shell::ShellContext& context)
-    : DirectoryWindow(context, catalog::streets()) {}
+TForm6::TForm6(const shell::ShellContext& context) : DirectoryWindow(context, catalog::streets()) {}
 
 // Besides the common steps, the main window's street list is re-read, so that added or renamed
 // streets show there at once.

@@ -3,7 +3,6 @@
 
 namespace directories {
 
-TForm3::TForm3(const shell::ShellContext& context)
-    : DirectoryWindow(context, catalog::tariffs()) {}
+TForm3::TForm3(const shell::ShellContext& context) : DirectoryWindow(context, catalog::tariffs()) {}
 
 } // namespace directories

@@ -11,20 +11,26 @@ const QString kMonthlyCharge = QStringLiteral("((100*znachenie-znachl*znachenie)
 const QString kDebt = kMonthlyCharge + QStringLiteral("*mesrab-summa+dolg");
 
 const QString kEntranceListFrom =
-    QStringLiteral(" from korvel.d_abonenta        \t where id_podezd=:id_podezd       \t ORDER BY  d_abonenta.n_kvartiri ASC");
+    QStringLiteral(" from korvel.d_abonenta        \t where id_podezd=:id_podezd       \t ORDER BY  "
+                   "d_abonenta.n_kvartiri ASC");
 const QString kWholeRegisterFrom = QStringLiteral(" from korvel.d_abonenta1");
 
 } // namespace
 
-QString ChargeStatements::monthlyCharge() { return kMonthlyCharge; }
+QString ChargeStatements::monthlyCharge() {
+    return kMonthlyCharge;
+}
 
-QString ChargeStatements::debt() { return kDebt; }
+QString ChargeStatements::debt() {
+    return kDebt;
+}
 
 QString ChargeStatements::selectList(ChargingMode mode, int months, bool entranceList) {
     if (months < 1)
         throw std::invalid_argument("months per notice must be at least 1");
     // M×N, the charge of the period a notice covers.
-    const QString period = QLatin1Char('(') + kMonthlyCharge + QLatin1Char('*') + QString::number(months) + QLatin1Char(')');
+    const QString period =
+        QLatin1Char('(') + kMonthlyCharge + QLatin1Char('*') + QString::number(months) + QLatin1Char(')');
     const QString debt = QLatin1Char('(') + kDebt + QLatin1Char(')');
     const QString roundedDebt = QStringLiteral("cast(round(cast(") + debt + QStringLiteral("as numeric),2)");
     // The entrance list has one blank more before the koplsh expression.
@@ -60,6 +66,8 @@ QString ChargeStatements::monthsSuffix(int months) {
     return QStringLiteral(" месяцев");
 }
 
-QString ChargeStatements::monthsText(int months) { return QString::number(months) + monthsSuffix(months); }
+QString ChargeStatements::monthsText(int months) {
+    return QString::number(months) + monthsSuffix(months);
+}
 
 } // namespace model

@@ -22,11 +22,20 @@ CopyRows& CopyRows::add(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     for (const char c : utf8) {
         switch (c) {
-        case '\\': m_data += "\\\\"; break;
-        case '\t': m_data += "\\t"; break;
-        case '\n': m_data += "\\n"; break;
-        case '\r': m_data += "\\r"; break;
-        default: m_data += c;
+        case '\\':
+            m_data += "\\\\";
+            break;
+        case '\t':
+            m_data += "\\t";
+            break;
+        case '\n':
+            m_data += "\\n";
+            break;
+        case '\r':
+            m_data += "\\r";
+            break;
+        default:
+            m_data += c;
         }
     }
     return *this;

@@ -98,8 +98,12 @@ QString Money::format(QChar decimalPoint) const {
     return m_kopecks < 0 ? QLatin1Char('-') + s : s;
 }
 
-QString Money::toString() const { return format(QLatin1Char(',')); }
+QString Money::toString() const {
+    return format(QLatin1Char(','));
+}
 
-QString Money::toFileString() const { return format(QLatin1Char('.')); }
+QString Money::toFileString() const {
+    return format(QLatin1Char('.'));
+}
 
 } // namespace model

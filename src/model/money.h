@@ -40,8 +40,14 @@ public:
     constexpr Money operator+(Money o) const { return Money(m_kopecks + o.m_kopecks); }
     constexpr Money operator-(Money o) const { return Money(m_kopecks - o.m_kopecks); }
     constexpr Money operator*(qint64 times) const { return Money(m_kopecks * times); }
-    constexpr Money& operator+=(Money o) { m_kopecks += o.m_kopecks; return *this; }
-    constexpr Money& operator-=(Money o) { m_kopecks -= o.m_kopecks; return *this; }
+    constexpr Money& operator+=(Money o) {
+        m_kopecks += o.m_kopecks;
+        return *this;
+    }
+    constexpr Money& operator-=(Money o) {
+        m_kopecks -= o.m_kopecks;
+        return *this;
+    }
     constexpr auto operator<=>(const Money&) const = default;
 
 private:

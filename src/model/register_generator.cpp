@@ -14,22 +14,59 @@ namespace model {
 
 namespace {
 
-const char* const kCities[] = {"МОСКВА", "САНКТ-ПЕТЕРБУРГ", "НОВОСИБИРСК", "ЕКАТЕРИНБУРГ", "КАЗАНЬ",
-                               "НИЖНИЙ НОВГОРОД", "ЧЕЛЯБИНСК", "САМАРА", "ОМСК", "РОСТОВ-НА-ДОНУ",
-                               "УФА", "КРАСНОЯРСК", "ВОРОНЕЖ", "ПЕРМЬ", "ВОЛГОГРАД", "САРАТОВ"};
+const char* const kCities[] = {"МОСКВА",  "САНКТ-ПЕТЕРБУРГ", "НОВОСИБИРСК", "ЕКАТЕРИНБУРГ",
+                               "КАЗАНЬ",  "НИЖНИЙ НОВГОРОД", "ЧЕЛЯБИНСК",   "САМАРА",
+                               "ОМСК",    "РОСТОВ-НА-ДОНУ",  "УФА",         "КРАСНОЯРСК",
+                               "ВОРОНЕЖ", "ПЕРМЬ",           "ВОЛГОГРАД",   "САРАТОВ"};
 
-const char* const kStreets[] = {"ЛЕНИНА", "МИРА", "ГАГАРИНА", "СОВЕТСКАЯ", "ПУШКИНА", "ЛЕРМОНТОВА", "КИРОВА",
-                                "МОСКОВСКИЙ ПР-Т", "ПОБЕДЫ", "СТРОИТЕЛЕЙ", "МОЛОДЁЖНАЯ", "САДОВАЯ", "ЦЕНТРАЛЬНАЯ",
-                                "ШКОЛЬНАЯ", "ЛЕСНАЯ", "НАБЕРЕЖНАЯ", "КОМСОМОЛЬСКАЯ", "ОКТЯБРЬСКАЯ", "ПЕРВОМАЙСКАЯ",
-                                "ЧЕХОВА", "ГОРЬКОГО", "МАЯКОВСКОГО", "МАРШАЛА ЖУКОВА", "КАРЛА МАРКСА", "ДЗЕРЖИНСКОГО",
-                                "СВЕРДЛОВА", "ФРУНЗЕ", "ЧКАЛОВА", "КУТУЗОВА", "СУВОРОВА", "ЛЬВА ТОЛСТОГО", "ГОГОЛЯ",
-                                "ЗЕЛЁНАЯ", "РАБОЧАЯ", "ЗАВОДСКАЯ", "ВОКЗАЛЬНАЯ", "ПРОЛЕТАРСКАЯ", "ЮБИЛЕЙНАЯ",
-                                "СОЛНЕЧНАЯ", "50 ЛЕТ ОКТЯБРЯ", "ПРОСПЕКТ КОСМОНАВТОВ", "БУЛЬВАР ЭНТУЗИАСТОВ"};
+const char* const kStreets[] = {"ЛЕНИНА",
+                                "МИРА",
+                                "ГАГАРИНА",
+                                "СОВЕТСКАЯ",
+                                "ПУШКИНА",
+                                "ЛЕРМОНТОВА",
+                                "КИРОВА",
+                                "МОСКОВСКИЙ ПР-Т",
+                                "ПОБЕДЫ",
+                                "СТРОИТЕЛЕЙ",
+                                "МОЛОДЁЖНАЯ",
+                                "САДОВАЯ",
+                                "ЦЕНТРАЛЬНАЯ",
+                                "ШКОЛЬНАЯ",
+                                "ЛЕСНАЯ",
+                                "НАБЕРЕЖНАЯ",
+                                "КОМСОМОЛЬСКАЯ",
+                                "ОКТЯБРЬСКАЯ",
+                                "ПЕРВОМАЙСКАЯ",
+                                "ЧЕХОВА",
+                                "ГОРЬКОГО",
+                                "МАЯКОВСКОГО",
+                                "МАРШАЛА ЖУКОВА",
+                                "КАРЛА МАРКСА",
+                                "ДЗЕРЖИНСКОГО",
+                                "СВЕРДЛОВА",
+                                "ФРУНЗЕ",
+                                "ЧКАЛОВА",
+                                "КУТУЗОВА",
+                                "СУВОРОВА",
+                                "ЛЬВА ТОЛСТОГО",
+                                "ГОГОЛЯ",
+                                "ЗЕЛЁНАЯ",
+                                "РАБОЧАЯ",
+                                "ЗАВОДСКАЯ",
+                                "ВОКЗАЛЬНАЯ",
+                                "ПРОЛЕТАРСКАЯ",
+                                "ЮБИЛЕЙНАЯ",
+                                "СОЛНЕЧНАЯ",
+                                "50 ЛЕТ ОКТЯБРЯ",
+                                "ПРОСПЕКТ КОСМОНАВТОВ",
+                                "БУЛЬВАР ЭНТУЗИАСТОВ"};
 
-const char* const kMaleSurnames[] = {"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ", "СМИРНОВ", "КУЗНЕЦОВ", "ПОПОВ", "ВАСИЛЬЕВ",
-                                     "СОКОЛОВ", "МИХАЙЛОВ", "НОВИКОВ", "ФЁДОРОВ", "МОРОЗОВ", "ВОЛКОВ", "АЛЕКСЕЕВ",
-                                     "ЛЕБЕДЕВ", "СЕМЁНОВ", "ЕГОРОВ", "ПАВЛОВ", "КОЗЛОВ", "СТЕПАНОВ", "НИКОЛАЕВ",
-                                     "ОРЛОВ", "АНДРЕЕВ", "МАКАРОВ", "ЗАХАРОВ", "ЗАЙЦЕВ", "СОЛОВЬЁВ", "БОРИСОВ"};
+const char* const kMaleSurnames[] = {"ИВАНОВ",   "ПЕТРОВ",   "СИДОРОВ",  "СМИРНОВ", "КУЗНЕЦОВ", "ПОПОВ",
+                                     "ВАСИЛЬЕВ", "СОКОЛОВ",  "МИХАЙЛОВ", "НОВИКОВ", "ФЁДОРОВ",  "МОРОЗОВ",
+                                     "ВОЛКОВ",   "АЛЕКСЕЕВ", "ЛЕБЕДЕВ",  "СЕМЁНОВ", "ЕГОРОВ",   "ПАВЛОВ",
+                                     "КОЗЛОВ",   "СТЕПАНОВ", "НИКОЛАЕВ", "ОРЛОВ",   "АНДРЕЕВ",  "МАКАРОВ",
+                                     "ЗАХАРОВ",  "ЗАЙЦЕВ",   "СОЛОВЬЁВ", "БОРИСОВ"};
 
 const char kInitials[] = "АБВГДЕИКЛМНОПРСТЮЯ";
 
@@ -37,8 +74,11 @@ struct TariffRow {
     int kopecks;
     const char* description;
 };
-const TariffRow kTariffs[] = {{25000, "ДОМОФОН"}, {30000, "ДОМОФОН С ВИДЕО"}, {18000, "АУДИОТРУБКА"},
-                              {35000, "ВИДЕОДОМОФОН"}, {12000, "СЛУЖЕБНЫЙ"}};
+const TariffRow kTariffs[] = {{25000, "ДОМОФОН"},
+                              {30000, "ДОМОФОН С ВИДЕО"},
+                              {18000, "АУДИОТРУБКА"},
+                              {35000, "ВИДЕОДОМОФОН"},
+                              {12000, "СЛУЖЕБНЫЙ"}};
 
 struct BenefitRow {
     int percent;
@@ -50,8 +90,7 @@ const char* const kFirms[] = {"ЭЛТИС", "ВИЗИТ", "МЕТАКОМ", "Ц�
 const char* const kEquipment[] = {"БЛОК ВЫЗОВА", "КОММУТАТОР", "БЛОК ПИТАНИЯ", "ТРУБКА"};
 const char* const kPlaces[] = {"Офис", "Банк", "Почта", "Сбербанк"};
 
-template <size_t N>
-constexpr int count(const char* const (&)[N]) {
+template <size_t N> constexpr int count(const char* const (&)[N]) {
     return int(N);
 }
 
@@ -67,11 +106,14 @@ private:
 };
 
 qint64 nextKey(db::Session& s, const QString& table, const QString& column) {
-    return s.exec(QStringLiteral("select coalesce(max(%1), 0) + 1 from korvel.%2").arg(column, table)).scalar().toLongLong();
+    return s.exec(QStringLiteral("select coalesce(max(%1), 0) + 1 from korvel.%2").arg(column, table))
+        .scalar()
+        .toLongLong();
 }
 
 void moveSequence(db::Session& s, const QString& table, const QString& column) {
-    s.exec(QStringLiteral("select setval(pg_get_serial_sequence('korvel.%2', '%1'), max(%1)) from korvel.%2 having count(*) > 0")
+    s.exec(QStringLiteral("select setval(pg_get_serial_sequence('korvel.%2', '%1'), max(%1)) from korvel.%2 "
+                          "having count(*) > 0")
                .arg(column, table));
 }
 
@@ -92,7 +134,8 @@ QString personName(Random& r) {
 
 bool RegisterGenerator::registerExists() {
     return m_session
-        .exec(QStringLiteral("select exists (select 1 from korvel.gorod) or exists (select 1 from korvel.abonenti)"))
+        .exec(QStringLiteral(
+            "select exists (select 1 from korvel.gorod) or exists (select 1 from korvel.abonenti)"))
         .scalar()
         .toBool();
 }
@@ -113,7 +156,10 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
     for (int f = 0; f < count(kFirms); ++f) {
         firms.add(firstFirm + f).add(kFirms[f]).endRow();
         for (int e = 0; e < count(kEquipment); ++e)
-            equipment.add(firstEquipment + f * count(kEquipment) + e).add(firstFirm + f).add(kEquipment[e]).endRow();
+            equipment.add(firstEquipment + f * count(kEquipment) + e)
+                .add(firstFirm + f)
+                .add(kEquipment[e])
+                .endRow();
     }
 
     // Tariffs and benefits.
@@ -123,7 +169,10 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
     const int benefitCount = int(sizeof kBenefits / sizeof kBenefits[0]);
     CopyRows tariffs, benefits;
     for (int t = 0; t < tariffCount; ++t)
-        tariffs.add(firstTariff + t).add(Money::fromKopecks(kTariffs[t].kopecks)).add(kTariffs[t].description).endRow();
+        tariffs.add(firstTariff + t)
+            .add(Money::fromKopecks(kTariffs[t].kopecks))
+            .add(kTariffs[t].description)
+            .endRow();
     for (int b = 0; b < benefitCount; ++b)
         benefits.add(firstBenefit + b).add(kBenefits[b].percent).add(kBenefits[b].description).endRow();
 
@@ -174,14 +223,19 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
             entrances.add(entranceId).add(streetIds[s]).add(firm).add(house);
             letter.isEmpty() ? entrances.null() : entrances.add(letter);
             block.isEmpty() ? entrances.null() : entrances.add(block);
-            entrances.add(e).add(perEntrance).add(installed).add(installed.addYears(1)).add(r.between(1000, 9999));
+            entrances.add(e)
+                .add(perEntrance)
+                .add(installed)
+                .add(installed.addYears(1))
+                .add(r.between(1000, 9999));
             entrances.add(today.addDays(-r.between(0, 60))).endRow();
             ++sum.entrances;
             for (int a = 0; a < perEntrance && made < options.subscribers; ++a, ++apartment, ++made) {
                 const qint64 account = firstAccount + made;
                 const int tariff = r.chance(60) ? 0 : r.between(1, tariffCount - 1);
                 const int benefit = r.chance(85) ? 0 : r.between(1, benefitCount - 1);
-                const Money monthly = Money::fromKopecks(qint64(kTariffs[tariff].kopecks) * (100 - kBenefits[benefit].percent) / 100);
+                const Money monthly = Money::fromKopecks(qint64(kTariffs[tariff].kopecks) *
+                                                         (100 - kBenefits[benefit].percent) / 100);
                 const QDate start = today.addMonths(-r.between(0, 48)).addDays(-r.between(0, 27));
                 const bool disconnected = r.chance(2);
                 const int earlierDays = r.chance(5) ? r.between(1, 60) : 0;
@@ -195,10 +249,15 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
                 const int days = int(start.daysTo(today));
                 const int paymentCount = days > 0 ? r.between(0, 4) : 0;
                 for (int p = 0; p < paymentCount; ++p) {
-                    const Money amount = monthly.isZero() ? Money::fromKopecks(10000) : monthly * r.between(1, 3);
+                    const Money amount =
+                        monthly.isZero() ? Money::fromKopecks(10000) : monthly * r.between(1, 3);
                     summa += amount;
-                    payments.add(firstPayment + sum.payments).add(account).add(start.addDays(r.between(1, days)))
-                        .add(amount).add(kPlaces[r.between(0, count(kPlaces) - 1)]).endRow();
+                    payments.add(firstPayment + sum.payments)
+                        .add(account)
+                        .add(start.addDays(r.between(1, days)))
+                        .add(amount)
+                        .add(kPlaces[r.between(0, count(kPlaces) - 1)])
+                        .endRow();
                     ++sum.payments;
                 }
 
@@ -216,7 +275,8 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
                 else
                     subscribers.null().null();
                 subscribers.add(earlierDays).add(start).add(summa).add(summa2).add(dolg);
-                r.chance(5) ? subscribers.add(QStringLiteral("abonent%1@mail.ru").arg(account)) : subscribers.null();
+                r.chance(5) ? subscribers.add(QStringLiteral("abonent%1@mail.ru").arg(account))
+                            : subscribers.null();
                 subscribers.endRow();
                 ++sum.subscribers;
             }
@@ -226,20 +286,28 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
     sum.streets = int(streetIds.size());
 
     m_session.copyIn(QStringLiteral("copy korvel.firma (id_firmi, name) from stdin"), firms.data());
-    m_session.copyIn(QStringLiteral("copy korvel.oborudovanie (id_oborudovanie, id_firmi, tip) from stdin"), equipment.data());
-    m_session.copyIn(QStringLiteral("copy korvel.tarifi (id_tarifa, znachenie, opisanie) from stdin"), tariffs.data());
-    m_session.copyIn(QStringLiteral("copy korvel.lgota (id_lgoti, znachl, opisanie) from stdin"), benefits.data());
+    m_session.copyIn(QStringLiteral("copy korvel.oborudovanie (id_oborudovanie, id_firmi, tip) from stdin"),
+                     equipment.data());
+    m_session.copyIn(QStringLiteral("copy korvel.tarifi (id_tarifa, znachenie, opisanie) from stdin"),
+                     tariffs.data());
+    m_session.copyIn(QStringLiteral("copy korvel.lgota (id_lgoti, znachl, opisanie) from stdin"),
+                     benefits.data());
     m_session.copyIn(QStringLiteral("copy korvel.gorod (id_gorod, city) from stdin"), cities.data());
-    m_session.copyIn(QStringLiteral("copy korvel.street (id_street, id_gorod, street) from stdin"), streets.data());
-    m_session.copyIn(QStringLiteral("copy korvel.podezd (id_podezd, id_street, id_firmi, n_dom, litera_doma, korpus,"
-                                    " n_podezda, koll_abon, data_montaga, data_nachisl, parol, data_nachis) from stdin"),
-                     entrances.data());
-    m_session.copyIn(QStringLiteral("copy korvel.abonenti (id_abonenta, id_podezd, fio, n_kvartiri, n_kvartiri_liter,"
-                                    " n_phone, id_tarifa, id_lgoti, otkl, data_otkl, prichina, d_otkl, data_zakld,"
-                                    " summa, summa2, dolg, e_mail) from stdin"),
-                     subscribers.data());
-    m_session.copyIn(QStringLiteral("copy korvel.oplata (oplata_id, id_abonenta, data_platega, summa_platega, prizn) from stdin"),
-                     payments.data());
+    m_session.copyIn(QStringLiteral("copy korvel.street (id_street, id_gorod, street) from stdin"),
+                     streets.data());
+    m_session.copyIn(
+        QStringLiteral("copy korvel.podezd (id_podezd, id_street, id_firmi, n_dom, litera_doma, korpus,"
+                       " n_podezda, koll_abon, data_montaga, data_nachisl, parol, data_nachis) from stdin"),
+        entrances.data());
+    m_session.copyIn(
+        QStringLiteral("copy korvel.abonenti (id_abonenta, id_podezd, fio, n_kvartiri, n_kvartiri_liter,"
+                       " n_phone, id_tarifa, id_lgoti, otkl, data_otkl, prichina, d_otkl, data_zakld,"
+                       " summa, summa2, dolg, e_mail) from stdin"),
+        subscribers.data());
+    m_session.copyIn(
+        QStringLiteral(
+            "copy korvel.oplata (oplata_id, id_abonenta, data_platega, summa_platega, prizn) from stdin"),
+        payments.data());
 
     moveSequence(m_session, "firma", "id_firmi");
     moveSequence(m_session, "oborudovanie", "id_oborudovanie");

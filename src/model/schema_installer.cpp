@@ -9,7 +9,9 @@ namespace model {
 
 namespace {
 
-int scriptNumber(const QString& name) { return name.section(QLatin1Char('_'), 0, 0).toInt(); }
+int scriptNumber(const QString& name) {
+    return name.section(QLatin1Char('_'), 0, 0).toInt();
+}
 
 } // namespace
 
@@ -23,10 +25,15 @@ QStringList SchemaInstaller::scripts() {
 }
 
 int SchemaInstaller::currentVersion() {
-    const bool exists = m_session.read(QStringLiteral("select to_regclass('korvel.schema_version') is not null")).scalar().toBool();
+    const bool exists =
+        m_session.read(QStringLiteral("select to_regclass('korvel.schema_version') is not null"))
+            .scalar()
+            .toBool();
     if (!exists)
         return 0;
-    return int(m_session.read(QStringLiteral("select coalesce(max(version), 0) from korvel.schema_version")).scalar().toLongLong());
+    return int(m_session.read(QStringLiteral("select coalesce(max(version), 0) from korvel.schema_version"))
+                   .scalar()
+                   .toLongLong());
 }
 
 QStringList SchemaInstaller::upgrade(int upTo) {

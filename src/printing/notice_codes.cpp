@@ -8,9 +8,13 @@ namespace printing {
 namespace {
 
 // Whole kopecks of an amount in roubles, free of binary noise (0.1 + 0.2 and the like).
-qint64 kopecks(double roubles) { return qint64(std::llround(roubles * 100)); }
+qint64 kopecks(double roubles) {
+    return qint64(std::llround(roubles * 100));
+}
 
-QString qrValue(QString v) { return v.replace(QLatin1Char('|'), QLatin1Char(' ')); }
+QString qrValue(QString v) {
+    return v.replace(QLatin1Char('|'), QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -36,7 +40,9 @@ bool isPayeeInn(const QString& inn) {
     return true;
 }
 
-QString invalidInnMessage() { return QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр"); }
+QString invalidInnMessage() {
+    return QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр");
+}
 
 QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount) {
     const QString field = barcodeAmountField(offsetAmount);

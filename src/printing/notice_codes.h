@@ -18,7 +18,8 @@ bool isPayeeInn(const QString& inn);
 // What a print says, once, when the requisites' taxpayer number is not 10 or 12 digits.
 QString invalidInnMessage();
 
-// Empty when the taxpayer number is not 10 or 12 digits. Taxpayer number, account number and the amount field, with no separators:
+// Empty when the taxpayer number is not 10 or 12 digits. Taxpayer number, account number and the amount
+// field, with no separators:
 // ("5050505050", 100245, 1000000350) gives "50505050501002451000000350".
 QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount);
 // The same from an amount in roubles (the offset added here).
@@ -37,14 +38,14 @@ std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLen
 
 // What the payment QR code says. Texts as they stand in the requisites and the subscriber row.
 struct PaymentQrFields {
-    QString name;          // nazvanie
-    QString personalAcc;   // r_shet
-    QString bankName;      // bank
-    QString bic;           // bik
-    QString correspAcc;    // k_shet
-    QString payeeInn;      // inn
-    qint64 account = 0;    // id_abonenta
-    double amount = 0;     // kopl, roubles
+    QString name;                                   // nazvanie
+    QString personalAcc;                            // r_shet
+    QString bankName;                               // bank
+    QString bic;                                    // bik
+    QString correspAcc;                             // k_shet
+    QString payeeInn;                               // inn
+    qint64 account = 0;                             // id_abonenta
+    double amount = 0;                              // kopl, roubles
     QString city, street, house, korpus, apartment; // city, street, n_dom_s_literoy, korpus, n_kvartiri
 };
 

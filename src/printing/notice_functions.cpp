@@ -8,9 +8,15 @@ namespace printing {
 
 namespace {
 
-QString text(const QVariantList& args, int i) { return i < args.size() ? args[i].toString() : QString(); }
-double number(const QVariantList& args, int i) { return i < args.size() ? args[i].toDouble() : 0; }
-qint64 whole(const QVariantList& args, int i) { return i < args.size() ? args[i].toLongLong() : 0; }
+QString text(const QVariantList& args, int i) {
+    return i < args.size() ? args[i].toString() : QString();
+}
+double number(const QVariantList& args, int i) {
+    return i < args.size() ? args[i].toDouble() : 0;
+}
+qint64 whole(const QVariantList& args, int i) {
+    return i < args.size() ? args[i].toLongLong() : 0;
+}
 
 } // namespace
 

@@ -65,7 +65,9 @@ TForm26::TForm26(const shell::ShellContext& context)
     connect(cancel, &QPushButton::clicked, this, &TForm26::cancelDate);
 }
 
-TForm26::~TForm26() { deleteWidgets(); }
+TForm26::~TForm26() {
+    deleteWidgets();
+}
 
 void TForm26::setAllEntrancesMode(bool all) {
     m_all = all;
@@ -98,7 +100,9 @@ void TForm26::setChargeDate(const QDate& date) {
     m_date->setNullableDate(date);
 }
 
-QDate TForm26::chargeDate() const { return m_date->nullableDate(); }
+QDate TForm26::chargeDate() const {
+    return m_date->nullableDate();
+}
 
 void TForm26::storeForCurrent() {
     try {

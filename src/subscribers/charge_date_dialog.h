@@ -34,9 +34,9 @@ public:
     void setChargeDate(const QDate& date);
     QDate chargeDate() const;
 
-    void storeForCurrent();  // BitBtn1
-    void storeForAll();      // BitBtn3
-    void cancelDate();       // BitBtn2 "Отмена"
+    void storeForCurrent(); // BitBtn1
+    void storeForAll();     // BitBtn3
+    void cancelDate();      // BitBtn2 "Отмена"
 
     db::DataSet& record() { return *m_record; }
 

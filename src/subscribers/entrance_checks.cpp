@@ -4,7 +4,9 @@
 namespace subscribers {
 
 namespace {
-bool empty(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty(); }
+bool empty(const QVariant& v) {
+    return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty();
+}
 } // namespace
 
 QString EntranceChecks::firstMissing(const NewEntrance& e) {

@@ -10,10 +10,10 @@ namespace subscribers {
 struct NewEntrance {
     bool cityChosen = false;
     bool streetChosen = false;
-    QVariant houseNumber;     // n_dom
-    QVariant entranceNumber;  // n_podezda
-    QVariant warrantyEnd;     // data_nachisl
-    QVariant installedOn;     // data_montaga
+    QVariant houseNumber;    // n_dom
+    QVariant entranceNumber; // n_podezda
+    QVariant warrantyEnd;    // data_nachisl
+    QVariant installedOn;    // data_montaga
 };
 
 class EntranceChecks {

@@ -48,9 +48,10 @@ void TForm9::deleteEntrance() {
         m_record->remove();
         m_deleted = true;
     } catch (const db::Error&) {
-        dialogs().message(QStringLiteral("Ошибка"),
-                          QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления "
-                                         "выбраного подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+        dialogs().message(
+            QStringLiteral("Ошибка"),
+            QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления "
+                           "выбраного подьезда необходимо удалить \n информацию из таблицы абоненты! "));
     }
     if (m_deleted)
         accept();

@@ -38,8 +38,9 @@ TForm8::TForm8(const shell::ShellContext& context)
     m_record->setModifySql(sql::kEntranceModify);
     m_record->setDeleteSql(sql::kEntranceDelete);
     // What a new entrance may leave empty; the rest is checked before it is stored.
-    m_record->setOptionalFields({QStringLiteral("id_firmi"), QStringLiteral("koll_abon"), QStringLiteral("parol"),
-                                 QStringLiteral("data_nachis"), QStringLiteral("litera_doma")});
+    m_record->setOptionalFields({QStringLiteral("id_firmi"), QStringLiteral("koll_abon"),
+                                 QStringLiteral("parol"), QStringLiteral("data_nachis"),
+                                 QStringLiteral("litera_doma")});
     build();
     // Cities, streets or makers added or renamed in their windows can be chosen at once.
     connect(&workstation(), &app::Workstation::directoriesChanged, this, [this] {
@@ -48,10 +49,12 @@ TForm8::TForm8(const shell::ShellContext& context)
     });
 }
 
-TForm8::~TForm8() { deleteWidgets(); }
+TForm8::~TForm8() {
+    deleteWidgets();
+}
 
-QWidget* TForm8::lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName, const QString& hint,
-                            const QString& textName, const QString& textField) {
+QWidget* TForm8::lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName,
+                            const QString& hint, const QString& textName, const QString& textField) {
     box = new ui::DbLookupCombo(this);
     box->setObjectName(boxName);
     box->setToolTip(hint);
@@ -83,14 +86,16 @@ void TForm8::build() {
         return b;
     };
 
-    QWidget* cityCell = lookupCell(m_cityBox, m_cityText, QStringLiteral("DBLookupComboboxEh1"),
-                                   QStringLiteral("Выберите город"), QStringLiteral("DBText1"), QStringLiteral("city"));
+    QWidget* cityCell =
+        lookupCell(m_cityBox, m_cityText, QStringLiteral("DBLookupComboboxEh1"),
+                   QStringLiteral("Выберите город"), QStringLiteral("DBText1"), QStringLiteral("city"));
     m_cityBox->setLookup(m_cities.get(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_addCity = plus(QStringLiteral("AddCityButton"), QStringLiteral("Добавить город"));
     addRow(QStringLiteral("Город"), cityCell, m_addCity);
 
-    QWidget* streetCell = lookupCell(m_streetBox, m_streetText, QStringLiteral("DBLookupComboboxEh2"),
-                                     QStringLiteral("Выберите улицу"), QStringLiteral("DBText2"), QStringLiteral("street"));
+    QWidget* streetCell =
+        lookupCell(m_streetBox, m_streetText, QStringLiteral("DBLookupComboboxEh2"),
+                   QStringLiteral("Выберите улицу"), QStringLiteral("DBText2"), QStringLiteral("street"));
     m_streetBox->setLookup(m_streets.get(), QStringLiteral("id_street"), QStringLiteral("street"));
     m_streetBox->bind(m_record.get(), QStringLiteral("id_street"));
     m_addStreet = plus(QStringLiteral("AddStreetButton"), QStringLiteral("Добавить улицу"));
@@ -121,16 +126,22 @@ void TForm8::build() {
         e->bind(m_record.get(), field);
         return e;
     };
-    addRow(QStringLiteral("пароль к системе"), lineEdit(QStringLiteral("DBEditEh5"), QStringLiteral("parol"), true, 0));
+    addRow(QStringLiteral("пароль к системе"),
+           lineEdit(QStringLiteral("DBEditEh5"), QStringLiteral("parol"), true, 0));
     auto* installed = dateEdit(QStringLiteral("DBDateTimeEditEh1"), QStringLiteral("data_montaga"));
     installed->setToolTip(QStringLiteral("Выберите дату монтажа"));
     addRow(QStringLiteral("Дата монтажа"), installed);
-    addRow(QStringLiteral("Окончание гарантии"), dateEdit(QStringLiteral("DBDateTimeEditEh2"), QStringLiteral("data_nachisl")));
+    addRow(QStringLiteral("Окончание гарантии"),
+           dateEdit(QStringLiteral("DBDateTimeEditEh2"), QStringLiteral("data_nachisl")));
     addRow(QStringLiteral("№ дома"), lineEdit(QStringLiteral("DBEditEh1"), QStringLiteral("n_dom"), true, 0));
-    addRow(QStringLiteral("Литера дома"), lineEdit(QStringLiteral("DBEditEh4"), QStringLiteral("litera_doma"), false, 100));
-    addRow(QStringLiteral("Корпус"), lineEdit(QStringLiteral("DBEditEh7"), QStringLiteral("korpus"), false, 50));
-    addRow(QStringLiteral("№ подъезда"), lineEdit(QStringLiteral("DBEditEh2"), QStringLiteral("n_podezda"), true, 0));
-    addRow(QStringLiteral("Количество абонентов"), lineEdit(QStringLiteral("DBEditEh3"), QStringLiteral("koll_abon"), true, 0));
+    addRow(QStringLiteral("Литера дома"),
+           lineEdit(QStringLiteral("DBEditEh4"), QStringLiteral("litera_doma"), false, 100));
+    addRow(QStringLiteral("Корпус"),
+           lineEdit(QStringLiteral("DBEditEh7"), QStringLiteral("korpus"), false, 50));
+    addRow(QStringLiteral("№ подъезда"),
+           lineEdit(QStringLiteral("DBEditEh2"), QStringLiteral("n_podezda"), true, 0));
+    addRow(QStringLiteral("Количество абонентов"),
+           lineEdit(QStringLiteral("DBEditEh3"), QStringLiteral("koll_abon"), true, 0));
 
     auto* storeButton = plus(QStringLiteral("BitBtn1"), QStringLiteral("Добавить новую запись"));
     auto* clearButton = new QPushButton(QStringLiteral("-"), this);
@@ -174,7 +185,8 @@ void TForm8::followCurrentEntrance() {
     db::DataSet& main = workstation().entrances();
     const int row = main.isOpen() ? main.currentRow() : -1;
     m_record->cancel();
-    m_record->setParam(QStringLiteral("id_podezd"), row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant());
+    m_record->setParam(QStringLiteral("id_podezd"),
+                       row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant());
     m_record->refresh(); // opens it the first time
 }
 
@@ -243,7 +255,8 @@ void TForm8::store() {
     if (r.state() == db::DataSetState::Edit) {
         // A changed entrance: only the building is completed; a refusal is the server's own text.
         try {
-            r.setValue(QStringLiteral("korpus"), EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+            r.setValue(QStringLiteral("korpus"),
+                       EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
             r.post();
         } catch (const db::Error& e) {
             showFailure(e.message());
@@ -273,7 +286,8 @@ void TForm8::store() {
         return;
     }
     try {
-        r.setValue(QStringLiteral("korpus"), EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+        r.setValue(QStringLiteral("korpus"),
+                   EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
         r.post();
     } catch (const db::Error&) {
         // The entered values stay in insert state to be corrected.

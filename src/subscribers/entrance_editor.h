@@ -15,7 +15,7 @@ class DataSet;
 namespace ui {
 class DbLookupCombo;
 class DbText;
-}
+} // namespace ui
 
 namespace subscribers {
 
@@ -47,8 +47,8 @@ protected:
 private:
     void build();
     // A lookup box for a new entrance with, in its place, the text shown for the current one.
-    QWidget* lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName, const QString& hint,
-                        const QString& textName, const QString& textField);
+    QWidget* lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName,
+                        const QString& hint, const QString& textName, const QString& textField);
     void followCurrentEntrance();
     void rereadLists();
     void onCityChosen(const QVariant& city);

@@ -34,8 +34,10 @@ class TestAppCore : public QObject {
     }
     void makeStaging(db::Session& s, int n) {
         s.exec(QStringLiteral("create table korvel.oplatar%1 (like korvel.oplata)").arg(n));
-        s.exec(QStringLiteral("create view korvel.d_oplatar%1 as SELECT id_abonenta, SUM(summa_platega)AS summm "
-                              "FROM korvel.oplatar%1 GROUP BY id_abonenta").arg(n));
+        s.exec(
+            QStringLiteral("create view korvel.d_oplatar%1 as SELECT id_abonenta, SUM(summa_platega)AS summm "
+                           "FROM korvel.oplatar%1 GROUP BY id_abonenta")
+                .arg(n));
     }
 
 private slots:
@@ -103,8 +105,8 @@ private slots:
     void otherWorkstationDropsOnlyItsOwnTable() {
         auto mine = m_db->connect();
         auto theirs = m_db->connect();
-        makeStaging(*mine, 12);    // this workstation's import
-        makeStaging(*theirs, 40);  // another workstation's import in progress
+        makeStaging(*mine, 12);   // this workstation's import
+        makeStaging(*theirs, 40); // another workstation's import in progress
         const app::CleanupReport r = app::ShutdownCleanup::run(*mine, {"korvel.oplatar12"});
         QVERIFY(!r.wasLast);
         QCOMPARE(r.clientConnections, 2);
@@ -135,9 +137,10 @@ private slots:
         makeStaging(*s, 4);
         makeStaging(*s, 57);
         makeStaging(*s, 60);
-        s->exec("create function korvel.keep_57() returns event_trigger language plpgsql as $$ begin"
-                " if exists (select 1 from pg_event_trigger_dropped_objects() where object_name = 'oplatar57')"
-                " then raise exception 'oplatar57 is in use'; end if; end $$");
+        s->exec(
+            "create function korvel.keep_57() returns event_trigger language plpgsql as $$ begin"
+            " if exists (select 1 from pg_event_trigger_dropped_objects() where object_name = 'oplatar57')"
+            " then raise exception 'oplatar57 is in use'; end if; end $$");
         s->exec("create event trigger keep_57 on sql_drop execute function korvel.keep_57()");
         const app::CleanupReport r = app::ShutdownCleanup::run(*s, {});
         QVERIFY(r.wasLast);
@@ -225,7 +228,8 @@ private slots:
         QTest::addColumn<int>("monthsIndex");
         QTest::addColumn<QString>("text");
         QTest::newRow("31 Jan") << QDate(2025, 1, 31) << 0 << "Декабрь 2024г. ";
-        QTest::newRow("29 Feb, three months") << QDate(2024, 2, 29) << 1 << "Ноябрь Декабрь 2023г. Январь 2024г. ";
+        QTest::newRow("29 Feb, three months")
+            << QDate(2024, 2, 29) << 1 << "Ноябрь Декабрь 2023г. Январь 2024г. ";
         QTest::newRow("31 Dec") << QDate(2024, 12, 31) << 0 << "Ноябрь 2024г. ";
     }
     void periodTextOnPinnedDays() {

@@ -60,7 +60,8 @@ struct Shell {
         const int section = g->columnOfField(field);
         QTest::mouseClick(g->horizontalHeader()->viewport(), Qt::LeftButton, {},
                           QPoint(g->horizontalHeader()->sectionViewportPosition(section) +
-                                 g->horizontalHeader()->sectionSize(section) / 2, 5));
+                                     g->horizontalHeader()->sectionSize(section) / 2,
+                                 5));
     }
     void clickRow(ui::DbGrid* g, int row) {
         const QRect r = g->visualRect(g->model()->index(row, 0));
@@ -295,9 +296,11 @@ private slots:
         // Two months of 300 charged, in arrears (the default): the debt before the last month.
         QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 300.0);
         auto other = m_db->connect();
-        other->exec("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn) values (:a, current_date, 250.5, 'Офис')",
+        other->exec("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn) values (:a, "
+                    "current_date, 250.5, 'Офис')",
                     {{"a", m_account}});
-        other->exec("update korvel.abonenti set summa = summa + 250.5 where id_abonenta = :a", {{"a", m_account}});
+        other->exec("update korvel.abonenti set summa = summa + 250.5 where id_abonenta = :a",
+                    {{"a", m_account}});
         shell.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&shell.window));
         QTest::keyClick(&shell.window, Qt::Key_F5);
@@ -362,11 +365,11 @@ private slots:
         shell.find<QAction>("N58")->trigger();
         auto* dialog = qobject_cast<QDialog*>(shell.dialogs.modalWindows().last().data());
         QCOMPARE(dialog->objectName(), QStringLiteral("TForm42"));
-        dialog->findChild<QCheckBox*>("CheckBox8")->setChecked(false);   // n_phone of the subscribers
-        dialog->findChild<QCheckBox*>("CheckBox21")->setChecked(false);  // name of the entrances
-        dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);  // 3 months
+        dialog->findChild<QCheckBox*>("CheckBox8")->setChecked(false);  // n_phone of the subscribers
+        dialog->findChild<QCheckBox*>("CheckBox21")->setChecked(false); // name of the entrances
+        dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1); // 3 months
         dialog->findChild<QLineEdit*>("Edit2")->setText("65280");
-        dialog->findChild<QPushButton*>("BitBtn1")->click();            // "Применить"
+        dialog->findChild<QPushButton*>("BitBtn1")->click(); // "Применить"
         QCOMPARE(shell.window.palette().color(QPalette::Window), QColor(0, 255, 0));
         // Every window of the workstation takes it at once: the settings dialog itself, the
         // password list and a directory window among them.
@@ -419,7 +422,8 @@ private slots:
                 QCOMPARE(button->isEnabled(), action->isEnabled());
                 continue;
             }
-            QVERIFY2(menus.value(p.menu) && menus.value(p.menu)->actions().contains(action), qPrintable(p.objectName));
+            QVERIFY2(menus.value(p.menu) && menus.value(p.menu)->actions().contains(action),
+                     qPrintable(p.objectName));
             placed.insert(action);
         }
         for (QMenu* menu : std::as_const(menus))
@@ -430,8 +434,9 @@ private slots:
         for (shell::CommandId id : shell::allCommandIds())
             if (shell.commands.action(id)->isVisible())
                 QCOMPARE(shell.commands.action(id)->isEnabled(), shell.commands.has(id));
-        for (shell::CommandId id : {shell::CommandId::Exit, shell::CommandId::Refresh, shell::CommandId::Passwords,
-                                    shell::CommandId::Settings, shell::CommandId::Cities, shell::CommandId::NewEntrance})
+        for (shell::CommandId id :
+             {shell::CommandId::Exit, shell::CommandId::Refresh, shell::CommandId::Passwords,
+              shell::CommandId::Settings, shell::CommandId::Cities, shell::CommandId::NewEntrance})
             QVERIFY2(shell.commands.has(id), qPrintable(shell::commandName(id)));
     }
 
@@ -446,9 +451,11 @@ private slots:
         QVERIFY(popup->actions().contains(edit));
         popup->popup(QPoint(10, 10));
         QCOMPARE(edit->text(), QStringLiteral("Редактировать подъезд")); // N47 reads the same
-        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(), QStringLiteral("Добавить подъезд"));
+        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(),
+                 QStringLiteral("Добавить подъезд"));
         popup->hide();
-        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(), QStringLiteral("Добавить новый подъезд"));
+        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(),
+                 QStringLiteral("Добавить новый подъезд"));
 
         QSignalSpy triggered(edit, &QAction::triggered);
         QTest::mouseClick(shell.find<QToolButton>("BitBtn7"), Qt::LeftButton);
@@ -461,8 +468,9 @@ private slots:
         shell.login("9086");
         auto s = m_db->connect();
         s->exec("create table korvel.oplatar33 (like korvel.oplata)");
-        QVERIFY(s->exec("select count(*) from korvel.otkl").scalar().toLongLong() > 0); // filled on activation
-        s.reset(); // this workstation is then the only client
+        QVERIFY(s->exec("select count(*) from korvel.otkl").scalar().toLongLong() >
+                0); // filled on activation
+        s.reset();  // this workstation is then the only client
         shell.find<QAction>("N10")->trigger();
         QVERIFY(shell.window.isClosed());
         auto check = m_db->connect();

@@ -55,8 +55,7 @@ class TestSettingsDialog : public QObject {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    template <class T>
-    static T* child(QWidget* dialog, const QString& name) {
+    template <class T> static T* child(QWidget* dialog, const QString& name) {
         T* w = dialog->findChild<T*>(name);
         if (!w)
             qFatal("no control %s", qPrintable(name));
@@ -102,14 +101,37 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("atOnce");
         const QString boxes = QStringLiteral("CheckBoxsnast");
-        QTest::newRow("column box cleared") << "CheckBox3" << "0" << boxes << "CheckBox3" << "0" << false;
-        QTest::newRow("last column box cleared") << "CheckBox105" << "0" << boxes << "CheckBox105" << "0" << false;
-        QTest::newRow("printing switch set") << "CheckBox63" << "1" << boxes << "CheckBox63" << "1" << false;
-        QTest::newRow("account switch set") << "CheckBox93" << "1" << boxes << "CheckBox93" << "1" << false;
-        QTest::newRow("debt threshold") << "Edit1" << "-150" << "Edits" << "Edit1" << "-150" << false;
-        QTest::newRow("months 6") << "ComboBox1" << "2" << "ComboBoxs" << "ComboBox1" << "2" << true;
-        QTest::newRow("months 1 again") << "ComboBox1" << "0" << "ComboBoxs" << "ComboBox1" << "0" << true;
-        QTest::newRow("colour typed, not applied") << "Edit2" << "65280" << "Edits" << "Edit2" << kMissing << false;
+        QTest::newRow("column box cleared") << "CheckBox3"
+                                            << "0" << boxes << "CheckBox3"
+                                            << "0" << false;
+        QTest::newRow("last column box cleared") << "CheckBox105"
+                                                 << "0" << boxes << "CheckBox105"
+                                                 << "0" << false;
+        QTest::newRow("printing switch set") << "CheckBox63"
+                                             << "1" << boxes << "CheckBox63"
+                                             << "1" << false;
+        QTest::newRow("account switch set") << "CheckBox93"
+                                            << "1" << boxes << "CheckBox93"
+                                            << "1" << false;
+        QTest::newRow("debt threshold") << "Edit1"
+                                        << "-150"
+                                        << "Edits"
+                                        << "Edit1"
+                                        << "-150" << false;
+        QTest::newRow("months 6") << "ComboBox1"
+                                  << "2"
+                                  << "ComboBoxs"
+                                  << "ComboBox1"
+                                  << "2" << true;
+        QTest::newRow("months 1 again") << "ComboBox1"
+                                        << "0"
+                                        << "ComboBoxs"
+                                        << "ComboBox1"
+                                        << "0" << true;
+        QTest::newRow("colour typed, not applied") << "Edit2"
+                                                   << "65280"
+                                                   << "Edits"
+                                                   << "Edit2" << kMissing << false;
     }
     void keyWrites() {
         QFETCH(QString, control);
@@ -153,11 +175,13 @@ private slots:
             if (n == 92)
                 QCOMPARE(raw("CheckBoxsnast", key), kMissing);
             else if (n == 22)
-                QVERIFY2(raw("CheckBoxsnast", key) == "0" && !m_ws->settings().columnVisible(n), qPrintable(key));
+                QVERIFY2(raw("CheckBoxsnast", key) == "0" && !m_ws->settings().columnVisible(n),
+                         qPrintable(key));
             else if (n == 64)
                 QCOMPARE(raw("CheckBoxsnast", key), QStringLiteral("1"));
             else if (WorkstationSettings::isColumnCheckBox(n))
-                QVERIFY2(raw("CheckBoxsnast", key) == "1" && m_ws->settings().columnVisible(n), qPrintable(key));
+                QVERIFY2(raw("CheckBoxsnast", key) == "1" && m_ws->settings().columnVisible(n),
+                         qPrintable(key));
             else
                 QVERIFY2(raw("CheckBoxsnast", key) == "0", qPrintable(key));
         }
@@ -246,13 +270,15 @@ private slots:
         auto* months = child<QComboBox>(d.get(), "ComboBox1");
         auto* arrears = child<QCheckBox>(d.get(), "CheckBox64");
         auto* notice = child<QLabel>(d.get(), "Label9");
-        QCOMPARE(notice->text(), QStringLiteral("У Вас нет прав на изменение настроек обратитесь к администратору!"));
+        QCOMPARE(notice->text(),
+                 QStringLiteral("У Вас нет прав на изменение настроек обратитесь к администратору!"));
         QVERIFY(!months->isVisible() && !arrears->isVisible() && notice->isVisible());
 
         m_ws->enterAdministratorMode();
         QVERIFY(months->isVisible() && arrears->isVisible() && !notice->isVisible());
-        QCOMPARE(arrears->toolTip(),
-                 QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
+        QCOMPARE(
+            arrears->toolTip(),
+            QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
         arrears->setChecked(false);
         d->close();
         QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
@@ -343,7 +369,8 @@ private slots:
         QCOMPARE(d->findChildren<QCheckBox*>().size(), 105);
         QCOMPARE(child<QCheckBox>(d, "CheckBox60")->text(), QStringLiteral("Период отключения"));
         QCOMPARE(child<QCheckBox>(d, "CheckBox47")->text(), QStringLiteral("Место оплаты"));
-        QCOMPARE(child<QCheckBox>(d, "CheckBox63")->text(), QStringLiteral("Печать абонентов с тарифом 0 руб. "));
+        QCOMPARE(child<QCheckBox>(d, "CheckBox63")->text(),
+                 QStringLiteral("Печать абонентов с тарифом 0 руб. "));
         d->close();
     }
 };

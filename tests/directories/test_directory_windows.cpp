@@ -3,9 +3,9 @@
 #include "directories/install_windows.h"
 #include "tests/directories/window_harness.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QClipboard>
 #include <QtTest>
 
 using shell::CommandId;
@@ -25,8 +25,9 @@ void prepareMasters(WindowHarness& h) {
     f.firm(QStringLiteral("ФИРМА"));
 }
 
-const QString kAddType = QStringLiteral("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' "
-                                        "from korvel.firma");
+const QString kAddType =
+    QStringLiteral("insert into korvel.oborudovanie (id_firmi, tip) select id_firmi, 'ТИП' "
+                   "from korvel.firma");
 
 // Besides the masters, a row in each of the other directories, to change or delete.
 void prepareRows(WindowHarness& h) {
@@ -46,8 +47,9 @@ ui::DbGrid* listGrid(QWidget* window) {
 
 // The master list above it; null when the window has none.
 ui::DbGrid* masterGrid(QWidget* window) {
-    return WindowHarness::child<ui::DbGrid>(window, "DBGridEh2") ? WindowHarness::child<ui::DbGrid>(window, "DBGridEh1")
-                                                                  : nullptr;
+    return WindowHarness::child<ui::DbGrid>(window, "DBGridEh2")
+               ? WindowHarness::child<ui::DbGrid>(window, "DBGridEh1")
+               : nullptr;
 }
 
 } // namespace
@@ -87,24 +89,55 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("duplicate");
         QTest::addColumn<QString>("empty");
-        QTest::newRow("cities") << CommandId::Cities << "gorod" << "city" << "новгород" << "" << "НОВГОРОД"
-                                << "Такой город уже зарегистрирован" << "Введите или измените название города";
-        QTest::newRow("streets") << CommandId::Streets << "street" << "street" << "ленина ул." << "" << "ЛЕНИНА УЛ."
+        QTest::newRow("cities") << CommandId::Cities << "gorod"
+                                << "city"
+                                << "новгород"
+                                << ""
+                                << "НОВГОРОД"
+                                << "Такой город уже зарегистрирован"
+                                << "Введите или измените название города";
+        QTest::newRow("streets") << CommandId::Streets << "street"
+                                 << "street"
+                                 << "ленина ул."
+                                 << ""
+                                 << "ЛЕНИНА УЛ."
                                  << "Такая улица в этом городе уже зарегистрирована."
                                  << "Введите или измените название улицы.";
-        QTest::newRow("tariffs, kopecks exact") << CommandId::Tariffs << "tarifi" << "znachenie" << "250,10" << "абонплата"
-                                                << "250.10" << "Такой тариф уже зарегестрирован"
+        QTest::newRow("tariffs, kopecks exact") << CommandId::Tariffs << "tarifi"
+                                                << "znachenie"
+                                                << "250,10"
+                                                << "абонплата"
+                                                << "250.10"
+                                                << "Такой тариф уже зарегестрирован"
                                                 << "Введите или измените значение тарифа в рублях!";
-        QTest::newRow("tariff of 0 roubles") << CommandId::Tariffs << "tarifi" << "znachenie" << "0" << "" << "0.00"
+        QTest::newRow("tariff of 0 roubles") << CommandId::Tariffs << "tarifi"
+                                             << "znachenie"
+                                             << "0"
+                                             << ""
+                                             << "0.00"
                                              << "Такой тариф уже зарегестрирован"
                                              << "Введите или измените значение тарифа в рублях!";
-        QTest::newRow("benefits") << CommandId::Benefits << "lgota" << "znachl" << "20" << "пенсионер" << "20"
-                                  << "Такая льгота уже зарегестрирована!" << "Введите или измените значение льготы в %!";
-        QTest::newRow("firms") << CommandId::Firms << "firma" << "name" << "элтис" << "" << "ЭЛТИС"
+        QTest::newRow("benefits") << CommandId::Benefits << "lgota"
+                                  << "znachl"
+                                  << "20"
+                                  << "пенсионер"
+                                  << "20"
+                                  << "Такая льгота уже зарегестрирована!"
+                                  << "Введите или измените значение льготы в %!";
+        QTest::newRow("firms") << CommandId::Firms << "firma"
+                               << "name"
+                               << "элтис"
+                               << ""
+                               << "ЭЛТИС"
                                << "Такой производитель оборудования уже зарегестрирован"
                                << "Введите название фирмы производителя оборудования";
-        QTest::newRow("equipment types") << CommandId::EquipmentTypes << "oborudovanie" << "tip" << "dp-400" << "" << "DP-400"
-                                         << "Такая запись в базе уже имеется" << "Введите или измените тип оборудования";
+        QTest::newRow("equipment types") << CommandId::EquipmentTypes << "oborudovanie"
+                                         << "tip"
+                                         << "dp-400"
+                                         << ""
+                                         << "DP-400"
+                                         << "Такая запись в базе уже имеется"
+                                         << "Введите или измените тип оборудования";
     }
     void addDuplicateEmpty() {
         QFETCH(CommandId, action);
@@ -164,14 +197,27 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         // A second comma stays, for the reading to refuse (see refusedValues), rather than vanish.
-        QTest::newRow("tariff value: digits and commas") << CommandId::Tariffs << "Edit1" << "1a2,5,0 " << "12,5,0";
-        QTest::newRow("benefit: digits only") << CommandId::Benefits << "Edit1" << "1a2,5-" << "125";
-        QTest::newRow("tariff description: capitals") << CommandId::Tariffs << "Edit2" << "льготный 1" << "ЛЬГОТНЫЙ 1";
-        QTest::newRow("city: capitals") << CommandId::Cities << "Edit1" << "москва" << "МОСКВА";
-        QTest::newRow("city: at most 20 characters") << CommandId::Cities << "Edit1" << "абвгдеёжзийклмнопрстуф"
+        QTest::newRow("tariff value: digits and commas") << CommandId::Tariffs << "Edit1"
+                                                         << "1a2,5,0 "
+                                                         << "12,5,0";
+        QTest::newRow("benefit: digits only") << CommandId::Benefits << "Edit1"
+                                              << "1a2,5-"
+                                              << "125";
+        QTest::newRow("tariff description: capitals") << CommandId::Tariffs << "Edit2"
+                                                      << "льготный 1"
+                                                      << "ЛЬГОТНЫЙ 1";
+        QTest::newRow("city: capitals") << CommandId::Cities << "Edit1"
+                                        << "москва"
+                                        << "МОСКВА";
+        QTest::newRow("city: at most 20 characters") << CommandId::Cities << "Edit1"
+                                                     << "абвгдеёжзийклмнопрстуф"
                                                      << "АБВГДЕЁЖЗИЙКЛМНОПРСТ";
-        QTest::newRow("street rename: capitals") << CommandId::Streets << "DBEditEh1" << "тверская" << "ТВЕРСКАЯ";
-        QTest::newRow("firm rename: capitals") << CommandId::Firms << "DBEditEh1" << "вызов" << "ВЫЗОВ";
+        QTest::newRow("street rename: capitals") << CommandId::Streets << "DBEditEh1"
+                                                 << "тверская"
+                                                 << "ТВЕРСКАЯ";
+        QTest::newRow("firm rename: capitals") << CommandId::Firms << "DBEditEh1"
+                                               << "вызов"
+                                               << "ВЫЗОВ";
     }
     void keyFilters() {
         QFETCH(CommandId, action);
@@ -200,21 +246,27 @@ private slots:
         QTest::addColumn<QString>("check"); // counts 1 after the change
         QTest::addColumn<QString>("warning");
         QTest::newRow("cities") << CommandId::Cities << "ГОРОД" << 0 << "тверь"
-                                << "select count(*) from korvel.gorod where city = 'ТВЕРЬ'" << "";
-        QTest::newRow("streets") << CommandId::Streets << "УЛИЦА" << 0 << "мира"
-                                 << "select count(*) from korvel.street s join korvel.gorod g using (id_gorod) "
-                                    "where s.street = 'МИРА' and g.city = 'ГОРОД'"
-                                 << "";
-        QTest::newRow("tariffs: value with kopecks") << CommandId::Tariffs << "СТАРЫЙ" << 1 << "310,55"
-                                                     << "select count(*) from korvel.tarifi where znachenie = 310.55 "
-                                                        "and opisanie = 'СТАРЫЙ'"
-                                                     << "warn";
+                                << "select count(*) from korvel.gorod where city = 'ТВЕРЬ'"
+                                << "";
+        QTest::newRow("streets")
+            << CommandId::Streets << "УЛИЦА" << 0 << "мира"
+            << "select count(*) from korvel.street s join korvel.gorod g using (id_gorod) "
+               "where s.street = 'МИРА' and g.city = 'ГОРОД'"
+            << "";
+        QTest::newRow("tariffs: value with kopecks")
+            << CommandId::Tariffs << "СТАРЫЙ" << 1 << "310,55"
+            << "select count(*) from korvel.tarifi where znachenie = 310.55 "
+               "and opisanie = 'СТАРЫЙ'"
+            << "warn";
         QTest::newRow("benefits") << CommandId::Benefits << "СТАРАЯ" << 1 << "15"
-                                  << "select count(*) from korvel.lgota where znachl = 15" << "";
+                                  << "select count(*) from korvel.lgota where znachl = 15"
+                                  << "";
         QTest::newRow("firms") << CommandId::Firms << "ФИРМА" << 0 << "бастион"
-                               << "select count(*) from korvel.firma where name = 'БАСТИОН'" << "";
+                               << "select count(*) from korvel.firma where name = 'БАСТИОН'"
+                               << "";
         QTest::newRow("equipment types") << CommandId::EquipmentTypes << "ТИП" << 0 << "трубка"
-                                         << "select count(*) from korvel.oborudovanie where tip = 'ТРУБКА'" << "";
+                                         << "select count(*) from korvel.oborudovanie where tip = 'ТРУБКА'"
+                                         << "";
     }
     void change() {
         QFETCH(CommandId, action);
@@ -233,8 +285,10 @@ private slots:
         if (!warning.isEmpty()) {
             QCOMPARE(h->dialogs.messages().size(), messages + 1);
             QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!!!"));
-            QVERIFY(h->dialogs.lastMessage().text.startsWith(QString(34, ' ') + "Внимание!!! \n" + QString(18, ' ')));
-            QVERIFY(h->dialogs.lastMessage().text.endsWith("\n\"Изменить тариф\" пункт \"Правка\" Главного меню"));
+            QVERIFY(h->dialogs.lastMessage().text.startsWith(QString(34, ' ') + "Внимание!!! \n" +
+                                                             QString(18, ' ')));
+            QVERIFY(h->dialogs.lastMessage().text.endsWith(
+                "\n\"Изменить тариф\" пункт \"Правка\" Главного меню"));
         } else {
             QCOMPARE(h->dialogs.messages().size(), messages);
         }
@@ -257,11 +311,12 @@ private slots:
     void unconfirmedChangeDiscardedOnClose() {
         QFETCH(CommandId, action);
         prepareRows(*h);
-        const QString dump = "select (select string_agg(city, ',') from korvel.gorod) || (select string_agg(street, ',') "
-                             "from korvel.street) || (select string_agg(znachenie::text || opisanie, ',') from "
-                             "korvel.tarifi) || (select string_agg(znachl::text || opisanie, ',') from korvel.lgota) || "
-                             "(select string_agg(name, ',') from korvel.firma) || (select string_agg(tip, ',') from "
-                             "korvel.oborudovanie)";
+        const QString dump =
+            "select (select string_agg(city, ',') from korvel.gorod) || (select string_agg(street, ',') "
+            "from korvel.street) || (select string_agg(znachenie::text || opisanie, ',') from "
+            "korvel.tarifi) || (select string_agg(znachl::text || opisanie, ',') from korvel.lgota) || "
+            "(select string_agg(name, ',') from korvel.firma) || (select string_agg(tip, ',') from "
+            "korvel.oborudovanie)";
         const QString before = h->scalar(dump).toString();
         QDialog* w = h->run(action);
         WindowHarness::click(w, "BitBtn3");
@@ -285,38 +340,47 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("release"); // removes what keeps the row in use
         QTest::addColumn<QString>("gone");    // counts 0 once the row is deleted
-        QTest::newRow("city with a street")
-            << CommandId::Cities << "ДРУГОЙ" << 0
-            << " В этом городе есть зарегистрированные улицы! \n Для удаления выбраного города необходимо удалить \n "
-               "информацию из таблицы улицы! "
-            << "delete from korvel.abonenti;delete from korvel.podezd;delete from korvel.street where street = 'ЗАНЯТАЯ'"
-            << "select count(*) from korvel.gorod where city = 'ДРУГОЙ'";
+        QTest::newRow("city with a street") << CommandId::Cities << "ДРУГОЙ" << 0
+                                            << " В этом городе есть зарегистрированные улицы! \n Для "
+                                               "удаления выбраного города необходимо удалить \n "
+                                               "информацию из таблицы улицы! "
+                                            << "delete from korvel.abonenti;delete from korvel.podezd;delete "
+                                               "from korvel.street where street = 'ЗАНЯТАЯ'"
+                                            << "select count(*) from korvel.gorod where city = 'ДРУГОЙ'";
         QTest::newRow("street with an entrance")
             << CommandId::Streets << "ЗАНЯТАЯ" << 0
-            << "  На этой улице есть зарегистрированные подъезды! \n Для удаления выбраной улици необходимо удалить "
+            << "  На этой улице есть зарегистрированные подъезды! \n Для удаления выбраной улици необходимо "
+               "удалить "
                "\n информацию из таблицы подъезды! "
-            << "delete from korvel.abonenti;delete from korvel.podezd" << "select count(*) from korvel.street where street = 'ЗАНЯТАЯ'";
+            << "delete from korvel.abonenti;delete from korvel.podezd"
+            << "select count(*) from korvel.street where street = 'ЗАНЯТАЯ'";
         QTest::newRow("tariff of a subscriber")
             << CommandId::Tariffs << "ЗАНЯТЫЙ" << 1
-            << "Этот тариф используется! \n Для удаления выбраного тарифа необходимо удалить \n информацию из "
+            << "Этот тариф используется! \n Для удаления выбраного тарифа необходимо удалить \n информацию "
+               "из "
                "таблицы абоненты! "
-            << "delete from korvel.abonenti" << "select count(*) from korvel.tarifi where opisanie = 'ЗАНЯТЫЙ'";
+            << "delete from korvel.abonenti"
+            << "select count(*) from korvel.tarifi where opisanie = 'ЗАНЯТЫЙ'";
         QTest::newRow("benefit of a subscriber")
             << CommandId::Benefits << "ЗАНЯТАЯ" << 1
-            << "Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить \n информацию из "
+            << "Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить \n информацию "
+               "из "
                "таблицы абоненты! "
-            << "delete from korvel.abonenti" << "select count(*) from korvel.lgota where opisanie = 'ЗАНЯТАЯ'";
+            << "delete from korvel.abonenti"
+            << "select count(*) from korvel.lgota where opisanie = 'ЗАНЯТАЯ'";
         QTest::newRow("firm with a type and no entrance")
             << CommandId::Firms << "ФИРМА" << 0
-            << " Оборудование этого производителя используется! \n Для удаления выбраного производителя необходимо "
+            << " Оборудование этого производителя используется! \n Для удаления выбраного производителя "
+               "необходимо "
                "удалить \n информацию из таблиц оборудование и подъезды!"
-            << "delete from korvel.oborudovanie" << "select count(*) from korvel.firma where name = 'ФИРМА'";
-        QTest::newRow("firm of an entrance")
-            << CommandId::Firms << "МОНТАЖНИК" << 0
-            << " Оборудование этого производителя используется! \n Для удаления выбраного производителя необходимо "
-               "удалить \n информацию из таблиц оборудование и подъезды!"
-            << "update korvel.podezd set id_firmi = null"
-            << "select count(*) from korvel.firma where name = 'МОНТАЖНИК'";
+            << "delete from korvel.oborudovanie"
+            << "select count(*) from korvel.firma where name = 'ФИРМА'";
+        QTest::newRow("firm of an entrance") << CommandId::Firms << "МОНТАЖНИК" << 0
+                                             << " Оборудование этого производителя используется! \n Для "
+                                                "удаления выбраного производителя необходимо "
+                                                "удалить \n информацию из таблиц оборудование и подъезды!"
+                                             << "update korvel.podezd set id_firmi = null"
+                                             << "select count(*) from korvel.firma where name = 'МОНТАЖНИК'";
     }
     void deleteRefusedWhileInUse() {
         QFETCH(CommandId, action);
@@ -373,12 +437,14 @@ private slots:
         QTest::addColumn<CommandId>("action");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("check");
-        QTest::newRow("streets") << CommandId::Streets << "ВТОРОЙ"
-                                 << "select string_agg(g.city, ',' order by g.city) from korvel.street s join "
-                                    "korvel.gorod g using (id_gorod) where s.street = 'ОБЩАЯ'";
-        QTest::newRow("types") << CommandId::EquipmentTypes << "ВТОРАЯ"
-                               << "select string_agg(f.name, ',' order by f.name) from korvel.oborudovanie o join "
-                                  "korvel.firma f using (id_firmi) where o.tip = 'ОБЩАЯ'";
+        QTest::newRow("streets")
+            << CommandId::Streets << "ВТОРОЙ"
+            << "select string_agg(g.city, ',' order by g.city) from korvel.street s join "
+               "korvel.gorod g using (id_gorod) where s.street = 'ОБЩАЯ'";
+        QTest::newRow("types")
+            << CommandId::EquipmentTypes << "ВТОРАЯ"
+            << "select string_agg(f.name, ',' order by f.name) from korvel.oborudovanie o join "
+               "korvel.firma f using (id_firmi) where o.tip = 'ОБЩАЯ'";
     }
     void detailRowsFollowTheSelectedMaster() {
         QFETCH(CommandId, action);
@@ -411,7 +477,8 @@ private slots:
         QDialog* w = h->run(CommandId::Tariffs);
         WindowHarness::click(w, "BitBtn3");
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Введите или измените значение тарифа в рублях!"));
+        QCOMPARE(h->dialogs.lastMessage().text,
+                 QStringLiteral("Введите или измените значение тарифа в рублях!"));
         QVERIFY(!WindowHarness::child<QLineEdit>(w, "DBEditEh1")->isVisible());
         QVERIFY(!WindowHarness::child<QLineEdit>(w, "DBEditEh2")->isVisible());
         w->close();
@@ -447,8 +514,9 @@ private slots:
 
         QCOMPARE(h->workstation->streets().rowCount(), 0);
         QDialog* streets = h->run(CommandId::Streets);
-        QVERIFY(WindowHarness::selectRow(WindowHarness::child<ui::DbGrid>(streets, "DBGridEh1"),
-                                         h->workstation->cities().text(0, h->workstation->cities().fieldIndex("city"))));
+        QVERIFY(WindowHarness::selectRow(
+            WindowHarness::child<ui::DbGrid>(streets, "DBGridEh1"),
+            h->workstation->cities().text(0, h->workstation->cities().fieldIndex("city"))));
         WindowHarness::type(WindowHarness::child<QLineEdit>(streets, "Edit1"), "новая");
         WindowHarness::click(streets, "BitBtn1");
         streets->close();
@@ -461,17 +529,20 @@ private slots:
     void refusedValues_data() {
         QTest::addColumn<CommandId>("action");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("check"); // counts the rows the value would give
+        QTest::addColumn<QString>("check");   // counts the rows the value would give
         QTest::addColumn<QString>("refusal"); // empty: stored
         const QString tariff = QStringLiteral("select count(*) from korvel.tarifi where znachenie = %1");
         const QString benefit = QStringLiteral("select count(*) from korvel.lgota where znachl = %1");
         const QString tariffMessage = QStringLiteral("Введите или измените значение тарифа в рублях!");
         const QString benefitMessage = QStringLiteral("Введите или измените значение льготы в %!");
         QTest::newRow("tariff 250,50") << CommandId::Tariffs << "250,50" << tariff.arg("250.50") << "";
-        QTest::newRow("tariff with a second comma") << CommandId::Tariffs << "1,2,3" << tariff.arg("1.23") << tariffMessage;
-        QTest::newRow("tariff with a third decimal") << CommandId::Tariffs << "1,999" << tariff.arg("2") << tariffMessage;
+        QTest::newRow("tariff with a second comma")
+            << CommandId::Tariffs << "1,2,3" << tariff.arg("1.23") << tariffMessage;
+        QTest::newRow("tariff with a third decimal")
+            << CommandId::Tariffs << "1,999" << tariff.arg("2") << tariffMessage;
         QTest::newRow("benefit of 100 %") << CommandId::Benefits << "100" << benefit.arg(100) << "";
-        QTest::newRow("benefit of 150 %") << CommandId::Benefits << "150" << benefit.arg(150) << benefitMessage;
+        QTest::newRow("benefit of 150 %")
+            << CommandId::Benefits << "150" << benefit.arg(150) << benefitMessage;
     }
     void refusedValues() {
         QFETCH(CommandId, action);

@@ -23,10 +23,11 @@ namespace testsupport {
 class WindowHarness {
 public:
     WindowHarness() {
-        workstation = std::make_unique<app::Workstation>(database.connect(), dir.filePath(QStringLiteral("dat.ini")),
-                                                         dir.path());
+        workstation = std::make_unique<app::Workstation>(database.connect(),
+                                                         dir.filePath(QStringLiteral("dat.ini")), dir.path());
         mainWindow = std::make_unique<QWidget>();
-        context = std::make_unique<shell::ShellContext>(shell::ShellContext{*workstation, dialogs, commands, mainWindow.get()});
+        context = std::make_unique<shell::ShellContext>(
+            shell::ShellContext{*workstation, dialogs, commands, mainWindow.get()});
     }
     ~WindowHarness() {
         mainWindow.reset(); // the windows go first: their lists refer to the session
@@ -36,8 +37,12 @@ public:
 
     db::Session& session() { return workstation->session(); }
     Fixture fixture() { return Fixture(session()); }
-    QVariant scalar(const QString& sql, const db::Params& params = {}) { return session().exec(sql, params).scalar(); }
-    qint64 count(const QString& sql, const db::Params& params = {}) { return scalar(sql, params).toLongLong(); }
+    QVariant scalar(const QString& sql, const db::Params& params = {}) {
+        return session().exec(sql, params).scalar();
+    }
+    qint64 count(const QString& sql, const db::Params& params = {}) {
+        return scalar(sql, params).toLongLong();
+    }
 
     // Runs a main-window command and returns the window it showed.
     QDialog* run(shell::CommandId command) {
@@ -47,8 +52,7 @@ public:
         return dialogs.modalWindows().size() > shown ? dialogs.modalWindows().last().data() : nullptr;
     }
 
-    template <class T = QWidget>
-    static T* child(QWidget* window, const QString& name) {
+    template <class T = QWidget> static T* child(QWidget* window, const QString& name) {
         return window->findChild<T*>(name);
     }
     // Types the text key by key, as the operator would (any alphabet; QTest's own key clicks

@@ -23,11 +23,14 @@ struct Quantities {
 };
 
 Quantities quantitiesOf(const db::DataSet& d, int row) {
-    return {d.value(row, "some_value").toDouble(), d.value(row, "xxx").toDouble(), d.value(row, "kopl").toDouble(),
-            d.value(row, "koplsh").toDouble(), d.value(row, "ssumma").toDouble()};
+    return {d.value(row, "some_value").toDouble(), d.value(row, "xxx").toDouble(),
+            d.value(row, "kopl").toDouble(), d.value(row, "koplsh").toDouble(),
+            d.value(row, "ssumma").toDouble()};
 }
 
-bool near(double a, double b) { return qAbs(a - b) < 1e-7; }
+bool near(double a, double b) {
+    return qAbs(a - b) < 1e-7;
+}
 
 } // namespace
 
@@ -86,30 +89,37 @@ private slots:
         QTest::addColumn<double>("ssumma");
         const auto adv = ChargingMode::InAdvance, arr = ChargingMode::InArrears;
         QTest::newRow("paid 250 of two months of 300, in advance")
-            << 300.0 << 0 << 2 << 250.0 << 0.0 << 0.0 << adv << 1 << 300.0 << 350.0 << 650.0 << 1000000650.0 << 250.0;
-        QTest::newRow("the same in arrears")
-            << 300.0 << 0 << 2 << 250.0 << 0.0 << 0.0 << arr << 1 << 300.0 << 50.0 << 350.0 << 1000000350.0 << 250.0;
+            << 300.0 << 0 << 2 << 250.0 << 0.0 << 0.0 << adv << 1 << 300.0 << 350.0 << 650.0 << 1000000650.0
+            << 250.0;
+        QTest::newRow("the same in arrears") << 300.0 << 0 << 2 << 250.0 << 0.0 << 0.0 << arr << 1 << 300.0
+                                             << 50.0 << 350.0 << 1000000350.0 << 250.0;
         QTest::newRow("benefit 20 % of 250 over 3 months, in advance")
-            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 3 << 600.0 << 0.0 << 600.0 << 1000000600.0 << 0.0;
+            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 3 << 600.0 << 0.0 << 600.0 << 1000000600.0
+            << 0.0;
         QTest::newRow("benefit 20 % of 250 over 3 months, in arrears")
-            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << arr << 3 << 600.0 << -600.0 << 0.0 << 1000000000.0 << 0.0;
+            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << arr << 3 << 600.0 << -600.0 << 0.0 << 1000000000.0
+            << 0.0;
         QTest::newRow("new subscriber, one month of 200 ahead")
-            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 1 << 200.0 << 0.0 << 200.0 << 1000000200.0 << 0.0;
+            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 1 << 200.0 << 0.0 << 200.0 << 1000000200.0
+            << 0.0;
         QTest::newRow("debt brought forward and earlier payments, 6 months ahead")
-            << 300.0 << 0 << 1 << 100.0 << 50.0 << 30.0 << adv << 6 << 1800.0 << 250.0 << 2050.0 << 1000002050.0 << 130.0;
-        QTest::newRow("the same, 6 months in arrears")
-            << 300.0 << 0 << 1 << 100.0 << 50.0 << 30.0 << arr << 6 << 1800.0 << -1550.0 << 250.0 << 1000000250.0 << 130.0;
+            << 300.0 << 0 << 1 << 100.0 << 50.0 << 30.0 << adv << 6 << 1800.0 << 250.0 << 2050.0
+            << 1000002050.0 << 130.0;
+        QTest::newRow("the same, 6 months in arrears") << 300.0 << 0 << 1 << 100.0 << 50.0 << 30.0 << arr << 6
+                                                       << 1800.0 << -1550.0 << 250.0 << 1000000250.0 << 130.0;
         QTest::newRow("a year paid, 12 months ahead")
-            << 200.0 << 50 << 12 << 1200.0 << 0.0 << 0.0 << adv << 12 << 1200.0 << 0.0 << 1200.0 << 1000001200.0 << 1200.0;
+            << 200.0 << 50 << 12 << 1200.0 << 0.0 << 0.0 << adv << 12 << 1200.0 << 0.0 << 1200.0
+            << 1000001200.0 << 1200.0;
         QTest::newRow("a year paid, 12 months in arrears")
-            << 200.0 << 50 << 12 << 1200.0 << 0.0 << 0.0 << arr << 12 << 1200.0 << -1200.0 << 0.0 << 1000000000.0 << 1200.0;
-        QTest::newRow("credit brought forward")
-            << 300.0 << 0 << 1 << 0.0 << -500.0 << 0.0 << adv << 1 << 300.0 << -200.0 << 100.0 << 1000000100.0 << 0.0;
+            << 200.0 << 50 << 12 << 1200.0 << 0.0 << 0.0 << arr << 12 << 1200.0 << -1200.0 << 0.0
+            << 1000000000.0 << 1200.0;
+        QTest::newRow("credit brought forward") << 300.0 << 0 << 1 << 0.0 << -500.0 << 0.0 << adv << 1
+                                                << 300.0 << -200.0 << 100.0 << 1000000100.0 << 0.0;
         // 20 % off 154.32 is 123.456 a month: a debt with a fraction of a kopeck.
-        QTest::newRow("debt 123.456 shows 123.46")
-            << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << adv << 1 << 123.456 << 123.46 << 246.912 << 1000000246.912 << 0.0;
-        QTest::newRow("debt 123.456 in arrears")
-            << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << arr << 1 << 123.456 << 0.004 << 123.456 << 1000000123.456 << 0.0;
+        QTest::newRow("debt 123.456 shows 123.46") << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << adv << 1
+                                                   << 123.456 << 123.46 << 246.912 << 1000000246.912 << 0.0;
+        QTest::newRow("debt 123.456 in arrears") << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << arr << 1
+                                                 << 123.456 << 0.004 << 123.456 << 1000000123.456 << 0.0;
     }
     void quantities() {
         QFETCH(double, tariff);
@@ -127,8 +137,8 @@ private slots:
         QFETCH(double, ssumma);
 
         int entrance = 0;
-        const qint64 account = subscriberAt(tariff, benefit, QDate::currentDate().addMonths(-monthsElapsed), summa,
-                                            dolg, summa2, &entrance);
+        const qint64 account = subscriberAt(tariff, benefit, QDate::currentDate().addMonths(-monthsElapsed),
+                                            summa, dolg, summa2, &entrance);
 
         db::DataSet list(*m_s, ChargeStatements::subscriberList(mode, months));
         list.setParam("id_podezd", entrance);
@@ -147,7 +157,8 @@ private slots:
             QVERIFY2(near(got.ssumma, ssumma), qPrintable(QString::number(got.ssumma, 'f', 6)));
         }
         // The debtors list carries the same debt, rounded to kopecks.
-        const double debt = scalar(QStringLiteral("select xxx from korvel.d_dolg1 where id_abonenta = :id"), account);
+        const double debt =
+            scalar(QStringLiteral("select xxx from korvel.d_dolg1 where id_abonenta = :id"), account);
         const double d = scalar(QStringLiteral("select ") + ChargeStatements::debt() +
                                     QStringLiteral(" from korvel.d_abonenta where id_abonenta = :id"),
                                 account);
@@ -156,22 +167,26 @@ private slots:
 
     // The exact texts are what report templates and other windows were written against.
     void statementTexts() {
-        QCOMPARE(ChargeStatements::subscriberList(ChargingMode::InAdvance, 3),
-                 QStringLiteral("select *, (((100*znachenie-znachl*znachenie)/100)*3) as some_value, "
-                                "cast(round(cast((((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)as numeric),2)  "
-                                "as double precision)  as xxx,  (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-                                "(((100*znachenie-znachl*znachenie)/100)*3) as kopl,  "
-                                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-                                "(((100*znachenie-znachl*znachenie)/100)*3)+1000000000 as koplsh, (summa+summa2) as ssumma\t "
-                                "from korvel.d_abonenta        \t where id_podezd=:id_podezd       \t "
-                                "ORDER BY  d_abonenta.n_kvartiri ASC"));
-        QCOMPARE(ChargeStatements::wholeRegister(ChargingMode::InArrears, 12),
-                 QStringLiteral("select *, (((100*znachenie-znachl*znachenie)/100)*12) as some_value, "
-                                "cast(round(cast((((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)as numeric),2) - "
-                                "(((100*znachenie-znachl*znachenie)/100)*12)  as double precision) as xxx, "
-                                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg) as kopl, "
-                                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ 1000000000 as koplsh, "
-                                "(summa+summa2) as ssumma\t from korvel.d_abonenta1"));
+        QCOMPARE(
+            ChargeStatements::subscriberList(ChargingMode::InAdvance, 3),
+            QStringLiteral(
+                "select *, (((100*znachenie-znachl*znachenie)/100)*3) as some_value, "
+                "cast(round(cast((((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)as numeric),2)  "
+                "as double precision)  as xxx,  (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
+                "(((100*znachenie-znachl*znachenie)/100)*3) as kopl,  "
+                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
+                "(((100*znachenie-znachl*znachenie)/100)*3)+1000000000 as koplsh, (summa+summa2) as ssumma\t "
+                "from korvel.d_abonenta        \t where id_podezd=:id_podezd       \t "
+                "ORDER BY  d_abonenta.n_kvartiri ASC"));
+        QCOMPARE(
+            ChargeStatements::wholeRegister(ChargingMode::InArrears, 12),
+            QStringLiteral(
+                "select *, (((100*znachenie-znachl*znachenie)/100)*12) as some_value, "
+                "cast(round(cast((((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)as numeric),2) - "
+                "(((100*znachenie-znachl*znachenie)/100)*12)  as double precision) as xxx, "
+                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg) as kopl, "
+                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ 1000000000 as koplsh, "
+                "(summa+summa2) as ssumma\t from korvel.d_abonenta1"));
     }
 
     void monthsWords_data() {
@@ -223,11 +238,13 @@ private slots:
             s.disconnectedOn = today.addDays(-disconnectedDaysAgo);
         const qint64 account = m_fx->subscriber(s);
 
-        const db::Result a = m_s->exec("select mesrab, dni_otkl from korvel.d_abonenta where id_abonenta = :id", {{"id", account}});
+        const db::Result a = m_s->exec(
+            "select mesrab, dni_otkl from korvel.d_abonenta where id_abonenta = :id", {{"id", account}});
         QVERIFY2(near(a.value(0, "mesrab").toDouble(), mesrab), qPrintable(a.text(0, 0)));
         QCOMPARE(a.value(0, "dni_otkl").toLongLong(), qint64(qMax(disconnectedDaysAgo, 0)));
         // The whole register and the debtors list count the same months.
-        QCOMPARE(scalar("select mesrab from korvel.d_abonenta1 where id_abonenta = :id", account), a.value(0, "mesrab").toDouble());
+        QCOMPARE(scalar("select mesrab from korvel.d_abonenta1 where id_abonenta = :id", account),
+                 a.value(0, "mesrab").toDouble());
         QCOMPARE(Money::fromDouble(scalar("select xxx from korvel.d_dolg1 where id_abonenta = :id", account)),
                  Money::fromDouble(300 * mesrab));
     }
@@ -243,13 +260,20 @@ private slots:
         QTest::addColumn<double>("mesrab");
         QTest::addColumn<int>("dniOtkl");
         const QDate connected;
-        QTest::newRow("31 Jan, from 31 Dec") << QDate(2024, 1, 31) << QDate(2023, 12, 31) << 0 << connected << 1.0 << 0;
-        QTest::newRow("29 Feb, from 31 Jan") << QDate(2024, 2, 29) << QDate(2024, 1, 31) << 0 << connected << 1.0 << 0;
-        QTest::newRow("29 Feb, from 1 Mar") << QDate(2024, 2, 29) << QDate(2023, 3, 1) << 0 << connected << 11.0 << 0;
-        QTest::newRow("28 Feb, a year from 29 Feb") << QDate(2025, 2, 28) << QDate(2024, 2, 29) << 0 << connected << 12.0 << 0;
-        QTest::newRow("31 Dec, from 1 Jan") << QDate(2024, 12, 31) << QDate(2024, 1, 1) << 0 << connected << 11.0 << 0;
-        QTest::newRow("31 Dec, from 31 Dec") << QDate(2024, 12, 31) << QDate(2023, 12, 31) << 0 << connected << 12.0 << 0;
-        QTest::newRow("earlier days of the period") << QDate(2024, 12, 31) << QDate(2024, 6, 30) << 45 << connected << 4.5 << 0;
+        QTest::newRow("31 Jan, from 31 Dec")
+            << QDate(2024, 1, 31) << QDate(2023, 12, 31) << 0 << connected << 1.0 << 0;
+        QTest::newRow("29 Feb, from 31 Jan")
+            << QDate(2024, 2, 29) << QDate(2024, 1, 31) << 0 << connected << 1.0 << 0;
+        QTest::newRow("29 Feb, from 1 Mar")
+            << QDate(2024, 2, 29) << QDate(2023, 3, 1) << 0 << connected << 11.0 << 0;
+        QTest::newRow("28 Feb, a year from 29 Feb")
+            << QDate(2025, 2, 28) << QDate(2024, 2, 29) << 0 << connected << 12.0 << 0;
+        QTest::newRow("31 Dec, from 1 Jan")
+            << QDate(2024, 12, 31) << QDate(2024, 1, 1) << 0 << connected << 11.0 << 0;
+        QTest::newRow("31 Dec, from 31 Dec")
+            << QDate(2024, 12, 31) << QDate(2023, 12, 31) << 0 << connected << 12.0 << 0;
+        QTest::newRow("earlier days of the period")
+            << QDate(2024, 12, 31) << QDate(2024, 6, 30) << 45 << connected << 4.5 << 0;
         QTest::newRow("current disconnection within the period")
             << QDate(2024, 2, 29) << QDate(2023, 11, 29) << 0 << QDate(2024, 2, 14) << 2.5 << 15;
         QTest::newRow("earlier and current days add up")
@@ -257,9 +281,10 @@ private slots:
         // 28 days of the period off, not the 86 since the disconnection.
         QTest::newRow("disconnected before the start counts from the start")
             << QDate(2023, 3, 28) << QDate(2023, 2, 28) << 0 << QDate(2023, 1, 1) << 1.0 / 15 << 86;
-        QTest::newRow("disconnected, start ahead") << QDate(2024, 2, 29) << QDate(2024, 3, 31) << 0 << QDate(2024, 2, 1)
-                                                   << 0.0 << 28;
-        QTest::newRow("never below zero") << QDate(2024, 12, 31) << QDate(2024, 11, 30) << 90 << connected << 0.0 << 0;
+        QTest::newRow("disconnected, start ahead")
+            << QDate(2024, 2, 29) << QDate(2024, 3, 31) << 0 << QDate(2024, 2, 1) << 0.0 << 28;
+        QTest::newRow("never below zero")
+            << QDate(2024, 12, 31) << QDate(2024, 11, 30) << 90 << connected << 0.0 << 0;
     }
     void monthsChargedOnPinnedDays() {
         QFETCH(QDate, today);
@@ -276,7 +301,8 @@ private slots:
         s.disconnected = disconnectedOn.isValid();
         s.disconnectedOn = disconnectedOn;
         const qint64 account = m_fx->subscriber(s);
-        const db::Result a = m_s->exec("select mesrab, dni_otkl from korvel.d_abonenta where id_abonenta = :id", {{"id", account}});
+        const db::Result a = m_s->exec(
+            "select mesrab, dni_otkl from korvel.d_abonenta where id_abonenta = :id", {{"id", account}});
         model::Clock::pinServerDate(*m_s, QDate());
         QVERIFY2(near(a.value(0, "mesrab").toDouble(), mesrab), qPrintable(a.text(0, 0)));
         QCOMPARE(a.value(0, "dni_otkl").toLongLong(), qint64(dniOtkl));
@@ -292,7 +318,8 @@ private slots:
         // the subscriber is charged the two months since.
         QTest::newRow("start moved") << "data_zakld = data_zakld + 60" << 0 << 2.0;
         QTest::newRow("start moved, days given") << "data_zakld = data_zakld + 60, d_otkl = 6" << 6 << 1.8;
-        QTest::newRow("start moved, days written unchanged") << "data_zakld = data_zakld + 60, d_otkl = d_otkl" << 0 << 2.0;
+        QTest::newRow("start moved, days written unchanged")
+            << "data_zakld = data_zakld + 60, d_otkl = d_otkl" << 0 << 2.0;
         QTest::newRow("start kept") << "data_zakld = data_zakld, summa = summa + 1" << 90 << 1.0;
         QTest::newRow("other values") << "dolg = 5" << 90 << 1.0;
     }
@@ -306,8 +333,10 @@ private slots:
         s.chargeStart = QDate(2024, 8, 31);
         s.earlierDisconnectedDays = 90;
         const qint64 account = m_fx->subscriber(s);
-        m_s->exec(QStringLiteral("update korvel.abonenti set %1 where id_abonenta = :id").arg(set), {{"id", account}});
-        const db::Result a = m_s->exec("select d_otkl, mesrab from korvel.d_abonenta where id_abonenta = :id", {{"id", account}});
+        m_s->exec(QStringLiteral("update korvel.abonenti set %1 where id_abonenta = :id").arg(set),
+                  {{"id", account}});
+        const db::Result a = m_s->exec("select d_otkl, mesrab from korvel.d_abonenta where id_abonenta = :id",
+                                       {{"id", account}});
         model::Clock::pinServerDate(*m_s, QDate());
         QCOMPARE(a.value(0, "d_otkl").toLongLong(), qint64(dOtkl));
         QVERIFY2(near(a.value(0, "mesrab").toDouble(), mesrab), qPrintable(a.text(0, 1)));
@@ -333,7 +362,9 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(int, months);
-        QCOMPARE(m_s->exec("select korvel.whole_months(:f, :t)", {{"f", from}, {"t", to}}).scalar().toLongLong(), qint64(months));
+        QCOMPARE(
+            m_s->exec("select korvel.whole_months(:f, :t)", {{"f", from}, {"t", to}}).scalar().toLongLong(),
+            qint64(months));
     }
 
     // Closing a period with the debt the tariff change lists leaves the debt as it was.
@@ -345,22 +376,29 @@ private slots:
         const Money before = Money::fromDouble(scalar(debtSql, account));
         QCOMPARE(before.toString(), QStringLiteral("749,25"));
 
-        const db::Result row = m_s->exec("select data_zakld, dolg, summa, summa2 from korvel.abonenti where id_abonenta = :id",
-                                         {{"id", account}});
+        const db::Result row =
+            m_s->exec("select data_zakld, dolg, summa, summa2 from korvel.abonenti where id_abonenta = :id",
+                      {{"id", account}});
         model::PeriodClosingInput in;
         in.today = today;
         in.account = {row.value(0, "data_zakld").toDate(), Money::fromDouble(row.value(0, "dolg").toDouble()),
-                      Money::fromDouble(row.value(0, "summa").toDouble()), Money::fromDouble(row.value(0, "summa2").toDouble())};
+                      Money::fromDouble(row.value(0, "summa").toDouble()),
+                      Money::fromDouble(row.value(0, "summa2").toDouble())};
         in.debt = before;
         in.tariff = Money::fromKopecks(30000);
         const auto out = model::PeriodClosing::close(in);
         QVERIFY(out);
-        m_s->exec("update korvel.abonenti set data_zakld = :z, dolg = :d, summa = :s, summa2 = :s2 where id_abonenta = :id",
-                  {{"z", out->dataZakld}, {"d", out->dolg.toFileString()}, {"s", out->summa.toFileString()},
-                   {"s2", out->summa2.toFileString()}, {"id", account}});
+        m_s->exec("update korvel.abonenti set data_zakld = :z, dolg = :d, summa = :s, summa2 = :s2 where "
+                  "id_abonenta = :id",
+                  {{"z", out->dataZakld},
+                   {"d", out->dolg.toFileString()},
+                   {"s", out->summa.toFileString()},
+                   {"s2", out->summa2.toFileString()},
+                   {"id", account}});
         QCOMPARE(Money::fromDouble(scalar(debtSql, account)), before);
-        const db::Result after = m_s->exec("select mesrab, dolg, summa, summa2 from korvel.d_abonenta where id_abonenta = :id",
-                                           {{"id", account}});
+        const db::Result after =
+            m_s->exec("select mesrab, dolg, summa, summa2 from korvel.d_abonenta where id_abonenta = :id",
+                      {{"id", account}});
         QCOMPARE(after.text(0, 0), QStringLiteral("0"));
         QCOMPARE(after.text(0, 1), QStringLiteral("749.25"));
         QCOMPARE(after.text(0, 2), QStringLiteral("0.00"));

@@ -19,7 +19,8 @@ private slots:
         QTest::newRow("trailing separator") << "250," << true << qint64(25000);
         QTest::newRow("no whole part") << ",05" << true << qint64(5);
         QTest::newRow("negative") << "-12,30" << true << qint64(-1230);
-        QTest::newRow("blanks and groups") << QString::fromUtf8(" 1 250\u00a0000,01 ") << true << qint64(125000001);
+        QTest::newRow("blanks and groups")
+            << QString::fromUtf8(" 1 250\u00a0000,01 ") << true << qint64(125000001);
         QTest::newRow("three decimals") << "1,005" << false << qint64(0);
         QTest::newRow("empty") << "" << false << qint64(0);
         QTest::newRow("sign only") << "-" << false << qint64(0);
@@ -60,11 +61,16 @@ private slots:
         QTest::addColumn<qint64>("kopecks");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << qint64(25050) << "250,50" << "250.50";
-        QTest::newRow("zero") << qint64(0) << "0,00" << "0.00";
-        QTest::newRow("kopecks only") << qint64(5) << "0,05" << "0.05";
-        QTest::newRow("negative below a rouble") << qint64(-5) << "-0,05" << "-0.05";
-        QTest::newRow("large") << qint64(123456789012) << "1234567890,12" << "1234567890.12";
+        QTest::newRow("plain") << qint64(25050) << "250,50"
+                               << "250.50";
+        QTest::newRow("zero") << qint64(0) << "0,00"
+                              << "0.00";
+        QTest::newRow("kopecks only") << qint64(5) << "0,05"
+                                      << "0.05";
+        QTest::newRow("negative below a rouble") << qint64(-5) << "-0,05"
+                                                 << "-0.05";
+        QTest::newRow("large") << qint64(123456789012) << "1234567890,12"
+                               << "1234567890.12";
     }
     void format() {
         QFETCH(qint64, kopecks);

@@ -10,13 +10,17 @@
 class TestRegisters : public QObject {
     Q_OBJECT
 
-    static qint64 number(db::Session& s, const char* sql) { return s.exec(QString::fromUtf8(sql)).scalar().toLongLong(); }
+    static qint64 number(db::Session& s, const char* sql) {
+        return s.exec(QString::fromUtf8(sql)).scalar().toLongLong();
+    }
 
     // summa of every subscriber is the sum of the subscriber's payments.
     static qint64 subscribersWithUnbalancedSumma(db::Session& s) {
-        return number(s, "select count(*) from korvel.abonenti a left join (select id_abonenta, sum(summa_platega) as paid"
-                         " from korvel.oplata group by id_abonenta) p using (id_abonenta)"
-                         " where a.summa <> coalesce(p.paid, 0)");
+        return number(
+            s,
+            "select count(*) from korvel.abonenti a left join (select id_abonenta, sum(summa_platega) as paid"
+            " from korvel.oplata group by id_abonenta) p using (id_abonenta)"
+            " where a.summa <> coalesce(p.paid, 0)");
     }
 
 private slots:
@@ -28,7 +32,11 @@ private slots:
         o.subscribers = 700;
         const auto sum = g.fill(o);
         QCOMPARE(sum.subscribers, 700);
-        QCOMPARE(number(*s, "select count(*) from korvel.d_abonenta1 where mesrab is not null and znachenie is not null"), qint64(700));
+        QCOMPARE(
+            number(
+                *s,
+                "select count(*) from korvel.d_abonenta1 where mesrab is not null and znachenie is not null"),
+            qint64(700));
         QCOMPARE(number(*s, "select count(*) from korvel.oplata"), qint64(sum.payments));
         QCOMPARE(subscribersWithUnbalancedSumma(*s), qint64(0));
         QCOMPARE(number(*s, "select min(id_abonenta) from korvel.abonenti"), qint64(100000));
@@ -54,9 +62,12 @@ private slots:
         QCOMPARE(number(*s, "select count(*) from korvel.abonenti where otkl"), qint64(1));
         QCOMPARE(number(*s, "select count(*) from korvel.dann where inn ~ '^[0-9]{10}$'"), qint64(1));
         QCOMPARE(number(*s, "select count(*) from korvel.baner"), qint64(1));
-        QCOMPARE(number(*s, "select count(*) from korvel.d_zayavka where fio_sot is not null and fio is not null"), qint64(1));
+        QCOMPARE(
+            number(*s, "select count(*) from korvel.d_zayavka where fio_sot is not null and fio is not null"),
+            qint64(1));
         QVERIFY(number(*s, "select count(*) from korvel.oplata") > 0);
-        QVERIFY(number(*s, "select count(*) from korvel.abonenti where id_lgoti in (select id_lgoti from korvel.lgota where znachl > 0)") > 0);
+        QVERIFY(number(*s, "select count(*) from korvel.abonenti where id_lgoti in (select id_lgoti from "
+                           "korvel.lgota where znachl > 0)") > 0);
         QCOMPARE(subscribersWithUnbalancedSumma(*s), qint64(0));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, model::DemoRegister(*s).fill());
         QCOMPARE(number(*s, "select count(*) from korvel.abonenti"), qint64(40));
@@ -68,7 +79,12 @@ private slots:
         s->exec("create temp table t (n bigint, s text, d date, m numeric(12,2), b boolean)");
         const QString awkward = QString::fromUtf8("таб\tперевод\nстроки\\слэш\rвозврат");
         model::CopyRows rows;
-        rows.add(qint64(7)).add(awkward).add(QDate(2026, 2, 28)).add(*model::Money::parse("-12,05")).add(true).endRow();
+        rows.add(qint64(7))
+            .add(awkward)
+            .add(QDate(2026, 2, 28))
+            .add(*model::Money::parse("-12,05"))
+            .add(true)
+            .endRow();
         rows.add(8).add(QString()).add(QDate()).add(model::Money()).null().endRow();
         s->copyIn("copy t from stdin", rows.data());
         const db::Result r = s->exec("select n, s, d, m::text, b from t order by n");

@@ -22,7 +22,8 @@ class TestSchema : public QObject {
         const int street = fx.street(city, "УЛИЦА А");
         const int firm = fx.firm("ЭЛТИС");
         const int equipmentOnlyFirm = fx.firm("VIZIT");
-        m_s->exec("insert into korvel.oborudovanie(id_firmi, tip) values (:f, 'БВД-310')", {{"f", equipmentOnlyFirm}});
+        m_s->exec("insert into korvel.oborudovanie(id_firmi, tip) values (:f, 'БВД-310')",
+                  {{"f", equipmentOnlyFirm}});
         const int entrance = fx.entrance(street, 1, 1, QString(), QString(), firm);
         const int requestOnlyEntrance = fx.entrance(street, 2, 1);
         const int tariff = fx.tariff(300, "ОСНОВНОЙ");
@@ -43,13 +44,23 @@ class TestSchema : public QObject {
         m_s->exec("insert into korvel.parol(parol) values ('1234')");
         m_s->exec("insert into korvel.reestr(n_reestra) values ('10_2026.txt')");
         // Each statement takes the keys it names.
-        m_ids = db::Params().optional(QVariantMap{{"city", city},          {"street", street},   {"firm", firm},
-                                                  {"eqfirm", equipmentOnlyFirm}, {"podezd", entrance}, {"reqpodezd", requestOnlyEntrance},
-                                                  {"tarif", tariff},       {"oldtarif", unusedTariff}, {"lgota", benefit},
-                                                  {"payer", payer},        {"caller", caller},   {"emp", employee}});
+        m_ids = db::Params().optional(QVariantMap{{"city", city},
+                                                  {"street", street},
+                                                  {"firm", firm},
+                                                  {"eqfirm", equipmentOnlyFirm},
+                                                  {"podezd", entrance},
+                                                  {"reqpodezd", requestOnlyEntrance},
+                                                  {"tarif", tariff},
+                                                  {"oldtarif", unusedTariff},
+                                                  {"lgota", benefit},
+                                                  {"payer", payer},
+                                                  {"caller", caller},
+                                                  {"emp", employee}});
     }
 
-    int count(const QString& table) { return int(m_s->exec("select count(*) from korvel." + table).scalar().toLongLong()); }
+    int count(const QString& table) {
+        return int(m_s->exec("select count(*) from korvel." + table).scalar().toLongLong());
+    }
 
 private slots:
     void initTestCase() {
@@ -70,31 +81,45 @@ private slots:
         };
         // Duplicates.
         row("second city of a name", "insert into korvel.gorod(city) values ('ГОРОД А')", "23505");
-        row("second street of a name in a city", "insert into korvel.street(id_gorod, street) values (:city, 'УЛИЦА А')", "23505");
+        row("second street of a name in a city",
+            "insert into korvel.street(id_gorod, street) values (:city, 'УЛИЦА А')", "23505");
         row("same street in another city",
-            "insert into korvel.street(id_gorod, street) select id_gorod, 'УЛИЦА А' from korvel.gorod where city = 'ГОРОД Б'", "");
+            "insert into korvel.street(id_gorod, street) select id_gorod, 'УЛИЦА А' from korvel.gorod where "
+            "city = 'ГОРОД Б'",
+            "");
         row("second entrance, no letter, no block",
             "insert into korvel.podezd(id_street, n_dom, n_podezda) values (:street, 1, 1)", "23505");
         row("second entrance, empty letter and block",
-            "insert into korvel.podezd(id_street, n_dom, litera_doma, korpus, n_podezda) values (:street, 1, '', '', 1)", "23505");
+            "insert into korvel.podezd(id_street, n_dom, litera_doma, korpus, n_podezda) values (:street, 1, "
+            "'', '', 1)",
+            "23505");
         row("house with a letter is another house",
-            "insert into korvel.podezd(id_street, n_dom, litera_doma, n_podezda) values (:street, 1, 'А', 1)", "");
+            "insert into korvel.podezd(id_street, n_dom, litera_doma, n_podezda) values (:street, 1, 'А', 1)",
+            "");
         row("second subscriber in an apartment",
             "insert into korvel.abonenti(id_podezd, n_kvartiri) values (:podezd, 1)", "23505");
         row("second subscriber in an apartment, empty letter",
-            "insert into korvel.abonenti(id_podezd, n_kvartiri, n_kvartiri_liter) values (:podezd, 1, '')", "23505");
+            "insert into korvel.abonenti(id_podezd, n_kvartiri, n_kvartiri_liter) values (:podezd, 1, '')",
+            "23505");
         row("apartment with a letter is another apartment",
-            "insert into korvel.abonenti(id_podezd, n_kvartiri, n_kvartiri_liter) values (:podezd, 1, 'А')", "");
+            "insert into korvel.abonenti(id_podezd, n_kvartiri, n_kvartiri_liter) values (:podezd, 1, 'А')",
+            "");
         row("typed account number already taken",
-            "insert into korvel.abonenti(id_abonenta, id_podezd, n_kvartiri) values (:payer, :podezd, 99)", "23505");
-        row("same tariff", "insert into korvel.tarifi(znachenie, opisanie) values (300, 'ОСНОВНОЙ')", "23505");
-        row("same tariff value, other description", "insert into korvel.tarifi(znachenie, opisanie) values (300, 'ЛЬГОТНЫЙ')", "");
+            "insert into korvel.abonenti(id_abonenta, id_podezd, n_kvartiri) values (:payer, :podezd, 99)",
+            "23505");
+        row("same tariff", "insert into korvel.tarifi(znachenie, opisanie) values (300, 'ОСНОВНОЙ')",
+            "23505");
+        row("same tariff value, other description",
+            "insert into korvel.tarifi(znachenie, opisanie) values (300, 'ЛЬГОТНЫЙ')", "");
         row("same benefit", "insert into korvel.lgota(znachl, opisanie) values (20, 'ПЕНСИОНЕР')", "23505");
         row("same maker", "insert into korvel.firma(name) values ('ЭЛТИС')", "23505");
-        row("same equipment type of a maker", "insert into korvel.oborudovanie(id_firmi, tip) values (:eqfirm, 'БВД-310')", "23505");
-        row("same employee", "insert into korvel.sotrudnik(fio_sot, status) values ('ПЕТРОВ П.П.', 'Уволен')", "23505");
+        row("same equipment type of a maker",
+            "insert into korvel.oborudovanie(id_firmi, tip) values (:eqfirm, 'БВД-310')", "23505");
+        row("same employee", "insert into korvel.sotrudnik(fio_sot, status) values ('ПЕТРОВ П.П.', 'Уволен')",
+            "23505");
         row("same password", "insert into korvel.parol(parol) values ('1234')", "23505");
-        row("bank file imported twice", "insert into korvel.reestr(n_reestra) values ('10_2026.txt')", "23505");
+        row("bank file imported twice", "insert into korvel.reestr(n_reestra) values ('10_2026.txt')",
+            "23505");
         // Deleting rows in use.
         row("city with streets", "delete from korvel.gorod where id_gorod = :city", "23503");
         row("street with entrances", "delete from korvel.street where id_street = :street", "23503");
@@ -109,13 +134,17 @@ private slots:
         row("subscriber with requests", "delete from korvel.abonenti where id_abonenta = :caller", "23503");
         row("employee with requests", "delete from korvel.sotrudnik where id_sotrudnika = :emp", "23503");
         // A benefit is a discount of 0 to 100 %.
-        row("benefit over 100 %", "insert into korvel.lgota(znachl, opisanie) values (150, 'СВЕРХ')", "23514");
-        row("benefit below 0 %", "insert into korvel.lgota(znachl, opisanie) values (-1, 'НАЦЕНКА')", "23514");
-        row("benefit raised over 100 %", "update korvel.lgota set znachl = 101 where id_lgoti = :lgota", "23514");
+        row("benefit over 100 %", "insert into korvel.lgota(znachl, opisanie) values (150, 'СВЕРХ')",
+            "23514");
+        row("benefit below 0 %", "insert into korvel.lgota(znachl, opisanie) values (-1, 'НАЦЕНКА')",
+            "23514");
+        row("benefit raised over 100 %", "update korvel.lgota set znachl = 101 where id_lgoti = :lgota",
+            "23514");
         row("benefit of 100 %", "insert into korvel.lgota(znachl, opisanie) values (100, 'БЕСПЛАТНО')", "");
         row("benefit of 0 %", "insert into korvel.lgota(znachl, opisanie) values (0, 'НЕТ')", "");
         row("payment of no subscriber",
-            "insert into korvel.oplata(id_abonenta, data_platega, summa_platega) values (1, current_date, 1)", "23503");
+            "insert into korvel.oplata(id_abonenta, data_platega, summa_platega) values (1, current_date, 1)",
+            "23503");
     }
     void rules() {
         QFETCH(QString, sql);
@@ -136,11 +165,14 @@ private slots:
     // The workstation fills the scratch table on every activation; a second fill while rows
     // are there must fail as a whole, leaving one row per subscriber.
     void secondDisconnectionFillIsRefusedWhole() {
-        const QString disconnected = QStringLiteral(
-            "insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  from korvel.d_abonenta where otkl=true");
-        const QString connected =
-            QStringLiteral("insert into korvel.otkl select id_abonenta, 0 as xxx  from korvel.d_abonenta where otkl=false");
-        m_s->exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 3 where id_abonenta = :caller", m_ids);
+        const QString disconnected =
+            QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  "
+                           "from korvel.d_abonenta where otkl=true");
+        const QString connected = QStringLiteral(
+            "insert into korvel.otkl select id_abonenta, 0 as xxx  from korvel.d_abonenta where otkl=false");
+        m_s->exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 3 where id_abonenta = "
+                  ":caller",
+                  m_ids);
         m_s->exec(disconnected);
         m_s->exec(connected);
         const int subscribers = count("abonenti");
@@ -158,7 +190,8 @@ private slots:
         m_s->exec(disconnected);
         QCOMPARE(count("otkl"), 1);
         m_s->exec("delete from korvel.otkl");
-        m_s->exec("update korvel.abonenti set otkl = false, data_otkl = null where id_abonenta = :caller", m_ids);
+        m_s->exec("update korvel.abonenti set otkl = false, data_otkl = null where id_abonenta = :caller",
+                  m_ids);
     }
 
     // Account numbers have six digits, and a typed number never collides with a later one.
@@ -188,10 +221,13 @@ private slots:
         QTest::addColumn<QString>("apartmentLetter");
         QTest::addColumn<QString>("house_s_literoy");
         QTest::addColumn<QString>("nlk");
-        QTest::newRow("letters") << 5 << QString::fromUtf8("Б") << 12 << QString::fromUtf8("А") << QString::fromUtf8("5Б")
-                                 << QString::fromUtf8("12А");
-        QTest::newRow("no letters") << 15 << QString() << 7 << QString() << "15" << "7";
-        QTest::newRow("empty letters") << 25 << "" << 8 << "" << "25" << "8";
+        QTest::newRow("letters") << 5 << QString::fromUtf8("Б") << 12 << QString::fromUtf8("А")
+                                 << QString::fromUtf8("5Б") << QString::fromUtf8("12А");
+        QTest::newRow("no letters") << 15 << QString() << 7 << QString() << "15"
+                                    << "7";
+        QTest::newRow("empty letters") << 25 << "" << 8 << ""
+                                       << "25"
+                                       << "8";
     }
     void addressTexts() {
         QFETCH(int, house);
@@ -214,13 +250,17 @@ private slots:
         db::Params key;
         key.optional("a", account).optional("p", entrance);
         for (const char* view : {"d_abonenta", "d_abonenta1", "d_dolg1", "d_oplata", "d_zayavka"}) {
-            const db::Result r = m_s->exec(QStringLiteral("select n_dom_s_literoy, nlk from korvel.%1 where id_abonenta = :a")
-                                               .arg(QLatin1String(view)), key);
+            const db::Result r =
+                m_s->exec(QStringLiteral("select n_dom_s_literoy, nlk from korvel.%1 where id_abonenta = :a")
+                              .arg(QLatin1String(view)),
+                          key);
             QCOMPARE(r.rowCount(), 1);
             QCOMPARE(r.text(0, 0), house_s_literoy);
             QCOMPARE(r.text(0, 1), nlk);
         }
-        QCOMPARE(m_s->exec("select n_dom_s_literoy from korvel.d_podezda where id_podezd = :p", key).scalar().toString(),
+        QCOMPARE(m_s->exec("select n_dom_s_literoy from korvel.d_podezda where id_podezd = :p", key)
+                     .scalar()
+                     .toString(),
                  house_s_literoy);
     }
 
@@ -228,7 +268,8 @@ private slots:
     void addressTextsFromOneFunctionEach() {
         const db::Result r = m_s->exec(
             "select c.table_name, c.column_name, v.view_definition from information_schema.columns c"
-            " join information_schema.views v on v.table_schema = c.table_schema and v.table_name = c.table_name"
+            " join information_schema.views v on v.table_schema = c.table_schema and v.table_name = "
+            "c.table_name"
             " where c.table_schema = 'korvel' and c.column_name in ('n_dom_s_literoy', 'nlk')");
         QVERIFY(r.rowCount() >= 10);
         for (int i = 0; i < r.rowCount(); ++i) {
@@ -257,8 +298,9 @@ private slots:
 
         QCOMPARE(model::SchemaInstaller(*s).upgrade(), QStringList{"002_dates_and_periods.sql"});
         QCOMPARE(model::SchemaInstaller(*s).currentVersion(), 2);
-        const db::Result r = s->exec("select znachl, d_otkl, summa, n_dom_s_literoy from korvel.d_abonenta where id_abonenta = :a",
-                                     {{"a", account}});
+        const db::Result r = s->exec(
+            "select znachl, d_otkl, summa, n_dom_s_literoy from korvel.d_abonenta where id_abonenta = :a",
+            {{"a", account}});
         QCOMPARE(r.rowCount(), 1);
         QCOMPARE(r.text(0, 0), QStringLiteral("150"));
         QCOMPARE(r.text(0, 1), QStringLiteral("12"));
@@ -266,7 +308,8 @@ private slots:
         QCOMPARE(r.text(0, 3), QStringLiteral("1"));
         QCOMPARE(s->exec("select count(*) from korvel.d_oplata").scalar().toLongLong(), 1);
         QVERIFY_THROWS_EXCEPTION(db::Error, fx.benefit(150, "НОВАЯ"));
-        const QString validated = "select convalidated from pg_constraint where conname = 'lgota_znachl_range'";
+        const QString validated =
+            "select convalidated from pg_constraint where conname = 'lgota_znachl_range'";
         QCOMPARE(s->exec(validated).scalar().toBool(), false);
         QCOMPARE(m_s->exec(validated).scalar().toBool(), true); // a clean register is checked whole
     }
@@ -275,26 +318,31 @@ private slots:
     void viewColumns_data() {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("columns");
-        const char* abonenta = "id_abonenta id_podezd otkl fio city street n_dom litera_doma n_podezda n_kvartiri n_phone "
-                               "znachenie znachl data_zakld prichina summa data_otkl dni_otkl d_otkl korpus dolg summa2 "
-                               "mesrab id_tarifa id_gorod n_kvartiri_liter e_mail n_dom_s_literoy nlk";
+        const char* abonenta =
+            "id_abonenta id_podezd otkl fio city street n_dom litera_doma n_podezda n_kvartiri n_phone "
+            "znachenie znachl data_zakld prichina summa data_otkl dni_otkl d_otkl korpus dolg summa2 "
+            "mesrab id_tarifa id_gorod n_kvartiri_liter e_mail n_dom_s_literoy nlk";
         QTest::newRow("d_abonenta") << "d_abonenta" << abonenta;
         QTest::newRow("d_abonenta1") << "d_abonenta1" << abonenta;
-        QTest::newRow("d_podezda") << "d_podezda"
-                                   << "id_podezd id_street city street n_dom litera_doma korpus n_podezda data_montaga "
-                                      "data_nachisl parol data_nachis name n_dom_s_literoy";
-        QTest::newRow("d_oplata") << "d_oplata"
-                                  << "oplata_id id_abonenta data_platega summa_platega prizn fio otkl dolg summa2 n_kvartiri "
-                                     "n_kvartiri_liter nlk id_podezd n_podezda n_dom litera_doma n_dom_s_literoy korpus "
-                                     "id_street street city";
-        QTest::newRow("d_dolg1") << "d_dolg1"
-                                 << "id_abonenta xxx id_podezd otkl fio city street n_dom litera_doma korpus n_podezda "
-                                    "n_kvartiri n_kvartiri_liter nlk n_dom_s_literoy n_phone e_mail znachenie znachl "
-                                    "data_zakld prichina summa summa2 dolg mesrab";
-        QTest::newRow("d_zayavka") << "d_zayavka"
-                                   << "id_zayavki data_vvoda id_abonenta text_zayavki status data_vipolneniya chto_sdelsno "
-                                      "id_sotrudnika fio_sot fio n_kvartiri n_kvartiri_liter nlk id_podezd n_podezda n_dom "
-                                      "litera_doma n_dom_s_literoy korpus street city";
+        QTest::newRow("d_podezda")
+            << "d_podezda"
+            << "id_podezd id_street city street n_dom litera_doma korpus n_podezda data_montaga "
+               "data_nachisl parol data_nachis name n_dom_s_literoy";
+        QTest::newRow("d_oplata")
+            << "d_oplata"
+            << "oplata_id id_abonenta data_platega summa_platega prizn fio otkl dolg summa2 n_kvartiri "
+               "n_kvartiri_liter nlk id_podezd n_podezda n_dom litera_doma n_dom_s_literoy korpus "
+               "id_street street city";
+        QTest::newRow("d_dolg1")
+            << "d_dolg1"
+            << "id_abonenta xxx id_podezd otkl fio city street n_dom litera_doma korpus n_podezda "
+               "n_kvartiri n_kvartiri_liter nlk n_dom_s_literoy n_phone e_mail znachenie znachl "
+               "data_zakld prichina summa summa2 dolg mesrab";
+        QTest::newRow("d_zayavka")
+            << "d_zayavka"
+            << "id_zayavki data_vvoda id_abonenta text_zayavki status data_vipolneniya chto_sdelsno "
+               "id_sotrudnika fio_sot fio n_kvartiri n_kvartiri_liter nlk id_podezd n_podezda n_dom "
+               "litera_doma n_dom_s_literoy korpus street city";
     }
     void viewColumns() {
         QFETCH(QString, view);

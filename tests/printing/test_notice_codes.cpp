@@ -21,14 +21,22 @@ void TestNoticeCodes::barcode_data() {
     QTest::addColumn<qint64>("account");
     QTest::addColumn<double>("koplsh");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("worked example") << "5050505050" << qint64(100245) << 1000000350.0 << "50505050501002451000000350";
-    QTest::newRow("12-digit taxpayer") << "505050505050" << qint64(100245) << 1000000350.0 << "5050505050501002451000000350";
-    QTest::newRow("half a rouble rounds up") << "5050505050" << qint64(100245) << 1000000350.5 << "50505050501002451000000351";
-    QTest::newRow("just under a half rounds down") << "5050505050" << qint64(100245) << 1000000350.49 << "50505050501002451000000350";
-    QTest::newRow("kopecks from a sum of doubles") << "5050505050" << qint64(7) << (1000000000.0 + 0.1 + 0.4) << "505050505071000000001";
-    QTest::newRow("nothing to pay") << "5050505050" << qint64(100245) << 1000000000.0 << "50505050501002451000000000";
-    QTest::newRow("paid ahead keeps ten digits") << "5050505050" << qint64(100245) << 999999500.0 << "50505050501002450999999500";
-    QTest::newRow("paid ahead, half rounds up") << "5050505050" << qint64(100245) << 999999499.5 << "50505050501002450999999500";
+    QTest::newRow("worked example") << "5050505050" << qint64(100245) << 1000000350.0
+                                    << "50505050501002451000000350";
+    QTest::newRow("12-digit taxpayer")
+        << "505050505050" << qint64(100245) << 1000000350.0 << "5050505050501002451000000350";
+    QTest::newRow("half a rouble rounds up")
+        << "5050505050" << qint64(100245) << 1000000350.5 << "50505050501002451000000351";
+    QTest::newRow("just under a half rounds down")
+        << "5050505050" << qint64(100245) << 1000000350.49 << "50505050501002451000000350";
+    QTest::newRow("kopecks from a sum of doubles")
+        << "5050505050" << qint64(7) << (1000000000.0 + 0.1 + 0.4) << "505050505071000000001";
+    QTest::newRow("nothing to pay") << "5050505050" << qint64(100245) << 1000000000.0
+                                    << "50505050501002451000000000";
+    QTest::newRow("paid ahead keeps ten digits")
+        << "5050505050" << qint64(100245) << 999999500.0 << "50505050501002450999999500";
+    QTest::newRow("paid ahead, half rounds up")
+        << "5050505050" << qint64(100245) << 999999499.5 << "50505050501002450999999500";
     QTest::newRow("beyond the field is no barcode") << "5050505050" << qint64(100245) << -1.0 << "";
 }
 
@@ -44,8 +52,10 @@ void TestNoticeCodes::barcode() {
 
 void TestNoticeCodes::barcodeForAmount() {
     // The year notice's amount carries no offset; the barcode adds it.
-    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, 3800), QStringLiteral("50505050501002451000003800"));
-    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, -500), QStringLiteral("50505050501002450999999500"));
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, 3800),
+             QStringLiteral("50505050501002451000003800"));
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, -500),
+             QStringLiteral("50505050501002450999999500"));
 }
 
 void TestNoticeCodes::qrSum_data() {
@@ -63,7 +73,8 @@ void TestNoticeCodes::qrSum() {
     QFETCH(QString, sum);
     PaymentQrFields f;
     f.amount = kopl;
-    QVERIFY2(paymentQrText(f).contains(QStringLiteral("|Sum=") + sum + QStringLiteral("|")), qPrintable(paymentQrText(f)));
+    QVERIFY2(paymentQrText(f).contains(QStringLiteral("|Sum=") + sum + QStringLiteral("|")),
+             qPrintable(paymentQrText(f)));
 }
 
 void TestNoticeCodes::qrText() {
@@ -82,9 +93,10 @@ void TestNoticeCodes::qrText() {
     f.korpus = QStringLiteral("2");
     f.apartment = QStringLiteral("12");
     QCOMPARE(paymentQrText(f),
-             QStringLiteral("ST00012|Name=ООО \"ДОМОФОН СЕРВИС\"|PersonalAcc=40702810900000000001|BankName=ПАО СБЕРБАНК"
-                            "|BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=5050505050|PersAcc=100245"
-                            "|Sum=35000|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,к.2,кв.12"));
+             QStringLiteral(
+                 "ST00012|Name=ООО \"ДОМОФОН СЕРВИС\"|PersonalAcc=40702810900000000001|BankName=ПАО СБЕРБАНК"
+                 "|BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=5050505050|PersAcc=100245"
+                 "|Sum=35000|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,к.2,кв.12"));
 }
 
 QTEST_MAIN(TestNoticeCodes)

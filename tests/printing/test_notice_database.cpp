@@ -19,7 +19,9 @@ const QString kQr = QStringLiteral(
     "|BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=5050505050|PersAcc=100245|Sum=35000"
     "|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,к.2,кв.12");
 
-QString binPath(const QString& name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
+QString binPath(const QString& name) {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
 
 } // namespace
 
@@ -46,7 +48,8 @@ void TestNoticeDatabase::initTestCase() {
     testsupport::Fixture f(*m_session);
     const int city = f.city(QStringLiteral("МОСКВА"));
     const int street = f.street(city, QStringLiteral("ЛЕНИНА"));
-    const int entrance = f.entrance(street, 5, 3, QStringLiteral("Б"), QStringLiteral("2"), f.firm(QStringLiteral("ФИРМА")));
+    const int entrance =
+        f.entrance(street, 5, 3, QStringLiteral("Б"), QStringLiteral("2"), f.firm(QStringLiteral("ФИРМА")));
     testsupport::Fixture::Subscriber s;
     s.entrance = entrance;
     s.apartment = 12;
@@ -56,12 +59,17 @@ void TestNoticeDatabase::initTestCase() {
     s.chargeStart = QDate::currentDate(); // nothing charged yet: one month in advance is 350
     s.account = 100245;
     f.subscriber(s);
-    m_session->exec(QStringLiteral(
-                        "insert into korvel.dann(nazvanie, r_shet, k_shet, bank, bik, inn, tel) "
-                        "values (:n, :r, :k, :b, :bik, :inn, :tel)"),
-                    {{"n", "ООО \"ДОМОФОН-СЕРВИС\""}, {"r", "40702810900000000001"}, {"k", "30101810400000000225"},
-                     {"b", "ПАО СБЕРБАНК"}, {"bik", "044525225"}, {"inn", "5050505050"}, {"tel", "8 (495) 123-45-67"}});
-    m_session->exec(QStringLiteral("insert into korvel.baner(text_baner) values (:t)"), {{"t", "Оплачивайте вовремя!"}});
+    m_session->exec(QStringLiteral("insert into korvel.dann(nazvanie, r_shet, k_shet, bank, bik, inn, tel) "
+                                   "values (:n, :r, :k, :b, :bik, :inn, :tel)"),
+                    {{"n", "ООО \"ДОМОФОН-СЕРВИС\""},
+                     {"r", "40702810900000000001"},
+                     {"k", "30101810400000000225"},
+                     {"b", "ПАО СБЕРБАНК"},
+                     {"bik", "044525225"},
+                     {"inn", "5050505050"},
+                     {"tel", "8 (495) 123-45-67"}});
+    m_session->exec(QStringLiteral("insert into korvel.baner(text_baner) values (:t)"),
+                    {{"t", "Оплачивайте вовремя!"}});
 }
 
 void TestNoticeDatabase::noticeOfStoredSubscriber() {
@@ -69,15 +77,18 @@ void TestNoticeDatabase::noticeOfStoredSubscriber() {
     QVERIFY2(r.load(binPath(QStringLiteral("report/Квитанция.fr3"))), qPrintable(r.errorText()));
     r.setDataSet(QStringLiteral("frxDBDataset1"),
                  m_session->exec(model::ChargeStatements::wholeRegister(model::ChargingMode::InAdvance, 1)));
-    r.setDataSet(QStringLiteral("frxDBDataset2"), m_session->exec(QStringLiteral("select * from korvel.dann order by id ASC")));
-    r.setDataSet(QStringLiteral("frxDBDataset3"), m_session->exec(QStringLiteral("select * from korvel.baner")));
+    r.setDataSet(QStringLiteral("frxDBDataset2"),
+                 m_session->exec(QStringLiteral("select * from korvel.dann order by id ASC")));
+    r.setDataSet(QStringLiteral("frxDBDataset3"),
+                 m_session->exec(QStringLiteral("select * from korvel.baner")));
     r.setVariable(QStringLiteral("mesy"), QStringLiteral("'Ноябрь 2016г. '"));
     printing::installNoticeFunctions(r.data());
     const QString pdf = m_dir.filePath(QStringLiteral("stored.pdf"));
     QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
     QCOMPARE(pdftools::pageCount(pdf), 1);
     const QString text = pdftools::text(pdf).simplified();
-    QVERIFY2(text.contains(QStringLiteral("Адрес: г. МОСКВА ул. ЛЕНИНА д. 5Б корп. 2 под. 3 кв. 12")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Адрес: г. МОСКВА ул. ЛЕНИНА д. 5Б корп. 2 под. 3 кв. 12")),
+             qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Оплачивайте вовремя!")));
     const QStringList codes = pdftools::decodePage(pdf, 1);
     QVERIFY2(codes.contains(kBarcode), qPrintable(codes.join('\n')));
@@ -86,7 +97,8 @@ void TestNoticeDatabase::noticeOfStoredSubscriber() {
 
 int TestNoticeDatabase::runKorvelctl(const QStringList& args, QString* output) {
     QProcess p;
-    p.start(binPath(QStringLiteral("korvelctl")), QStringList{QStringLiteral("report"), QStringLiteral("--database"), m_db->name()} + args);
+    p.start(binPath(QStringLiteral("korvelctl")),
+            QStringList{QStringLiteral("report"), QStringLiteral("--database"), m_db->name()} + args);
     if (!p.waitForFinished(120000))
         return -1;
     if (output)
@@ -97,13 +109,14 @@ int TestNoticeDatabase::runKorvelctl(const QStringList& args, QString* output) {
 void TestNoticeDatabase::korvelctlRendersStatements() {
     const QString pdf = m_dir.filePath(QStringLiteral("ctl.pdf"));
     QString out;
-    const int rc = runKorvelctl({QStringLiteral("--template"), binPath(QStringLiteral("report/двойные/Квитанция.fr3")),
-                                 QStringLiteral("--pdf"), pdf,
-                                 QStringLiteral("--sql"), QStringLiteral("frxDBDataset1=") +
-                                     model::ChargeStatements::wholeRegister(model::ChargingMode::InAdvance, 1) + QStringLiteral(";"),
-                                 QStringLiteral("--sql"), QStringLiteral("frxDBDataset2=select * from korvel.dann order by id ASC"),
-                                 QStringLiteral("--var"), QStringLiteral("mesy=Ноябрь 2016г. ")},
-                                &out);
+    const int rc = runKorvelctl(
+        {QStringLiteral("--template"), binPath(QStringLiteral("report/двойные/Квитанция.fr3")),
+         QStringLiteral("--pdf"), pdf, QStringLiteral("--sql"),
+         QStringLiteral("frxDBDataset1=") +
+             model::ChargeStatements::wholeRegister(model::ChargingMode::InAdvance, 1) + QStringLiteral(";"),
+         QStringLiteral("--sql"), QStringLiteral("frxDBDataset2=select * from korvel.dann order by id ASC"),
+         QStringLiteral("--var"), QStringLiteral("mesy=Ноябрь 2016г. ")},
+        &out);
     QVERIFY2(rc == 0, qPrintable(out));
     QVERIFY(pdftools::text(pdf).simplified().contains(QStringLiteral("К оплате за Ноябрь 2016г.")));
     const QStringList codes = pdftools::decodePage(pdf, 1);
@@ -126,8 +139,9 @@ void TestNoticeDatabase::korvelctlRefusesWhatIsNotOneSelect() {
     const QString pdf = m_dir.filePath(QStringLiteral("refused.pdf"));
     QFile::remove(pdf);
     QString out;
-    const int rc = runKorvelctl({QStringLiteral("--template"), binPath(QStringLiteral("report/Квитанция.fr3")),
-                                 QStringLiteral("--pdf"), pdf, QStringLiteral("--sql"), QStringLiteral("frxDBDataset3=") + sql},
+    const int rc = runKorvelctl({QStringLiteral("--template"),
+                                 binPath(QStringLiteral("report/Квитанция.fr3")), QStringLiteral("--pdf"),
+                                 pdf, QStringLiteral("--sql"), QStringLiteral("frxDBDataset3=") + sql},
                                 &out);
     QCOMPARE(rc, 1);
     QVERIFY2(out.contains(QStringLiteral("frxDBDataset3")), qPrintable(out));

@@ -13,9 +13,13 @@ private slots:
     void firstMissing_data() {
         QTest::addColumn<int>("filled"); // how many of the six values, in check order, are given
         QTest::addColumn<QString>("message");
-        const QStringList messages = {"Выберите город", "Выберите улицу", "Введите номер дома",
-                                      "Ввведите номер подъезда", "Введите дату окончания гарантии",
-                                      "Введите дату монтажа", ""};
+        const QStringList messages = {"Выберите город",
+                                      "Выберите улицу",
+                                      "Введите номер дома",
+                                      "Ввведите номер подъезда",
+                                      "Введите дату окончания гарантии",
+                                      "Введите дату монтажа",
+                                      ""};
         for (int i = 0; i <= 6; ++i)
             QTest::newRow(qPrintable(QString::number(i))) << i << messages[i];
     }

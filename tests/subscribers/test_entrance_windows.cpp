@@ -92,10 +92,12 @@ private slots:
         WindowHarness::click(w, "BitBtn1");
         QCOMPARE(h->dialogs.messages().size(), messages);
         // No maker, code, letter or count needed; the empty building is stored as "-".
-        QCOMPARE(h->scalar("select concat_ws('|', id_street, n_dom, n_podezda, korpus, data_montaga, data_nachisl, "
-                           "coalesce(id_firmi::text, 'null')) from korvel.podezd")
-                     .toString(),
-                 QStringLiteral("%1|12|3|-|2024-02-01|2030-01-31|null").arg(streetId));
+        QCOMPARE(
+            h->scalar(
+                 "select concat_ws('|', id_street, n_dom, n_podezda, korpus, data_montaga, data_nachisl, "
+                 "coalesce(id_firmi::text, 'null')) from korvel.podezd")
+                .toString(),
+            QStringLiteral("%1|12|3|-|2024-02-01|2030-01-31|null").arg(streetId));
         QVERIFY(w->isVisible());
         w->close();
     }
@@ -231,9 +233,10 @@ private slots:
         w = h->run(CommandId::DeleteEntrance);
         WindowHarness::click(w, "Button1");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text,
-                 QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления выбраного "
-                                "подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+        QCOMPARE(
+            h->dialogs.lastMessage().text,
+            QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления выбраного "
+                           "подьезда необходимо удалить \n информацию из таблицы абоненты! "));
         QVERIFY(!w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 1);
 
@@ -251,10 +254,14 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("expected"); // data_nachis of the current and of the other entrance
         QTest::addColumn<bool>("allAfter");
-        QTest::newRow("one entrance") << false << "BitBtn1" << "2024-05-31|2020-01-01" << false;
-        QTest::newRow("all entrances") << true << "BitBtn3" << "2024-05-31|2024-05-31" << false;
-        QTest::newRow("cancel, single form") << false << "BitBtn2" << "2020-01-01|2020-01-01" << false;
-        QTest::newRow("cancel keeps the all form") << true << "BitBtn2" << "2020-01-01|2020-01-01" << true;
+        QTest::newRow("one entrance") << false << "BitBtn1"
+                                      << "2024-05-31|2020-01-01" << false;
+        QTest::newRow("all entrances") << true << "BitBtn3"
+                                       << "2024-05-31|2024-05-31" << false;
+        QTest::newRow("cancel, single form") << false << "BitBtn2"
+                                             << "2020-01-01|2020-01-01" << false;
+        QTest::newRow("cancel keeps the all form") << true << "BitBtn2"
+                                                   << "2020-01-01|2020-01-01" << true;
     }
     void chargeDate() {
         QFETCH(bool, all);
@@ -279,10 +286,11 @@ private slots:
         QCOMPARE(WindowHarness::child<QWidget>(d, "BitBtn3")->isVisible(), all);
         WindowHarness::click(d, button);
         QVERIFY(!d->isVisible());
-        const QString got = h->scalar("select (select data_nachis::text from korvel.podezd where id_podezd = :c) || '|' "
-                                      "|| (select data_nachis::text from korvel.podezd where id_podezd = :o)",
-                                      {{"c", current}, {"o", other}})
-                                .toString();
+        const QString got =
+            h->scalar("select (select data_nachis::text from korvel.podezd where id_podezd = :c) || '|' "
+                      "|| (select data_nachis::text from korvel.podezd where id_podezd = :o)",
+                      {{"c", current}, {"o", other}})
+                .toString();
         QCOMPARE(got, expected);
         QCOMPARE(d->allEntrancesMode(), allAfter);
         QCOMPARE(h->workstation->entrances().value(0, "data_nachis").toDate().toString(Qt::ISODate),

@@ -13,7 +13,10 @@ namespace {
 
 std::atomic<int> g_counter{0};
 
-QString quoteIdent(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+QString quoteIdent(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
 
 } // namespace
 
@@ -28,8 +31,10 @@ TestDatabase::TestDatabase()
     s.database = QStringLiteral("postgres");
     db::Session admin(s);
     admin.open();
-    admin.execIgnoringErrors(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(m_name)));
-    admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(quoteIdent(m_name), quoteIdent(templateName())));
+    admin.execIgnoringErrors(
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(m_name)));
+    admin.exec(
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(quoteIdent(m_name), quoteIdent(templateName())));
 }
 
 TestDatabase::~TestDatabase() {
@@ -57,24 +62,36 @@ std::unique_ptr<db::Session> TestDatabase::connect() const {
 }
 
 int Fixture::city(const QString& name) {
-    return int(m_session.exec(QStringLiteral("insert into korvel.gorod(city) values (:c) returning id_gorod"),
-                              {{QStringLiteral("c"), name}}).scalar().toLongLong());
+    return int(m_session
+                   .exec(QStringLiteral("insert into korvel.gorod(city) values (:c) returning id_gorod"),
+                         {{QStringLiteral("c"), name}})
+                   .scalar()
+                   .toLongLong());
 }
 
 int Fixture::street(int cityId, const QString& name) {
-    return int(m_session.exec(QStringLiteral("insert into korvel.street(id_gorod, street) values (:g, :s) returning id_street"),
-                              {{QStringLiteral("g"), cityId}, {QStringLiteral("s"), name}}).scalar().toLongLong());
+    return int(
+        m_session
+            .exec(QStringLiteral(
+                      "insert into korvel.street(id_gorod, street) values (:g, :s) returning id_street"),
+                  {{QStringLiteral("g"), cityId}, {QStringLiteral("s"), name}})
+            .scalar()
+            .toLongLong());
 }
 
 int Fixture::firm(const QString& name) {
-    return int(m_session.exec(QStringLiteral("insert into korvel.firma(name) values (:n) returning id_firmi"),
-                              {{QStringLiteral("n"), name}}).scalar().toLongLong());
+    return int(m_session
+                   .exec(QStringLiteral("insert into korvel.firma(name) values (:n) returning id_firmi"),
+                         {{QStringLiteral("n"), name}})
+                   .scalar()
+                   .toLongLong());
 }
 
-int Fixture::entrance(int streetId, int house, int entranceNumber, const QString& houseLetter, const QString& korpus,
-                      int firmId) {
+int Fixture::entrance(int streetId, int house, int entranceNumber, const QString& houseLetter,
+                      const QString& korpus, int firmId) {
     return int(m_session
-                   .exec(QStringLiteral("insert into korvel.podezd(id_street, id_firmi, n_dom, litera_doma, korpus, n_podezda, koll_abon)"
+                   .exec(QStringLiteral("insert into korvel.podezd(id_street, id_firmi, n_dom, litera_doma, "
+                                        "korpus, n_podezda, koll_abon)"
                                         " values (:s, :f, :d, :l, :k, :p, 20) returning id_podezd"),
                          {{QStringLiteral("s"), streetId},
                           {QStringLiteral("f"), firmId ? QVariant(firmId) : QVariant()},
@@ -88,60 +105,85 @@ int Fixture::entrance(int streetId, int house, int entranceNumber, const QString
 
 int Fixture::tariff(double value, const QString& description) {
     const QString d = description.isEmpty() ? QStringLiteral("Тариф %1").arg(++m_counter) : description;
-    return int(m_session.exec(QStringLiteral("insert into korvel.tarifi(znachenie, opisanie) values (:z, :o) returning id_tarifa"),
-                              {{QStringLiteral("z"), value}, {QStringLiteral("o"), d}}).scalar().toLongLong());
+    return int(
+        m_session
+            .exec(QStringLiteral(
+                      "insert into korvel.tarifi(znachenie, opisanie) values (:z, :o) returning id_tarifa"),
+                  {{QStringLiteral("z"), value}, {QStringLiteral("o"), d}})
+            .scalar()
+            .toLongLong());
 }
 
 int Fixture::benefit(int percent, const QString& description) {
     const QString d = description.isEmpty() ? QStringLiteral("Льгота %1").arg(++m_counter) : description;
-    return int(m_session.exec(QStringLiteral("insert into korvel.lgota(znachl, opisanie) values (:z, :o) returning id_lgoti"),
-                              {{QStringLiteral("z"), percent}, {QStringLiteral("o"), d}}).scalar().toLongLong());
+    return int(m_session
+                   .exec(QStringLiteral(
+                             "insert into korvel.lgota(znachl, opisanie) values (:z, :o) returning id_lgoti"),
+                         {{QStringLiteral("z"), percent}, {QStringLiteral("o"), d}})
+                   .scalar()
+                   .toLongLong());
 }
 
 qint64 Fixture::subscriber(const Subscriber& s) {
-    db::Params p{{QStringLiteral("podezd"), s.entrance},
-                 {QStringLiteral("kv"), s.apartment},
-                 {QStringLiteral("lit"), s.apartmentLetter.isNull() ? QVariant() : QVariant(s.apartmentLetter)},
-                 {QStringLiteral("fio"), s.fio},
-                 {QStringLiteral("tarif"), s.tariff},
-                 {QStringLiteral("lgota"), s.benefit},
-                 {QStringLiteral("zakld"), s.chargeStart},
-                 {QStringLiteral("summa"), s.summa},
-                 {QStringLiteral("summa2"), s.summa2},
-                 {QStringLiteral("dolg"), s.dolg},
-                 {QStringLiteral("otkl"), s.disconnected},
-                 {QStringLiteral("dotkl"), s.disconnectedOn.isValid() ? QVariant(s.disconnectedOn) : QVariant()},
-                 {QStringLiteral("d_otkl"), s.earlierDisconnectedDays}};
-    QString columns = QStringLiteral("id_podezd, n_kvartiri, n_kvartiri_liter, fio, id_tarifa, id_lgoti, data_zakld, summa, summa2, dolg, otkl, data_otkl, d_otkl");
-    QString values = QStringLiteral(":podezd, :kv, :lit, :fio, :tarif, :lgota, :zakld, :summa, :summa2, :dolg, :otkl, :dotkl, :d_otkl");
+    db::Params p{
+        {QStringLiteral("podezd"), s.entrance},
+        {QStringLiteral("kv"), s.apartment},
+        {QStringLiteral("lit"), s.apartmentLetter.isNull() ? QVariant() : QVariant(s.apartmentLetter)},
+        {QStringLiteral("fio"), s.fio},
+        {QStringLiteral("tarif"), s.tariff},
+        {QStringLiteral("lgota"), s.benefit},
+        {QStringLiteral("zakld"), s.chargeStart},
+        {QStringLiteral("summa"), s.summa},
+        {QStringLiteral("summa2"), s.summa2},
+        {QStringLiteral("dolg"), s.dolg},
+        {QStringLiteral("otkl"), s.disconnected},
+        {QStringLiteral("dotkl"), s.disconnectedOn.isValid() ? QVariant(s.disconnectedOn) : QVariant()},
+        {QStringLiteral("d_otkl"), s.earlierDisconnectedDays}};
+    QString columns = QStringLiteral("id_podezd, n_kvartiri, n_kvartiri_liter, fio, id_tarifa, id_lgoti, "
+                                     "data_zakld, summa, summa2, dolg, otkl, data_otkl, d_otkl");
+    QString values = QStringLiteral(
+        ":podezd, :kv, :lit, :fio, :tarif, :lgota, :zakld, :summa, :summa2, :dolg, :otkl, :dotkl, :d_otkl");
     if (s.account) {
         columns += QStringLiteral(", id_abonenta");
         values += QStringLiteral(", :acc");
         p.insert(QStringLiteral("acc"), s.account);
     }
-    return m_session.exec(QStringLiteral("insert into korvel.abonenti(%1) values (%2) returning id_abonenta").arg(columns, values), p)
+    return m_session
+        .exec(QStringLiteral("insert into korvel.abonenti(%1) values (%2) returning id_abonenta")
+                  .arg(columns, values),
+              p)
         .scalar()
         .toLongLong();
 }
 
 int Fixture::payment(qint64 account, const QDate& date, double amount, const QString& place) {
-    return int(m_session
-                   .exec(QStringLiteral("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn)"
-                                        " values (:a, :d, :s, :p) returning oplata_id"),
-                         {{QStringLiteral("a"), account}, {QStringLiteral("d"), date}, {QStringLiteral("s"), amount},
-                          {QStringLiteral("p"), place}})
-                   .scalar()
-                   .toLongLong());
+    return int(
+        m_session
+            .exec(QStringLiteral("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn)"
+                                 " values (:a, :d, :s, :p) returning oplata_id"),
+                  {{QStringLiteral("a"), account},
+                   {QStringLiteral("d"), date},
+                   {QStringLiteral("s"), amount},
+                   {QStringLiteral("p"), place}})
+            .scalar()
+            .toLongLong());
 }
 
 int Fixture::employee(const QString& name, const QString& status) {
-    return int(m_session.exec(QStringLiteral("insert into korvel.sotrudnik(fio_sot, status) values (:f, :s) returning id_sotrudnika"),
-                              {{QStringLiteral("f"), name}, {QStringLiteral("s"), status}}).scalar().toLongLong());
+    return int(
+        m_session
+            .exec(
+                QStringLiteral(
+                    "insert into korvel.sotrudnik(fio_sot, status) values (:f, :s) returning id_sotrudnika"),
+                {{QStringLiteral("f"), name}, {QStringLiteral("s"), status}})
+            .scalar()
+            .toLongLong());
 }
 
 int Fixture::request(int entrance, qint64 account, int employeeId, const QString& text) {
     return int(m_session
-                   .exec(QStringLiteral("insert into korvel.zayavka(id_podezd, id_abonenta, id_sotrudnika, text_zayavki, data_vvoda, status)"
+                   .exec(QStringLiteral("insert into korvel.zayavka(id_podezd, id_abonenta, id_sotrudnika, "
+                                        "text_zayavki, data_vvoda, status)"
                                         " values (:p, :a, :e, :t, current_date, false) returning id_zayavki"),
                          {{QStringLiteral("p"), entrance},
                           {QStringLiteral("a"), account ? QVariant(account) : QVariant()},

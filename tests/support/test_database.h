@@ -59,10 +59,12 @@ public:
         qint64 account = 0; // 0: assigned by the database
     };
     qint64 subscriber(const Subscriber& s);
-    int payment(qint64 account, const QDate& date, double amount, const QString& place = QStringLiteral("Офис"));
+    int payment(qint64 account, const QDate& date, double amount,
+                const QString& place = QStringLiteral("Офис"));
     int employee(const QString& name, const QString& status = QStringLiteral("Работает"));
     // A service request for an entrance, from a subscriber (0: none), given to an employee (0: none).
-    int request(int entrance, qint64 account = 0, int employeeId = 0, const QString& text = QStringLiteral("НЕ РАБОТАЕТ ДОМОФОН"));
+    int request(int entrance, qint64 account = 0, int employeeId = 0,
+                const QString& text = QStringLiteral("НЕ РАБОТАЕТ ДОМОФОН"));
 
     // A city, street, firm, entrance, tariff and zero benefit in one call, for tests that need
     // just "somewhere" to put subscribers.

@@ -4,7 +4,8 @@
 
 namespace korvelctl {
 
-ArgumentReader::ArgumentReader(const QStringList& args, const QStringList& valueOptions, const QStringList& flags) {
+ArgumentReader::ArgumentReader(const QStringList& args, const QStringList& valueOptions,
+                               const QStringList& flags) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (valueOptions.contains(a) || a == QLatin1String("--database")) {
@@ -33,7 +34,9 @@ QStringList ArgumentReader::values(const QString& option) const {
     return v;
 }
 
-bool ArgumentReader::flag(const QString& flag) const { return m_flags.contains(flag); }
+bool ArgumentReader::flag(const QString& flag) const {
+    return m_flags.contains(flag);
+}
 
 int usageError(const QString& message) {
     QTextStream(stderr) << "korvelctl: " << message << "\n";

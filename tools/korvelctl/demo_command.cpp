@@ -16,15 +16,18 @@ int runDemo(const QStringList& args) {
     db::Session session(database);
     session.open();
     if (session.exec(QStringLiteral("select to_regclass('korvel.abonenti') is null")).scalar().toBool())
-        return failure(QStringLiteral("database %1 has no schema korvel yet: run \"korvelctl init-db\" first").arg(database));
+        return failure(QStringLiteral("database %1 has no schema korvel yet: run \"korvelctl init-db\" first")
+                           .arg(database));
     if (session.exec(QStringLiteral("select exists (select 1 from korvel.abonenti)")).scalar().toBool()) {
         // The start-up script asks for the demo on every start: a register already there is kept.
         if (a.flag(QStringLiteral("--if-empty"))) {
-            QTextStream(stdout) << "database " << database << " already has subscribers: demo register not written\n";
+            QTextStream(stdout) << "database " << database
+                                << " already has subscribers: demo register not written\n";
             return 0;
         }
-        return failure(QStringLiteral("database %1 already has subscribers; the demo register fills only an empty one")
-                           .arg(database));
+        return failure(
+            QStringLiteral("database %1 already has subscribers; the demo register fills only an empty one")
+                .arg(database));
     }
     const int n = model::DemoRegister(session).fill();
     QTextStream(stdout) << "demo register written to " << database << ": " << n << " subscribers\n";

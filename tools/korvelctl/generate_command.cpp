@@ -23,7 +23,8 @@ int runGenerate(const QStringList& args) {
     bool ok = false;
     const int count = countText.toInt(&ok);
     if (!ok || count < 1)
-        return usageError(QStringLiteral("--subscribers must be a positive whole number, not \"%1\"").arg(countText));
+        return usageError(
+            QStringLiteral("--subscribers must be a positive whole number, not \"%1\"").arg(countText));
     model::RegisterGenerator::Options options;
     options.subscribers = count;
     const QString seedText = a.value(QStringLiteral("--seed"));
@@ -36,11 +37,16 @@ int runGenerate(const QStringList& args) {
     adminSettings.database = QStringLiteral("postgres");
     db::Session admin(adminSettings);
     admin.open();
-    if (!admin.exec(QStringLiteral("select exists (select 1 from pg_database where datname = :name)"),
-                    {{QStringLiteral("name"), database}}).scalar().toBool()) {
+    if (!admin
+             .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :name)"),
+                   {{QStringLiteral("name"), database}})
+             .scalar()
+             .toBool()) {
         // An identifier cannot be bound; quote it as the server would.
-        const QString quoted = admin.exec(QStringLiteral("select quote_ident(:name)"), {{QStringLiteral("name"), database}})
-                                   .scalar().toString();
+        const QString quoted =
+            admin.exec(QStringLiteral("select quote_ident(:name)"), {{QStringLiteral("name"), database}})
+                .scalar()
+                .toString();
         admin.exec(QStringLiteral("create database ") + quoted);
         QTextStream(stdout) << "created database " << database << "\n";
     }
@@ -51,13 +57,15 @@ int runGenerate(const QStringList& args) {
     model::SchemaInstaller(session).upgrade();
     model::RegisterGenerator generator(session);
     if (generator.registerExists())
-        return failure(QStringLiteral("database %1 already holds a register; generate fills only an empty one").arg(database));
+        return failure(
+            QStringLiteral("database %1 already holds a register; generate fills only an empty one")
+                .arg(database));
     QElapsedTimer timer;
     timer.start();
     const auto sum = generator.fill(options);
-    QTextStream(stdout) << "generated in " << database << ": " << sum.cities << " cities, " << sum.streets << " streets, "
-                        << sum.entrances << " entrances, " << sum.subscribers << " subscribers, " << sum.payments
-                        << " payments (" << timer.elapsed() << " ms)\n";
+    QTextStream(stdout) << "generated in " << database << ": " << sum.cities << " cities, " << sum.streets
+                        << " streets, " << sum.entrances << " entrances, " << sum.subscribers
+                        << " subscribers, " << sum.payments << " payments (" << timer.elapsed() << " ms)\n";
     return 0;
 }
 

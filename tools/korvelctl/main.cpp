@@ -19,9 +19,11 @@ const Command kCommands[] = {
     {"init-db", korvelctl::runInitDb, "create the schema korvel or bring it up to date"},
     {"demo", korvelctl::runDemo, "[--if-empty]: fill an empty database with a small demo register"},
     {"generate", korvelctl::runGenerate, "--subscribers N: a synthetic register for benchmarks"},
-    {"report", korvelctl::runReport, "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
+    {"report", korvelctl::runReport,
+     "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
     {"import", korvelctl::runImport, "[--format 1..8|csv|erp] FILE: import a bank payment file"},
-    {"pay", korvelctl::runPay, "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]: record one payment"},
+    {"pay", korvelctl::runPay,
+     "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]: record one payment"},
     {"archive", korvelctl::runArchive, "archive the payment register under today's month"},
     {"contract", korvelctl::runContract, "--account N --out FILE(.odt|.docx|.pdf): a subscriber's contract"},
     {"export", korvelctl::runExport,
@@ -45,7 +47,8 @@ int usage() {
 int main(int argc, char** argv) {
     // The report command draws text and pictures, which needs a GUI application object;
     // it runs without a display on the offscreen platform.
-    const bool needsGui = argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0);
+    const bool needsGui =
+        argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0);
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)

@@ -21,7 +21,8 @@ db::Result runSingleSelect(db::Session& session, QString sql) {
     while (sql.endsWith(QLatin1Char(';')))
         sql = sql.chopped(1).trimmed();
     const QByteArray text = "SELECT * FROM (\n" + sql.toUtf8() + "\n) AS report_rows";
-    PGresult* res = PQexecParams(session.handle(), text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PGresult* res =
+        PQexecParams(session.handle(), text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     if (PQresultStatus(res) != PGRES_TUPLES_OK) {
         const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
         const QString message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
@@ -44,8 +45,9 @@ bool splitAssignment(const QString& text, QString* name, QString* value) {
 } // namespace
 
 int runReport(const QStringList& args) {
-    const ArgumentReader a(args, {QStringLiteral("--template"), QStringLiteral("--pdf"), QStringLiteral("--sql"),
-                                  QStringLiteral("--var")},
+    const ArgumentReader a(args,
+                           {QStringLiteral("--template"), QStringLiteral("--pdf"), QStringLiteral("--sql"),
+                            QStringLiteral("--var")},
                            {});
     if (!a.ok())
         return usageError(a.error());

@@ -9,9 +9,13 @@ namespace app {
 
 LogoFile::LogoFile(QString reportDir) : m_reportDir(std::move(reportDir)) {}
 
-QString LogoFile::path() const { return QDir(m_reportDir).filePath(QStringLiteral("foto.jpg")); }
+QString LogoFile::path() const {
+    return QDir(m_reportDir).filePath(QStringLiteral("foto.jpg"));
+}
 
-bool LogoFile::exists() const { return QFileInfo(path()).isFile(); }
+bool LogoFile::exists() const {
+    return QFileInfo(path()).isFile();
+}
 
 bool LogoFile::replaceWith(const QString& source) const {
     const QFileInfo from(source);

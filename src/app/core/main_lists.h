@@ -7,14 +7,17 @@
 namespace app::sql {
 
 inline const QString kCities = QStringLiteral("select * from korvel.gorod ORDER BY id_gorod ASC");
-inline const QString kStreets = QStringLiteral("select * from korvel.street where id_gorod=:id_gorod ORDER BY street ASC");
-inline const QString kEntrancesOfStreet = QStringLiteral(
-    "select * from korvel.d_podezda where id_street=:id_street ORDER BY  n_dom ASC, korpus ASC, n_podezda ASC;");
+inline const QString kStreets =
+    QStringLiteral("select * from korvel.street where id_gorod=:id_gorod ORDER BY street ASC");
+inline const QString kEntrancesOfStreet =
+    QStringLiteral("select * from korvel.d_podezda where id_street=:id_street ORDER BY  n_dom ASC, korpus "
+                   "ASC, n_podezda ASC;");
 inline const QString kEntrancesOfCity = QStringLiteral(
     "select * from korvel.d_podezda where city=:city ORDER BY n_dom ASC, korpus ASC, n_podezda ASC;");
 inline const QString kRequisites = QStringLiteral("select * from korvel.dann");
-inline const QString kFillOtklDisconnected = QStringLiteral(
-    "insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  from korvel.d_abonenta where otkl=true");
+inline const QString kFillOtklDisconnected =
+    QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  from "
+                   "korvel.d_abonenta where otkl=true");
 inline const QString kFillOtklConnected = QStringLiteral(
     "insert into korvel.otkl select id_abonenta, 0 as xxx  from korvel.d_abonenta where otkl=false");
 inline const QString kEmptyOtkl = QStringLiteral("delete from korvel.otkl");

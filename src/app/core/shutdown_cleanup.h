@@ -11,10 +11,10 @@ class Session;
 namespace app {
 
 struct CleanupReport {
-    bool countRead = false;   // false: the connection count could not be read, nothing was done
+    bool countRead = false; // false: the connection count could not be read, nothing was done
     int clientConnections = 0;
     bool wasLast = false;
-    QStringList dropped;      // staging tables that existed and were dropped
+    QStringList dropped; // staging tables that existed and were dropped
     // The server's message of the first step that failed (the count, emptying otkl, finding or
     // dropping a staging table); empty when the clean-up was done. The main window shows it.
     QString error;

@@ -27,8 +27,8 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     m_subscribers->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
     m_requisites = make(sql::kRequisites, QStringLiteral("id"));
     m_register = make(QString(), QStringLiteral("id_abonenta"));
-    for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_subscribers.get(), m_requisites.get(),
-                           m_register.get()})
+    for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_subscribers.get(),
+                           m_requisites.get(), m_register.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
 
     // The generator is seeded from the clock; the number names this workstation's staging table.
@@ -37,7 +37,9 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
 
 Workstation::~Workstation() = default;
 
-QString Workstation::reportDir() const { return QDir(m_appDir).filePath(QStringLiteral("report")); }
+QString Workstation::reportDir() const {
+    return QDir(m_appDir).filePath(QStringLiteral("report"));
+}
 
 QString Workstation::contractTemplatePath() const {
     return QDir(m_appDir).filePath(QStringLiteral("Doс/1.dot"));
@@ -45,8 +47,10 @@ QString Workstation::contractTemplatePath() const {
 
 void Workstation::openLists() {
     // Statements of the subscriber list and the register come from the charging settings.
-    m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
-    m_register->setSelectSql(model::ChargeStatements::wholeRegister(chargingMode(), m_settings.monthsPerNotice()));
+    m_subscribers->setSelectSql(
+        model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
+    m_register->setSelectSql(
+        model::ChargeStatements::wholeRegister(chargingMode(), m_settings.monthsPerNotice()));
     m_cities->open();
     m_streets->open();
     m_entrances->open();
@@ -80,7 +84,8 @@ bool Workstation::showEntrancesOfStreet() {
 bool Workstation::showEntrancesOfCity() {
     if (m_entranceMode == EntranceMode::ByCity && m_entrances->isOpen())
         return true;
-    return setEntranceStatement(EntranceMode::ByCity, sql::kEntrancesOfCity, m_cities.get(), {QStringLiteral("city")});
+    return setEntranceStatement(EntranceMode::ByCity, sql::kEntrancesOfCity, m_cities.get(),
+                                {QStringLiteral("city")});
 }
 
 bool Workstation::showEntrancesDueBefore(const QDate& date) {
@@ -101,7 +106,9 @@ model::ChargingMode Workstation::chargingMode() const {
     return m_settings.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
 }
 
-QString Workstation::monthsLabel() const { return model::ChargeStatements::monthsText(m_settings.monthsPerNotice()); }
+QString Workstation::monthsLabel() const {
+    return model::ChargeStatements::monthsText(m_settings.monthsPerNotice());
+}
 
 void Workstation::refreshPeriod(const QDate& today) {
     m_periodText.clear();
@@ -133,10 +140,16 @@ void Workstation::refreshLists() {
             d->refresh();
 }
 
-void Workstation::registerStagingTable(const QString& table) { m_stagingTables.insert(table); }
-void Workstation::unregisterStagingTable(const QString& table) { m_stagingTables.remove(table); }
+void Workstation::registerStagingTable(const QString& table) {
+    m_stagingTables.insert(table);
+}
+void Workstation::unregisterStagingTable(const QString& table) {
+    m_stagingTables.remove(table);
+}
 
-void Workstation::emptyDisconnectionPeriods() { m_session->execIgnoringErrors(sql::kEmptyOtkl); }
+void Workstation::emptyDisconnectionPeriods() {
+    m_session->execIgnoringErrors(sql::kEmptyOtkl);
+}
 
 void Workstation::enterAdministratorMode() {
     if (m_administrator)
@@ -155,7 +168,9 @@ void Workstation::applySettings() {
     emit settingsApplied();
 }
 
-void Workstation::notifyColorChanged() { emit colorChanged(m_settings.colorNumber()); }
+void Workstation::notifyColorChanged() {
+    emit colorChanged(m_settings.colorNumber());
+}
 
 void Workstation::notifySubscribersChanged() {
     m_subscribers->refresh();

@@ -119,7 +119,8 @@ signals:
     void failed(const db::Error& error);
 
 private:
-    bool setEntranceStatement(EntranceMode mode, const QString& sql, db::DataSet* master, const QStringList& link);
+    bool setEntranceStatement(EntranceMode mode, const QString& sql, db::DataSet* master,
+                              const QStringList& link);
 
     std::unique_ptr<db::Session> m_session;
     settings::WorkstationSettings m_settings;

@@ -13,10 +13,10 @@
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
-#include "platform/ui/single_line.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/single_line.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "platform/ui/window_color.h"
 
@@ -47,22 +47,38 @@ const QColor kMaroon(128, 0, 0);
 QStyle::StandardPixmap iconFor(shell::CommandId id) {
     using shell::CommandId;
     switch (id) {
-    case CommandId::NewEntrance: return QStyle::SP_FileDialogNewFolder;
-    case CommandId::EditEntrance: return QStyle::SP_FileDialogDetailedView;
-    case CommandId::NewSubscriber: return QStyle::SP_FileIcon;
-    case CommandId::EditSubscriber: return QStyle::SP_FileDialogContentsView;
-    case CommandId::Contract: return QStyle::SP_DialogSaveButton;
-    case CommandId::PrintEntrance: return QStyle::SP_DriveFDIcon;
-    case CommandId::ManualPayment: return QStyle::SP_DialogApplyButton;
-    case CommandId::ScannerPayment: return QStyle::SP_ComputerIcon;
-    case CommandId::PaymentsJournal: return QStyle::SP_FileDialogListView;
-    case CommandId::PaymentImport: return QStyle::SP_ArrowDown;
-    case CommandId::RegisterExport: return QStyle::SP_ArrowUp;
-    case CommandId::Disconnected: return QStyle::SP_DialogCancelButton;
-    case CommandId::Calendar: return QStyle::SP_FileDialogInfoView;
-    case CommandId::Calculator: return QStyle::SP_DesktopIcon;
-    case CommandId::Refresh: return QStyle::SP_BrowserReload;
-    default: return QStyle::SP_CustomBase;
+    case CommandId::NewEntrance:
+        return QStyle::SP_FileDialogNewFolder;
+    case CommandId::EditEntrance:
+        return QStyle::SP_FileDialogDetailedView;
+    case CommandId::NewSubscriber:
+        return QStyle::SP_FileIcon;
+    case CommandId::EditSubscriber:
+        return QStyle::SP_FileDialogContentsView;
+    case CommandId::Contract:
+        return QStyle::SP_DialogSaveButton;
+    case CommandId::PrintEntrance:
+        return QStyle::SP_DriveFDIcon;
+    case CommandId::ManualPayment:
+        return QStyle::SP_DialogApplyButton;
+    case CommandId::ScannerPayment:
+        return QStyle::SP_ComputerIcon;
+    case CommandId::PaymentsJournal:
+        return QStyle::SP_FileDialogListView;
+    case CommandId::PaymentImport:
+        return QStyle::SP_ArrowDown;
+    case CommandId::RegisterExport:
+        return QStyle::SP_ArrowUp;
+    case CommandId::Disconnected:
+        return QStyle::SP_DialogCancelButton;
+    case CommandId::Calendar:
+        return QStyle::SP_FileDialogInfoView;
+    case CommandId::Calculator:
+        return QStyle::SP_DesktopIcon;
+    case CommandId::Refresh:
+        return QStyle::SP_BrowserReload;
+    default:
+        return QStyle::SP_CustomBase;
     }
 }
 
@@ -73,14 +89,16 @@ QVector<ui::GridColumn> gridColumns(const QVector<shell::SettingsColumn>& table)
     return columns;
 }
 
-QLabel* caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+QLabel* caption(const QString& text, QWidget* parent) {
+    return new QLabel(text, parent);
+}
 
 } // namespace
 
 MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::CommandRegistry& commands,
                        QWidget* parent)
-    : QMainWindow(parent), m_ws(workstation), m_dialogs(dialogs), m_commands(commands),
-      m_context{workstation, dialogs, commands, this} {
+    : QMainWindow(parent), m_ws(workstation), m_dialogs(dialogs),
+      m_commands(commands), m_context{workstation, dialogs, commands, this} {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("База данных абонентов"));
     resize(901, 505);
@@ -98,7 +116,8 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     m_commands.add(shell::CommandId::Exit, [this] { exitFromMenu(); });
     m_commands.add(shell::CommandId::Refresh, [this] { refresh(); });
     // A failure no command handler answered: the message, and the window stays open.
-    m_commands.setFailureHandler([this](const QString& text) { m_dialogs.message(QStringLiteral("Ошибка"), text); });
+    m_commands.setFailureHandler(
+        [this](const QString& text) { m_dialogs.message(QStringLiteral("Ошибка"), text); });
 
     connect(&m_ws, &Workstation::administratorModeEntered, this, [this] {
         for (shell::CommandId id : {shell::CommandId::Passwords, shell::CommandId::Requisites})
@@ -333,16 +352,16 @@ void MainWindow::connectLists() {
     // The city box shows the city list's current row; a choice moves the list (its streets follow).
     m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_city->setFollowList(true);
-    connect(m_city, &ui::DbLookupCombo::keyChosen, this, [this] { switchEntrances(&Workstation::showEntrancesOfCity); });
+    connect(m_city, &ui::DbLookupCombo::keyChosen, this,
+            [this] { switchEntrances(&Workstation::showEntrancesOfCity); });
     connect(m_streets, &QAbstractItemView::clicked, this,
             [this] { switchEntrances(&Workstation::showEntrancesOfStreet); });
     connect(m_entrances, &QAbstractItemView::clicked, this, [this] {
         updateCounters();
         clearSubscriberSelection();
     });
-    connect(m_subscribers, &QAbstractItemView::clicked, this, [this] {
-        m_subscriberCount->setText(QString::number(m_ws.subscribers().rowCount()));
-    });
+    connect(m_subscribers, &QAbstractItemView::clicked, this,
+            [this] { m_subscriberCount->setText(QString::number(m_ws.subscribers().rowCount())); });
 }
 
 void MainWindow::switchEntrances(bool (Workstation::*show)()) {
@@ -358,11 +377,14 @@ void MainWindow::updateCounters() {
     m_subscriberCount->setText(QString::number(m_ws.subscribers().rowCount()));
 }
 
-void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
+void MainWindow::clearSubscriberSelection() {
+    m_subscribers->clearSelection();
+}
 
 void MainWindow::filterByChargeDate() {
     // Emptied, the date edit filters by today.
-    const QDate date = m_chargeDate->nullableDate().isValid() ? m_chargeDate->nullableDate() : model::Clock::today();
+    const QDate date =
+        m_chargeDate->nullableDate().isValid() ? m_chargeDate->nullableDate() : model::Clock::today();
     if (m_ws.showEntrancesDueBefore(date))
         updateCounters();
 }
@@ -431,12 +453,14 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::applyColumnVisibility() {
-    shell::GridColumns::applyVisibility(*m_subscribers, shell::GridColumns::mainSubscribers(), m_ws.settings());
+    shell::GridColumns::applyVisibility(*m_subscribers, shell::GridColumns::mainSubscribers(),
+                                        m_ws.settings());
     shell::GridColumns::applyVisibility(*m_entrances, shell::GridColumns::mainEntrances(), m_ws.settings());
 }
 
 void MainWindow::applyColor() {
-    ui::WindowColor::applyToAll({this, m_panel1, m_panel2}, ui::WindowColor::fromNumber(m_ws.settings().colorNumber()));
+    ui::WindowColor::applyToAll({this, m_panel1, m_panel2},
+                                ui::WindowColor::fromNumber(m_ws.settings().colorNumber()));
     // Every other window of the workstation is a child of this one.
     for (ui::BaseWindow* w : findChildren<ui::BaseWindow*>())
         w->applyWorkstationColor();
@@ -488,7 +512,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         m_entrances->saveLayout(s.file(), QStringLiteral("Form2DBGridEh2"));
         const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
         s.setMainWindowClientSize(size);
-        s.setMainWindowState(isMaximized() ? 2 : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
+        s.setMainWindowState(isMaximized() ? 2
+                                           : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
         const CleanupReport cleanup = ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
         if (!cleanup.succeeded())
             ui::showFailure(m_dialogs, cleanup.error);

@@ -18,7 +18,7 @@ class DbGrid;
 class DbLookupCombo;
 class Dialogs;
 class UpperCaseLineEdit;
-}
+} // namespace ui
 
 namespace app {
 
@@ -93,18 +93,18 @@ private:
     QFrame* m_panel1 = nullptr;
     QFrame* m_panel2 = nullptr;
     ui::UpperCaseLineEdit* m_search = nullptr;
-    QLabel* m_entranceCount = nullptr;   // Label6
-    QLabel* m_subscriberCount = nullptr; // Label8
+    QLabel* m_entranceCount = nullptr;      // Label6
+    QLabel* m_subscriberCount = nullptr;    // Label8
     ui::DbDateEdit* m_chargeDate = nullptr; // DBDateTimeEditEh1
-    QLabel* m_today = nullptr;           // Label1
-    QLabel* m_weekday = nullptr;         // Label4
-    QLabel* m_months = nullptr;          // Label13
-    QLineEdit* m_periodText = nullptr;   // Edit2 (hidden)
-    QLineEdit* m_number = nullptr;       // Edit3 (hidden)
-    ui::DbLookupCombo* m_city = nullptr; // DBLookupComboboxEh1
-    ui::DbGrid* m_streets = nullptr;     // DBGridEh4
-    ui::DbGrid* m_entrances = nullptr;   // DBGridEh2
-    ui::DbGrid* m_subscribers = nullptr; // DBGridEh1
+    QLabel* m_today = nullptr;              // Label1
+    QLabel* m_weekday = nullptr;            // Label4
+    QLabel* m_months = nullptr;             // Label13
+    QLineEdit* m_periodText = nullptr;      // Edit2 (hidden)
+    QLineEdit* m_number = nullptr;          // Edit3 (hidden)
+    ui::DbLookupCombo* m_city = nullptr;    // DBLookupComboboxEh1
+    ui::DbGrid* m_streets = nullptr;        // DBGridEh4
+    ui::DbGrid* m_entrances = nullptr;      // DBGridEh2
+    ui::DbGrid* m_subscribers = nullptr;    // DBGridEh1
     QMenu* m_popup1 = nullptr;
     QMenu* m_popup2 = nullptr;
     bool m_closed = false;

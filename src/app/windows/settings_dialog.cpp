@@ -9,10 +9,10 @@
 #include "platform/ui/window_color.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,7 +36,9 @@ struct NamedColor {
     int number; // the workstation's colour number (0x00BBGGRR; negative: a system colour)
 };
 
-constexpr int rgbNumber(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr int rgbNumber(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 const NamedColor kColors[] = {
     {"Черный", rgbNumber(0, 0, 0)},
@@ -98,7 +100,8 @@ SettingsDialog::SettingsDialog(const shell::ShellContext& context)
     // file dialog); every setting is taken when the dialog closes.
     setDefaultButton(nullptr);
 
-    connect(&m_workstation, &Workstation::administratorModeEntered, this, &SettingsDialog::updateChargingAccess);
+    connect(&m_workstation, &Workstation::administratorModeEntered, this,
+            &SettingsDialog::updateChargingAccess);
 
     // Notice printing reads Edit1 before the dialog has ever been shown.
     loadFromSettings();
@@ -200,7 +203,8 @@ QWidget* SettingsDialog::buildPrintingPage() {
     connect(choose, &QPushButton::clicked, this, &SettingsDialog::chooseLogo);
 
     layout->addWidget(addCheckBox(63, QStringLiteral("Печать абонентов с тарифом 0 руб. "), page));
-    layout->addWidget(addCheckBox(62, QStringLiteral("Печать абонентов с датой начала начисления больше сегодняшней"), page));
+    layout->addWidget(addCheckBox(
+        62, QStringLiteral("Печать абонентов с датой начала начисления больше сегодняшней"), page));
     layout->addWidget(addCheckBox(92, QStringLiteral("Печать пустых квитанций"), page));
     layout->addWidget(addCheckBox(94, QStringLiteral("Печать двойных квитанций"), page));
     layout->addWidget(addCheckBox(95, QStringLiteral("Печать интервала вместо перечисления месяцев"), page));
@@ -257,17 +261,22 @@ QWidget* SettingsDialog::buildChargingPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(warningLabel(
-        QStringLiteral("Во избежании путаницы с начислениями не рекомендуется часто менять данные настройки!"), page));
-    auto* monthsLabel = new QLabel(QStringLiteral("Выберите количество месяцев начисления: 1, 3, 6 или 12 месяцев."), page);
+        QStringLiteral(
+            "Во избежании путаницы с начислениями не рекомендуется часто менять данные настройки!"),
+        page));
+    auto* monthsLabel =
+        new QLabel(QStringLiteral("Выберите количество месяцев начисления: 1, 3, 6 или 12 месяцев."), page);
     monthsLabel->setWordWrap(true);
     layout->addWidget(monthsLabel);
 
-    m_noRights = warningLabel(QStringLiteral("У Вас нет прав на изменение настроек обратитесь к администратору!"), page);
+    m_noRights = warningLabel(
+        QStringLiteral("У Вас нет прав на изменение настроек обратитесь к администратору!"), page);
     m_noRights->setObjectName(QStringLiteral("Label9"));
     layout->addWidget(m_noRights);
 
     QCheckBox* arrears = addCheckBox(64, QStringLiteral("Начисление абонплаты за ИСТЕКШИЙ период."), page);
-    arrears->setToolTip(QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
+    arrears->setToolTip(
+        QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
     layout->addWidget(arrears);
 
     m_months = new QComboBox(page);
@@ -285,7 +294,8 @@ QWidget* SettingsDialog::buildOtherPage() {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(warningLabel(QStringLiteral("Не рекомендуется"), page));
     layout->addWidget(addCheckBox(93, QStringLiteral("Внесение лицевого счета вручную"), page));
-    layout->addWidget(addCheckBox(103, QStringLiteral("Вывод формы для сохранения даты печати квитанций"), page));
+    layout->addWidget(
+        addCheckBox(103, QStringLiteral("Вывод формы для сохранения даты печати квитанций"), page));
     layout->addStretch();
     return page;
 }

@@ -35,7 +35,6 @@ public:
     // Shows the dialog modally on the page; returns what Dialogs::showModal returns.
     int openOnPage(Page page);
 
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -63,12 +62,12 @@ private:
     Workstation& m_workstation;
     QHash<int, QCheckBox*> m_boxes; // every box of the dialog by its number, CheckBox92 too
     QTabWidget* m_pages = nullptr;
-    QLineEdit* m_debtEdit = nullptr;   // Edit1
-    QLineEdit* m_colorEdit = nullptr;  // Edit2
+    QLineEdit* m_debtEdit = nullptr;  // Edit1
+    QLineEdit* m_colorEdit = nullptr; // Edit2
     QListWidget* m_colorList = nullptr;
-    QComboBox* m_months = nullptr;     // ComboBox1
-    QLabel* m_logo = nullptr;          // Image1
-    QLabel* m_noRights = nullptr;      // Label9
+    QComboBox* m_months = nullptr; // ComboBox1
+    QLabel* m_logo = nullptr;      // Image1
+    QLabel* m_noRights = nullptr;  // Label9
     bool m_loading = false;
 };
 

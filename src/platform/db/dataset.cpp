@@ -70,7 +70,9 @@ DataSet::DataSet(Session& session, QObject* parent) : QObject(parent), m_session
 DataSet::DataSet(Session& session, const QString& selectSql, QObject* parent)
     : QObject(parent), m_session(session), m_selectSql(selectSql) {}
 
-void DataSet::setSelectSql(const QString& sql) { m_selectSql = sql; }
+void DataSet::setSelectSql(const QString& sql) {
+    m_selectSql = sql;
+}
 
 void DataSet::setOptionalFields(const QStringList& fields) {
     m_optionalFields.clear();
@@ -78,9 +80,13 @@ void DataSet::setOptionalFields(const QStringList& fields) {
         m_optionalFields << normalisedName(f);
 }
 
-void DataSet::setParam(const QString& name, const QVariant& value) { m_params.insert(normalisedName(name), value); }
+void DataSet::setParam(const QString& name, const QVariant& value) {
+    m_params.insert(normalisedName(name), value);
+}
 
-QVariant DataSet::param(const QString& name) const { return m_params.value(normalisedName(name)); }
+QVariant DataSet::param(const QString& name) const {
+    return m_params.value(normalisedName(name));
+}
 
 void DataSet::setMaster(DataSet* master, const QStringList& linkFields) {
     if (m_master)
@@ -104,7 +110,8 @@ void DataSet::onMasterRowChanged() {
         return;
     bool changed = false;
     for (const QString& f : m_linkFields) {
-        const QVariant v = m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant();
+        const QVariant v =
+            m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant();
         if (!sameValue(param(f), v) || param(f).isValid() != v.isValid()) {
             setParam(f, v);
             changed = true;
@@ -180,7 +187,8 @@ void DataSet::open() {
         return;
     if (m_master)
         for (const QString& f : m_linkFields)
-            setParam(f, m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+            setParam(f,
+                     m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
     runSelect();
     m_current = rowCount() > 0 ? 0 : -1;
     setState(DataSetState::Browse);
@@ -224,7 +232,8 @@ void DataSet::reopen(const QString& selectSql, DataSet* master, const QStringLis
     setMaster(master, linkFields);
     if (m_master)
         for (const QString& f : m_linkFields)
-            setParam(f, m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+            setParam(f,
+                     m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
     try {
         runSelect();
     } catch (const Error&) {
@@ -261,9 +270,15 @@ void DataSet::moveToKeyOrClamp(const QVariant& key, int fallbackRow) {
     }
 }
 
-int DataSet::rowCount() const { return int(m_order.size()); }
-int DataSet::fieldCount() const { return m_result.columnCount(); }
-QString DataSet::fieldName(int field) const { return m_result.columnName(field); }
+int DataSet::rowCount() const {
+    return int(m_order.size());
+}
+int DataSet::fieldCount() const {
+    return m_result.columnCount();
+}
+QString DataSet::fieldName(int field) const {
+    return m_result.columnName(field);
+}
 
 QStringList DataSet::fieldNames() const {
     QStringList names;
@@ -272,15 +287,29 @@ QStringList DataSet::fieldNames() const {
     return names;
 }
 
-int DataSet::fieldIndex(const QString& name) const { return m_result.columnIndex(name); }
-FieldType DataSet::fieldType(int field) const { return m_result.columnType(field); }
+int DataSet::fieldIndex(const QString& name) const {
+    return m_result.columnIndex(name);
+}
+FieldType DataSet::fieldType(int field) const {
+    return m_result.columnType(field);
+}
 
-int DataSet::sourceRow(int row) const { return row >= 0 && row < m_order.size() ? m_order[row] : -1; }
+int DataSet::sourceRow(int row) const {
+    return row >= 0 && row < m_order.size() ? m_order[row] : -1;
+}
 
-QVariant DataSet::value(int row, int field) const { return m_result.value(sourceRow(row), field); }
-QVariant DataSet::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
-QString DataSet::text(int row, int field) const { return m_result.text(sourceRow(row), field); }
-bool DataSet::isNull(int row, int field) const { return m_result.isNull(sourceRow(row), field); }
+QVariant DataSet::value(int row, int field) const {
+    return m_result.value(sourceRow(row), field);
+}
+QVariant DataSet::value(int row, const QString& field) const {
+    return value(row, fieldIndex(field));
+}
+QString DataSet::text(int row, int field) const {
+    return m_result.text(sourceRow(row), field);
+}
+bool DataSet::isNull(int row, int field) const {
+    return m_result.isNull(sourceRow(row), field);
+}
 
 bool DataSet::setCurrentRow(int row) {
     if (rowCount() == 0)
@@ -310,7 +339,9 @@ bool DataSet::setCurrentRow(int row) {
     return true;
 }
 
-bool DataSet::first() { return setCurrentRow(0) && m_current >= 0; }
+bool DataSet::first() {
+    return setCurrentRow(0) && m_current >= 0;
+}
 
 bool DataSet::next() {
     if (m_current < 0 || m_current + 1 >= rowCount()) {

@@ -166,9 +166,9 @@ private:
     int m_current = -1;
     DataSetState m_state = DataSetState::Inactive;
     bool m_stale = false;
-    QVariantMap m_buffer;     // values being edited or inserted
-    QVariantMap m_oldValues;  // values of the row before editing
-    QStringList m_touched;    // fields given a value with setValue() since edit() or append()
+    QVariantMap m_buffer;    // values being edited or inserted
+    QVariantMap m_oldValues; // values of the row before editing
+    QStringList m_touched;   // fields given a value with setValue() since edit() or append()
     QStringList m_optionalFields;
 };
 

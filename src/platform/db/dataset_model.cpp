@@ -4,7 +4,8 @@
 
 namespace db {
 
-DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_dataSet(dataSet) {
+DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet) {
     connect(m_dataSet, &DataSet::rowsReset, this, &DataSetModel::reset);
     connect(m_dataSet, &DataSet::valueChanged, this, [this](const QString& field) {
         const int c = columnOfField(field);
@@ -24,7 +25,9 @@ QStringList DataSetModel::fields() const {
     return m_fields.isEmpty() ? m_dataSet->fieldNames() : m_fields;
 }
 
-QString DataSetModel::fieldAt(int column) const { return fields().value(column); }
+QString DataSetModel::fieldAt(int column) const {
+    return fields().value(column);
+}
 
 int DataSetModel::columnOfField(const QString& field) const {
     const QStringList f = fields();
@@ -82,7 +85,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     // The row being edited shows the edit buffer.
     const bool editing = row == m_dataSet->currentRow() && m_dataSet->state() == DataSetState::Edit;
-    const QVariant v = editing ? m_dataSet->fieldValue(m_dataSet->fieldName(field)) : m_dataSet->value(row, field);
+    const QVariant v =
+        editing ? m_dataSet->fieldValue(m_dataSet->fieldName(field)) : m_dataSet->value(row, field);
     const FieldType type = m_dataSet->fieldType(field);
     switch (role) {
     case Qt::DisplayRole:

@@ -10,8 +10,12 @@ namespace db {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isIdentChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 // Length of a dollar-quote tag ("$$" or "$tag$") starting at i, or 0 when none starts there.
 int dollarTagLength(const QString& s, int i) {
@@ -144,7 +148,9 @@ Params& Params::optional(const QVariantMap& values) {
     return *this;
 }
 
-bool Params::isOptional(const QString& name) const { return m_optional.contains(normalisedName(name)); }
+bool Params::isOptional(const QString& name) const {
+    return m_optional.contains(normalisedName(name));
+}
 
 QString Params::normalisedName(const QString& name) {
     return (name.startsWith(QLatin1Char(':')) ? name.mid(1) : name).toLower();

@@ -41,8 +41,8 @@ private:
 };
 
 struct TranslatedSql {
-    QString sql;          // the text with every :name replaced by $1, $2...
-    QStringList names;    // names in the order of their numbers (each name once)
+    QString sql;       // the text with every :name replaced by $1, $2...
+    QStringList names; // names in the order of their numbers (each name once)
 };
 
 // Replaces :name by $n. Quoted literals ('...', "..."), dollar-quoted bodies, casts written

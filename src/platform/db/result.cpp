@@ -1,9 +1,9 @@
 #include "platform/db/result.h"
 
 #include <QDateTime>
-#include <libpq-fe.h>
 #include <charconv>
 #include <cstring>
+#include <libpq-fe.h>
 #include <limits>
 #include <string_view>
 
@@ -119,7 +119,9 @@ int Result::rowCount() const {
         return m_rows->rowCount();
     return m_res ? PQntuples(m_res.get()) : 0;
 }
-int Result::columnCount() const { return m_res ? PQnfields(m_res.get()) : 0; }
+int Result::columnCount() const {
+    return m_res ? PQnfields(m_res.get()) : 0;
+}
 
 QString Result::columnName(int column) const {
     return m_res ? QString::fromUtf8(PQfname(m_res.get(), column)) : QString();
@@ -215,7 +217,9 @@ QVariant Result::value(int row, int column) const {
     }
 }
 
-QVariant Result::value(int row, const QString& column) const { return value(row, columnIndex(column)); }
+QVariant Result::value(int row, const QString& column) const {
+    return value(row, columnIndex(column));
+}
 
 QString Result::text(int row, int column) const {
     int len = 0;
@@ -255,6 +259,8 @@ qint64 Result::parseInteger(const char* text, int length) {
     return v;
 }
 
-QVariant Result::scalar() const { return value(0, 0); }
+QVariant Result::scalar() const {
+    return value(0, 0);
+}
 
 } // namespace db

@@ -9,7 +9,9 @@ namespace db {
 
 namespace {
 
-QString trimmed(const char* msg) { return QString::fromUtf8(msg).trimmed(); }
+QString trimmed(const char* msg) {
+    return QString::fromUtf8(msg).trimmed();
+}
 
 // Whether the server has sent something (or closed the connection) that nobody has read yet.
 bool socketReadable(int socket) {
@@ -32,9 +34,13 @@ Error errorFromResult(PGresult* res, PGconn* conn) {
 
 Session::Session(ConnectionSettings settings) : m_settings(std::move(settings)) {}
 
-Session::Session(const QString& database) { m_settings.database = database; }
+Session::Session(const QString& database) {
+    m_settings.database = database;
+}
 
-Session::~Session() { close(); }
+Session::~Session() {
+    close();
+}
 
 void Session::open() {
     close();
@@ -45,7 +51,8 @@ void Session::open() {
         throw Error(message);
     }
     // Notices (for example "table does not exist, skipping") are not shown to anyone.
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
 }
 
 void Session::close() {
@@ -55,7 +62,9 @@ void Session::close() {
     }
 }
 
-bool Session::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+bool Session::isOpen() const {
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
 
 void Session::ensureConnected() {
     if (m_depth > 0 && m_transactionLost)
@@ -80,12 +89,14 @@ void Session::ensureConnected() {
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw Error(trimmed(PQerrorMessage(m_conn)));
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
 }
 
 void Session::throwConnectionLost() {
     m_transactionLost = true;
-    throw Error(QStringLiteral("Соединение с сервером было потеряно внутри транзакции; её изменения не сохранены"));
+    throw Error(
+        QStringLiteral("Соединение с сервером было потеряно внутри транзакции; её изменения не сохранены"));
 }
 
 bool Session::inTransaction() const {
@@ -103,7 +114,8 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
     // One statement through the extended protocol (so a text can never carry a second
     // statement), its rows fetched one at a time into a compact store instead of one large
     // libpq result.
-    if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), nullptr, ptrs.constData(), nullptr, nullptr, 0))
+    if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), nullptr, ptrs.constData(), nullptr,
+                           nullptr, 0))
         throw Error(trimmed(PQerrorMessage(m_conn)));
     PQsetSingleRowMode(m_conn);
     std::shared_ptr<RowStore> rows;
@@ -156,9 +168,13 @@ void Session::noteLostConnection() {
         m_transactionLost = true;
 }
 
-Result Session::exec(const QString& sql, const Params& params) { return run(sql, params, Kind::Write); }
+Result Session::exec(const QString& sql, const Params& params) {
+    return run(sql, params, Kind::Write);
+}
 
-Result Session::read(const QString& sql, const Params& params) { return run(sql, params, Kind::Read); }
+Result Session::read(const QString& sql, const Params& params) {
+    return run(sql, params, Kind::Read);
+}
 
 Result Session::run(const QString& sql, const Params& params, Kind kind) {
     const TranslatedSql t = translateNamedParameters(sql);
@@ -183,7 +199,8 @@ Result Session::run(const QString& sql, const Params& params, Kind kind) {
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw Error(trimmed(PQerrorMessage(m_conn)));
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
     return execOnce(text, values);
 }
 
@@ -206,7 +223,8 @@ void Session::copyIn(const QString& copySql, const QByteArray& data) {
         throw e;
     }
     PQclear(res);
-    if (PQputCopyData(m_conn, data.constData(), int(data.size())) != 1 || PQputCopyEnd(m_conn, nullptr) != 1) {
+    if (PQputCopyData(m_conn, data.constData(), int(data.size())) != 1 ||
+        PQputCopyEnd(m_conn, nullptr) != 1) {
         noteLostConnection();
         throw Error(trimmed(PQerrorMessage(m_conn)));
     }
@@ -222,7 +240,9 @@ void Session::copyIn(const QString& copySql, const QByteArray& data) {
     }
 }
 
-int Session::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0; }
+int Session::backendPid() const {
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
 
 Transaction::Transaction(Session& session) : m_session(session) {
     // A transaction already open on the session (a guard's, or one begun by hand) is never

@@ -68,8 +68,8 @@ private:
 
     ConnectionSettings m_settings;
     pg_conn* m_conn = nullptr;
-    int m_depth = 0;                 // nesting of Transaction guards
-    bool m_transactionLost = false;  // the connection went away inside the open transaction
+    int m_depth = 0;                // nesting of Transaction guards
+    bool m_transactionLost = false; // the connection went away inside the open transaction
 };
 
 // A unit of work. The outermost guard of a session begins a transaction and commits it; a guard

@@ -11,9 +11,9 @@ namespace report {
 struct Band {
     enum class Type { PageHeader, Master, PageFooter };
     Type type = Type::Master;
-    double height = 0;        // mm
-    QString dataSet;          // master band: the data set whose rows repeat it; empty: printed once
-    int maxRowsPerPage = 0;   // master band: 0 = as many as fit
+    double height = 0;      // mm
+    QString dataSet;        // master band: the data set whose rows repeat it; empty: printed once
+    int maxRowsPerPage = 0; // master band: 0 = as many as fit
     std::vector<std::shared_ptr<const ReportItem>> items;
 };
 

@@ -58,7 +58,8 @@ QVector<QRectF> BarcodeItem::encode(Type type, const QByteArray& data, const QRe
             sx = sy = std::min(sx, sy);
         for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
             if (r->colour == -1 || r->colour == 7)
-                bars.append(QRectF(box.left() + r->x * sx, box.top() + r->y * sy, r->width * sx, r->height * sy));
+                bars.append(
+                    QRectF(box.left() + r->x * sx, box.top() + r->y * sy, r->width * sx, r->height * sy));
     }
     ZBarcode_Delete(symbol);
     return bars;

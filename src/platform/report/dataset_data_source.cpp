@@ -5,7 +5,9 @@ namespace report {
 
 DataSetDataSource::DataSetDataSource(const db::DataSet* dataSet) : m_dataSet(dataSet) {}
 
-int DataSetDataSource::rowCount() const { return m_dataSet && m_dataSet->isOpen() ? m_dataSet->rowCount() : 0; }
+int DataSetDataSource::rowCount() const {
+    return m_dataSet && m_dataSet->isOpen() ? m_dataSet->rowCount() : 0;
+}
 
 int DataSetDataSource::fieldIndex(const QString& name) const {
     return m_dataSet ? m_dataSet->fieldIndex(name) : -1;

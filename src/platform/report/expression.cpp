@@ -94,7 +94,8 @@ private:
             ++pos;
             skipBlanks();
             if (pos >= s.size() || s[pos] != QLatin1Char('"'))
-                return fail(error, QStringLiteral("после \"%1.\" ожидается имя поля в кавычках").arg(node.name));
+                return fail(error,
+                            QStringLiteral("после \"%1.\" ожидается имя поля в кавычках").arg(node.name));
             QString field;
             if (!parseQuoted(QLatin1Char('"'), field, error))
                 return false;
@@ -151,7 +152,9 @@ Expression Expression::literal(const QVariant& value) {
     return e;
 }
 
-QVariant Expression::evaluate(const EvalContext& context) const { return evaluate(m_root, context); }
+QVariant Expression::evaluate(const EvalContext& context) const {
+    return evaluate(m_root, context);
+}
 
 QString Expression::evaluateText(const EvalContext& context, const ValueFormat& fallback) const {
     const QVariant v = evaluate(context);

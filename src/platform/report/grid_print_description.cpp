@@ -5,7 +5,8 @@
 
 namespace report {
 
-GridPrintDescription GridPrintDescription::fromModel(const QAbstractItemModel* model, const QVector<int>& columns,
+GridPrintDescription GridPrintDescription::fromModel(const QAbstractItemModel* model,
+                                                     const QVector<int>& columns,
                                                      const QVector<double>& widths) {
     GridPrintDescription d;
     if (!model)
@@ -21,7 +22,8 @@ GridPrintDescription GridPrintDescription::fromModel(const QAbstractItemModel* m
     }
     d.rowCount = model->rowCount();
     d.cellText = [model, columns](int row, int column) {
-        return column < columns.size() ? model->index(row, columns[column]).data(Qt::DisplayRole).toString() : QString();
+        return column < columns.size() ? model->index(row, columns[column]).data(Qt::DisplayRole).toString()
+                                       : QString();
     };
     return d;
 }

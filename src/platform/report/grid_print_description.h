@@ -15,7 +15,7 @@ namespace report {
 
 struct GridPrintColumn {
     QString title;
-    double width = 0;                     // width as shown on screen, in pixels (used as proportions)
+    double width = 0; // width as shown on screen, in pixels (used as proportions)
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
@@ -28,7 +28,7 @@ struct GridPrintDescription {
     // Footer lines under the table, each with one text per column (sums, counts, fixed texts).
     QVector<QStringList> footerRows;
 
-    QString heading;                      // printed above the table on the first page
+    QString heading; // printed above the table on the first page
     QFont headingFont = QFont(QStringLiteral("Times New Roman"), 14, QFont::Bold);
     QFont bodyFont = QFont(QStringLiteral("Times New Roman"), 9);
     bool landscape = false;

@@ -70,7 +70,8 @@ GridPrintLayout::GridPrintLayout(GridPrintDescription d) : m_d(std::move(d)) {
     m_rowHeight = body.lineHeight() + 1.0;
     m_titleHeight = titles.lineHeight() + 1.0;
     for (int c = 0; c < columns; ++c)
-        m_titleHeight = std::max(m_titleHeight, titles.height(m_d.columns[c].title, m_widths[c] - 2 * kPadding) + 1.0);
+        m_titleHeight =
+            std::max(m_titleHeight, titles.height(m_d.columns[c].title, m_widths[c] - 2 * kPadding) + 1.0);
     m_headingHeight = m_d.heading.isEmpty() ? 0 : heading.height(m_d.heading, paint.width()) + 3.0;
     m_pageNumberHeight = body.lineHeight() + 2.0;
 
@@ -78,7 +79,8 @@ GridPrintLayout::GridPrintLayout(GridPrintDescription d) : m_d(std::move(d)) {
     m_firstPageRows = std::max(1, int(std::floor((free - m_headingHeight + 1e-6) / m_rowHeight)));
     m_otherPageRows = std::max(1, int(std::floor((free + 1e-6) / m_rowHeight)));
     const int rows = m_d.rowCount;
-    m_pageCount = rows <= m_firstPageRows ? 1 : 1 + (rows - m_firstPageRows + m_otherPageRows - 1) / m_otherPageRows;
+    m_pageCount =
+        rows <= m_firstPageRows ? 1 : 1 + (rows - m_firstPageRows + m_otherPageRows - 1) / m_otherPageRows;
     // Footer lines go under the last row; when they do not fit there, on a page of their own.
     const int footers = int(m_d.footerRows.size());
     const int lastPageRows = rowsOn(m_pageCount - 1);
@@ -136,7 +138,8 @@ PageDisplayList GridPrintLayout::page(int index) const {
     const int columns = int(m_d.columns.size());
     double x = paint.left();
     for (int c = 0; c < columns; ++c) {
-        DisplayItem t = cell(QRectF(x, y, m_widths[c], m_titleHeight), m_d.columns[c].title, titleFont, Qt::AlignHCenter);
+        DisplayItem t =
+            cell(QRectF(x, y, m_widths[c], m_titleHeight), m_d.columns[c].title, titleFont, Qt::AlignHCenter);
         t.elide = false;
         t.flags |= Qt::TextWordWrap;
         t.fill = QColor(235, 235, 235);
@@ -152,7 +155,8 @@ PageDisplayList GridPrintLayout::page(int index) const {
         x = paint.left();
         for (int c = 0; c < columns; ++c) {
             const QString text = m_d.cellText ? m_d.cellText(r, c) : QString();
-            page.items.append(cell(QRectF(x, y, m_widths[c], m_rowHeight), text, m_d.bodyFont, m_d.columns[c].alignment));
+            page.items.append(
+                cell(QRectF(x, y, m_widths[c], m_rowHeight), text, m_d.bodyFont, m_d.columns[c].alignment));
             x += m_widths[c];
         }
         y += m_rowHeight;
@@ -163,8 +167,9 @@ PageDisplayList GridPrintLayout::page(int index) const {
         for (const QStringList& f : m_d.footerRows) {
             x = paint.left();
             for (int c = 0; c < columns; ++c) {
-                page.items.append(cell(QRectF(x, y, m_widths[c], m_rowHeight), c < f.size() ? f[c] : QString(),
-                                       footerFont, m_d.columns[c].alignment));
+                page.items.append(cell(QRectF(x, y, m_widths[c], m_rowHeight),
+                                       c < f.size() ? f[c] : QString(), footerFont,
+                                       m_d.columns[c].alignment));
                 x += m_widths[c];
             }
             y += m_rowHeight;
@@ -172,7 +177,8 @@ PageDisplayList GridPrintLayout::page(int index) const {
     }
     DisplayItem number;
     number.kind = DisplayItem::Kind::Text;
-    number.rect = QRectF(paint.left(), paint.bottom() - m_pageNumberHeight + 2.0, paint.width(), m_pageNumberHeight - 2.0);
+    number.rect = QRectF(paint.left(), paint.bottom() - m_pageNumberHeight + 2.0, paint.width(),
+                         m_pageNumberHeight - 2.0);
     number.text = QStringLiteral("Страница %1 из %2").arg(index + 1).arg(m_pageCount);
     number.font = m_d.bodyFont;
     number.flags = Qt::AlignRight | Qt::AlignBottom;

@@ -23,7 +23,8 @@ public:
 private:
     int firstRowOf(int page) const;
     int rowsOn(int page) const;
-    DisplayItem cell(const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment) const;
+    DisplayItem cell(const QRectF& rect, const QString& text, const QFont& font,
+                     Qt::Alignment alignment) const;
 
     GridPrintDescription m_d;
     QPageLayout m_pageLayout;

@@ -21,7 +21,9 @@ ItemFactory& ItemFactory::instance() {
     return factory;
 }
 
-void ItemFactory::registerTag(const QString& tag, Creator creator) { m_creators.insert(tag, std::move(creator)); }
+void ItemFactory::registerTag(const QString& tag, Creator creator) {
+    m_creators.insert(tag, std::move(creator));
+}
 
 std::unique_ptr<ReportItem> ItemFactory::create(const QString& tag) const {
     auto it = m_creators.constFind(tag);

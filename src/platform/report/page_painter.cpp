@@ -3,9 +3,9 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <algorithm>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 namespace report {
 
@@ -49,10 +49,14 @@ void drawFrame(QPainter& p, const DisplayItem& d, const QRectF& r, double s) {
         p.drawRect(r);
         return;
     }
-    if (d.frameSides & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-    if (d.frameSides & FrameTop) p.drawLine(r.topLeft(), r.topRight());
-    if (d.frameSides & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
-    if (d.frameSides & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+    if (d.frameSides & FrameLeft)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (d.frameSides & FrameTop)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (d.frameSides & FrameRight)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (d.frameSides & FrameBottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
 // Pages of a source are drawn one after the other; only one display list exists at a time.
@@ -170,7 +174,8 @@ bool PagePainter::print(const PageSource& source, QPagedPaintDevice& printer, QS
         return false;
     }
     const double s = printer.logicalDpiX() / 25.4;
-    // A device that paints inside its margins has its origin there; pages are laid out from the paper's corner.
+    // A device that paints inside its margins has its origin there; pages are laid out from the paper's
+    // corner.
     const QRectF paint = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     painter.translate(-paint.topLeft());
     const bool ok = paintPages(source, painter, s, from, to, [&] { return printer.newPage(); });

@@ -34,9 +34,15 @@ public:
     void setDataSource(const QString& name, std::shared_ptr<const DataSource> source) {
         m_data.setDataSource(name, std::move(source));
     }
-    bool setVariable(const QString& name, const QString& expression) { return m_data.setVariable(name, expression); }
-    void setVariableValue(const QString& name, const QVariant& value) { m_data.setVariableValue(name, value); }
-    void setFunction(const QString& name, ReportFunction function) { m_data.setFunction(name, std::move(function)); }
+    bool setVariable(const QString& name, const QString& expression) {
+        return m_data.setVariable(name, expression);
+    }
+    void setVariableValue(const QString& name, const QVariant& value) {
+        m_data.setVariableValue(name, value);
+    }
+    void setFunction(const QString& name, ReportFunction function) {
+        m_data.setFunction(name, std::move(function));
+    }
 
     // Pages over the data as bound now; laid out lazily as they are asked for.
     std::shared_ptr<const PageSource> prepare(const QString& title = QString()) const;

@@ -7,7 +7,9 @@
 namespace report {
 
 namespace {
-QString key(const QString& name) { return name.toLower(); }
+QString key(const QString& name) {
+    return name.toLower();
+}
 } // namespace
 
 void ReportData::setDataSource(const QString& name, std::shared_ptr<const DataSource> source) {
@@ -22,7 +24,9 @@ void ReportData::setDataSet(const QString& name, const db::Result& result) {
     setDataSource(name, std::make_shared<ResultDataSource>(result));
 }
 
-void ReportData::removeDataSet(const QString& name) { m_sources.remove(key(name)); }
+void ReportData::removeDataSet(const QString& name) {
+    m_sources.remove(key(name));
+}
 
 const DataSource* ReportData::dataSource(const QString& name) const {
     auto it = m_sources.constFind(key(name));
@@ -32,7 +36,8 @@ const DataSource* ReportData::dataSource(const QString& name) const {
 bool ReportData::setVariable(const QString& name, const QString& expression) {
     QString error;
     auto parsed = Expression::parse(expression, &error);
-    m_variables.insert(key(name), std::make_shared<Expression>(parsed ? *parsed : Expression::literal(expression)));
+    m_variables.insert(key(name),
+                       std::make_shared<Expression>(parsed ? *parsed : Expression::literal(expression)));
     return parsed.has_value();
 }
 
@@ -44,7 +49,8 @@ void ReportData::setFunction(const QString& name, ReportFunction function) {
     m_functions.insert(key(name), std::move(function));
 }
 
-QVariant ReportData::fieldValue(const EvalContext& context, const QString& dataSet, const QString& field) const {
+QVariant ReportData::fieldValue(const EvalContext& context, const QString& dataSet,
+                                const QString& field) const {
     auto it = m_sources.constFind(key(dataSet));
     if (it == m_sources.constEnd() || !it->source)
         return QVariant();

@@ -11,9 +11,11 @@ double ItemElement::number(const QString& name, double def, QString* error) cons
     if (!attributes.hasAttribute(name))
         return def;
     bool ok = false;
-    const double v = attributes.value(name).toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    const double v =
+        attributes.value(name).toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (!ok && error && error->isEmpty())
-        *error = QStringLiteral("атрибут %1=\"%2\" не является числом").arg(name, attributes.value(name).toString());
+        *error = QStringLiteral("атрибут %1=\"%2\" не является числом")
+                     .arg(name, attributes.value(name).toString());
     return ok ? v : def;
 }
 
@@ -35,13 +37,15 @@ QColor ItemElement::color(const QString& name, const QColor& def, QString* error
         return def;
     const QColor c = QColor::fromString(attributes.value(name).toString().trimmed());
     if (!c.isValid() && error && error->isEmpty())
-        *error = QStringLiteral("атрибут %1: неизвестный цвет \"%2\"").arg(name, attributes.value(name).toString());
+        *error = QStringLiteral("атрибут %1: неизвестный цвет \"%2\"")
+                     .arg(name, attributes.value(name).toString());
     return c.isValid() ? c : def;
 }
 
 bool ReportItem::readGeometry(const ItemElement& element, QString* error) {
-    m_geometry = QRectF(element.number(QStringLiteral("x"), 0, error), element.number(QStringLiteral("y"), 0, error),
-                        element.number(QStringLiteral("w"), 0, error), element.number(QStringLiteral("h"), 0, error));
+    m_geometry =
+        QRectF(element.number(QStringLiteral("x"), 0, error), element.number(QStringLiteral("y"), 0, error),
+               element.number(QStringLiteral("w"), 0, error), element.number(QStringLiteral("h"), 0, error));
     if (error && !error->isEmpty())
         return false;
     if (m_geometry.width() < 0 || m_geometry.height() < 0) {
@@ -61,11 +65,20 @@ int parseFrameSides(const QString& text) {
     int sides = 0;
     for (QChar c : t) {
         switch (c.unicode()) {
-        case 'l': sides |= FrameLeft; break;
-        case 't': sides |= FrameTop; break;
-        case 'r': sides |= FrameRight; break;
-        case 'b': sides |= FrameBottom; break;
-        default: return -1;
+        case 'l':
+            sides |= FrameLeft;
+            break;
+        case 't':
+            sides |= FrameTop;
+            break;
+        case 'r':
+            sides |= FrameRight;
+            break;
+        case 'b':
+            sides |= FrameBottom;
+            break;
+        default:
+            return -1;
         }
     }
     return sides;

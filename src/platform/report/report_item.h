@@ -13,7 +13,7 @@ namespace report {
 struct ItemElement {
     QString tag;
     QXmlStreamAttributes attributes;
-    QString text; // the element's content
+    QString text;    // the element's content
     QString baseDir; // directory of the template file, for relative file names
 
     bool has(const QString& name) const { return attributes.hasAttribute(name); }
@@ -27,8 +27,8 @@ struct ItemElement {
 // State shared by the items while one band is laid out.
 struct LayoutContext {
     EvalContext eval;
-    QPointF originMm;                 // top-left corner of the band on the page
-    QHash<QString, QImage>* images;   // pictures read so far (a null image for a missing file)
+    QPointF originMm;               // top-left corner of the band on the page
+    QHash<QString, QImage>* images; // pictures read so far (a null image for a missing file)
 };
 
 class ReportItem {

@@ -37,7 +37,8 @@ QPageLayout ReportLayout::pageLayout() const {
                       : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
 }
 
-void ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext eval, PageDisplayList& page) const {
+void ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext eval,
+                              PageDisplayList& page) const {
     LayoutContext context{eval, origin, &m_images};
     for (const auto& item : band.items)
         item->layout(context, page);

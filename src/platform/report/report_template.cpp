@@ -17,10 +17,14 @@ QString located(const QString& source, qint64 line, const QString& message) {
 
 std::optional<QPageSize> pageSizeByName(const QString& name) {
     const QString n = name.trimmed().toUpper();
-    if (n == QLatin1String("A4")) return QPageSize(QPageSize::A4);
-    if (n == QLatin1String("A5")) return QPageSize(QPageSize::A5);
-    if (n == QLatin1String("A3")) return QPageSize(QPageSize::A3);
-    if (n == QLatin1String("LETTER")) return QPageSize(QPageSize::Letter);
+    if (n == QLatin1String("A4"))
+        return QPageSize(QPageSize::A4);
+    if (n == QLatin1String("A5"))
+        return QPageSize(QPageSize::A5);
+    if (n == QLatin1String("A3"))
+        return QPageSize(QPageSize::A3);
+    if (n == QLatin1String("LETTER"))
+        return QPageSize(QPageSize::Letter);
     return std::nullopt;
 }
 
@@ -81,19 +85,23 @@ bool ReportTemplate::loadFromData(const QByteArray& xml, const QString& sourceNa
             } else if (e.has(QStringLiteral("size"))) {
                 auto named = pageSizeByName(e.string(QStringLiteral("size")));
                 if (!named)
-                    return fail(QStringLiteral("неизвестный формат страницы \"%1\"").arg(e.string(QStringLiteral("size"))));
+                    return fail(QStringLiteral("неизвестный формат страницы \"%1\"")
+                                    .arg(e.string(QStringLiteral("size"))));
                 size = *named;
             }
             const QString orientation = e.string(QStringLiteral("orientation"), QStringLiteral("portrait"));
             if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
-                return fail(QStringLiteral("ориентация \"%1\": ожидается portrait или landscape").arg(orientation));
-            const QMarginsF margins(e.number(QStringLiteral("left"), 5, &message), e.number(QStringLiteral("top"), 5, &message),
+                return fail(
+                    QStringLiteral("ориентация \"%1\": ожидается portrait или landscape").arg(orientation));
+            const QMarginsF margins(e.number(QStringLiteral("left"), 5, &message),
+                                    e.number(QStringLiteral("top"), 5, &message),
                                     e.number(QStringLiteral("right"), 5, &message),
                                     e.number(QStringLiteral("bottom"), 5, &message));
             if (!message.isEmpty())
                 return fail(message);
-            m_pageLayout = QPageLayout(size, orientation == QLatin1String("landscape") ? QPageLayout::Landscape
-                                                                                       : QPageLayout::Portrait,
+            m_pageLayout = QPageLayout(size,
+                                       orientation == QLatin1String("landscape") ? QPageLayout::Landscape
+                                                                                 : QPageLayout::Portrait,
                                        QMarginsF(), QPageLayout::Millimeter);
             m_pageLayout.setMinimumMargins(QMarginsF());
             m_pageLayout.setMargins(margins);
@@ -105,11 +113,15 @@ bool ReportTemplate::loadFromData(const QByteArray& xml, const QString& sourceNa
 
         Band band;
         const QString type = e.string(QStringLiteral("type"));
-        if (type == QLatin1String("pageHeader")) band.type = Band::Type::PageHeader;
-        else if (type == QLatin1String("master")) band.type = Band::Type::Master;
-        else if (type == QLatin1String("pageFooter")) band.type = Band::Type::PageFooter;
+        if (type == QLatin1String("pageHeader"))
+            band.type = Band::Type::PageHeader;
+        else if (type == QLatin1String("master"))
+            band.type = Band::Type::Master;
+        else if (type == QLatin1String("pageFooter"))
+            band.type = Band::Type::PageFooter;
         else
-            return fail(QStringLiteral("неизвестный тип бэнда \"%1\" (pageHeader, master, pageFooter)").arg(type));
+            return fail(
+                QStringLiteral("неизвестный тип бэнда \"%1\" (pageHeader, master, pageFooter)").arg(type));
         band.height = e.number(QStringLiteral("height"), 0, &message);
         band.dataSet = e.string(QStringLiteral("dataset"));
         band.maxRowsPerPage = int(e.number(QStringLiteral("maxRowsPerPage"), 0, &message));

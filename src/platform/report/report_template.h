@@ -24,7 +24,8 @@ public:
     // Reads a file. On failure returns false and sets *error to a text naming the file and line.
     bool load(const QString& path, QString* error);
     // Reads XML from memory; `sourceName` names it in errors, `baseDir` resolves picture files.
-    bool loadFromData(const QByteArray& xml, const QString& sourceName, const QString& baseDir, QString* error);
+    bool loadFromData(const QByteArray& xml, const QString& sourceName, const QString& baseDir,
+                      QString* error);
 
     QPageLayout pageLayout() const { return m_pageLayout; }
     const Band* band(Band::Type type) const;

@@ -14,9 +14,12 @@ bool ShapeItem::read(const ItemElement& e, QString* error) {
     }
     m_width = e.number(QStringLiteral("width"), 0.2, error);
     const QString style = e.string(QStringLiteral("style"), QStringLiteral("solid"));
-    if (style == QLatin1String("solid")) m_style = Qt::SolidLine;
-    else if (style == QLatin1String("dash")) m_style = Qt::DashLine;
-    else if (style == QLatin1String("dot")) m_style = Qt::DotLine;
+    if (style == QLatin1String("solid"))
+        m_style = Qt::SolidLine;
+    else if (style == QLatin1String("dash"))
+        m_style = Qt::DashLine;
+    else if (style == QLatin1String("dot"))
+        m_style = Qt::DotLine;
     else if (error && error->isEmpty())
         *error = QStringLiteral("неизвестный стиль линии \"%1\"").arg(style);
     m_color = e.color(QStringLiteral("color"), Qt::black, error);

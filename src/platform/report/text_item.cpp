@@ -14,13 +14,20 @@ bool TextItem::read(const ItemElement& e, QString* error) {
     const QString align = e.string(QStringLiteral("align"), QStringLiteral("left"));
     const QString valign = e.string(QStringLiteral("valign"), QStringLiteral("top"));
     int h = -1, v = -1;
-    if (align == QLatin1String("left")) h = Qt::AlignLeft;
-    else if (align == QLatin1String("center")) h = Qt::AlignHCenter;
-    else if (align == QLatin1String("right")) h = Qt::AlignRight;
-    else if (align == QLatin1String("justify")) h = Qt::AlignJustify;
-    if (valign == QLatin1String("top")) v = Qt::AlignTop;
-    else if (valign == QLatin1String("center")) v = Qt::AlignVCenter;
-    else if (valign == QLatin1String("bottom")) v = Qt::AlignBottom;
+    if (align == QLatin1String("left"))
+        h = Qt::AlignLeft;
+    else if (align == QLatin1String("center"))
+        h = Qt::AlignHCenter;
+    else if (align == QLatin1String("right"))
+        h = Qt::AlignRight;
+    else if (align == QLatin1String("justify"))
+        h = Qt::AlignJustify;
+    if (valign == QLatin1String("top"))
+        v = Qt::AlignTop;
+    else if (valign == QLatin1String("center"))
+        v = Qt::AlignVCenter;
+    else if (valign == QLatin1String("bottom"))
+        v = Qt::AlignBottom;
     if ((h < 0 || v < 0) && error && error->isEmpty())
         *error = QStringLiteral("неизвестное выравнивание \"%1\"").arg(h < 0 ? align : valign);
     m_flags = std::max(h, 0) | std::max(v, 0);

@@ -1,4 +1,5 @@
-// A template text: literal parts and bracketed expressions, e.g. "Лицевой счет: [frxDBDataset1."id_abonenta"]".
+// A template text: literal parts and bracketed expressions, e.g. "Лицевой счет:
+// [frxDBDataset1."id_abonenta"]".
 #pragma once
 
 #include "platform/report/expression.h"

@@ -18,8 +18,8 @@ ValueFormat ValueFormat::parse(const QString& pattern) {
         return f;
     bool numeric = true;
     for (QChar c : p)
-        if (c != QLatin1Char('0') && c != QLatin1Char('#') && c != QLatin1Char(',') && c != QLatin1Char('.') &&
-            c != QLatin1Char(' '))
+        if (c != QLatin1Char('0') && c != QLatin1Char('#') && c != QLatin1Char(',') &&
+            c != QLatin1Char('.') && c != QLatin1Char(' '))
             numeric = false;
     if (!numeric) {
         f.m_kind = Kind::Date;
@@ -94,9 +94,10 @@ QString ValueFormat::apply(const QVariant& value) const {
         return plain(value);
     case Kind::Number: {
         bool ok = false;
-        const double d = value.typeId() == QMetaType::QString
-                             ? value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
-                             : value.toDouble(&ok);
+        const double d =
+            value.typeId() == QMetaType::QString
+                ? value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
+                : value.toDouble(&ok);
         return ok ? number(d, m_decimals, m_separator, m_group) : plain(value);
     }
     case Kind::Date:

@@ -167,7 +167,9 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool IniFile::sectionExists(const QString& section) const { return findSection(load(), section) >= 0; }
+bool IniFile::sectionExists(const QString& section) const {
+    return findSection(load(), section) >= 0;
+}
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
     const QVector<Section> sections = load();
@@ -214,7 +216,8 @@ void IniFile::writeSection(const QString& section, const QVector<QPair<QString, 
     save(sections);
 }
 
-void IniFile::writeValues(const QString& section, const QVector<QPair<QString, QString>>& values, bool quoted) {
+void IniFile::writeValues(const QString& section, const QVector<QPair<QString, QString>>& values,
+                          bool quoted) {
     QVector<Section> sections = load();
     int s = findSection(sections, section);
     if (s < 0) {

@@ -43,7 +43,8 @@ public:
     void deleteKey(const QString& section, const QString& key);
     // Sets several keys of a section in one write; its other keys are kept. With quoted, every
     // value is written enclosed in double quotes, so texts keep their blanks and quotes exactly.
-    void writeValues(const QString& section, const QVector<QPair<QString, QString>>& values, bool quoted = false);
+    void writeValues(const QString& section, const QVector<QPair<QString, QString>>& values,
+                     bool quoted = false);
 
 private:
     struct Entry {

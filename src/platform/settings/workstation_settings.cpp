@@ -48,21 +48,37 @@ void WorkstationSettings::setWindowSize(int form, const QSize& size) {
     m_ini.writeString(section, section + QStringLiteral("widtht"), QString::number(size.width()));
 }
 
-QSize WorkstationSettings::mainWindowClientSize() const { return windowSize(2); }
-void WorkstationSettings::setMainWindowClientSize(const QSize& size) { setWindowSize(2, size); }
+QSize WorkstationSettings::mainWindowClientSize() const {
+    return windowSize(2);
+}
+void WorkstationSettings::setMainWindowClientSize(const QSize& size) {
+    setWindowSize(2, size);
+}
 
-int WorkstationSettings::mainWindowState() const { return m_ini.readInteger(kForm2, QStringLiteral("WindowState"), 2); }
+int WorkstationSettings::mainWindowState() const {
+    return m_ini.readInteger(kForm2, QStringLiteral("WindowState"), 2);
+}
 
 void WorkstationSettings::setMainWindowState(int state) {
     m_ini.writeString(kForm2, QStringLiteral("WindowState "), QString::number(state));
 }
 
-QString WorkstationSettings::debtThreshold() const { return m_ini.readString(kEdits, QStringLiteral("Edit1"), QStringLiteral("0")); }
-void WorkstationSettings::setDebtThreshold(const QString& text) { m_ini.writeString(kEdits, QStringLiteral("Edit1"), text); }
+QString WorkstationSettings::debtThreshold() const {
+    return m_ini.readString(kEdits, QStringLiteral("Edit1"), QStringLiteral("0"));
+}
+void WorkstationSettings::setDebtThreshold(const QString& text) {
+    m_ini.writeString(kEdits, QStringLiteral("Edit1"), text);
+}
 
-QString WorkstationSettings::colorText() const { return m_ini.readString(kEdits, QStringLiteral("Edit2"), QStringLiteral("255")); }
-void WorkstationSettings::setColorText(const QString& text) { m_ini.writeString(kEdits, QStringLiteral("Edit2"), text); }
-int WorkstationSettings::colorNumber() const { return m_ini.readInteger(kEdits, QStringLiteral("Edit2"), 255); }
+QString WorkstationSettings::colorText() const {
+    return m_ini.readString(kEdits, QStringLiteral("Edit2"), QStringLiteral("255"));
+}
+void WorkstationSettings::setColorText(const QString& text) {
+    m_ini.writeString(kEdits, QStringLiteral("Edit2"), text);
+}
+int WorkstationSettings::colorNumber() const {
+    return m_ini.readInteger(kEdits, QStringLiteral("Edit2"), 255);
+}
 
 const QVector<int>& WorkstationSettings::monthsChoices() {
     static const QVector<int> months = {1, 3, 6, 12};
@@ -74,11 +90,17 @@ int WorkstationSettings::monthsIndex() const {
     return i >= 0 && i < monthsChoices().size() ? i : 0;
 }
 
-void WorkstationSettings::setMonthsIndex(int index) { m_ini.writeInteger(kComboBoxs, QStringLiteral("ComboBox1"), index); }
+void WorkstationSettings::setMonthsIndex(int index) {
+    m_ini.writeInteger(kComboBoxs, QStringLiteral("ComboBox1"), index);
+}
 
-int WorkstationSettings::monthsForIndex(int index) { return monthsChoices().value(index, 1); }
+int WorkstationSettings::monthsForIndex(int index) {
+    return monthsChoices().value(index, 1);
+}
 
-int WorkstationSettings::monthsPerNotice() const { return monthsForIndex(monthsIndex()); }
+int WorkstationSettings::monthsPerNotice() const {
+    return monthsForIndex(monthsIndex());
+}
 
 bool WorkstationSettings::checkBox(int number, bool def) const {
     return m_ini.readBool(QLatin1String(kCheckBoxSection), QStringLiteral("CheckBox%1").arg(number), def);
@@ -114,7 +136,9 @@ void WorkstationSettings::setCheckBoxes(const QVector<QPair<int, bool>>& values)
     m_ini.writeSection(section, entries);
 }
 
-bool WorkstationSettings::isStoredCheckBox(int number) { return number >= 1 && number <= 105 && number != 92; }
+bool WorkstationSettings::isStoredCheckBox(int number) {
+    return number >= 1 && number <= 105 && number != 92;
+}
 
 bool WorkstationSettings::isColumnCheckBox(int number) {
     switch (number) {

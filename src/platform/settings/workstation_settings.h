@@ -35,9 +35,9 @@ public:
     // "Edits": the debt threshold of notice printing and the window colour number.
     QString debtThreshold() const;
     void setDebtThreshold(const QString& text);
-    QString colorText() const;          // as typed, default "255"
+    QString colorText() const; // as typed, default "255"
     void setColorText(const QString& text);
-    int colorNumber() const;            // as a number, 255 when not a valid integer
+    int colorNumber() const; // as a number, 255 when not a valid integer
 
     // The months a notice may cover, in the order of the settings dialog's list: 1, 3, 6, 12.
     static const QVector<int>& monthsChoices();
@@ -45,7 +45,7 @@ public:
     // outside the list reads as 0.
     int monthsIndex() const;
     void setMonthsIndex(int index);
-    int monthsPerNotice() const;        // 1, 3, 6 or 12
+    int monthsPerNotice() const; // 1, 3, 6 or 12
     // The months of an index; an index outside the list gives 1.
     static int monthsForIndex(int index);
 
@@ -76,7 +76,9 @@ public:
     }
 
     // Column visibility keys: a missing key gives the column's default visibility.
-    bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, columnShownByDefault(checkBoxNumber)); }
+    bool columnVisible(int checkBoxNumber) const {
+        return checkBox(checkBoxNumber, columnShownByDefault(checkBoxNumber));
+    }
 
     // The charging mode, "CheckBox64". Every reader (the charge statements, the period text, the
     // debt status, the export, the settings dialog) takes it from here with one default:

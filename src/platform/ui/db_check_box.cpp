@@ -11,7 +11,9 @@ DbCheckBox::DbCheckBox(QWidget* parent) : QCheckBox(parent), m_link(new FieldLin
     connect(this, &QCheckBox::clicked, this, &DbCheckBox::onClicked);
 }
 
-void DbCheckBox::bind(db::DataSet* dataSet, const QString& field) { m_link->bind(dataSet, field); }
+void DbCheckBox::bind(db::DataSet* dataSet, const QString& field) {
+    m_link->bind(dataSet, field);
+}
 
 void DbCheckBox::setValues(const QVariant& checked, const QVariant& unchecked) {
     m_checkedValue = checked;
@@ -31,7 +33,8 @@ void DbCheckBox::load() {
         on = v.isValid() && v.toString() == m_checkedValue.toString();
     } else if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toLower();
-        on = !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") && s != QLatin1String("false");
+        on =
+            !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") && s != QLatin1String("false");
     } else {
         on = v.toBool();
     }

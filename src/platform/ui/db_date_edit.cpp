@@ -66,11 +66,17 @@ DbDateEdit::DbDateEdit(QWidget* parent) : QDateEdit(parent), m_link(new FieldLin
     connect(m_link, &FieldLink::errorOccurred, this, &DbDateEdit::errorOccurred);
 }
 
-void DbDateEdit::bind(db::DataSet* dataSet, const QString& field) { m_link->bind(dataSet, field); }
+void DbDateEdit::bind(db::DataSet* dataSet, const QString& field) {
+    m_link->bind(dataSet, field);
+}
 
-QDate DbDateEdit::nullableDate() const { return isNull() ? QDate() : date(); }
+QDate DbDateEdit::nullableDate() const {
+    return isNull() ? QDate() : date();
+}
 
-bool DbDateEdit::isNull() const { return date() == kNullDate; }
+bool DbDateEdit::isNull() const {
+    return date() == kNullDate;
+}
 
 void DbDateEdit::setNullableDate(const QDate& value) {
     m_typing = false;
@@ -125,7 +131,9 @@ QValidator::State DbDateEdit::validate(QString& input, int& pos) const {
     return QDateEdit::validate(input, pos);
 }
 
-void DbDateEdit::showTyped() { lineEdit()->setText(m_typed); }
+void DbDateEdit::showTyped() {
+    lineEdit()->setText(m_typed);
+}
 
 QDate DbDateEdit::typedDate(bool finished) const {
     const DateOrder order = orderOf(displayFormat());
@@ -140,9 +148,9 @@ QDate DbDateEdit::typedDate(bool finished) const {
         if (g.isEmpty()) {
             if (!finished || !before.isValid())
                 return QDate();
-            v = order.part[i] == QLatin1Char('d') ? before.day()
+            v = order.part[i] == QLatin1Char('d')   ? before.day()
                 : order.part[i] == QLatin1Char('M') ? before.month()
-                                                     : before.year();
+                                                    : before.year();
         } else {
             // A year is typed whole: "01.03.202" is no date.
             if (order.part[i] == QLatin1Char('y') && g.size() != order.digits[i])

@@ -12,8 +12,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 
 namespace ui {
@@ -265,8 +265,8 @@ void DbGrid::fitColumns() {
     int used = 0;
     for (int i = 0; i < shown.size(); ++i) {
         const int c = shown[i];
-        int size = i + 1 == shown.size() ? available - used
-                                          : int(qint64(h->sectionSize(c)) * available / total);
+        int size =
+            i + 1 == shown.size() ? available - used : int(qint64(h->sectionSize(c)) * available / total);
         size = qMax(size, h->minimumSectionSize());
         h->resizeSection(c, size);
         used += size;
@@ -389,7 +389,8 @@ void DbGrid::syncCurrentFromDataSet() {
     }
     if (current.isValid() && current.row() == row)
         return;
-    const QModelIndex target = m_model->index(row, current.isValid() ? current.column() : firstVisibleColumn());
+    const QModelIndex target =
+        m_model->index(row, current.isValid() ? current.column() : firstVisibleColumn());
     // With several rows selectable a move of the data set does not touch the operator's selection.
     const QItemSelectionModel::SelectionFlags flags =
         m_multiSelect ? QItemSelectionModel::NoUpdate

@@ -55,8 +55,8 @@ public:
     // The key field whose values selectedKeys() returns; default the data set's key field.
     void setKeyField(const QString& field) { m_keyField = field; }
     QString keyField() const;
-    QList<int> selectedRows() const;      // ascending row numbers
-    QVariantList selectedKeys() const;    // key values of the selected rows, in row order
+    QList<int> selectedRows() const;   // ascending row numbers
+    QVariantList selectedKeys() const; // key values of the selected rows, in row order
 
     // Columns share the width of the grid in proportion to their widths.
     void setFitToWidth(bool on);

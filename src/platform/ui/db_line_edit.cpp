@@ -15,7 +15,9 @@ DbLineEdit::DbLineEdit(QWidget* parent) : QLineEdit(parent), m_link(new FieldLin
     load();
 }
 
-void DbLineEdit::bind(db::DataSet* dataSet, const QString& field) { m_link->bind(dataSet, field); }
+void DbLineEdit::bind(db::DataSet* dataSet, const QString& field) {
+    m_link->bind(dataSet, field);
+}
 
 void DbLineEdit::setUpperCase(bool on) {
     m_upperCase = on;
@@ -34,7 +36,9 @@ void DbLineEdit::setMoney(bool on) {
 }
 
 // Always a filter, if only for the line breaks of pasted text.
-void DbLineEdit::installFilter() { KeyFilter::install(this, m_keys, m_upperCase); }
+void DbLineEdit::installFilter() {
+    KeyFilter::install(this, m_keys, m_upperCase);
+}
 
 void DbLineEdit::setLocked(bool locked) {
     m_locked = locked;

@@ -46,7 +46,9 @@ void DbLookupCombo::setLookup(db::DataSet* list, const QString& keyField, const 
     load();
 }
 
-void DbLookupCombo::bind(db::DataSet* dataSet, const QString& field) { m_link->bind(dataSet, field); }
+void DbLookupCombo::bind(db::DataSet* dataSet, const QString& field) {
+    m_link->bind(dataSet, field);
+}
 
 void DbLookupCombo::setFollowList(bool on) {
     m_followList = on;

@@ -7,7 +7,7 @@
 namespace db {
 class DataSet;
 class DataSetModel;
-}
+} // namespace db
 
 namespace ui {
 

@@ -15,7 +15,9 @@ DbMemo::DbMemo(QWidget* parent) : QPlainTextEdit(parent), m_link(new FieldLink(t
     connect(this, &QPlainTextEdit::textChanged, this, &DbMemo::onTextChanged);
 }
 
-void DbMemo::bind(db::DataSet* dataSet, const QString& field) { m_link->bind(dataSet, field); }
+void DbMemo::bind(db::DataSet* dataSet, const QString& field) {
+    m_link->bind(dataSet, field);
+}
 
 void DbMemo::setLocked(bool locked) {
     m_locked = locked;

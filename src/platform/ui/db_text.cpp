@@ -10,8 +10,12 @@ DbText::DbText(QWidget* parent) : QLabel(parent), m_link(new FieldLink(this)) {
     connect(m_link, &FieldLink::changed, this, &DbText::load);
 }
 
-void DbText::bind(db::DataSet* dataSet, const QString& field) { m_link->bind(dataSet, field); }
+void DbText::bind(db::DataSet* dataSet, const QString& field) {
+    m_link->bind(dataSet, field);
+}
 
-void DbText::load() { setText(m_link->textFromValue(m_link->value())); }
+void DbText::load() {
+    setText(m_link->textFromValue(m_link->value()));
+}
 
 } // namespace ui

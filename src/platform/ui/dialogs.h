@@ -23,10 +23,13 @@ public:
     // File dialogs. The filter may be written as pairs "Description|*.ext|..." (the form the
     // windows' filters are given in) or in Qt's "Description (*.ext);;..." form. An empty result
     // means the dialog was cancelled.
-    virtual QString openFile(const QString& caption, const QString& filter, const QString& dir = QString()) = 0;
-    virtual QString saveFile(const QString& caption, const QString& filter, const QString& dir = QString()) = 0;
+    virtual QString openFile(const QString& caption, const QString& filter,
+                             const QString& dir = QString()) = 0;
+    virtual QString saveFile(const QString& caption, const QString& filter,
+                             const QString& dir = QString()) = 0;
     // An open dialog for pictures (with a preview where the platform offers one).
-    virtual QString choosePicture(const QString& caption, const QString& filter, const QString& dir = QString()) = 0;
+    virtual QString choosePicture(const QString& caption, const QString& filter,
+                                  const QString& dir = QString()) = 0;
     // The colour dialog; an invalid colour when cancelled.
     virtual QColor chooseColor(const QColor& initial = QColor()) = 0;
 
@@ -35,7 +38,8 @@ public:
     // done()/hideEvent, since the scripted version returns before the window is closed.
     virtual int showModal(QDialog* dialog) = 0;
 
-    // "Description|*.a;*.b|Other|*.c" -> "Description (*.a *.b);;Other (*.c)"; a Qt filter is returned unchanged.
+    // "Description|*.a;*.b|Other|*.c" -> "Description (*.a *.b);;Other (*.c)"; a Qt filter is returned
+    // unchanged.
     static QString qtFilter(const QString& filter);
 };
 

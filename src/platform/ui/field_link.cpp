@@ -111,10 +111,11 @@ QString FieldLink::textFromValue(const QVariant& value) const {
     switch (fieldType()) {
     case db::FieldType::Float:
     case db::FieldType::Numeric:
-        return value.typeId() == QMetaType::QString ? value.toString() : QLocale().toString(value.toDouble(), 'f', 2);
+        return value.typeId() == QMetaType::QString ? value.toString()
+                                                    : QLocale().toString(value.toDouble(), 'f', 2);
     case db::FieldType::Date:
         return value.typeId() == QMetaType::QDate ? QLocale().toString(value.toDate(), QLocale::ShortFormat)
-                                                   : value.toString();
+                                                  : value.toString();
     case db::FieldType::Integer:
         return value.typeId() == QMetaType::QString ? value.toString() : QString::number(value.toLongLong());
     default:

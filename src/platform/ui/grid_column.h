@@ -23,9 +23,9 @@ struct GridColumn {
     bool checkMark = false;       // show the value as a centred check mark (true/non-zero checked)
     bool sortable = true;         // a click on the title sorts by the column
     bool visible = true;
-    int width = 0;                // 0: the header's default width
+    int width = 0; // 0: the header's default width
     FooterKind footer = FooterKind::None;
-    QString footerText;           // for FooterKind::Text
+    QString footerText; // for FooterKind::Text
 
     GridColumn() = default;
     GridColumn(QString f, QString t) : field(std::move(f)), title(std::move(t)) {}

@@ -7,7 +7,8 @@
 
 namespace ui {
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     const QVariant check = index.data(Qt::CheckStateRole);
     const QVariant align = index.data(Qt::TextAlignmentRole);
     if (!check.isValid() || !align.isValid() || !(Qt::Alignment(align.toInt()) & Qt::AlignHCenter)) {

@@ -82,7 +82,8 @@ QString GridFooter::compute(const db::DataSet& dataSet, const GridColumn& column
     // The sum is independent of the shown order, so the result rows are read directly.
     qint64 kopecks = 0;
     for (int r = 0; r < rows; ++r)
-        kopecks += textToKopecks(QByteArray::fromRawData(result.rawText(r, field), result.rawLength(r, field)));
+        kopecks +=
+            textToKopecks(QByteArray::fromRawData(result.rawText(r, field), result.rawLength(r, field)));
     return QLocale().toString(double(kopecks) / 100.0, 'f', 2);
 }
 

@@ -20,7 +20,8 @@ const GridLayout::Column* GridLayout::find(const QString& field) const {
 void GridLayout::save(settings::IniFile& ini, const QString& section) const {
     QVector<QPair<QString, QString>> values;
     for (const Column& c : columns)
-        values.push_back({c.field, QStringLiteral("%1,%2,%3").arg(c.position).arg(c.width).arg(c.visible ? 1 : 0)});
+        values.push_back(
+            {c.field, QStringLiteral("%1,%2,%3").arg(c.position).arg(c.width).arg(c.visible ? 1 : 0)});
     values.push_back({kSortMarkerKey, sortMarker});
     ini.writeSection(section, values);
 }

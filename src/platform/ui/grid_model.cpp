@@ -29,7 +29,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         if (c.checkMark)
             return QVariant(Qt::AlignCenter);
         if (c.alignment)
-            return QVariant(c.alignment | (c.alignment & Qt::AlignVertical_Mask ? Qt::Alignment() : Qt::AlignVCenter));
+            return QVariant(c.alignment |
+                            (c.alignment & Qt::AlignVertical_Mask ? Qt::Alignment() : Qt::AlignVCenter));
         return db::DataSetModel::data(index, role);
     case Qt::DisplayRole:
         if (c.checkMark)
@@ -42,7 +43,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         bool checked = false;
         if (v.typeId() == QMetaType::QString) {
             const QString s = v.toString().trimmed().toLower();
-            checked = !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") && s != QLatin1String("false");
+            checked = !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") &&
+                      s != QLatin1String("false");
         } else {
             checked = v.toBool();
         }

@@ -21,10 +21,11 @@ constexpr int kMinMessageWidth = 280;
 constexpr int kTitleBarButtons = 160;
 
 void keepWideEnough(QMessageBox& box) {
-    const int width = qMax(kMinMessageWidth, box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons);
+    const int width =
+        qMax(kMinMessageWidth, box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace

@@ -16,7 +16,8 @@ bool ScriptedDialogs::question(const QString& caption, const QString& text) {
     return m_answers.dequeue();
 }
 
-QString ScriptedDialogs::nextFile(FileKind kind, const QString& caption, const QString& filter, const QString& dir) {
+QString ScriptedDialogs::nextFile(FileKind kind, const QString& caption, const QString& filter,
+                                  const QString& dir) {
     m_fileRequests.push_back({kind, caption, filter, dir});
     if (m_files.isEmpty()) {
         m_unexpected << QStringLiteral("file dialog: ") + caption;

@@ -33,7 +33,8 @@ public:
     bool question(const QString& caption, const QString& text) override;
     QString openFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
     QString saveFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
-    QString choosePicture(const QString& caption, const QString& filter, const QString& dir = QString()) override;
+    QString choosePicture(const QString& caption, const QString& filter,
+                          const QString& dir = QString()) override;
     QColor chooseColor(const QColor& initial = QColor()) override;
     // Shows the window (show(), not exec()) and records it. When a script was queued with
     // onNextModal, runs it on the shown window and returns its result; otherwise returns

@@ -7,6 +7,8 @@ UpperCaseLineEdit::UpperCaseLineEdit(QWidget* parent) : QLineEdit(parent) {
     KeyFilter::install(this, KeyFilter::Keys::Any, true);
 }
 
-void UpperCaseLineEdit::setKeys(KeyFilter::Keys keys) { KeyFilter::install(this, keys, true); }
+void UpperCaseLineEdit::setKeys(KeyFilter::Keys keys) {
+    KeyFilter::install(this, keys, true);
+}
 
 } // namespace ui

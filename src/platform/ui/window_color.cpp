@@ -30,7 +30,7 @@ QColor systemColor(int index) {
     case 27: // gradient of the active caption
     case 29: // menu highlight
         return p.color(QPalette::Highlight);
-    case 3:  // inactive caption
+    case 3: // inactive caption
     case 28:
         return p.color(QPalette::Inactive, QPalette::Highlight);
     case 5: // window: the background of edits and lists
@@ -38,9 +38,9 @@ QColor systemColor(int index) {
     case 6:  // window frame
     case 21: // dark 3D shadow
         return p.color(QPalette::Shadow);
-    case 7:  // menu text
-    case 9:  // caption text
-    case 8:  // window text
+    case 7: // menu text
+    case 9: // caption text
+    case 8: // window text
         return p.color(QPalette::WindowText);
     case 10: // active border
     case 11: // inactive border

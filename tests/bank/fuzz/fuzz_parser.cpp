@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first bytes choose the layout: start line, separator, field numbers.
     if (size < 4)
         return 0;
-    const bank::CustomLayout layout{data[0] % 8, QString(QLatin1Char(char(data[1] ? data[1] : ';'))), data[2] % 12,
-                                    data[3] % 12, QDate(2015, 5, 20), QStringLiteral("касса")};
+    const bank::CustomLayout layout{data[0] % 8,        QString(QLatin1Char(char(data[1] ? data[1] : ';'))),
+                                    data[2] % 12,       data[3] % 12,
+                                    QDate(2015, 5, 20), QStringLiteral("касса")};
     file.bytes = bytes.mid(4);
     const bank::CustomPreview preview = bank::previewCustomLayout(file.bytes, layout);
     const bank::ParseResult rows = bank::parseCustomLayout(file, layout);

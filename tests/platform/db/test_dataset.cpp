@@ -200,7 +200,10 @@ private slots:
         QCOMPARE(d->state(), DataSetState::Insert);
         d->setOptionalFields({"note"});
         d->post();
-        QCOMPARE(m_s->exec("select count(*) from city where city = 'ТОМСК' and note is null").scalar().toLongLong(), 1);
+        QCOMPARE(m_s->exec("select count(*) from city where city = 'ТОМСК' and note is null")
+                     .scalar()
+                     .toLongLong(),
+                 1);
 
         d->locate("city", "ТОМСК");
         d->setValue("cty", "ТВЕРЬ"); // misspelt
@@ -222,7 +225,8 @@ private slots:
         d.post(); // no exception: the update was carried out
         QCOMPARE(failed.count(), 1);
         QCOMPARE(d.state(), DataSetState::Browse);
-        QCOMPARE(m_s->exec("select city from city where id_gorod = 1").scalar().toString(), QStringLiteral("ОМСК-2"));
+        QCOMPARE(m_s->exec("select city from city where id_gorod = 1").scalar().toString(),
+                 QStringLiteral("ОМСК-2"));
     }
 
     // Switching a list to another statement keeps what it showed when the new one fails.
@@ -232,7 +236,8 @@ private slots:
         s.setMaster(c.get(), {"id_gorod"});
         c->open();
         s.open();
-        QVERIFY_THROWS_EXCEPTION(db::Error, s.reopen("select * from no_such_table where id_gorod=:id_gorod", c.get(), {"id_gorod"}));
+        QVERIFY_THROWS_EXCEPTION(db::Error, s.reopen("select * from no_such_table where id_gorod=:id_gorod",
+                                                     c.get(), {"id_gorod"}));
         QCOMPARE(column(s, "street"), (QStringList{"ЛЕНИНА", "МИРА"}));
         c->setCurrentRow(1); // still follows with its old statement
         QCOMPARE(column(s, "street"), (QStringList{"ДРУЖБЫ"}));
@@ -295,7 +300,8 @@ private slots:
         QCOMPARE(model.columnCount(), 4);
         const QString amount = model.index(0, 0).data().toString();
         QCOMPARE(amount, QLocale().toString(1234.5, 'f', 2));
-        QCOMPARE(model.index(0, 1).data().toString(), QLocale().toString(QDate(2016, 5, 31), QLocale::ShortFormat));
+        QCOMPARE(model.index(0, 1).data().toString(),
+                 QLocale().toString(QDate(2016, 5, 31), QLocale::ShortFormat));
         QCOMPARE(model.index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(model.index(1, 0).data().toString(), QString());
         model.setFields({"n", "missing"});

@@ -18,11 +18,13 @@ std::thread killWhileSleeping(const db::ConnectionSettings& settings, int pid) {
         db::Session admin(settings);
         admin.open();
         for (int i = 0; i < 500; ++i) {
-            const bool running = admin.read("select count(*) from pg_stat_activity where pid = :p and state = 'active'"
-                                            " and query like '%pg_sleep%'",
-                                            {{"p", pid}})
-                                     .scalar()
-                                     .toLongLong() > 0;
+            const bool running =
+                admin
+                    .read("select count(*) from pg_stat_activity where pid = :p and state = 'active'"
+                          " and query like '%pg_sleep%'",
+                          {{"p", pid}})
+                    .scalar()
+                    .toLongLong() > 0;
             if (running) {
                 admin.exec("select pg_terminate_backend(:p)", {{"p", pid}});
                 return;
@@ -71,7 +73,8 @@ private slots:
     void typedValuesRoundTrip() {
         QFETCH(QString, type);
         QFETCH(QVariant, value);
-        const db::Result r = m_s->exec(QStringLiteral("select cast(:v as %1) as v").arg(type), {{"v", value}});
+        const db::Result r =
+            m_s->exec(QStringLiteral("select cast(:v as %1) as v").arg(type), {{"v", value}});
         QCOMPARE(r.rowCount(), 1);
         QCOMPARE(r.isNull(0, 0), !value.isValid());
         QCOMPARE(r.value(0, "V"), value); // column names are matched without case
@@ -131,7 +134,8 @@ private slots:
             QCOMPARE(m_s->read("select 42 from pg_sleep(0.3)").scalar().toLongLong(), 42);
         } else {
             // Sent again, the insert would run to its end (the second session kills only once).
-            QVERIFY_THROWS_EXCEPTION(db::Error, m_s->exec("insert into t(name) select 'late' from pg_sleep(0.3)"));
+            QVERIFY_THROWS_EXCEPTION(db::Error,
+                                     m_s->exec("insert into t(name) select 'late' from pg_sleep(0.3)"));
         }
         killer.join();
         QCOMPARE(m_s->exec("select count(*) from t where name = 'late'").scalar().toLongLong(), 0);
@@ -212,8 +216,10 @@ private slots:
         QTest::newRow("missing") << "select :a, :b" << db::Params{{"a", 1}} << ":b";
         QTest::newRow("unknown") << "select :a" << db::Params{{"a", 1}, {"fio", 2}} << ":fio";
         QTest::newRow("given twice") << "select :a" << db::Params{{"a", 1}, {":a", 2}} << ":a";
-        QTest::newRow("optional left out of the text") << "select :a" << db::Params{{"a", 1}}.optional("b", 2) << "";
-        QTest::newRow("optional without a value") << "select :a, :b" << db::Params{{"a", 1}}.optional("b") << "";
+        QTest::newRow("optional left out of the text")
+            << "select :a" << db::Params{{"a", 1}}.optional("b", 2) << "";
+        QTest::newRow("optional without a value")
+            << "select :a, :b" << db::Params{{"a", 1}}.optional("b") << "";
     }
     void strictParameters() {
         QFETCH(QString, sql);

@@ -67,12 +67,12 @@ QStringList decodeBand(const QString& pdf, int page, double topMm, double height
     const QString prefix = dir.filePath(QStringLiteral("band"));
     const auto px = [dpi](double mm) { return QString::number(qRound(mm * dpi / 25.4)); };
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-         QString::number(page), QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), px(topMm),
-         QStringLiteral("-W"), px(210), QStringLiteral("-H"), px(heightMm), QStringLiteral("-png"),
-         QStringLiteral("-singlefile"), pdf, prefix});
-    const QString out =
-        QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")}));
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+         QStringLiteral("-l"), QString::number(page), QStringLiteral("-x"), QStringLiteral("0"),
+         QStringLiteral("-y"), px(topMm), QStringLiteral("-W"), px(210), QStringLiteral("-H"), px(heightMm),
+         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
+    const QString out = QString::fromUtf8(
+        run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")}));
     QStringList lines;
     for (const QString& l : out.split(QLatin1Char('\n')))
         if (!l.isEmpty())

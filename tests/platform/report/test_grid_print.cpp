@@ -45,14 +45,16 @@ void TestGridPrint::hiddenColumnsAreNotPrinted() {
     const QString text = pdftools::text(pdf);
     QVERIFY(!text.contains(QStringLiteral("Пароль")));
     QVERIFY(!text.contains(QStringLiteral("секрет")));
-    for (const QString& s : {QStringLiteral("Список должников"), QStringLiteral("Итого: 3"), QStringLiteral("600,00"),
-                             QStringLiteral("СИДОРОВ"), QStringLiteral("300,00")})
+    for (const QString& s : {QStringLiteral("Список должников"), QStringLiteral("Итого: 3"),
+                             QStringLiteral("600,00"), QStringLiteral("СИДОРОВ"), QStringLiteral("300,00")})
         QVERIFY2(text.contains(s), qPrintable(s));
     // Columns in the grid's order: the debt stands left of the name on every line.
     const QString titleLine = text.split(QLatin1Char('\n')).filter(QStringLiteral("ФИО")).value(0);
-    QVERIFY2(titleLine.indexOf(QStringLiteral("Долг")) < titleLine.indexOf(QStringLiteral("ФИО")), qPrintable(titleLine));
+    QVERIFY2(titleLine.indexOf(QStringLiteral("Долг")) < titleLine.indexOf(QStringLiteral("ФИО")),
+             qPrintable(titleLine));
     const QString rowLine = text.split(QLatin1Char('\n')).filter(QStringLiteral("100245")).value(0);
-    QVERIFY2(rowLine.indexOf(QStringLiteral("100,00")) < rowLine.indexOf(QStringLiteral("ИВАНОВ")), qPrintable(rowLine));
+    QVERIFY2(rowLine.indexOf(QStringLiteral("100,00")) < rowLine.indexOf(QStringLiteral("ИВАНОВ")),
+             qPrintable(rowLine));
 }
 
 void TestGridPrint::manyRowsBreakIntoPages() {

@@ -36,10 +36,10 @@ QByteArray masterTemplate(double bandHeight, int maxRows, const QString& extraIt
 }
 
 std::shared_ptr<TableDataSource> threeSubscribers() {
-    return std::make_shared<TableDataSource>(
-        QStringList{QStringLiteral("fio"), QStringLiteral("kopl")},
-        QVector<QVariantList>{{QStringLiteral("ПЕРВЫЙ"), 1100.5}, {QStringLiteral("ВТОРОЙ"), 0.0},
-                              {QStringLiteral("ТРЕТИЙ"), -700.0}});
+    return std::make_shared<TableDataSource>(QStringList{QStringLiteral("fio"), QStringLiteral("kopl")},
+                                             QVector<QVariantList>{{QStringLiteral("ПЕРВЫЙ"), 1100.5},
+                                                                   {QStringLiteral("ВТОРОЙ"), 0.0},
+                                                                   {QStringLiteral("ТРЕТИЙ"), -700.0}});
 }
 
 // Counts which rows the layout reads, to show that a page reads only its own rows.
@@ -47,7 +47,9 @@ class CountingSource : public DataSource {
 public:
     explicit CountingSource(int rows) : m_rows(rows) {}
     int rowCount() const override { return m_rows; }
-    int fieldIndex(const QString& name) const override { return name == QLatin1String("fio") ? 0 : name == QLatin1String("kopl") ? 1 : -1; }
+    int fieldIndex(const QString& name) const override {
+        return name == QLatin1String("fio") ? 0 : name == QLatin1String("kopl") ? 1 : -1;
+    }
     QVariant value(int row, int field) const override {
         rowsRead.insert(row);
         return field == 0 ? QVariant(QString::number(row)) : QVariant(double(row));
@@ -100,7 +102,8 @@ void TestReportEngine::masterBandPerRow() {
     QFETCH(QList<int>, bandsPerPage);
 
     Report r;
-    QVERIFY2(r.loadFromData(masterTemplate(bandHeight, maxRows), QStringLiteral("master.fr3")), qPrintable(r.errorText()));
+    QVERIFY2(r.loadFromData(masterTemplate(bandHeight, maxRows), QStringLiteral("master.fr3")),
+             qPrintable(r.errorText()));
     r.setDataSource(QStringLiteral("frxDBDataset1"), threeSubscribers());
     const QString pdf = m_dir.filePath(QStringLiteral("master.pdf"));
     QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
@@ -125,7 +128,8 @@ void TestReportEngine::masterBandPerRow() {
 void TestReportEngine::pageReadsOnlyItsRows() {
     auto tmpl = std::make_shared<ReportTemplate>();
     QString error;
-    QVERIFY2(tmpl->loadFromData(masterTemplate(50, 0), QStringLiteral("lazy.fr3"), QString(), &error), qPrintable(error));
+    QVERIFY2(tmpl->loadFromData(masterTemplate(50, 0), QStringLiteral("lazy.fr3"), QString(), &error),
+             qPrintable(error));
     auto source = std::make_shared<CountingSource>(10000);
     ReportData data;
     data.setDataSource(QStringLiteral("frxDBDataset1"), source);
@@ -170,40 +174,62 @@ void TestReportEngine::printBackEndDrawsChosenPages() {
 void TestReportEngine::expressions_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("field, two decimals, comma") << R"([ds."kopl" #0,00])" << "1100,50";
-    QTest::newRow("dot separator") << R"([ds."kopl" #0.00])" << "1100.50";
-    QTest::newRow("thousands grouped") << R"([ds."big" # ##0,00])" << "1 234 567,89";
-    QTest::newRow("whole, half up") << R"([ds."half" #0])" << "3";
-    QTest::newRow("negative half away from zero") << R"([ds."neghalf" #0])" << "-3";
-    QTest::newRow("binary noise rounds as written") << R"([ds."noisy" #0,00])" << "2,68";
-    QTest::newRow("plain whole number") << R"([ds."whole"])" << "350";
-    QTest::newRow("plain fraction") << R"([ds."sum"])" << "0,3";
-    QTest::newRow("integer field") << R"([ds."id"])" << "100245";
-    QTest::newRow("date format") << R"([ds."day" #dd.MM.yyyy])" << "31.05.2016";
-    QTest::newRow("null is empty") << R"(<[ds."nothing" #0,00]>)" << "<>";
-    QTest::newRow("unknown field is empty") << R"(<[ds."missing"]>)" << "<>";
-    QTest::newRow("text variable keeps blanks") << "К оплате за  [mesy]   " << "К оплате за  Ноябрь Декабрь 2016г.     ";
-    QTest::newRow("year variable") << "[god]" << "01.01.2016. - 31.12.2016.";
-    QTest::newRow("numeric variable with format") << "[n #0,00]" << "12,00";
-    QTest::newRow("variable naming a field") << "[tel]" << "8-800";
-    QTest::newRow("other data set reads its first row") << R"([req."inn"])" << "5050505050";
-    QTest::newRow("function call") << R"([Join(ds."id", '-', req."inn")])" << "100245-5050505050";
-    QTest::newRow("quote inside a literal") << "['it''s']" << "it's";
-    QTest::newRow("escaped bracket") << "[[x] [ds.\"id\"]" << "[x] 100245";
+    QTest::newRow("field, two decimals, comma") << R"([ds."kopl" #0,00])"
+                                                << "1100,50";
+    QTest::newRow("dot separator") << R"([ds."kopl" #0.00])"
+                                   << "1100.50";
+    QTest::newRow("thousands grouped") << R"([ds."big" # ##0,00])"
+                                       << "1 234 567,89";
+    QTest::newRow("whole, half up") << R"([ds."half" #0])"
+                                    << "3";
+    QTest::newRow("negative half away from zero") << R"([ds."neghalf" #0])"
+                                                  << "-3";
+    QTest::newRow("binary noise rounds as written") << R"([ds."noisy" #0,00])"
+                                                    << "2,68";
+    QTest::newRow("plain whole number") << R"([ds."whole"])"
+                                        << "350";
+    QTest::newRow("plain fraction") << R"([ds."sum"])"
+                                    << "0,3";
+    QTest::newRow("integer field") << R"([ds."id"])"
+                                   << "100245";
+    QTest::newRow("date format") << R"([ds."day" #dd.MM.yyyy])"
+                                 << "31.05.2016";
+    QTest::newRow("null is empty") << R"(<[ds."nothing" #0,00]>)"
+                                   << "<>";
+    QTest::newRow("unknown field is empty") << R"(<[ds."missing"]>)"
+                                            << "<>";
+    QTest::newRow("text variable keeps blanks") << "К оплате за  [mesy]   "
+                                                << "К оплате за  Ноябрь Декабрь 2016г.     ";
+    QTest::newRow("year variable") << "[god]"
+                                   << "01.01.2016. - 31.12.2016.";
+    QTest::newRow("numeric variable with format") << "[n #0,00]"
+                                                  << "12,00";
+    QTest::newRow("variable naming a field") << "[tel]"
+                                             << "8-800";
+    QTest::newRow("other data set reads its first row") << R"([req."inn"])"
+                                                        << "5050505050";
+    QTest::newRow("function call") << R"([Join(ds."id", '-', req."inn")])"
+                                   << "100245-5050505050";
+    QTest::newRow("quote inside a literal") << "['it''s']"
+                                            << "it's";
+    QTest::newRow("escaped bracket") << "[[x] [ds.\"id\"]"
+                                     << "[x] 100245";
 }
 
 void TestReportEngine::expressions() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     ReportData data;
-    data.setDataSource(QStringLiteral("ds"),
-                       std::make_shared<TableDataSource>(
-                           QStringList{"kopl", "big", "half", "neghalf", "noisy", "whole", "sum", "id", "day", "nothing"},
-                           QVector<QVariantList>{{1100.5, 1234567.891, 2.5, -2.5, 2.675, 350.0, 0.1 + 0.2,
-                                                  qint64(100245), QDate(2016, 5, 31), QVariant()}}));
-    data.setDataSource(QStringLiteral("req"), std::make_shared<TableDataSource>(
-                                                  QStringList{"inn", "tel"},
-                                                  QVector<QVariantList>{{"5050505050", "8-800"}, {"1111111111", "x"}}));
+    data.setDataSource(
+        QStringLiteral("ds"),
+        std::make_shared<TableDataSource>(
+            QStringList{"kopl", "big", "half", "neghalf", "noisy", "whole", "sum", "id", "day", "nothing"},
+            QVector<QVariantList>{{1100.5, 1234567.891, 2.5, -2.5, 2.675, 350.0, 0.1 + 0.2, qint64(100245),
+                                   QDate(2016, 5, 31), QVariant()}}));
+    data.setDataSource(
+        QStringLiteral("req"),
+        std::make_shared<TableDataSource>(
+            QStringList{"inn", "tel"}, QVector<QVariantList>{{"5050505050", "8-800"}, {"1111111111", "x"}}));
     QVERIFY(data.setVariable(QStringLiteral("mesy"), QStringLiteral("'Ноябрь Декабрь 2016г.  '")));
     QVERIFY(data.setVariable(QStringLiteral("god"), QStringLiteral("'01.01.2016. - 31.12.2016.'")));
     QVERIFY(data.setVariable(QStringLiteral("n"), QStringLiteral("12")));
@@ -257,14 +283,33 @@ void TestReportEngine::malformedTemplate_data() {
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("fragment");
-    QTest::newRow("broken XML") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text x=\"1\">a</txt>\n</band></report>") << 3 << "";
-    QTest::newRow("unknown item") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n\n<ellipse x=\"1\"/>\n</band></report>") << 4 << "ellipse";
-    QTest::newRow("not a number") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text x=\"1,5mm\">a</text>\n</band></report>") << 3 << "1,5mm";
-    QTest::newRow("unclosed expression") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text>Счет [frxDBDataset1.\"id\"</text>\n</band></report>") << 3 << "]";
-    QTest::newRow("bad expression") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text>[frxDBDataset1.id]</text>\n</band></report>") << 3 << "frxDBDataset1";
-    QTest::newRow("unknown band") << QByteArray("<report>\n\n<band type=\"detail\" height=\"10\"/></report>") << 3 << "detail";
+    QTest::newRow("broken XML")
+        << QByteArray(
+               "<report>\n<band type=\"master\" height=\"10\">\n<text x=\"1\">a</txt>\n</band></report>")
+        << 3 << "";
+    QTest::newRow("unknown item")
+        << QByteArray(
+               "<report>\n<band type=\"master\" height=\"10\">\n\n<ellipse x=\"1\"/>\n</band></report>")
+        << 4 << "ellipse";
+    QTest::newRow("not a number")
+        << QByteArray(
+               "<report>\n<band type=\"master\" height=\"10\">\n<text x=\"1,5mm\">a</text>\n</band></report>")
+        << 3 << "1,5mm";
+    QTest::newRow("unclosed expression")
+        << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<text>Счет "
+                      "[frxDBDataset1.\"id\"</text>\n</band></report>")
+        << 3 << "]";
+    QTest::newRow("bad expression")
+        << QByteArray("<report>\n<band type=\"master\" "
+                      "height=\"10\">\n<text>[frxDBDataset1.id]</text>\n</band></report>")
+        << 3 << "frxDBDataset1";
+    QTest::newRow("unknown band") << QByteArray("<report>\n\n<band type=\"detail\" height=\"10\"/></report>")
+                                  << 3 << "detail";
     QTest::newRow("newer format") << QByteArray("<report version=\"2\">\n</report>") << 1 << "2";
-    QTest::newRow("bad barcode type") << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<barcode type=\"ean13\">1</barcode>\n</band></report>") << 3 << "ean13";
+    QTest::newRow("bad barcode type")
+        << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<barcode "
+                      "type=\"ean13\">1</barcode>\n</band></report>")
+        << 3 << "ean13";
 }
 
 void TestReportEngine::malformedTemplate() {
@@ -296,8 +341,10 @@ void TestReportEngine::missingFileIsAnError() {
 void TestReportEngine::longTextShrinksIntoItsBox_data() {
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QString>("text");
-    const QString line = QStringLiteral("Январь Февраль Март Апрель Май Июнь Июль Август Сентябрь Октябрь Ноябрь Декабрь 2016г.");
-    QTest::newRow("one line") << QStringLiteral("minSize=\"3\"") << QStringLiteral("Январь Февраль Март Апрель Май Июнь 2016г.");
+    const QString line = QStringLiteral(
+        "Январь Февраль Март Апрель Май Июнь Июль Август Сентябрь Октябрь Ноябрь Декабрь 2016г.");
+    QTest::newRow("one line") << QStringLiteral("minSize=\"3\"")
+                              << QStringLiteral("Январь Февраль Март Апрель Май Июнь 2016г.");
     QTest::newRow("wrapped") << QStringLiteral("wrap=\"1\" minSize=\"3\"") << line + QLatin1Char(' ') + line;
 }
 
@@ -305,11 +352,12 @@ void TestReportEngine::longTextShrinksIntoItsBox() {
     // A 9-point text far wider than its box of 40 × 6 mm at (20, 20) on the page.
     QFETCH(QString, attributes);
     QFETCH(QString, text);
-    const QByteArray xml = QStringLiteral("<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"0\" right=\"0\" "
-                                          "bottom=\"0\"/><band type=\"master\" height=\"50\"><text x=\"20\" y=\"20\" "
-                                          "w=\"40\" h=\"6\" size=\"9\" %1>%2</text></band></report>")
-                               .arg(attributes, text)
-                               .toUtf8();
+    const QByteArray xml =
+        QStringLiteral("<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"0\" right=\"0\" "
+                       "bottom=\"0\"/><band type=\"master\" height=\"50\"><text x=\"20\" y=\"20\" "
+                       "w=\"40\" h=\"6\" size=\"9\" %1>%2</text></band></report>")
+            .arg(attributes, text)
+            .toUtf8();
     report::Report r;
     QVERIFY2(r.loadFromData(xml, QStringLiteral("fit.fr3")), qPrintable(r.errorText()));
     const QString pdf = m_dir.filePath(QStringLiteral("fit.pdf"));
@@ -326,8 +374,10 @@ void TestReportEngine::longTextShrinksIntoItsBox() {
     int words = 0;
     for (auto it = word.globalMatch(html); it.hasNext(); ++words) {
         const auto m = it.next();
-        QVERIFY2(m.captured(1).toDouble() >= 20 * mm - slack && m.captured(3).toDouble() <= 60 * mm + slack, qPrintable(m.captured(0)));
-        QVERIFY2(m.captured(2).toDouble() >= 20 * mm - slack && m.captured(4).toDouble() <= 26 * mm + slack, qPrintable(m.captured(0)));
+        QVERIFY2(m.captured(1).toDouble() >= 20 * mm - slack && m.captured(3).toDouble() <= 60 * mm + slack,
+                 qPrintable(m.captured(0)));
+        QVERIFY2(m.captured(2).toDouble() >= 20 * mm - slack && m.captured(4).toDouble() <= 26 * mm + slack,
+                 qPrintable(m.captured(0)));
     }
     QCOMPARE(words, int(text.split(QLatin1Char(' ')).size()));
 }

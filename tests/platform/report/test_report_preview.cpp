@@ -67,8 +67,9 @@ void TestReportPreview::tenThousandPagesOnDemand() {
 
 void TestReportPreview::saveAsPdf() {
     Report r;
-    QVERIFY(r.loadFromData(R"(<report><band type="master" height="20"><text w="50" h="8">один</text></band></report>)",
-                           QStringLiteral("one.fr3")));
+    QVERIFY(r.loadFromData(
+        R"(<report><band type="master" height="20"><text w="50" h="8">один</text></band></report>)",
+        QStringLiteral("one.fr3")));
     ui::PreviewDialog dialog(r.prepare());
     QTemporaryDir dir;
     QStringList errors;

@@ -18,9 +18,9 @@ using ui::GridColumn;
 namespace {
 
 // Three rows whose names sort differently from their keys; "note" is a column that is not sortable.
-const QString kRows = QStringLiteral(
-    "select * from (values (1, 'В', 100.10::numeric, 'x', true), (2, 'А', 200.20, 'z', false),"
-    " (3, 'Б', 0.01, 'y', true)) as t(id, name, amount, note, flag)");
+const QString kRows =
+    QStringLiteral("select * from (values (1, 'В', 100.10::numeric, 'x', true), (2, 'А', 200.20, 'z', false),"
+                   " (3, 'Б', 0.01, 'y', true)) as t(id, name, amount, note, flag)");
 
 QVector<GridColumn> threeColumns() {
     GridColumn id(QStringLiteral("id"), QStringLiteral("Код"));
@@ -91,11 +91,16 @@ private slots:
         QTest::addColumn<QString>("sortText");
         QTest::addColumn<QVariantList>("keys");
         QTest::addColumn<Qt::SortOrder>("marker");
-        QTest::newRow("first click ascending") << "name" << 1 << "name ASC" << QVariantList{2, 3, 1} << Qt::AscendingOrder;
-        QTest::newRow("second click descending") << "name" << 2 << "name DESC" << QVariantList{1, 3, 2} << Qt::DescendingOrder;
-        QTest::newRow("third click ascending again") << "name" << 3 << "name ASC" << QVariantList{2, 3, 1} << Qt::AscendingOrder;
-        QTest::newRow("money column numerically") << "amount" << 2 << "amount DESC" << QVariantList{2, 1, 3} << Qt::DescendingOrder;
-        QTest::newRow("not sortable: nothing") << "note" << 2 << "" << QVariantList{1, 2, 3} << Qt::AscendingOrder;
+        QTest::newRow("first click ascending")
+            << "name" << 1 << "name ASC" << QVariantList{2, 3, 1} << Qt::AscendingOrder;
+        QTest::newRow("second click descending")
+            << "name" << 2 << "name DESC" << QVariantList{1, 3, 2} << Qt::DescendingOrder;
+        QTest::newRow("third click ascending again")
+            << "name" << 3 << "name ASC" << QVariantList{2, 3, 1} << Qt::AscendingOrder;
+        QTest::newRow("money column numerically")
+            << "amount" << 2 << "amount DESC" << QVariantList{2, 1, 3} << Qt::DescendingOrder;
+        QTest::newRow("not sortable: nothing")
+            << "note" << 2 << "" << QVariantList{1, 2, 3} << Qt::AscendingOrder;
     }
     void titleClickSorts() {
         QFETCH(QString, field);
@@ -203,8 +208,10 @@ private slots:
     }
 
     void footers() {
-        m_session->exec(QStringLiteral("create temp table pay(id int primary key, amount numeric(12,2), n int)"));
-        m_session->exec(QStringLiteral("insert into pay values (1, 0.10, 5), (2, 0.20, 7), (3, 1234.05, -2)"));
+        m_session->exec(
+            QStringLiteral("create temp table pay(id int primary key, amount numeric(12,2), n int)"));
+        m_session->exec(
+            QStringLiteral("insert into pay values (1, 0.10, 5), (2, 0.20, 7), (3, 1234.05, -2)"));
         auto ds = openRows(QStringLiteral("select * from pay order by id"));
         DbGrid grid;
         grid.setColumns({GridColumn(QStringLiteral("id"), QStringLiteral("Код")),
@@ -222,7 +229,8 @@ private slots:
         const auto* footer = grid.findChild<ui::GridFooter*>();
         QVERIFY(footer && footer->isVisible());
         QCOMPARE(footer->geometry().top(), grid.viewport()->geometry().bottom() + 1);
-        QCOMPARE(footer->texts(), (QStringList{QStringLiteral("Итого:"), grid.footerText(QStringLiteral("amount")), "3"}));
+        QCOMPARE(footer->texts(),
+                 (QStringList{QStringLiteral("Итого:"), grid.footerText(QStringLiteral("amount")), "3"}));
 
         m_session->exec(QStringLiteral("insert into pay values (4, 0.01, 1)"));
         ds->refresh();
@@ -281,7 +289,8 @@ private slots:
         for (int c = 0; c < 5; ++c)
             grid.setFieldWidth(grid.fieldAt(c), widths[c]);
         showGrid(grid);
-        const double ratio = double(grid.fieldWidth(QStringLiteral("name"))) / grid.fieldWidth(QStringLiteral("id"));
+        const double ratio =
+            double(grid.fieldWidth(QStringLiteral("name"))) / grid.fieldWidth(QStringLiteral("id"));
         QVERIFY2(qAbs(ratio - 5.0) < 0.1, qPrintable(QString::number(ratio)));
         const auto total = [&] {
             int sum = 0;
@@ -322,7 +331,8 @@ private slots:
             grid.saveLayout(ini, QStringLiteral("Form2DBGridEh1"));
         }
         QVERIFY(!ini.valueExists(QStringLiteral("Form2DBGridEh1"), QStringLiteral("stale")));
-        QCOMPARE(ini.readString(QStringLiteral("Form2DBGridEh1"), QStringLiteral("SortMarker")), QStringLiteral("name DESC"));
+        QCOMPARE(ini.readString(QStringLiteral("Form2DBGridEh1"), QStringLiteral("SortMarker")),
+                 QStringLiteral("name DESC"));
 
         auto fresh = openRows();
         DbGrid grid;
@@ -368,7 +378,8 @@ private slots:
 
     // Without defined columns every field is shown; a large data set opens and totals.
     void allFieldsAndManyRows() {
-        auto ds = openRows(QStringLiteral("select g as id, g::numeric / 100 as amount from generate_series(1, 100000) g"));
+        auto ds = openRows(
+            QStringLiteral("select g as id, g::numeric / 100 as amount from generate_series(1, 100000) g"));
         DbGrid grid;
         grid.setDataSet(ds.get());
         QCOMPARE(grid.model()->columnCount(), 2);

@@ -1,5 +1,6 @@
 // Tests of key filters, upper-case entry and the data-aware editors.
 #include "platform/db/dataset.h"
+#include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/ui/db_check_box.h"
 #include "platform/ui/db_date_edit.h"
@@ -7,7 +8,6 @@
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/db_text.h"
-#include "platform/db/error.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/money_line_edit.h"
 #include "platform/ui/single_line.h"
@@ -62,8 +62,8 @@ private:
         m_session->exec(QStringLiteral(
             "create temp table rec(id int primary key, name text, amount numeric(10,2), d date, flag boolean,"
             " city int, memo text)"));
-        m_session->exec(QStringLiteral(
-            "insert into rec values (1, 'ПЕРВЫЙ', 10.50, '2016-05-31', false, 1, 'а'), (2, 'ВТОРОЙ', null, null, true, 2, null)"));
+        m_session->exec(QStringLiteral("insert into rec values (1, 'ПЕРВЫЙ', 10.50, '2016-05-31', false, 1, "
+                                       "'а'), (2, 'ВТОРОЙ', null, null, true, 2, null)"));
         auto ds = std::make_unique<db::DataSet>(*m_session, QStringLiteral("select * from rec order by id"));
         ds->setKeyField(QStringLiteral("id"));
         ds->setModifySql(QStringLiteral("update rec set name = :name, amount = :amount, d = :d, flag = :flag,"
@@ -73,7 +73,9 @@ private:
     }
 
     QVariant stored(const QString& column, int id = 1) {
-        return m_session->exec(QStringLiteral("select %1 from rec where id = :id").arg(column), {{QStringLiteral("id"), id}})
+        return m_session
+            ->exec(QStringLiteral("select %1 from rec where id = :id").arg(column),
+                   {{QStringLiteral("id"), id}})
             .scalar();
     }
 
@@ -103,8 +105,10 @@ private slots:
         QTest::newRow("signed money") << Keys::DigitsCommaMinus << false << "-25-0,5,0" << 0 << "-250,50";
         QTest::newRow("capitals") << Keys::Any << true << "ул. ленина 5b" << 0 << "УЛ. ЛЕНИНА 5B";
         QTest::newRow("capitals, digits only") << Keys::Digits << true << "1ы2" << 0 << "12";
-        QTest::newRow("amount: every comma kept") << Keys::DigitsSeparators << false << "1,2,3a" << 0 << "1,2,3";
-        QTest::newRow("amount: a point kept") << Keys::DigitsSeparators << false << "150.5x0" << 0 << "150.50";
+        QTest::newRow("amount: every comma kept")
+            << Keys::DigitsSeparators << false << "1,2,3a" << 0 << "1,2,3";
+        QTest::newRow("amount: a point kept")
+            << Keys::DigitsSeparators << false << "150.5x0" << 0 << "150.50";
     }
     void keyFilters() {
         QFETCH(Keys, keys);
@@ -275,8 +279,8 @@ private slots:
 
     void lookupComboSetsKey() {
         auto ds = openRecords();
-        db::DataSet cities(*m_session, QStringLiteral(
-            "select * from (values (1, 'МОСКВА'), (2, 'ТУЛА'), (3, 'ОРЕЛ')) as c(id_gorod, city) order by id_gorod"));
+        db::DataSet cities(*m_session, QStringLiteral("select * from (values (1, 'МОСКВА'), (2, 'ТУЛА'), (3, "
+                                                      "'ОРЕЛ')) as c(id_gorod, city) order by id_gorod"));
         cities.open();
         ui::DbLookupCombo combo;
         combo.setLookup(&cities, QStringLiteral("id_gorod"), QStringLiteral("city"));
@@ -300,8 +304,10 @@ private slots:
 
     // Unbound over the city list: shows the list's current row and a choice moves the list.
     void lookupComboFollowsList() {
-        db::DataSet cities(*m_session, QStringLiteral(
-            "select * from (values (1, 'МОСКВА'), (2, 'ТУЛА')) as c(id_gorod, city) order by id_gorod"));
+        db::DataSet cities(
+            *m_session,
+            QStringLiteral(
+                "select * from (values (1, 'МОСКВА'), (2, 'ТУЛА')) as c(id_gorod, city) order by id_gorod"));
         cities.open();
         ui::DbLookupCombo combo;
         combo.setLookup(&cities, QStringLiteral("id_gorod"), QStringLiteral("city"));
@@ -319,8 +325,8 @@ private slots:
     // Neither bound nor following the list: empty until a choice, which a re-read of the list
     // keeps; pressing the drop-down button is announced before the list opens.
     void unboundLookupComboKeepsItsKey() {
-        db::DataSet cities(*m_session, QStringLiteral(
-            "select * from (values (1, 'МОСКВА'), (2, 'ТУЛА'), (3, 'ОРЕЛ')) as c(id_gorod, city) order by id_gorod"));
+        db::DataSet cities(*m_session, QStringLiteral("select * from (values (1, 'МОСКВА'), (2, 'ТУЛА'), (3, "
+                                                      "'ОРЕЛ')) as c(id_gorod, city) order by id_gorod"));
         cities.open();
         ui::DbLookupCombo combo;
         combo.setLookup(&cities, QStringLiteral("id_gorod"), QStringLiteral("city"));
@@ -338,7 +344,8 @@ private slots:
 
         bool listWasOpen = true;
         QSignalSpy aboutToShow(&combo, &ui::DbLookupCombo::popupAboutToShow);
-        connect(&combo, &ui::DbLookupCombo::popupAboutToShow, &combo, [&] { listWasOpen = combo.view()->isVisible(); });
+        connect(&combo, &ui::DbLookupCombo::popupAboutToShow, &combo,
+                [&] { listWasOpen = combo.view()->isVisible(); });
         combo.show();
         combo.showPopup();
         QCOMPARE(aboutToShow.count(), 1);
@@ -354,12 +361,19 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("value");
-        QTest::newRow("filtered entry, LF") << LineKind::Plain << "ТВЕРЬ\nПСКОВ" << "ТВЕРЬ ПСКОВ" << "ТВЕРЬ ПСКОВ";
-        QTest::newRow("upper case, CR LF and blanks")
-            << LineKind::UpperCase << "  тверь\r\nпсков\n" << "  ТВЕРЬ ПСКОВ " << "ТВЕРЬ ПСКОВ";
-        QTest::newRow("bound, blanks around") << LineKind::Bound << "  НОВГОРОД  " << "  НОВГОРОД  " << "НОВГОРОД";
+        QTest::newRow("filtered entry, LF") << LineKind::Plain << "ТВЕРЬ\nПСКОВ"
+                                            << "ТВЕРЬ ПСКОВ"
+                                            << "ТВЕРЬ ПСКОВ";
+        QTest::newRow("upper case, CR LF and blanks") << LineKind::UpperCase << "  тверь\r\nпсков\n"
+                                                      << "  ТВЕРЬ ПСКОВ "
+                                                      << "ТВЕРЬ ПСКОВ";
+        QTest::newRow("bound, blanks around") << LineKind::Bound << "  НОВГОРОД  "
+                                              << "  НОВГОРОД  "
+                                              << "НОВГОРОД";
         QTest::newRow("bound upper case, tab and separator")
-            << LineKind::BoundUpperCase << "ул.\tленина\u2028д. 5\r" << "УЛ. ЛЕНИНА Д. 5 " << "УЛ. ЛЕНИНА Д. 5";
+            << LineKind::BoundUpperCase << "ул.\tленина\u2028д. 5\r"
+            << "УЛ. ЛЕНИНА Д. 5 "
+            << "УЛ. ЛЕНИНА Д. 5";
     }
     void pastedLinesBecomeOneLine() {
         QFETCH(LineKind, kind);
@@ -438,13 +452,19 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<qint64>("kopecks"); // -1: refused
-        QTest::newRow("amount") << "250,50" << "250,50" << qint64(25050);
-        QTest::newRow("second comma") << "1,2,3" << "1,2,3" << qint64(-1);
-        QTest::newRow("third decimal") << "1,999" << "1,999" << qint64(-1);
-        QTest::newRow("letters swallowed") << "2x50" << "250" << qint64(25000);
+        QTest::newRow("amount") << "250,50"
+                                << "250,50" << qint64(25050);
+        QTest::newRow("second comma") << "1,2,3"
+                                      << "1,2,3" << qint64(-1);
+        QTest::newRow("third decimal") << "1,999"
+                                       << "1,999" << qint64(-1);
+        QTest::newRow("letters swallowed") << "2x50"
+                                           << "250" << qint64(25000);
         // A point is a decimal separator too: swallowing it would make 150.50 into 15050.
-        QTest::newRow("point") << "150.50" << "150.50" << qint64(15050);
-        QTest::newRow("point and comma") << "1.5,0" << "1.5,0" << qint64(-1);
+        QTest::newRow("point") << "150.50"
+                               << "150.50" << qint64(15050);
+        QTest::newRow("point and comma") << "1.5,0"
+                                         << "1.5,0" << qint64(-1);
     }
     void moneyEditTyped() {
         QFETCH(QString, typed);
@@ -462,9 +482,12 @@ private slots:
     void boundMoneyEditNeverRounds_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // empty: refused, the old amount stays
-        QTest::newRow("kopecks") << "250,5" << "250.50";
-        QTest::newRow("third decimal") << "1,999" << "";
-        QTest::newRow("second comma") << "1,2,3" << "";
+        QTest::newRow("kopecks") << "250,5"
+                                 << "250.50";
+        QTest::newRow("third decimal") << "1,999"
+                                       << "";
+        QTest::newRow("second comma") << "1,2,3"
+                                      << "";
     }
     void boundMoneyEditNeverRounds() {
         QFETCH(QString, typed);

@@ -14,9 +14,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using ui::WindowColor;
@@ -43,8 +43,9 @@ struct KeyWindow {
 
     explicit KeyWindow(bool namedDefault) {
         auto* layout = new QVBoxLayout(&window);
-        for (QWidget* w : {static_cast<QWidget*>(choose), static_cast<QWidget*>(edit), static_cast<QWidget*>(check),
-                           static_cast<QWidget*>(ok), static_cast<QWidget*>(group)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(choose), static_cast<QWidget*>(edit), static_cast<QWidget*>(check),
+              static_cast<QWidget*>(ok), static_cast<QWidget*>(group)})
             layout->addWidget(w);
         new QVBoxLayout(group);
         count(choose);
@@ -146,8 +147,10 @@ private slots:
             window.hide();
         }
         settings::IniFile ini(path);
-        QCOMPARE(ini.readString(QStringLiteral("Form14"), QStringLiteral("Form14height")), QStringLiteral("450"));
-        QCOMPARE(ini.readString(QStringLiteral("Form14"), QStringLiteral("Form14widtht")), QStringLiteral("800"));
+        QCOMPARE(ini.readString(QStringLiteral("Form14"), QStringLiteral("Form14height")),
+                 QStringLiteral("450"));
+        QCOMPARE(ini.readString(QStringLiteral("Form14"), QStringLiteral("Form14widtht")),
+                 QStringLiteral("800"));
         ui::BaseWindow again(ws, dialogs);
         again.keepSize(14);
         again.show();
@@ -174,7 +177,8 @@ private slots:
         QCOMPARE(d.unexpected().size(), 1);
 
         d.answerFile(QStringLiteral("/tmp/a.jpg"));
-        QCOMPARE(d.choosePicture(QStringLiteral("Логотип"), QStringLiteral("JPEG Image File (*.jpg)|*.jpg")), QStringLiteral("/tmp/a.jpg"));
+        QCOMPARE(d.choosePicture(QStringLiteral("Логотип"), QStringLiteral("JPEG Image File (*.jpg)|*.jpg")),
+                 QStringLiteral("/tmp/a.jpg"));
         QCOMPARE(d.openFile(QStringLiteral("Файл"), QString()), QString());
         QCOMPARE(d.fileRequests().size(), 2);
         QCOMPARE(d.fileRequests()[0].kind, ui::ScriptedDialogs::FileKind::Picture);
@@ -204,8 +208,10 @@ private slots:
         QTest::addColumn<QString>("qt");
         QTest::newRow("described pattern") << "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg"
                                            << "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)";
-        QTest::newRow("bare description") << "Текст|*.txt;*.csv" << "Текст (*.txt *.csv)";
-        QTest::newRow("qt form unchanged") << "Архив (*.backup)" << "Архив (*.backup)";
+        QTest::newRow("bare description") << "Текст|*.txt;*.csv"
+                                          << "Текст (*.txt *.csv)";
+        QTest::newRow("qt form unchanged") << "Архив (*.backup)"
+                                           << "Архив (*.backup)";
     }
     void filterConversion() {
         QFETCH(QString, filter);

@@ -73,13 +73,15 @@ void PageView::updateScrollBars() {
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(total)) - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(page.width() + 2 * kGap)) - viewport()->width()));
+    horizontalScrollBar()->setRange(
+        0, std::max(0, int(std::ceil(page.width() + 2 * kGap)) - viewport()->width()));
 }
 
 int PageView::currentPage() const {
     if (!pageCount())
         return 0;
-    return std::clamp(int((verticalScrollBar()->value() + pageStride() / 3) / pageStride()), 0, pageCount() - 1);
+    return std::clamp(int((verticalScrollBar()->value() + pageStride() / 3) / pageStride()), 0,
+                      pageCount() - 1);
 }
 
 void PageView::goToPage(int index) {
@@ -98,7 +100,8 @@ const QImage& PageView::pageImage(int index) {
         }
     }
     ++m_rendered;
-    m_cache.prepend(Cached{index, m_zoom, PagePainter::renderImage(*m_source, index, logicalDpiX() * m_zoom)});
+    m_cache.prepend(
+        Cached{index, m_zoom, PagePainter::renderImage(*m_source, index, logicalDpiX() * m_zoom)});
     while (m_cache.size() > kCacheSize)
         m_cache.removeLast();
     return m_cache.first().image;
@@ -111,7 +114,8 @@ void PageView::paintEvent(QPaintEvent*) {
     const QSizeF page = pageSizePx();
     const double stride = pageStride();
     const int top = verticalScrollBar()->value();
-    const double x = std::max(double(kGap), (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();
+    const double x =
+        std::max(double(kGap), (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();
     const int first = std::max(0, int((top - kGap) / stride));
     for (int i = first; i < pageCount(); ++i) {
         const double y = kGap + i * stride - top;

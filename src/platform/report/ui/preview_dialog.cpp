@@ -40,13 +40,20 @@ PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* 
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(900, 1000);
 
-    auto* printButton = button(this, QStringLiteral("printButton"), QStringLiteral("Печать"), QStringLiteral("Печать"));
-    auto* pdfButton = button(this, QStringLiteral("pdfButton"), QStringLiteral("PDF"), QStringLiteral("Сохранить в PDF"));
-    auto* firstButton = button(this, QStringLiteral("firstButton"), QStringLiteral("|<"), QStringLiteral("Первая страница"));
-    auto* prevButton = button(this, QStringLiteral("prevButton"), QStringLiteral("<"), QStringLiteral("Предыдущая страница"));
-    auto* nextButton = button(this, QStringLiteral("nextButton"), QStringLiteral(">"), QStringLiteral("Следующая страница"));
-    auto* lastButton = button(this, QStringLiteral("lastButton"), QStringLiteral(">|"), QStringLiteral("Последняя страница"));
-    auto* closeButton = button(this, QStringLiteral("closeButton"), QStringLiteral("Закрыть"), QStringLiteral("Закрыть"));
+    auto* printButton =
+        button(this, QStringLiteral("printButton"), QStringLiteral("Печать"), QStringLiteral("Печать"));
+    auto* pdfButton =
+        button(this, QStringLiteral("pdfButton"), QStringLiteral("PDF"), QStringLiteral("Сохранить в PDF"));
+    auto* firstButton =
+        button(this, QStringLiteral("firstButton"), QStringLiteral("|<"), QStringLiteral("Первая страница"));
+    auto* prevButton = button(this, QStringLiteral("prevButton"), QStringLiteral("<"),
+                              QStringLiteral("Предыдущая страница"));
+    auto* nextButton =
+        button(this, QStringLiteral("nextButton"), QStringLiteral(">"), QStringLiteral("Следующая страница"));
+    auto* lastButton = button(this, QStringLiteral("lastButton"), QStringLiteral(">|"),
+                              QStringLiteral("Последняя страница"));
+    auto* closeButton =
+        button(this, QStringLiteral("closeButton"), QStringLiteral("Закрыть"), QStringLiteral("Закрыть"));
 
     m_view = new PageView(this);
     m_view->setObjectName(QStringLiteral("pageView"));
@@ -117,7 +124,9 @@ void PreviewDialog::updatePageControls(int page) {
 
 void PreviewDialog::applyZoomChoice() {
     const double choice = m_zoom->currentData().toDouble();
-    m_view->setZoom(choice == -1.0 ? m_view->fitWidthZoom() : choice == -2.0 ? m_view->fitPageZoom() : choice);
+    m_view->setZoom(choice == -1.0   ? m_view->fitWidthZoom()
+                    : choice == -2.0 ? m_view->fitPageZoom()
+                                     : choice);
 }
 
 bool PreviewDialog::savePdf() {
@@ -169,6 +178,8 @@ void showPreview(std::shared_ptr<const PageSource> source, QWidget* parent) {
     dialog.exec();
 }
 
-void showPreview(const Report& report, QWidget* parent) { showPreview(report.prepare(), parent); }
+void showPreview(const Report& report, QWidget* parent) {
+    showPreview(report.prepare(), parent);
+}
 
 } // namespace report::ui

@@ -26,7 +26,9 @@ public:
     explicit PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* parent = nullptr);
 
     // Where "Сохранить в PDF" asks for a file name (default: the file dialog); an empty name cancels.
-    void setSaveFileChooser(std::function<QString(QWidget* parent)> chooser) { m_chooseFile = std::move(chooser); }
+    void setSaveFileChooser(std::function<QString(QWidget* parent)> chooser) {
+        m_chooseFile = std::move(chooser);
+    }
     // How a failure to print or save is reported (default: a message box captioned "Ошибка").
     void setErrorReporter(std::function<void(QWidget* parent, const QString& text)> reporter) {
         m_reportError = std::move(reporter);
