@@ -13,6 +13,7 @@ packages=(
     locales xvfb xauth
     libreoffice-writer-nogui python3-uno
     git clang-format
+    clang libclang-rt-14-dev
 )
 
 missing=()
