@@ -12,6 +12,7 @@
 #include "tests/support/test_database.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -250,6 +251,12 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("NO SUCH"));
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(card.count(), 1);
+        // The card that answered the search is closed with Escape, as the operator does.
+        QWidget* cardWindow = QApplication::activeModalWidget();
+        QVERIFY(cardWindow);
+        QTest::keyClick(cardWindow, Qt::Key_Escape);
+        QVERIFY(!cardWindow->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
         QTest::keyClick(search, Qt::Key_Escape);
         QVERIFY(s.window.isVisible());
 
@@ -259,6 +266,9 @@ private slots:
             b->setFocus();
             QTest::keyClick(b, Qt::Key_Return);
             QCOMPARE(clicked.count(), 1);
+            // "Найти" opens the card again for the text that is still typed.
+            if (QWidget* again = QApplication::activeModalWidget())
+                QTest::keyClick(again, Qt::Key_Escape);
         }
 
         QSignalSpy reread(&s.ws.subscribers(), &db::DataSet::rowsReset);
