@@ -2,6 +2,7 @@
 // and read back from the PDF.
 #include "platform/report/report.h"
 #include "requests/request_book.h"
+#include "requests/work_orders.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_database.h"
 
@@ -11,14 +12,6 @@
 
 using namespace requests;
 
-namespace {
-
-QString templatePath(const QString& name) {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/report/") + name;
-}
-
-} // namespace
-
 class TestRequestTemplates : public QObject {
     Q_OBJECT
 private:
@@ -27,12 +20,14 @@ private:
     QTemporaryDir m_dir;
     QList<int> m_ids; // four requests: with an apartment and done, without one, and two more
 
-    QString render(const QString& file, const QString& dataSet, const db::Result& rows, int* pages) {
+    // Renders the work orders of the given requests (one each, or a table) and reads the text back.
+    QString render(const QList<int>& ids, bool asTable, int* pages) {
         report::Report r;
-        if (!r.load(templatePath(file)))
-            return QStringLiteral("load failed: ") + r.errorText();
-        r.setDataSet(dataSet, rows);
-        const QString pdf = m_dir.filePath(file + QStringLiteral(".pdf"));
+        WorkOrders orders(*m_session, QCoreApplication::applicationDirPath());
+        QString error;
+        if (!(asTable ? orders.table(ids, r, &error) : orders.workOrder(ids.value(0), r, &error)))
+            return QStringLiteral("load failed: ") + error;
+        const QString pdf = m_dir.filePath(QStringLiteral("orders.pdf"));
         if (!r.exportPdf(pdf))
             return QStringLiteral("export failed: ") + r.errorText();
         *pages = pdftools::pageCount(pdf);
@@ -101,10 +96,8 @@ private slots:
     void workOrder() {
         QFETCH(int, index);
         QFETCH(QStringList, expected);
-        RequestBook book(*m_session);
         int pages = 0;
-        const QString text = render(QStringLiteral("заявка.fr3"), QStringLiteral("frxDBDataset2"),
-                                    book.printedRequest(m_ids[index]), &pages);
+        const QString text = render({m_ids[index]}, false, &pages);
         QCOMPARE(pages, 1);
         for (QString s : expected) {
             if (s.contains(QLatin1String("%1")))
@@ -126,10 +119,8 @@ private slots:
         QList<int> ids;
         for (int i : chosen)
             ids << m_ids[i];
-        RequestBook book(*m_session);
         int pages = 0;
-        const QString text = render(QStringLiteral("zayavka.fr3"), QStringLiteral("frxDBDataset1"),
-                                    book.selectedRequests(ids), &pages);
+        const QString text = render(ids, true, &pages);
         QCOMPARE(pages, 1);
         QVERIFY2(text.contains(QStringLiteral("НАРЯДЫ НА РАБОТУ")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Страница 1 из 1")), qPrintable(text));
@@ -163,15 +154,24 @@ private slots:
             int(m_session->exec(QStringLiteral("select id_podezd from korvel.podezd")).scalar().toLongLong());
         for (int i = 0; i < 14; ++i)
             ids << f.request(entrance, 0, 0, QStringLiteral("ЗАЯВКА %1").arg(i + 1));
-        RequestBook book(*m_session);
         int pages = 0;
-        const QString text = render(QStringLiteral("zayavka.fr3"), QStringLiteral("frxDBDataset1"),
-                                    book.selectedRequests(ids), &pages);
+        const QString text = render(ids, true, &pages);
         QCOMPARE(pages, 2);
         QCOMPARE(text.count(QStringLiteral("НАРЯДЫ НА РАБОТУ")), 2);
         QVERIFY2(text.contains(QStringLiteral("ЗАЯВКА 14")) &&
                      text.contains(QStringLiteral("Страница 2 из 2")),
                  qPrintable(text));
+    }
+
+    // A missing template is reported with its file name; nothing is bound.
+    void missingTemplate() {
+        report::Report r;
+        WorkOrders orders(*m_session, m_dir.path());
+        QString error;
+        QVERIFY(!orders.workOrder(m_ids[0], r, &error));
+        QVERIFY2(error.contains(QStringLiteral("заявка.fr3")), qPrintable(error));
+        QVERIFY(!orders.table(m_ids, r, &error));
+        QVERIFY2(error.contains(QStringLiteral("zayavka.fr3")), qPrintable(error));
     }
 };
 
