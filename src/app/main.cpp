@@ -1,10 +1,9 @@
 // korvel: the intercom-service workstation.
 #include "app/core/workstation.h"
-#include "app/windows/command_registry.h"
+#include "app/shell/command_registry.h"
+#include "app/window_installers.h"
 #include "app/windows/guarded_application.h"
 #include "app/windows/main_window.h"
-#include "app/windows/shell_context.h"
-#include "app/windows/window_installers.h"
 #include "platform/db/error.h"
 #include "platform/ui/qt_dialogs.h"
 
@@ -30,12 +29,10 @@ int main(int argc, char** argv) {
     app::Workstation workstation(std::move(session), QDir(appDir).filePath(QStringLiteral("dat.ini")), appDir);
     ui::QtDialogs dialogs;
     application.setFailureHandler([&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
-    app::CommandRegistry commands;
+    shell::CommandRegistry commands;
     app::MainWindow mainWindow(workstation, dialogs, commands);
-    app::ShellContext context{workstation, dialogs, commands, &mainWindow};
     try {
-        app::installWindows(context);
-        mainWindow.updateCommandStates();
+        app::installWindows(mainWindow.context());
         workstation.openLists();
     } catch (const db::Error& e) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), e.message(), QMessageBox::Ok);

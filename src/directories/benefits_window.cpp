@@ -3,7 +3,7 @@
 
 namespace directories {
 
-TForm4::TForm4(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : DirectoryWindow(workstation, dialogs, specs::benefits(), parent) {}
+TForm4::TForm4(const shell::ShellContext& context)
+    : DirectoryWindow(context, catalog::benefits()) {}
 
 } // namespace directories

@@ -8,7 +8,7 @@ namespace directories {
 class TForm4 : public DirectoryWindow {
     Q_OBJECT
 public:
-    TForm4(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm4(const shell::ShellContext& context);
 };
 
 } // namespace directories

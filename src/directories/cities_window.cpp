@@ -3,7 +3,7 @@
 
 namespace directories {
 
-TForm16::TForm16(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : DirectoryWindow(workstation, dialogs, specs::cities(), parent) {}
+TForm16::TForm16(const shell::ShellContext& context)
+    : DirectoryWindow(context, catalog::cities()) {}
 
 } // namespace directories

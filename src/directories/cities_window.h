@@ -8,7 +8,7 @@ namespace directories {
 class TForm16 : public DirectoryWindow {
     Q_OBJECT
 public:
-    TForm16(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm16(const shell::ShellContext& context);
 };
 
 } // namespace directories

@@ -1,4 +1,4 @@
-// The shared directory window: building it from a spec and its add, change, delete and close steps.
+// The shared directory window: building it from its description and its add, change, delete and close steps.
 #include "directories/directory_window.h"
 
 #include "app/core/workstation.h"
@@ -37,11 +37,11 @@ ui::KeyFilter::Keys keysOf(EntryKind kind) {
     return ui::KeyFilter::Keys::Any;
 }
 
-ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data, const QVector<GridColumnSpec>& cols) {
+ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data, const QVector<DirectoryColumn>& cols) {
     auto* grid = new ui::DbGrid(parent);
     grid->setObjectName(name);
     QVector<ui::GridColumn> columns;
-    for (const GridColumnSpec& c : cols) {
+    for (const DirectoryColumn& c : cols) {
         ui::GridColumn column(c.field, c.title);
         column.sortable = false;
         columns << column;
@@ -54,21 +54,21 @@ ui::DbGrid* makeGrid(QWidget* parent, const QString& name, db::DataSet* data, co
 
 } // namespace
 
-DirectoryWindow::DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
-                                 QWidget* parent)
-    : WorkstationWindow(workstation, dialogs, spec.className, spec.caption, parent), m_spec(std::move(spec)) {
-    db::Session& session = workstation.session();
-    if (!m_spec.master.select.isEmpty()) {
-        m_master = std::make_unique<db::DataSet>(session, m_spec.master.select);
-        m_master->setKeyField(m_spec.master.keyField);
+DirectoryWindow::DirectoryWindow(const shell::ShellContext& context, DirectoryDescription description)
+    : WorkstationWindow(context, description.className, description.caption),
+      m_description(std::move(description)) {
+    db::Session& session = workstation().session();
+    if (!m_description.master.select.isEmpty()) {
+        m_master = std::make_unique<db::DataSet>(session, m_description.master.select);
+        m_master->setKeyField(m_description.master.keyField);
     }
-    m_list = std::make_unique<db::DataSet>(session, m_spec.select);
-    m_list->setKeyField(m_spec.keyField);
-    m_list->setInsertSql(m_spec.insert);
-    m_list->setModifySql(m_spec.modify);
-    m_list->setDeleteSql(m_spec.remove);
+    m_list = std::make_unique<db::DataSet>(session, m_description.select);
+    m_list->setKeyField(m_description.keyField);
+    m_list->setInsertSql(m_description.insert);
+    m_list->setModifySql(m_description.modify);
+    m_list->setDeleteSql(m_description.remove);
     if (m_master)
-        m_list->setMaster(m_master.get(), {m_spec.linkField});
+        m_list->setMaster(m_master.get(), {m_description.linkField});
     build();
 }
 
@@ -78,15 +78,15 @@ DirectoryWindow::~DirectoryWindow() { deleteWidgets(); }
 void DirectoryWindow::build() {
     auto* top = new QVBoxLayout(this);
     if (m_master) {
-        m_masterGrid = makeGrid(this, m_spec.master.gridName, m_master.get(), {m_spec.master.column});
+        m_masterGrid = makeGrid(this, m_description.master.gridName, m_master.get(), {m_description.master.column});
         top->addWidget(m_masterGrid);
     }
-    m_grid = makeGrid(this, m_spec.gridName, m_list.get(), m_spec.columns);
+    m_grid = makeGrid(this, m_description.gridName, m_list.get(), m_description.columns);
     top->addWidget(m_grid);
 
     auto* form = new QGridLayout;
-    for (int i = 0; i < m_spec.fields.size(); ++i) {
-        const EntryFieldSpec& f = m_spec.fields[i];
+    for (int i = 0; i < m_description.fields.size(); ++i) {
+        const EntryField& f = m_description.fields[i];
         auto* label = new QLabel(f.label, this);
         label->setObjectName(f.labelName);
         auto* entry = new QLineEdit(this);
@@ -115,10 +115,10 @@ void DirectoryWindow::build() {
     auto* buttons = new QHBoxLayout;
     auto* plus = new QPushButton(QStringLiteral("+"), this);
     plus->setObjectName(QStringLiteral("BitBtn1"));
-    plus->setToolTip(m_spec.addHint);
+    plus->setToolTip(m_description.addHint);
     auto* minus = new QPushButton(QStringLiteral("-"), this);
     minus->setObjectName(QStringLiteral("BitBtn2"));
-    minus->setToolTip(m_spec.deleteHint);
+    minus->setToolTip(m_description.deleteHint);
     auto* change = new QPushButton(this);
     change->setObjectName(QStringLiteral("BitBtn3"));
     change->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -156,7 +156,7 @@ void DirectoryWindow::clearEntries() {
 
 QVariant DirectoryWindow::entryValue(int field) const {
     const QString text = m_entries[field]->text();
-    switch (m_spec.fields[field].kind) {
+    switch (m_description.fields[field].kind) {
     case EntryKind::Text:
         return text.toUpper();
     case EntryKind::WholeNumber:
@@ -173,7 +173,7 @@ void DirectoryWindow::setLinkValue() {
     if (!m_master)
         return;
     const int row = m_master->currentRow();
-    m_list->setValue(m_spec.linkField, row >= 0 ? m_master->value(row, m_spec.master.keyField) : QVariant());
+    m_list->setValue(m_description.linkField, row >= 0 ? m_master->value(row, m_description.master.keyField) : QVariant());
 }
 
 void DirectoryWindow::add() {
@@ -192,19 +192,19 @@ void DirectoryWindow::add() {
         return;
     }
     if (m_entries.first()->text().isEmpty()) {
-        dialogs().message(kError, m_spec.emptyMessage);
+        dialogs().message(kError, m_description.emptyMessage);
         setBoundEditsVisible(false);
         return;
     }
     try {
         list.append();
-        for (int i = 0; i < m_spec.fields.size(); ++i)
-            list.setValue(m_spec.fields[i].field, entryValue(i));
+        for (int i = 0; i < m_description.fields.size(); ++i)
+            list.setValue(m_description.fields[i].field, entryValue(i));
         setLinkValue();
         list.post();
         clearEntries();
     } catch (const db::Error&) {
-        dialogs().message(kError, m_spec.duplicateMessage);
+        dialogs().message(kError, m_description.duplicateMessage);
         list.cancel();
         clearEntries();
     }
@@ -214,18 +214,18 @@ void DirectoryWindow::removeSelected() {
     try {
         m_list->remove();
     } catch (const db::Error& e) {
-        if (m_spec.deleteMessage.isEmpty())
+        if (m_description.deleteMessage.isEmpty())
             showFailure(e.message());
         else
-            dialogs().message(kError, m_spec.deleteMessage);
+            dialogs().message(kError, m_description.deleteMessage);
     }
 }
 
 void DirectoryWindow::startChange() {
-    if (!m_spec.changeWarning.isEmpty())
-        dialogs().message(QStringLiteral("Внимание!!!"), m_spec.changeWarning);
+    if (!m_description.changeWarning.isEmpty())
+        dialogs().message(QStringLiteral("Внимание!!!"), m_description.changeWarning);
     setBoundEditsVisible(true);
-    if (m_spec.changeEntersEdit) {
+    if (m_description.changeEntersEdit) {
         try {
             m_list->edit();
         } catch (const db::Error& e) {
@@ -238,7 +238,7 @@ void DirectoryWindow::closingSteps() {
     m_list->cancel();
     setBoundEditsVisible(false);
     workstation().notifyDirectoriesChanged();
-    if (m_spec.closingRereadsSubscribers && workstation().subscribers().isOpen())
+    if (m_description.closingRereadsSubscribers && workstation().subscribers().isOpen())
         workstation().notifySubscribersChanged();
 }
 

@@ -1,8 +1,8 @@
 // The window every reference directory is made of: list, entry fields, "+", "-" and the change button.
 #pragma once
 
-#include "directories/directory_spec.h"
-#include "directories/workstation_window.h"
+#include "directories/directory_description.h"
+#include "app/shell/workstation_window.h"
 
 #include <QVector>
 #include <memory>
@@ -23,15 +23,14 @@ namespace directories {
 // deletes the selected row at once; the picture button (BitBtn3) lays edits bound to the selected
 // row over the entry fields, and "+" then stores the change. The database refuses duplicates and
 // rows still in use; the window turns the refusal into the directory's message. Each directory
-// states only its spec and, in a subclass, what its closing does besides the common steps.
-class DirectoryWindow : public WorkstationWindow {
+// states only its description and, in a subclass, what its closing does besides the common steps.
+class DirectoryWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    DirectoryWindow(app::Workstation& workstation, ui::Dialogs& dialogs, DirectorySpec spec,
-                    QWidget* parent = nullptr);
+    DirectoryWindow(const shell::ShellContext& context, DirectoryDescription description);
     ~DirectoryWindow() override;
 
-    const DirectorySpec& spec() const { return m_spec; }
+    const DirectoryDescription& description() const { return m_description; }
     db::DataSet& list() { return *m_list; }
     db::DataSet* masterList() { return m_master.get(); }
 
@@ -45,8 +44,8 @@ public:
 
 protected:
     // Common closing steps: a pending change is discarded, the bound edits are hidden, the other
-    // windows are told that the directories changed, and the subscriber list is re-read where the
-    // spec asks for it. Subclasses add theirs after.
+    // windows are told that the directories changed, and the subscriber list is re-read when the
+    // description says the directory's values enter the charges. Subclasses add theirs after.
     virtual void closingSteps();
 
     void showEvent(QShowEvent* event) override;
@@ -59,7 +58,7 @@ private:
     QVariant entryValue(int field) const;
     void setLinkValue();
 
-    DirectorySpec m_spec;
+    DirectoryDescription m_description;
     std::unique_ptr<db::DataSet> m_master, m_list;
     ui::DbGrid* m_masterGrid = nullptr;
     ui::DbGrid* m_grid = nullptr;

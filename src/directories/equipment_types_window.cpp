@@ -6,8 +6,8 @@
 
 namespace directories {
 
-TForm11::TForm11(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : DirectoryWindow(workstation, dialogs, specs::equipmentTypes(), parent) {}
+TForm11::TForm11(const shell::ShellContext& context)
+    : DirectoryWindow(context, catalog::equipmentTypes()) {}
 
 // The type list is opened afresh, as the window leaves it for the next showing.
 void TForm11::closingSteps() {

@@ -8,7 +8,7 @@ namespace directories {
 class TForm11 : public DirectoryWindow {
     Q_OBJECT
 public:
-    TForm11(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm11(const shell::ShellContext& context);
 
 protected:
     void closingSteps() override;

@@ -3,7 +3,7 @@
 
 namespace directories {
 
-TForm10::TForm10(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : DirectoryWindow(workstation, dialogs, specs::firms(), parent) {}
+TForm10::TForm10(const shell::ShellContext& context)
+    : DirectoryWindow(context, catalog::firms()) {}
 
 } // namespace directories

@@ -8,7 +8,7 @@ namespace directories {
 class TForm10 : public DirectoryWindow {
     Q_OBJECT
 public:
-    TForm10(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm10(const shell::ShellContext& context);
 };
 
 } // namespace directories

@@ -1,7 +1,7 @@
 // Creates the directory windows once and registers their commands.
 #include "directories/install_windows.h"
 
-#include "app/windows/shell_context.h"
+#include "app/shell/shell_context.h"
 #include "directories/benefits_window.h"
 #include "directories/cities_window.h"
 #include "directories/equipment_types_window.h"
@@ -13,24 +13,24 @@ namespace directories {
 
 namespace {
 
-template <class Window>
-Window* install(app::ShellContext& ctx, const QString& action) {
-    auto* window = new Window(ctx.workstation, ctx.dialogs, ctx.mainWindow);
+template <class Window> Window* install(const shell::ShellContext& ctx, shell::CommandId command) {
+    auto* window = new Window(ctx);
     ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(action, [&dialogs, window] { dialogs.showModal(window); });
+    ctx.commands.add(command, [&dialogs, window] { dialogs.showModal(window); });
     return window;
 }
 
 } // namespace
 
-DirectoryWindows installWindows(app::ShellContext& ctx) {
+DirectoryWindows installWindows(const shell::ShellContext& ctx) {
+    using shell::CommandId;
     DirectoryWindows w;
-    w.cities = install<TForm16>(ctx, QStringLiteral("cities"));
-    w.streets = install<TForm6>(ctx, QStringLiteral("streets"));
-    w.tariffs = install<TForm3>(ctx, QStringLiteral("tariffs"));
-    w.benefits = install<TForm4>(ctx, QStringLiteral("benefits"));
-    w.firms = install<TForm10>(ctx, QStringLiteral("firms"));
-    w.equipmentTypes = install<TForm11>(ctx, QStringLiteral("equipment"));
+    w.cities = install<TForm16>(ctx, CommandId::Cities);
+    w.streets = install<TForm6>(ctx, CommandId::Streets);
+    w.tariffs = install<TForm3>(ctx, CommandId::Tariffs);
+    w.benefits = install<TForm4>(ctx, CommandId::Benefits);
+    w.firms = install<TForm10>(ctx, CommandId::Firms);
+    w.equipmentTypes = install<TForm11>(ctx, CommandId::EquipmentTypes);
     return w;
 }
 

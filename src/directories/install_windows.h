@@ -1,7 +1,7 @@
 // Creation of the directory windows and registration of the main window's commands that open them.
 #pragma once
 
-namespace app {
+namespace shell {
 struct ShellContext;
 }
 
@@ -24,9 +24,9 @@ struct DirectoryWindows {
     TForm11* equipmentTypes;
 };
 
-// Creates the six windows (parented to ctx.mainWindow) and registers the actions "cities",
-// "streets", "tariffs", "benefits", "firms" and "equipment". Other windows open these same
-// windows by running those actions.
-DirectoryWindows installWindows(app::ShellContext& ctx);
+// Creates the six windows (parented to the context's main window) and registers the commands
+// Cities, Streets, Tariffs, Benefits, Firms and EquipmentTypes. Other windows open these same
+// windows by running those commands.
+DirectoryWindows installWindows(const shell::ShellContext& ctx);
 
 } // namespace directories

@@ -6,8 +6,8 @@
 
 namespace directories {
 
-TForm6::TForm6(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : DirectoryWindow(workstation, dialogs, specs::streets(), parent) {}
+TForm6::TForm6(const shell::ShellContext& context)
+    : DirectoryWindow(context, catalog::streets()) {}
 
 // Besides the common steps, the main window's street list is re-read, so that added or renamed
 // streets show there at once.

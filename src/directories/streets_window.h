@@ -8,7 +8,7 @@ namespace directories {
 class TForm6 : public DirectoryWindow {
     Q_OBJECT
 public:
-    TForm6(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm6(const shell::ShellContext& context);
 
 protected:
     void closingSteps() override;

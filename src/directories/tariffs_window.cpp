@@ -3,7 +3,7 @@
 
 namespace directories {
 
-TForm3::TForm3(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : DirectoryWindow(workstation, dialogs, specs::tariffs(), parent) {}
+TForm3::TForm3(const shell::ShellContext& context)
+    : DirectoryWindow(context, catalog::tariffs()) {}
 
 } // namespace directories

@@ -8,7 +8,7 @@ namespace directories {
 class TForm3 : public DirectoryWindow {
     Q_OBJECT
 public:
-    TForm3(app::Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm3(const shell::ShellContext& context);
 };
 
 } // namespace directories

@@ -16,9 +16,9 @@
 
 namespace subscribers {
 
-TForm26::TForm26(app::ShellContext context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm26"), QString(), parent),
-      m_ctx(context), m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
+TForm26::TForm26(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm26"), QString()),
+      m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
     m_record->setKeyField(QStringLiteral("id_podezd"));
     m_record->setInsertSql(sql::kEntranceInsert);
     m_record->setModifySql(sql::kEntranceModify);
@@ -76,7 +76,7 @@ void TForm26::setAllEntrancesMode(bool all) {
 }
 
 void TForm26::followCurrentEntrance() {
-    db::DataSet& main = m_ctx.workstation.entrances();
+    db::DataSet& main = workstation().entrances();
     const int row = main.isOpen() ? main.currentRow() : -1;
     const QVariant id = row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant();
     if (m_record->isOpen() && m_record->param(QStringLiteral("id_podezd")) == id &&
@@ -102,7 +102,7 @@ void TForm26::storeForCurrent() {
     try {
         if (m_record->state() == db::DataSetState::Edit)
             m_record->post();
-        m_ctx.workstation.notifyEntrancesChanged();
+        workstation().notifyEntrancesChanged();
     } catch (const db::Error& e) {
         showFailure(e.message());
         return;
@@ -114,8 +114,8 @@ void TForm26::storeForAll() {
     const QDate date = chargeDate();
     try {
         m_record->cancel(); // every entrance gets the date, this one included
-        m_ctx.workstation.session().exec(sql::chargeDateForAllEntrances(date));
-        m_ctx.workstation.notifyEntrancesChanged();
+        workstation().session().exec(sql::chargeDateForAllEntrances(date));
+        workstation().notifyEntrancesChanged();
     } catch (const db::Error& e) {
         showFailure(e.message());
         return;

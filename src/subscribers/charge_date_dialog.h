@@ -1,8 +1,7 @@
 // The charge date dialog: the date of the last notice printing, for the current entrance or for all.
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <QDate>
 #include <memory>
@@ -19,10 +18,10 @@ namespace subscribers {
 // Notice printing sets the dialog's date (which puts the current entrance's record into edit
 // state) and shows it; printing for all subscribers first switches it to the all-entrances form,
 // where it stays until that form's "ОК" is pressed.
-class TForm26 : public directories::WorkstationWindow {
+class TForm26 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm26(app::ShellContext context, QWidget* parent = nullptr);
+    explicit TForm26(const shell::ShellContext& context);
     ~TForm26() override;
 
     // Exactly one of the two forms is shown: the single entrance (Label1, BitBtn1) or all
@@ -46,7 +45,6 @@ protected:
 private:
     void followCurrentEntrance();
 
-    app::ShellContext m_ctx;
     std::unique_ptr<db::DataSet> m_record;
     ui::DbDateEdit* m_date = nullptr;
     QWidget *m_singleLabel = nullptr, *m_singleOk = nullptr, *m_allLabel = nullptr, *m_allOk = nullptr;

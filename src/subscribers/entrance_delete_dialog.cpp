@@ -16,10 +16,9 @@
 
 namespace subscribers {
 
-TForm9::TForm9(app::ShellContext context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm9"),
-                                     QStringLiteral("Удаление подъезда"), parent),
-      m_ctx(context), m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
+TForm9::TForm9(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm9"), QStringLiteral("Удаление подъезда")),
+      m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
     m_record->setKeyField(QStringLiteral("id_podezd"));
     m_record->setDeleteSql(sql::kEntranceDelete);
 
@@ -62,7 +61,7 @@ void TForm9::deleteEntrance() {
 void TForm9::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         m_deleted = false;
-        db::DataSet& main = m_ctx.workstation.entrances();
+        db::DataSet& main = workstation().entrances();
         const int row = main.isOpen() ? main.currentRow() : -1;
         m_record->close();
         m_record->setParam(QStringLiteral("id_podezd"),
@@ -83,7 +82,7 @@ void TForm9::hideEvent(QHideEvent* event) {
         m_record->close();
         if (m_deleted) {
             try {
-                m_ctx.workstation.notifyEntrancesChanged();
+                workstation().notifyEntrancesChanged();
             } catch (const db::Error& e) {
                 showFailure(e.message());
             }

@@ -1,8 +1,7 @@
 // The entrance deletion dialog "Удаление подъезда": deletes the main window's current entrance.
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <memory>
 
@@ -14,10 +13,10 @@ namespace subscribers {
 
 // "Да" deletes the current entrance; the database refuses while subscribers live there, and the
 // refusal is shown. "Нет" (focused when the dialog opens) leaves it.
-class TForm9 : public directories::WorkstationWindow {
+class TForm9 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm9(app::ShellContext context, QWidget* parent = nullptr);
+    explicit TForm9(const shell::ShellContext& context);
     ~TForm9() override;
 
     void deleteEntrance(); // Button1 "Да"
@@ -27,7 +26,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    app::ShellContext m_ctx;
     std::unique_ptr<db::DataSet> m_record;
     bool m_deleted = false;
 };

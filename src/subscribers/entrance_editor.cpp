@@ -22,11 +22,9 @@
 
 namespace subscribers {
 
-TForm8::TForm8(app::ShellContext context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm8"),
-                                     QStringLiteral("Редактор подьездов"), parent),
-      m_ctx(context) {
-    db::Session& session = m_ctx.workstation.session();
+TForm8::TForm8(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm8"), QStringLiteral("Редактор подьездов")) {
+    db::Session& session = workstation().session();
     m_cities = std::make_unique<db::DataSet>(session, directories::sql::kCities);
     m_cities->setKeyField(QStringLiteral("id_gorod"));
     m_streets = std::make_unique<db::DataSet>(session, directories::sql::kStreetsOfCity);
@@ -40,7 +38,7 @@ TForm8::TForm8(app::ShellContext context, QWidget* parent)
     m_record->setDeleteSql(sql::kEntranceDelete);
     build();
     // Cities, streets or makers added or renamed in their windows can be chosen at once.
-    connect(&m_ctx.workstation, &app::Workstation::directoriesChanged, this, [this] {
+    connect(&workstation(), &app::Workstation::directoriesChanged, this, [this] {
         if (isVisible())
             rereadLists();
     });
@@ -55,7 +53,7 @@ QWidget* TForm8::lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QS
     box->setToolTip(hint);
     text = new ui::DbText(this);
     text->setObjectName(textName);
-    text->bind(&m_ctx.workstation.entrances(), textField);
+    text->bind(&workstation().entrances(), textField);
     auto* cell = new QWidget(this);
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,23 +148,23 @@ void TForm8::build() {
     // The city is chosen first: opening its list starts the entrance afresh.
     connect(m_cityBox, &ui::DbLookupCombo::popupAboutToShow, this, &TForm8::startNewEntrance);
     connect(m_addCity, &QPushButton::clicked, this, [this] {
-        openDirectory(QStringLiteral("cities"));
+        openDirectory(shell::CommandId::Cities);
         // The city list was re-read: the editor shows a new empty entrance afterwards.
         if (!m_existing)
             startNewEntrance();
     });
-    connect(m_addStreet, &QPushButton::clicked, this, [this] { openDirectory(QStringLiteral("streets")); });
-    connect(addFirm, &QPushButton::clicked, this, [this] { openDirectory(QStringLiteral("firms")); });
+    connect(m_addStreet, &QPushButton::clicked, this, [this] { openDirectory(shell::CommandId::Streets); });
+    connect(addFirm, &QPushButton::clicked, this, [this] { openDirectory(shell::CommandId::Firms); });
 }
 
-void TForm8::openDirectory(const QString& action) {
+void TForm8::openDirectory(shell::CommandId command) {
     // The directory windows are the ones the main window opens; they re-read this editor's
     // lists through the workstation when they close.
-    m_ctx.commands.run(action);
+    commands().run(command);
 }
 
 void TForm8::followCurrentEntrance() {
-    db::DataSet& main = m_ctx.workstation.entrances();
+    db::DataSet& main = workstation().entrances();
     const int row = main.isOpen() ? main.currentRow() : -1;
     m_record->cancel();
     m_record->setParam(QStringLiteral("id_podezd"), row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant());
@@ -183,12 +181,12 @@ void TForm8::rereadLists() {
 void TForm8::openForNew() {
     m_existing = false;
     m_cityBox->setCurrentKey(QVariant());
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm8::openForCurrent() {
     m_existing = true;
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm8::showEvent(QShowEvent* event) {
@@ -244,7 +242,7 @@ void TForm8::store() {
             showFailure(e.message());
             return;
         }
-        m_ctx.workstation.notifyEntrancesChanged();
+        workstation().notifyEntrancesChanged();
         accept();
         return;
     }
@@ -276,9 +274,9 @@ void TForm8::store() {
         return;
     }
     try {
-        m_ctx.workstation.notifyEntrancesChanged();
-        if (m_ctx.workstation.subscribers().isOpen())
-            m_ctx.workstation.notifySubscribersChanged();
+        workstation().notifyEntrancesChanged();
+        if (workstation().subscribers().isOpen())
+            workstation().notifySubscribersChanged();
     } catch (const db::Error& e) {
         showFailure(e.message());
     }
@@ -290,9 +288,9 @@ void TForm8::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->cancel();
         try {
-            m_ctx.workstation.notifyEntrancesChanged();
-            if (m_ctx.workstation.streets().isOpen())
-                m_ctx.workstation.streets().refresh();
+            workstation().notifyEntrancesChanged();
+            if (workstation().streets().isOpen())
+                workstation().streets().refresh();
         } catch (const db::Error& e) {
             showFailure(e.message());
         }

@@ -1,8 +1,7 @@
 // The entrance editor "Редактор подьездов": new entrances one after another, or the current entrance.
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <memory>
 
@@ -24,10 +23,10 @@ namespace subscribers {
 // perhaps a maker, fills in the house, entrance number and dates, and presses "+": the entrance is
 // stored and the editor stays open on a new empty entrance. For the current entrance the city
 // and street are shown, not offered, and "+" stores the change and closes the editor.
-class TForm8 : public directories::WorkstationWindow {
+class TForm8 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm8(app::ShellContext context, QWidget* parent = nullptr);
+    explicit TForm8(const shell::ShellContext& context);
     ~TForm8() override;
 
     // Shows the editor on a new empty entrance, or on the main window's current entrance.
@@ -53,9 +52,8 @@ private:
     void followCurrentEntrance();
     void rereadLists();
     void onCityChosen(const QVariant& city);
-    void openDirectory(const QString& action);
+    void openDirectory(shell::CommandId command);
 
-    app::ShellContext m_ctx;
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_firms, m_record;
     ui::DbLookupCombo* m_cityBox = nullptr;
     ui::DbLookupCombo* m_streetBox = nullptr;

@@ -1,7 +1,7 @@
 // Creation of the entrance windows and registration of the main window's entrance commands.
 #pragma once
 
-namespace app {
+namespace shell {
 struct ShellContext;
 }
 
@@ -19,9 +19,9 @@ struct EntranceWindows {
     TForm26* chargeDate;
 };
 
-// Creates the three windows (parented to ctx.mainWindow) and registers the actions
-// "newEntrance", "editEntrance" and "deleteEntrance". The editor's "+" buttons run the actions
-// "cities", "streets" and "firms" that directories::installWindows registers.
-EntranceWindows installEntranceWindows(app::ShellContext& ctx);
+// Creates the three windows (parented to the context's main window) and registers the commands
+// NewEntrance, EditEntrance and DeleteEntrance. The editor's "+" buttons run the commands
+// Cities, Streets and Firms that the directories register.
+EntranceWindows installEntranceWindows(const shell::ShellContext& ctx);
 
 } // namespace subscribers

@@ -1,11 +1,11 @@
 // The main window through its controls: login, lists and counters, search, sorting, refresh,
 // the password list, and what survives a restart.
 #include "app/core/workstation.h"
-#include "app/windows/command_registry.h"
+#include "app/shell/command_map.h"
+#include "app/window_installers.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/main_window.h"
 #include "app/windows/password_list.h"
-#include "app/windows/window_installers.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -17,9 +17,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using testsupport::Fixture;
@@ -30,18 +33,22 @@ namespace {
 struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
-        app::ShellContext context{ws, dialogs, commands, &window};
-        app::installWindows(context);
-        window.updateCommandStates();
+        app::installWindows(window.context());
         ws.openLists();
         window.start();
     }
     app::Workstation ws;
     ui::ScriptedDialogs dialogs;
-    app::CommandRegistry commands;
+    shell::CommandRegistry commands;
     app::MainWindow window;
 
-    template <class T> T* find(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
+    template <class T> T* find(const char* name) {
+        // The commands' actions belong to the registry; the window holds the other controls.
+        if constexpr (std::is_same_v<T, QAction>)
+            return commands.findChild<QAction*>(QString::fromLatin1(name));
+        else
+            return window.findChild<T*>(QString::fromLatin1(name));
+    }
     ui::DbGrid* grid(const char* name) { return find<ui::DbGrid>(name); }
     QString label(const char* name) { return find<QLabel>(name)->text(); }
     void login(const QString& password) {
@@ -358,6 +365,65 @@ private slots:
         QVERIFY(shell.find<QWidget>("BitBtn2")->isEnabled());
         QCOMPARE(shell.find<QAction>("N16")->text(), QStringLiteral("Редактировать выбранного абонента "));
         QCOMPARE(shell.find<QWidget>("BitBtn7")->toolTip(), QStringLiteral("Редактирование подъезда."));
+    }
+
+    // The window and the registry agree both ways: every place of the map shows its command's one
+    // action (the tool button follows it), every action in the window's menus is the action of a
+    // command placed there, and exactly the registered commands can be run.
+    void commandMapAndRegistryAgree() {
+        Shell shell(*m_db, m_dir->path());
+        QHash<QString, QMenu*> menus;
+        for (QAction* top : shell.window.menuBar()->actions())
+            menus.insert(top->text(), top->menu());
+        for (const char* popup : {"PopupMenu1", "PopupMenu2"})
+            menus.insert(QString::fromLatin1(popup), shell.find<QMenu>(popup));
+        QCOMPARE(menus.size(), shell::CommandMap::mainMenus().size() + 2);
+
+        QSet<QAction*> placed;
+        for (const shell::CommandPlacement& p : shell::CommandMap::all()) {
+            QAction* action = shell.commands.action(p.id);
+            if (p.menu == shell::CommandMap::kToolPanel) {
+                auto* button = shell.find<QToolButton>(qPrintable(p.objectName));
+                QVERIFY2(button, qPrintable(p.objectName));
+                QCOMPARE(button->toolTip(), p.caption);
+                QCOMPARE(button->isEnabled(), action->isEnabled());
+                continue;
+            }
+            QVERIFY2(menus.value(p.menu) && menus.value(p.menu)->actions().contains(action), qPrintable(p.objectName));
+            placed.insert(action);
+        }
+        for (QMenu* menu : std::as_const(menus))
+            for (QAction* a : menu->actions())
+                QVERIFY2(placed.contains(a), qPrintable(a->text()));
+
+        // (A hidden action, such as the administrator's before administrator mode, reads disabled.)
+        for (shell::CommandId id : shell::allCommandIds())
+            if (shell.commands.action(id)->isVisible())
+                QCOMPARE(shell.commands.action(id)->isEnabled(), shell.commands.has(id));
+        for (shell::CommandId id : {shell::CommandId::Exit, shell::CommandId::Refresh, shell::CommandId::Passwords,
+                                    shell::CommandId::Settings, shell::CommandId::Cities, shell::CommandId::NewEntrance})
+            QVERIFY2(shell.commands.has(id), qPrintable(shell::commandName(id)));
+    }
+
+    // One action behind the menu item, its context-menu twin and its tool button: the context
+    // menu shows its own caption while open; the button runs the same action.
+    void sharedActionAcrossPlaces() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QAction* edit = shell.commands.action(shell::CommandId::EditEntrance);
+        QCOMPARE(edit->objectName(), QStringLiteral("N17"));
+        auto* popup = shell.find<QMenu>("PopupMenu2");
+        QVERIFY(popup->actions().contains(edit));
+        popup->popup(QPoint(10, 10));
+        QCOMPARE(edit->text(), QStringLiteral("Редактировать подъезд")); // N47 reads the same
+        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(), QStringLiteral("Добавить подъезд"));
+        popup->hide();
+        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(), QStringLiteral("Добавить новый подъезд"));
+
+        QSignalSpy triggered(edit, &QAction::triggered);
+        QTest::mouseClick(shell.find<QToolButton>("BitBtn7"), Qt::LeftButton);
+        QCOMPARE(triggered.size(), 1);
+        shell.dialogs.modalWindows().last()->close();
     }
 
     void exitEmptiesOtklAndCleansUp() {

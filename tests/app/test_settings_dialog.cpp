@@ -1,9 +1,8 @@
 // The settings dialog TForm42: what it reads and writes in dat.ini, the colour page, the charging
 // lock, the logo and the box that is not stored.
 #include "app/core/workstation.h"
-#include "app/windows/command_registry.h"
+#include "app/shell/shell_context.h"
 #include "app/windows/settings_dialog.h"
-#include "app/windows/shell_context.h"
 #include "platform/settings/ini_file.h"
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -36,6 +35,7 @@ class TestSettingsDialog : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<app::Workstation> m_ws;
     std::unique_ptr<ui::ScriptedDialogs> m_dialogs;
+    shell::CommandRegistry m_commands; // nothing registered: the dialogs stand alone
 
     QString iniPath() const { return m_dir->filePath(QStringLiteral("dat.ini")); }
     QString raw(const QString& section, const QString& key) const {
@@ -62,9 +62,11 @@ class TestSettingsDialog : public QObject {
             qFatal("no control %s", qPrintable(name));
         return w;
     }
+    // A context without a main window: the dialog stands alone.
+    shell::ShellContext context() { return {*m_ws, *m_dialogs, m_commands, nullptr}; }
     // Opens a dialog on the page; it stays open for the test to drive.
     std::unique_ptr<SettingsDialog> open(SettingsDialog::Page page = SettingsDialog::Page::Tables) {
-        auto d = std::make_unique<SettingsDialog>(*m_ws, *m_dialogs);
+        auto d = std::make_unique<SettingsDialog>(context());
         const int r = d->openOnPage(page);
         if (r != ui::ScriptedDialogs::kStillOpen || !d->isVisible())
             qFatal("the dialog did not stay open");
@@ -292,15 +294,15 @@ private slots:
         d->close();
 
         m_ws->settings().setCheckBox(92, true); // even a key written by hand is not read
-        SettingsDialog restarted(*m_ws, *m_dialogs);
+        SettingsDialog restarted(context());
         QVERIFY(!restarted.printBlankNotices());
     }
 
     // The menu command opens the dialog on its first page, the printing window on "Печать".
     void commandAndPages() {
-        app::CommandRegistry commands;
+        shell::CommandRegistry commands;
         QWidget mainWindow;
-        app::ShellContext ctx{*m_ws, *m_dialogs, commands, &mainWindow};
+        const shell::ShellContext ctx{*m_ws, *m_dialogs, commands, &mainWindow};
         SettingsDialog* d = SettingsDialog::install(ctx);
         QCOMPARE(d->parent(), &mainWindow);
         QCOMPARE(d->objectName(), QStringLiteral("TForm42"));
@@ -311,7 +313,7 @@ private slots:
         d->openOnPage(SettingsDialog::Page::Printing);
         QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Печать"));
         d->close();
-        QVERIFY(commands.run(QStringLiteral("settings")));
+        QVERIFY(commands.run(shell::CommandId::Settings));
         QVERIFY(d->isVisible());
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(m_dialogs->modalWindows().size(), 2);

@@ -7,9 +7,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using shell::CommandId;
 using testsupport::WindowHarness;
 
 namespace {
+
+const CommandId kDirectoryCommands[] = {CommandId::Cities,   CommandId::Streets, CommandId::Tariffs,
+                                        CommandId::Benefits, CommandId::Firms,   CommandId::EquipmentTypes};
 
 const QString kCount = QStringLiteral("select count(*) from korvel.%1 where %2::text = :v");
 
@@ -62,19 +66,19 @@ private slots:
     void cleanup() { h.reset(); }
 
     void everyCommandRegistered() {
-        for (const char* action : {"cities", "streets", "tariffs", "benefits", "firms", "equipment"}) {
-            QDialog* w = h->run(QString::fromLatin1(action));
-            QVERIFY2(w, action);
+        for (CommandId action : kDirectoryCommands) {
+            QDialog* w = h->run(action);
+            QVERIFY2(w, qPrintable(shell::commandName(action)));
             QVERIFY(w->isVisible());
             w->close();
             // The same window each time.
-            QCOMPARE(h->run(QString::fromLatin1(action)), w);
+            QCOMPARE(h->run(action), w);
             w->close();
         }
     }
 
     void addDuplicateEmpty_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<CommandId>("action");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
@@ -82,27 +86,27 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("duplicate");
         QTest::addColumn<QString>("empty");
-        QTest::newRow("cities") << "cities" << "gorod" << "city" << "новгород" << "" << "НОВГОРОД"
+        QTest::newRow("cities") << CommandId::Cities << "gorod" << "city" << "новгород" << "" << "НОВГОРОД"
                                 << "Такой город уже зарегистрирован" << "Введите или измените название города";
-        QTest::newRow("streets") << "streets" << "street" << "street" << "ленина ул." << "" << "ЛЕНИНА УЛ."
+        QTest::newRow("streets") << CommandId::Streets << "street" << "street" << "ленина ул." << "" << "ЛЕНИНА УЛ."
                                  << "Такая улица в этом городе уже зарегистрирована."
                                  << "Введите или измените название улицы.";
-        QTest::newRow("tariffs, kopecks exact") << "tariffs" << "tarifi" << "znachenie" << "250,10" << "абонплата"
+        QTest::newRow("tariffs, kopecks exact") << CommandId::Tariffs << "tarifi" << "znachenie" << "250,10" << "абонплата"
                                                 << "250.10" << "Такой тариф уже зарегестрирован"
                                                 << "Введите или измените значение тарифа в рублях!";
-        QTest::newRow("tariff of 0 roubles") << "tariffs" << "tarifi" << "znachenie" << "0" << "" << "0.00"
+        QTest::newRow("tariff of 0 roubles") << CommandId::Tariffs << "tarifi" << "znachenie" << "0" << "" << "0.00"
                                              << "Такой тариф уже зарегестрирован"
                                              << "Введите или измените значение тарифа в рублях!";
-        QTest::newRow("benefits") << "benefits" << "lgota" << "znachl" << "20" << "пенсионер" << "20"
+        QTest::newRow("benefits") << CommandId::Benefits << "lgota" << "znachl" << "20" << "пенсионер" << "20"
                                   << "Такая льгота уже зарегестрирована!" << "Введите или измените значение льготы в %!";
-        QTest::newRow("firms") << "firms" << "firma" << "name" << "элтис" << "" << "ЭЛТИС"
+        QTest::newRow("firms") << CommandId::Firms << "firma" << "name" << "элтис" << "" << "ЭЛТИС"
                                << "Такой производитель оборудования уже зарегестрирован"
                                << "Введите название фирмы производителя оборудования";
-        QTest::newRow("equipment types") << "equipment" << "oborudovanie" << "tip" << "dp-400" << "" << "DP-400"
+        QTest::newRow("equipment types") << CommandId::EquipmentTypes << "oborudovanie" << "tip" << "dp-400" << "" << "DP-400"
                                          << "Такая запись в базе уже имеется" << "Введите или измените тип оборудования";
     }
     void addDuplicateEmpty() {
-        QFETCH(QString, action);
+        QFETCH(CommandId, action);
         QFETCH(QString, table);
         QFETCH(QString, field);
         QFETCH(QString, typed);
@@ -154,21 +158,21 @@ private slots:
     }
 
     void keyFilters_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<CommandId>("action");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("tariff value: digits and one comma") << "tariffs" << "Edit1" << "1a2,5,0 " << "12,50";
-        QTest::newRow("benefit: digits only") << "benefits" << "Edit1" << "1a2,5-" << "125";
-        QTest::newRow("tariff description: capitals") << "tariffs" << "Edit2" << "льготный 1" << "ЛЬГОТНЫЙ 1";
-        QTest::newRow("city: capitals") << "cities" << "Edit1" << "москва" << "МОСКВА";
-        QTest::newRow("city: at most 20 characters") << "cities" << "Edit1" << "абвгдеёжзийклмнопрстуф"
+        QTest::newRow("tariff value: digits and one comma") << CommandId::Tariffs << "Edit1" << "1a2,5,0 " << "12,50";
+        QTest::newRow("benefit: digits only") << CommandId::Benefits << "Edit1" << "1a2,5-" << "125";
+        QTest::newRow("tariff description: capitals") << CommandId::Tariffs << "Edit2" << "льготный 1" << "ЛЬГОТНЫЙ 1";
+        QTest::newRow("city: capitals") << CommandId::Cities << "Edit1" << "москва" << "МОСКВА";
+        QTest::newRow("city: at most 20 characters") << CommandId::Cities << "Edit1" << "абвгдеёжзийклмнопрстуф"
                                                      << "АБВГДЕЁЖЗИЙКЛМНОПРСТ";
-        QTest::newRow("street rename: capitals") << "streets" << "DBEditEh1" << "тверская" << "ТВЕРСКАЯ";
-        QTest::newRow("firm rename: capitals") << "firms" << "DBEditEh1" << "вызов" << "ВЫЗОВ";
+        QTest::newRow("street rename: capitals") << CommandId::Streets << "DBEditEh1" << "тверская" << "ТВЕРСКАЯ";
+        QTest::newRow("firm rename: capitals") << CommandId::Firms << "DBEditEh1" << "вызов" << "ВЫЗОВ";
     }
     void keyFilters() {
-        QFETCH(QString, action);
+        QFETCH(CommandId, action);
         QFETCH(QString, edit);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
@@ -187,31 +191,31 @@ private slots:
     }
 
     void change_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<CommandId>("action");
         QTest::addColumn<QString>("shown"); // the row to select, as the grid shows it
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("check"); // counts 1 after the change
         QTest::addColumn<QString>("warning");
-        QTest::newRow("cities") << "cities" << "ГОРОД" << 0 << "тверь"
+        QTest::newRow("cities") << CommandId::Cities << "ГОРОД" << 0 << "тверь"
                                 << "select count(*) from korvel.gorod where city = 'ТВЕРЬ'" << "";
-        QTest::newRow("streets") << "streets" << "УЛИЦА" << 0 << "мира"
+        QTest::newRow("streets") << CommandId::Streets << "УЛИЦА" << 0 << "мира"
                                  << "select count(*) from korvel.street s join korvel.gorod g using (id_gorod) "
                                     "where s.street = 'МИРА' and g.city = 'ГОРОД'"
                                  << "";
-        QTest::newRow("tariffs: value with kopecks") << "tariffs" << "СТАРЫЙ" << 1 << "310,55"
+        QTest::newRow("tariffs: value with kopecks") << CommandId::Tariffs << "СТАРЫЙ" << 1 << "310,55"
                                                      << "select count(*) from korvel.tarifi where znachenie = 310.55 "
                                                         "and opisanie = 'СТАРЫЙ'"
                                                      << "warn";
-        QTest::newRow("benefits") << "benefits" << "СТАРАЯ" << 1 << "15"
+        QTest::newRow("benefits") << CommandId::Benefits << "СТАРАЯ" << 1 << "15"
                                   << "select count(*) from korvel.lgota where znachl = 15" << "";
-        QTest::newRow("firms") << "firms" << "ФИРМА" << 0 << "бастион"
+        QTest::newRow("firms") << CommandId::Firms << "ФИРМА" << 0 << "бастион"
                                << "select count(*) from korvel.firma where name = 'БАСТИОН'" << "";
-        QTest::newRow("equipment types") << "equipment" << "ТИП" << 0 << "трубка"
+        QTest::newRow("equipment types") << CommandId::EquipmentTypes << "ТИП" << 0 << "трубка"
                                          << "select count(*) from korvel.oborudovanie where tip = 'ТРУБКА'" << "";
     }
     void change() {
-        QFETCH(QString, action);
+        QFETCH(CommandId, action);
         QFETCH(QString, shown);
         QFETCH(int, column);
         QFETCH(QString, typed);
@@ -244,12 +248,12 @@ private slots:
 
     // A change typed and not confirmed with "+" is gone when the window closes.
     void unconfirmedChangeDiscardedOnClose_data() {
-        QTest::addColumn<QString>("action");
-        for (const char* a : {"cities", "streets", "tariffs", "benefits", "firms", "equipment"})
-            QTest::newRow(a) << QString::fromLatin1(a);
+        QTest::addColumn<CommandId>("action");
+        for (CommandId a : kDirectoryCommands)
+            QTest::newRow(qPrintable(shell::commandName(a))) << a;
     }
     void unconfirmedChangeDiscardedOnClose() {
-        QFETCH(QString, action);
+        QFETCH(CommandId, action);
         prepareRows(*h);
         const QString dump = "select (select string_agg(city, ',') from korvel.gorod) || (select string_agg(street, ',') "
                              "from korvel.street) || (select string_agg(znachenie::text || opisanie, ',') from "
@@ -273,47 +277,47 @@ private slots:
     }
 
     void deleteRefusedWhileInUse_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<CommandId>("action");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("release"); // removes what keeps the row in use
         QTest::addColumn<QString>("gone");    // counts 0 once the row is deleted
         QTest::newRow("city with a street")
-            << "cities" << "ДРУГОЙ" << 0
+            << CommandId::Cities << "ДРУГОЙ" << 0
             << " В этом городе есть зарегистрированные улицы! \n Для удаления выбраного города необходимо удалить \n "
                "информацию из таблицы улицы! "
             << "delete from korvel.abonenti;delete from korvel.podezd;delete from korvel.street where street = 'ЗАНЯТАЯ'"
             << "select count(*) from korvel.gorod where city = 'ДРУГОЙ'";
         QTest::newRow("street with an entrance")
-            << "streets" << "ЗАНЯТАЯ" << 0
+            << CommandId::Streets << "ЗАНЯТАЯ" << 0
             << "  На этой улице есть зарегистрированные подъезды! \n Для удаления выбраной улици необходимо удалить "
                "\n информацию из таблицы подъезды! "
             << "delete from korvel.abonenti;delete from korvel.podezd" << "select count(*) from korvel.street where street = 'ЗАНЯТАЯ'";
         QTest::newRow("tariff of a subscriber")
-            << "tariffs" << "ЗАНЯТЫЙ" << 1
+            << CommandId::Tariffs << "ЗАНЯТЫЙ" << 1
             << "Этот тариф используется! \n Для удаления выбраного тарифа необходимо удалить \n информацию из "
                "таблицы абоненты! "
             << "delete from korvel.abonenti" << "select count(*) from korvel.tarifi where opisanie = 'ЗАНЯТЫЙ'";
         QTest::newRow("benefit of a subscriber")
-            << "benefits" << "ЗАНЯТАЯ" << 1
+            << CommandId::Benefits << "ЗАНЯТАЯ" << 1
             << "Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить \n информацию из "
                "таблицы абоненты! "
             << "delete from korvel.abonenti" << "select count(*) from korvel.lgota where opisanie = 'ЗАНЯТАЯ'";
         QTest::newRow("firm with a type and no entrance")
-            << "firms" << "ФИРМА" << 0
+            << CommandId::Firms << "ФИРМА" << 0
             << " Оборудование этого производителя используется! \n Для удаления выбраного производителя необходимо "
                "удалить \n информацию из таблиц оборудование и подъезды!"
             << "delete from korvel.oborudovanie" << "select count(*) from korvel.firma where name = 'ФИРМА'";
         QTest::newRow("firm of an entrance")
-            << "firms" << "МОНТАЖНИК" << 0
+            << CommandId::Firms << "МОНТАЖНИК" << 0
             << " Оборудование этого производителя используется! \n Для удаления выбраного производителя необходимо "
                "удалить \n информацию из таблиц оборудование и подъезды!"
             << "update korvel.podezd set id_firmi = null"
             << "select count(*) from korvel.firma where name = 'МОНТАЖНИК'";
     }
     void deleteRefusedWhileInUse() {
-        QFETCH(QString, action);
+        QFETCH(CommandId, action);
         QFETCH(QString, shown);
         QFETCH(int, column);
         QFETCH(QString, message);
@@ -354,7 +358,7 @@ private slots:
     // Nothing refers to equipment types: the selected type is deleted at once.
     void equipmentTypeDeleted() {
         h->session().exec(kAddType);
-        QDialog* w = h->run("equipment");
+        QDialog* w = h->run(CommandId::EquipmentTypes);
         QVERIFY(WindowHarness::selectRow(listGrid(w), "ТИП"));
         WindowHarness::click(w, "BitBtn2");
         QCOMPARE(h->count("select count(*) from korvel.oborudovanie"), 0);
@@ -364,22 +368,22 @@ private slots:
 
     // A row stored under the master selected in the upper list; the same name under another master.
     void detailRowsFollowTheSelectedMaster_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<CommandId>("action");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("check");
-        QTest::newRow("streets") << "streets" << "ВТОРОЙ"
+        QTest::newRow("streets") << CommandId::Streets << "ВТОРОЙ"
                                  << "select string_agg(g.city, ',' order by g.city) from korvel.street s join "
                                     "korvel.gorod g using (id_gorod) where s.street = 'ОБЩАЯ'";
-        QTest::newRow("types") << "equipment" << "ВТОРАЯ"
+        QTest::newRow("types") << CommandId::EquipmentTypes << "ВТОРАЯ"
                                << "select string_agg(f.name, ',' order by f.name) from korvel.oborudovanie o join "
                                   "korvel.firma f using (id_firmi) where o.tip = 'ОБЩАЯ'";
     }
     void detailRowsFollowTheSelectedMaster() {
-        QFETCH(QString, action);
+        QFETCH(CommandId, action);
         QFETCH(QString, other);
         QFETCH(QString, check);
         auto f = h->fixture();
-        action == "streets" ? f.city(other) : f.firm(other);
+        action == CommandId::Streets ? f.city(other) : f.firm(other);
         QDialog* w = h->run(action);
         auto* master = WindowHarness::child<ui::DbGrid>(w, "DBGridEh1");
         auto* edit = WindowHarness::child<QLineEdit>(w, "Edit1");
@@ -389,7 +393,7 @@ private slots:
         QCOMPARE(h->scalar(check).toString(), other);
         QCOMPARE(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2")->model()->rowCount(), 1);
         // The same name under the other master is a different row.
-        QVERIFY(WindowHarness::selectRow(master, action == "streets" ? "ГОРОД" : "ФИРМА"));
+        QVERIFY(WindowHarness::selectRow(master, action == CommandId::Streets ? "ГОРОД" : "ФИРМА"));
         QCOMPARE(WindowHarness::child<ui::DbGrid>(w, "DBGridEh2")->model()->rowCount(), 0);
         WindowHarness::type(edit, "общая");
         WindowHarness::click(w, "BitBtn1");
@@ -402,7 +406,7 @@ private slots:
     // refuses the empty entry), since nothing put the row into edit state.
     void tariffWarningWithoutTypingGoesDownTheAddPath() {
         h->fixture().tariff(100, "Т");
-        QDialog* w = h->run("tariffs");
+        QDialog* w = h->run(CommandId::Tariffs);
         WindowHarness::click(w, "BitBtn3");
         WindowHarness::click(w, "BitBtn1");
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Введите или измените значение тарифа в рублях!"));
@@ -415,7 +419,7 @@ private slots:
     void refusedChangeShowsTheServersText() {
         auto f = h->fixture();
         f.city("ВТОРОЙ");
-        QDialog* w = h->run("cities");
+        QDialog* w = h->run(CommandId::Cities);
         QVERIFY(WindowHarness::selectRow(WindowHarness::child<ui::DbGrid>(w, "DBGridEh1"), "ВТОРОЙ"));
         WindowHarness::click(w, "BitBtn3");
         auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
@@ -432,7 +436,7 @@ private slots:
     // Closing a directory tells the main window; the streets window re-reads its street list.
     void closingRefreshesTheMainLists() {
         QSignalSpy changed(h->workstation.get(), &app::Workstation::directoriesChanged);
-        QDialog* cities = h->run("cities");
+        QDialog* cities = h->run(CommandId::Cities);
         WindowHarness::type(WindowHarness::child<QLineEdit>(cities, "Edit1"), "б");
         WindowHarness::click(cities, "BitBtn1");
         cities->close();
@@ -440,7 +444,7 @@ private slots:
         QCOMPARE(h->workstation->cities().rowCount(), 2);
 
         QCOMPARE(h->workstation->streets().rowCount(), 0);
-        QDialog* streets = h->run("streets");
+        QDialog* streets = h->run(CommandId::Streets);
         QVERIFY(WindowHarness::selectRow(WindowHarness::child<ui::DbGrid>(streets, "DBGridEh1"),
                                          h->workstation->cities().text(0, h->workstation->cities().fieldIndex("city"))));
         WindowHarness::type(WindowHarness::child<QLineEdit>(streets, "Edit1"), "новая");

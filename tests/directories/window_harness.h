@@ -2,8 +2,7 @@
 #pragma once
 
 #include "app/core/workstation.h"
-#include "app/windows/command_registry.h"
-#include "app/windows/shell_context.h"
+#include "app/shell/shell_context.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -27,7 +26,7 @@ public:
         workstation = std::make_unique<app::Workstation>(database.connect(), dir.filePath(QStringLiteral("dat.ini")),
                                                          dir.path());
         mainWindow = std::make_unique<QWidget>();
-        context = std::make_unique<app::ShellContext>(app::ShellContext{*workstation, dialogs, commands, mainWindow.get()});
+        context = std::make_unique<shell::ShellContext>(shell::ShellContext{*workstation, dialogs, commands, mainWindow.get()});
     }
     ~WindowHarness() {
         mainWindow.reset(); // the windows go first: their lists refer to the session
@@ -41,9 +40,9 @@ public:
     qint64 count(const QString& sql, const db::Params& params = {}) { return scalar(sql, params).toLongLong(); }
 
     // Runs a main-window command and returns the window it showed.
-    QDialog* run(const QString& action) {
+    QDialog* run(shell::CommandId command) {
         const int shown = dialogs.modalWindows().size();
-        if (!commands.run(action))
+        if (!commands.run(command))
             return nullptr;
         return dialogs.modalWindows().size() > shown ? dialogs.modalWindows().last().data() : nullptr;
     }
@@ -88,10 +87,10 @@ public:
     TestDatabase database;
     QTemporaryDir dir;
     std::unique_ptr<app::Workstation> workstation;
-    app::CommandRegistry commands;
+    shell::CommandRegistry commands;
     ui::ScriptedDialogs dialogs;
     std::unique_ptr<QWidget> mainWindow;
-    std::unique_ptr<app::ShellContext> context;
+    std::unique_ptr<shell::ShellContext> context;
 };
 
 } // namespace testsupport

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+using shell::CommandId;
 using testsupport::WindowHarness;
 
 class TestEntranceWindows : public QObject {
@@ -65,7 +66,7 @@ private slots:
     void cleanup() { h.reset(); }
 
     void checksInOrderThenStored() {
-        QDialog* w = h->run("newEntrance");
+        QDialog* w = h->run(CommandId::NewEntrance);
         QCOMPARE(w, static_cast<QDialog*>(windows.editor));
         QVERIFY(WindowHarness::child<QWidget>(w, "DBLookupComboboxEh1")->isVisible());
         QVERIFY(!WindowHarness::child<QWidget>(w, "DBText1")->isVisible());
@@ -100,7 +101,7 @@ private slots:
     }
 
     void twoEntrancesInARowAndADuplicate() {
-        QDialog* w = h->run("newEntrance");
+        QDialog* w = h->run(CommandId::NewEntrance);
         fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
         choose(w, "DBLookupComboboxEh3", "ЭЛТИС");
         WindowHarness::click(w, "BitBtn1");
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(h->workstation->entrances().rowCount(), 1);
 
         // "+" without any change just closes the editor.
-        QDialog* w = h->run("editEntrance");
+        QDialog* w = h->run(CommandId::EditEntrance);
         QVERIFY(WindowHarness::child<QLabel>(w, "DBText1")->isVisible());
         QCOMPARE(WindowHarness::child<QLabel>(w, "DBText1")->text(), QStringLiteral("МОСКВА"));
         QCOMPARE(WindowHarness::child<QLabel>(w, "DBText2")->text(), QStringLiteral("ТВЕРСКАЯ"));
@@ -154,7 +155,7 @@ private slots:
         QVERIFY(h->dialogs.messages().isEmpty());
 
         // A change: a cleared building is stored as "-", the editor closes, the list shows it.
-        w = h->run("editEntrance");
+        w = h->run(CommandId::EditEntrance);
         typeInto(w, "DBEditEh1", "9");
         typeInto(w, "DBEditEh7", "");
         WindowHarness::click(w, "BitBtn1");
@@ -168,7 +169,7 @@ private slots:
     // The "+" of the maker box opens the makers window the main window opens; what is added there
     // can be chosen in the editor at once.
     void plusOpensTheSameDirectoryWindow() {
-        QDialog* w = h->run("newEntrance");
+        QDialog* w = h->run(CommandId::NewEntrance);
         choose(w, "DBLookupComboboxEh1", "МОСКВА");
         typeInto(w, "DBEditEh1", "4");
         QDialog* firms = nullptr;
@@ -181,7 +182,7 @@ private slots:
         });
         WindowHarness::click(w, "AddFirmButton");
         QVERIFY(firms);
-        QCOMPARE(firms, h->run("firms"));
+        QCOMPARE(firms, h->run(CommandId::Firms));
         firms->close();
         QVERIFY(WindowHarness::child<QComboBox>(w, "DBLookupComboboxEh3")->findText("ВЫЗОВ") >= 0);
         // The entrance typed so far is kept.
@@ -199,7 +200,7 @@ private slots:
 
     // Opening the city list starts the entrance afresh: the city is chosen first.
     void openingTheCityListStartsAfresh() {
-        QDialog* w = h->run("newEntrance");
+        QDialog* w = h->run(CommandId::NewEntrance);
         typeInto(w, "DBEditEh1", "4");
         QCOMPARE(windows.editor->record().fieldValue("n_dom").toInt(), 4);
         auto* city = WindowHarness::child<ui::DbLookupCombo>(w, "DBLookupComboboxEh1");
@@ -220,14 +221,14 @@ private slots:
         const qint64 account = f.subscriber(s);
         h->workstation->entrances().refresh();
 
-        QDialog* w = h->run("deleteEntrance");
+        QDialog* w = h->run(CommandId::DeleteEntrance);
         QCOMPARE(WindowHarness::child<QLabel>(w, "Label1")->text(),
                  QStringLiteral("Вы действительно хотите удалить выделенный подъезд?"));
         WindowHarness::click(w, "Button2");
         QVERIFY(!w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 1);
 
-        w = h->run("deleteEntrance");
+        w = h->run(CommandId::DeleteEntrance);
         WindowHarness::click(w, "Button1");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
         QCOMPARE(h->dialogs.lastMessage().text,
@@ -237,7 +238,7 @@ private slots:
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 1);
 
         h->session().exec("delete from korvel.abonenti where id_abonenta = :a", {{"a", account}});
-        w = h->run("deleteEntrance");
+        w = h->run(CommandId::DeleteEntrance);
         WindowHarness::click(w, "Button1");
         QVERIFY(!w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 0);

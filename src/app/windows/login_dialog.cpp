@@ -12,10 +12,9 @@
 
 namespace app {
 
-LoginDialog::LoginDialog(Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : ui::BaseWindow(workstation.settings(), dialogs, parent), m_workstation(workstation) {
-    setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QStringLiteral("Пароль"));
+LoginDialog::LoginDialog(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm1"), QStringLiteral("Пароль")),
+      m_workstation(context.workstation) {
     // A small tool window without system buttons.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/core/login_check.h"
-#include "platform/ui/base_window.h"
+#include "app/shell/workstation_window.h"
 
 class QLineEdit;
 class QPushButton;
@@ -14,10 +14,10 @@ class Workstation;
 // Reads the password list once, when created at start-up. "ОК" (or Enter) with the master code
 // enters administrator mode; with a stored password admits an operator; otherwise shows
 // "Пароль неверен" and stays. "Отмена" and the close box both end the program.
-class LoginDialog : public ui::BaseWindow {
+class LoginDialog : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    LoginDialog(Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit LoginDialog(const shell::ShellContext& context);
 
     LoginResult result() const { return m_result; }
 

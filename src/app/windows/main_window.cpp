@@ -3,7 +3,7 @@
 #include "app/core/main_lists.h"
 #include "app/core/shutdown_cleanup.h"
 #include "app/core/workstation.h"
-#include "app/windows/command_map.h"
+#include "app/shell/command_map.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/password_list.h"
 #include "model/period_text.h"
@@ -55,25 +55,36 @@ ui::GridColumn column(const char* field, const char* title, QColor text = QColor
 }
 
 // Icons of the tool buttons, whose hint is their only text.
-QStyle::StandardPixmap iconFor(const QString& action) {
-    static const QHash<QString, QStyle::StandardPixmap> icons = {
-        {"newEntrance", QStyle::SP_FileDialogNewFolder}, {"editEntrance", QStyle::SP_FileDialogDetailedView},
-        {"newSubscriber", QStyle::SP_FileIcon},          {"editSubscriber", QStyle::SP_FileDialogContentsView},
-        {"contract", QStyle::SP_DialogSaveButton},       {"printEntrance", QStyle::SP_DriveFDIcon},
-        {"manualPayment", QStyle::SP_DialogApplyButton}, {"scannerPayment", QStyle::SP_ComputerIcon},
-        {"paymentsJournal", QStyle::SP_FileDialogListView}, {"paymentImport", QStyle::SP_ArrowDown},
-        {"registerExport", QStyle::SP_ArrowUp},          {"disconnected", QStyle::SP_DialogCancelButton},
-        {"calendar", QStyle::SP_FileDialogInfoView},     {"calculator", QStyle::SP_DesktopIcon},
-        {"refresh", QStyle::SP_BrowserReload}};
-    return icons.value(action, QStyle::SP_CustomBase);
+QStyle::StandardPixmap iconFor(shell::CommandId id) {
+    using shell::CommandId;
+    switch (id) {
+    case CommandId::NewEntrance: return QStyle::SP_FileDialogNewFolder;
+    case CommandId::EditEntrance: return QStyle::SP_FileDialogDetailedView;
+    case CommandId::NewSubscriber: return QStyle::SP_FileIcon;
+    case CommandId::EditSubscriber: return QStyle::SP_FileDialogContentsView;
+    case CommandId::Contract: return QStyle::SP_DialogSaveButton;
+    case CommandId::PrintEntrance: return QStyle::SP_DriveFDIcon;
+    case CommandId::ManualPayment: return QStyle::SP_DialogApplyButton;
+    case CommandId::ScannerPayment: return QStyle::SP_ComputerIcon;
+    case CommandId::PaymentsJournal: return QStyle::SP_FileDialogListView;
+    case CommandId::PaymentImport: return QStyle::SP_ArrowDown;
+    case CommandId::RegisterExport: return QStyle::SP_ArrowUp;
+    case CommandId::Disconnected: return QStyle::SP_DialogCancelButton;
+    case CommandId::Calendar: return QStyle::SP_FileDialogInfoView;
+    case CommandId::Calculator: return QStyle::SP_DesktopIcon;
+    case CommandId::Refresh: return QStyle::SP_BrowserReload;
+    default: return QStyle::SP_CustomBase;
+    }
 }
 
 QLabel* caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
 } // namespace
 
-MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRegistry& commands, QWidget* parent)
-    : QMainWindow(parent), m_ws(workstation), m_dialogs(dialogs), m_commands(commands) {
+MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::CommandRegistry& commands,
+                       QWidget* parent)
+    : QMainWindow(parent), m_ws(workstation), m_dialogs(dialogs), m_commands(commands),
+      m_context{workstation, dialogs, commands, this} {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("База данных абонентов"));
     resize(901, 505);
@@ -83,18 +94,19 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRe
     connectLists();
 
     // The login (second in the start-up order) and the password list are the shell's own.
-    m_login = new LoginDialog(m_ws, m_dialogs, this);
+    m_login = new LoginDialog(m_context);
     connect(m_login, &LoginDialog::loggedIn, this, &MainWindow::onLoggedIn);
     connect(m_login, &LoginDialog::cancelled, this, &QWidget::close);
-    m_passwords = new PasswordList(m_ws, m_dialogs, this);
-    m_commands.add(QStringLiteral("passwords"), [this] { m_dialogs.showModal(m_passwords); });
-    m_commands.add(QStringLiteral("exit"), [this] { exitFromMenu(); });
-    m_commands.add(QStringLiteral("refresh"), [this] { refresh(); });
+    m_passwords = new PasswordList(m_context);
+    m_commands.add(shell::CommandId::Passwords, [this] { m_dialogs.showModal(m_passwords); });
+    m_commands.add(shell::CommandId::Exit, [this] { exitFromMenu(); });
+    m_commands.add(shell::CommandId::Refresh, [this] { refresh(); });
+    // A failure no command handler answered: the message, and the window stays open.
+    m_commands.setFailureHandler([this](const QString& text) { m_dialogs.message(QStringLiteral("Ошибка"), text); });
 
     connect(&m_ws, &Workstation::administratorModeEntered, this, [this] {
-        for (const char* name : {"N33", "N41"})
-            if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
-                a->setVisible(true);
+        for (shell::CommandId id : {shell::CommandId::Passwords, shell::CommandId::Requisites})
+            m_commands.action(id)->setVisible(true);
     });
     connect(&m_ws, &Workstation::settingsApplied, this, [this] {
         applyColumnVisibility();
@@ -259,41 +271,62 @@ void MainWindow::defineGridColumns() {
 }
 
 void MainWindow::buildCommands() {
+    using shell::CommandMap;
     QHash<QString, QMenu*> menus;
     for (const QString& title : CommandMap::mainMenus())
         menus.insert(title, menuBar()->addMenu(title));
     m_popup1 = new QMenu(this);
-    m_popup1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup1->setObjectName(CommandMap::kSubscriberMenu);
     m_popup2 = new QMenu(this);
-    m_popup2->setObjectName(QStringLiteral("PopupMenu2"));
-    menus.insert(QStringLiteral("PopupMenu1"), m_popup1);
-    menus.insert(QStringLiteral("PopupMenu2"), m_popup2);
+    m_popup2->setObjectName(CommandMap::kEntranceMenu);
+    menus.insert(CommandMap::kSubscriberMenu, m_popup1);
+    menus.insert(CommandMap::kEntranceMenu, m_popup2);
 
+    // Every place of a command shows the command's one action. A context-menu item whose caption
+    // differs from the main menu's gives the action its own caption while its menu is open.
+    struct OwnCaption {
+        QAction* action;
+        QString own, shared;
+    };
+    QHash<QMenu*, QVector<OwnCaption>> ownCaptions;
     auto* buttons = static_cast<QHBoxLayout*>(m_panel1->layout());
-    for (const Command& c : CommandMap::all()) {
-        const QString action = c.action;
-        if (c.menu == QLatin1String("Panel1")) {
+    for (const shell::CommandPlacement& place : CommandMap::all()) {
+        QAction* action = m_commands.action(place.id);
+        if (place.menu == CommandMap::kToolPanel) {
+            // The button keeps its own hint and follows the action's enabled state.
             auto* b = new QToolButton(m_panel1);
-            b->setObjectName(c.objectName);
-            b->setToolTip(c.caption);
-            b->setIcon(style()->standardIcon(iconFor(action)));
+            b->setObjectName(place.objectName);
+            b->setToolTip(place.caption);
+            b->setIcon(style()->standardIcon(iconFor(place.id)));
             b->setIconSize(QSize(24, 24));
+            b->setEnabled(action->isEnabled());
             buttons->addWidget(b);
-            connect(b, &QToolButton::clicked, this, [this, action] { runCommand(action); });
-            m_commandWidgets[action] << b;
+            connect(b, &QToolButton::clicked, action, &QAction::trigger);
+            connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
             continue;
         }
-        QAction* a = menus.value(c.menu)->addAction(c.caption);
-        a->setObjectName(c.objectName);
-        connect(a, &QAction::triggered, this, [this, action] { runCommand(action); });
-        m_commandWidgets[action] << a;
+        QMenu* menu = menus.value(place.menu);
+        menu->addAction(action);
+        if (place.caption != action->text())
+            ownCaptions[menu].push_back({action, place.caption, action->text()});
+    }
+    for (auto it = ownCaptions.cbegin(); it != ownCaptions.cend(); ++it) {
+        const auto captions = it.value();
+        connect(it.key(), &QMenu::aboutToShow, this, [captions] {
+            for (const OwnCaption& c : captions)
+                c.action->setText(c.own);
+        });
+        connect(it.key(), &QMenu::aboutToHide, this, [captions] {
+            for (const OwnCaption& c : captions)
+                c.action->setText(c.shared);
+        });
     }
     buttons->addStretch(1);
     buttons->addWidget(caption(QStringLiteral("Начисление за"), m_panel1));
     buttons->addWidget(m_months);
     // The administrator's items appear with administrator mode.
-    for (const char* name : {"N33", "N41"})
-        findChild<QAction*>(QString::fromLatin1(name))->setVisible(false);
+    for (shell::CommandId id : {shell::CommandId::Passwords, shell::CommandId::Requisites})
+        m_commands.action(id)->setVisible(false);
 
     m_subscribers->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_subscribers, &QWidget::customContextMenuRequested, this,
@@ -301,27 +334,6 @@ void MainWindow::buildCommands() {
     m_entrances->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_entrances, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { m_popup2->popup(m_entrances->viewport()->mapToGlobal(p)); });
-}
-
-void MainWindow::updateCommandStates() {
-    for (auto it = m_commandWidgets.constBegin(); it != m_commandWidgets.constEnd(); ++it) {
-        const bool enabled = m_commands.has(it.key());
-        for (QObject* o : it.value()) {
-            if (auto* a = qobject_cast<QAction*>(o))
-                a->setEnabled(enabled);
-            else if (auto* w = qobject_cast<QWidget*>(o))
-                w->setEnabled(enabled);
-        }
-    }
-}
-
-void MainWindow::runCommand(const QString& action) {
-    try {
-        m_commands.run(action);
-    } catch (const db::Error& e) {
-        // A failure no handler caught: the message, and the window stays open.
-        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
-    }
 }
 
 void MainWindow::connectLists() {

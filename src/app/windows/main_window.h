@@ -2,9 +2,8 @@
 #pragma once
 
 #include "app/core/login_check.h"
-#include "app/windows/command_registry.h"
+#include "app/shell/shell_context.h"
 
-#include <QHash>
 #include <QMainWindow>
 
 class QDateEdit;
@@ -32,19 +31,20 @@ class Workstation;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(Workstation& workstation, ui::Dialogs& dialogs, CommandRegistry& commands, QWidget* parent = nullptr);
+    // The main window makes the shell context (it is the parent of every other window) and sets
+    // itself as the registry's failure display.
+    MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::CommandRegistry& commands,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // What the subsystems create their windows from.
+    const shell::ShellContext& context() const { return m_context; }
 
     // Start-up after every window exists: layouts, size, colour, the months label, the workstation
     // number, the charge statements; then the login. The window is shown only after a valid login.
     void start();
     // True once the close handler has run (after "Отмена" in the login the window never shows).
     bool isClosed() const { return m_closed; }
-
-    // Enables the commands that have a handler (call after the subsystems registered theirs).
-    void updateCommandStates();
-    // Runs a command of the map by its action name (what a menu item, context item or tool button does).
-    void runCommand(const QString& action);
 
     LoginDialog* loginDialog() const { return m_login; }
     PasswordList* passwordList() const { return m_passwords; }
@@ -82,7 +82,8 @@ private:
 
     Workstation& m_ws;
     ui::Dialogs& m_dialogs;
-    CommandRegistry& m_commands;
+    shell::CommandRegistry& m_commands;
+    shell::ShellContext m_context;
     LoginDialog* m_login = nullptr;
     PasswordList* m_passwords = nullptr;
 
@@ -103,7 +104,6 @@ private:
     ui::DbGrid* m_subscribers = nullptr; // DBGridEh1
     QMenu* m_popup1 = nullptr;
     QMenu* m_popup2 = nullptr;
-    QHash<QString, QList<QObject*>> m_commandWidgets; // action -> its actions and buttons
     bool m_closed = false;
     bool m_revealed = false;
 };

@@ -14,11 +14,9 @@
 
 namespace app {
 
-PasswordList::PasswordList(Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : ui::BaseWindow(workstation.settings(), dialogs, parent),
-      m_list(std::make_unique<db::DataSet>(workstation.session(), LoginCheck::kListSql)) {
-    setObjectName(QStringLiteral("TForm20"));
-    setWindowTitle(QStringLiteral("Пароль"));
+PasswordList::PasswordList(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm20"), QStringLiteral("Пароль")),
+      m_list(std::make_unique<db::DataSet>(context.workstation.session(), LoginCheck::kListSql)) {
     setWindowFlags(Qt::Tool);
     m_list->setInsertSql(LoginCheck::kInsertSql);
     m_list->setDeleteSql(LoginCheck::kDeleteSql);

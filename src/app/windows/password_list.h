@@ -1,7 +1,7 @@
 // TForm20 "Пароль": the administrator's list of operator passwords.
 #pragma once
 
-#include "platform/ui/base_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <memory>
 
@@ -18,10 +18,10 @@ namespace app {
 
 class Workstation;
 
-class PasswordList : public ui::BaseWindow {
+class PasswordList : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    PasswordList(Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit PasswordList(const shell::ShellContext& context);
     ~PasswordList() override;
 
     db::DataSet& passwords() { return *m_list; }

@@ -3,7 +3,6 @@
 
 #include "app/core/logo_file.h"
 #include "app/core/workstation.h"
-#include "app/windows/shell_context.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/window_color.h"
@@ -129,10 +128,9 @@ QLabel* warningLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-SettingsDialog::SettingsDialog(Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent)
-    : ui::BaseWindow(workstation.settings(), dialogs, parent), m_workstation(workstation) {
-    setObjectName(QStringLiteral("TForm42"));
-    setWindowTitle(QStringLiteral("Настройки"));
+SettingsDialog::SettingsDialog(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm42"), QStringLiteral("Настройки")),
+      m_workstation(context.workstation) {
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl2"));
@@ -152,10 +150,10 @@ SettingsDialog::SettingsDialog(Workstation& workstation, ui::Dialogs& dialogs, Q
     applyWorkstationColor();
 }
 
-SettingsDialog* SettingsDialog::install(ShellContext& ctx) {
-    auto* dialog = new SettingsDialog(ctx.workstation, ctx.dialogs, ctx.mainWindow);
+SettingsDialog* SettingsDialog::install(const shell::ShellContext& ctx) {
+    auto* dialog = new SettingsDialog(ctx);
     const QPointer<SettingsDialog> guard(dialog);
-    ctx.commands.add(QStringLiteral("settings"), [guard] {
+    ctx.commands.add(shell::CommandId::Settings, [guard] {
         if (guard)
             guard->openOnPage(Page::Tables);
     });

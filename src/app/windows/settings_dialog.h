@@ -1,7 +1,7 @@
 // TForm42 "Настройки": the workstation settings dialog (columns, printing, logo, colour, charging).
 #pragma once
 
-#include "platform/ui/base_window.h"
+#include "app/shell/workstation_window.h"
 
 #include <QHash>
 
@@ -15,23 +15,22 @@ class QTabWidget;
 namespace app {
 
 class Workstation;
-struct ShellContext;
 
 // Shows the dat.ini keys of the workstation when shown and writes the check boxes and the debt
 // threshold back when closed in any way, then lets the workstation re-apply its settings. The
 // months per notice are written as soon as they are chosen, the colour only by "Применить".
 // The charging page is locked (notice shown, box and list hidden) until administrator mode.
-class SettingsDialog : public ui::BaseWindow {
+class SettingsDialog : public shell::WorkstationWindow {
     Q_OBJECT
 public:
     // The pages of PageControl2, in order.
     enum class Page { Tables = 0, Printing, Colors, Charging, Other };
 
-    SettingsDialog(Workstation& workstation, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit SettingsDialog(const shell::ShellContext& context);
 
-    // Creates the dialog as a child of the main window and registers the command "settings"
+    // Creates the dialog as a child of the main window and registers the command Settings
     // (the menu item "Настройки" opens it on its first page). The shell owns the result.
-    static SettingsDialog* install(ShellContext& ctx);
+    static SettingsDialog* install(const shell::ShellContext& ctx);
 
     // Shows the dialog modally on the page; returns what Dialogs::showModal returns.
     int openOnPage(Page page);

@@ -1,16 +1,16 @@
-// Base of the directory and entrance windows.
-#include "directories/workstation_window.h"
+// Base of the workstation's modal windows.
+#include "app/shell/workstation_window.h"
 
-#include "app/core/workstation.h"
 #include "platform/ui/dialogs.h"
 
 #include <QLayout>
 
-namespace directories {
+namespace shell {
 
-WorkstationWindow::WorkstationWindow(app::Workstation& workstation, ui::Dialogs& dialogs, const QString& objectName,
-                                     const QString& caption, QWidget* parent)
-    : ui::BaseWindow(workstation.settings(), dialogs, parent), m_workstation(workstation) {
+WorkstationWindow::WorkstationWindow(const ShellContext& context, const QString& objectName,
+                                     const QString& caption)
+    : ui::BaseWindow(context.workstation.settings(), context.dialogs, context.mainWindow),
+      m_context(context) {
     setObjectName(objectName);
     setWindowTitle(caption);
     setModal(true);
@@ -28,4 +28,4 @@ void WorkstationWindow::deleteWidgets() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-} // namespace directories
+} // namespace shell

@@ -13,7 +13,7 @@ enum class EntryKind {
     Money,       // digits and one comma; "250,50" is stored as 250.50 exactly
 };
 
-struct EntryFieldSpec {
+struct EntryField {
     QString field;      // column of the list ("city", "znachenie")
     QString labelName;  // "Label1"
     QString label;      // "Введите название города"
@@ -24,7 +24,7 @@ struct EntryFieldSpec {
     int maxLength = 0;          // the column's length; 0 for numbers
 };
 
-struct GridColumnSpec {
+struct DirectoryColumn {
     QString field;
     QString title;
 };
@@ -32,25 +32,25 @@ struct GridColumnSpec {
 // A master list above the directory's own list (streets under cities, types under makers): the
 // directory's list follows the master's current row through linkField, and every row stored
 // gets the master's linkField.
-struct MasterListSpec {
+struct MasterList {
     QString select;
     QString keyField;
     QString gridName; // "DBGridEh1"
-    GridColumnSpec column;
+    DirectoryColumn column;
 };
 
-struct DirectorySpec {
+struct DirectoryDescription {
     QString className; // "TForm16"
     QString caption;   // "Список городов"
 
-    MasterListSpec master; // select empty: no master list
+    MasterList master; // select empty: no master list
     QString linkField;     // column shared with the master ("id_gorod")
 
     QString select, insert, modify, remove;
     QString keyField;
     QString gridName; // "DBGridEh1"
-    QVector<GridColumnSpec> columns;
-    QVector<EntryFieldSpec> fields; // the first one must not be empty when adding
+    QVector<DirectoryColumn> columns;
+    QVector<EntryField> fields; // the first one must not be empty when adding
 
     QString addHint, deleteHint;
 
@@ -65,13 +65,13 @@ struct DirectorySpec {
 };
 
 // The six directories.
-namespace specs {
-DirectorySpec cities();
-DirectorySpec streets();
-DirectorySpec tariffs();
-DirectorySpec benefits();
-DirectorySpec firms();
-DirectorySpec equipmentTypes();
-} // namespace specs
+namespace catalog {
+DirectoryDescription cities();
+DirectoryDescription streets();
+DirectoryDescription tariffs();
+DirectoryDescription benefits();
+DirectoryDescription firms();
+DirectoryDescription equipmentTypes();
+} // namespace catalog
 
 } // namespace directories

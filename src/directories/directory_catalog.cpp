@@ -1,13 +1,13 @@
 // The six directories: cities, streets, tariffs, benefits, equipment makers and equipment types.
-#include "directories/directory_spec.h"
+#include "directories/directory_description.h"
 #include "directories/directory_statements.h"
 
-namespace directories::specs {
+namespace directories::catalog {
 
 namespace {
 
-EntryFieldSpec entry(const QString& field, int number, const QString& label, EntryKind kind, int maxLength) {
-    EntryFieldSpec f;
+EntryField entry(const QString& field, int number, const QString& label, EntryKind kind, int maxLength) {
+    EntryField f;
     f.field = field;
     f.labelName = QStringLiteral("Label%1").arg(number);
     f.label = label;
@@ -20,8 +20,8 @@ EntryFieldSpec entry(const QString& field, int number, const QString& label, Ent
 
 } // namespace
 
-DirectorySpec cities() {
-    DirectorySpec s;
+DirectoryDescription cities() {
+    DirectoryDescription s;
     s.className = QStringLiteral("TForm16");
     s.caption = QStringLiteral("Список городов");
     s.select = sql::kCities;
@@ -40,8 +40,8 @@ DirectorySpec cities() {
     return s;
 }
 
-DirectorySpec streets() {
-    DirectorySpec s;
+DirectoryDescription streets() {
+    DirectoryDescription s;
     s.className = QStringLiteral("TForm6");
     s.caption = QStringLiteral("Улицы");
     s.master = {sql::kCities, QStringLiteral("id_gorod"), QStringLiteral("DBGridEh1"),
@@ -64,8 +64,8 @@ DirectorySpec streets() {
     return s;
 }
 
-DirectorySpec tariffs() {
-    DirectorySpec s;
+DirectoryDescription tariffs() {
+    DirectoryDescription s;
     s.className = QStringLiteral("TForm3");
     s.caption = QStringLiteral("Тарифы");
     s.select = sql::kTariffs;
@@ -76,7 +76,7 @@ DirectorySpec tariffs() {
     s.gridName = QStringLiteral("DBGridEh1");
     s.columns = {{QStringLiteral("znachenie"), QStringLiteral("Значение")},
                  {QStringLiteral("opisanie"), QStringLiteral("Описание тарифа")}};
-    EntryFieldSpec value =
+    EntryField value =
         entry(QStringLiteral("znachenie"), 1, QStringLiteral("Введите значение тарифа в рублях"), EntryKind::Money, 0);
     value.boundUpperCase = false;
     s.fields = {value, entry(QStringLiteral("opisanie"), 2, QStringLiteral("Введите описание тарифа"),
@@ -95,8 +95,8 @@ DirectorySpec tariffs() {
     return s;
 }
 
-DirectorySpec benefits() {
-    DirectorySpec s;
+DirectoryDescription benefits() {
+    DirectoryDescription s;
     s.className = QStringLiteral("TForm4");
     s.caption = QStringLiteral("Льготы");
     s.select = sql::kBenefits;
@@ -120,8 +120,8 @@ DirectorySpec benefits() {
     return s;
 }
 
-DirectorySpec firms() {
-    DirectorySpec s;
+DirectoryDescription firms() {
+    DirectoryDescription s;
     s.className = QStringLiteral("TForm10");
     s.caption = QStringLiteral("Производитель оборудования");
     s.select = sql::kFirms;
@@ -142,8 +142,8 @@ DirectorySpec firms() {
     return s;
 }
 
-DirectorySpec equipmentTypes() {
-    DirectorySpec s;
+DirectoryDescription equipmentTypes() {
+    DirectoryDescription s;
     s.className = QStringLiteral("TForm11");
     s.caption = QStringLiteral("Фирма и тип оборудования");
     s.master = {sql::kFirms, QStringLiteral("id_firmi"), QStringLiteral("DBGridEh1"),
@@ -164,4 +164,4 @@ DirectorySpec equipmentTypes() {
     return s;
 }
 
-} // namespace directories::specs
+} // namespace directories::catalog

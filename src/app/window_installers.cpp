@@ -1,13 +1,14 @@
-#include "app/windows/window_installers.h"
+// The composition root: every subsystem's windows, in the start-up order.
+#include "app/window_installers.h"
 
+#include "app/shell/shell_context.h"
 #include "app/windows/settings_dialog.h"
 #include "directories/install_windows.h"
 #include "subscribers/install_entrance_windows.h"
 
 namespace app {
 
-void installWindows(ShellContext& context) {
-    // The order of creation follows the start-up order of the windows.
+void installWindows(const shell::ShellContext& context) {
     directories::installWindows(context);
     subscribers::installEntranceWindows(context);
     SettingsDialog::install(context);

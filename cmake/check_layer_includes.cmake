@@ -1,0 +1,42 @@
+# Build-time check of one target's includes against its layer (see layers.cmake).
+#   cmake -DRULES=<rules file> [-DSTAMP=<file touched on success>] -P check_layer_includes.cmake
+# The rules file sets LAYER_TARGET, LAYER_SOURCES, LAYER_ALLOWED_HEADERS, LAYER_ALLOWED_QT and
+# LAYER_QT_TABLE (the file naming the Qt module of each Qt header).
+cmake_minimum_required(VERSION 3.25)
+include(${RULES})
+include(${LAYER_QT_TABLE})
+
+set(errors "")
+foreach(source ${LAYER_SOURCES})
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+        if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+            set(header ${CMAKE_MATCH_1})
+            # The moc output of a source's own classes.
+            if(header MATCHES "\\.moc$" OR header MATCHES "^moc_")
+                continue()
+            endif()
+            if(NOT header IN_LIST LAYER_ALLOWED_HEADERS)
+                string(APPEND errors "  ${source}: \"${header}\" belongs to no target that ${LAYER_TARGET} uses\n")
+            endif()
+        elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+            set(header ${CMAKE_MATCH_1})
+            set(module "")
+            if(DEFINED "KORVEL_QT_HEADER_${header}")
+                set(module ${KORVEL_QT_HEADER_${header}})
+            elseif(header MATCHES "^Qt([A-Za-z]+)/")
+                set(module ${CMAKE_MATCH_1})
+            endif()
+            if(module AND NOT module IN_LIST LAYER_ALLOWED_QT)
+                string(APPEND errors "  ${source}: <${header}> is Qt${module}, which ${LAYER_TARGET} may not use\n")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+
+if(errors)
+    message(FATAL_ERROR "Includes outside the layer of ${LAYER_TARGET} (see cmake/layers.cmake):\n${errors}")
+endif()
+if(STAMP)
+    file(TOUCH ${STAMP})
+endif()

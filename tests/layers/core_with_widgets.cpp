@@ -1,0 +1,5 @@
+// A core source that reaches for QtWidgets.
+#include "core/own.h"
+
+#include <QString>
+#include <QWidget>
