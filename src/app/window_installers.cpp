@@ -4,6 +4,7 @@
 #include "app/shell/shell_context.h"
 #include "app/windows/settings_dialog.h"
 #include "directories/install_windows.h"
+#include "requests/install_request_windows.h"
 #include "subscribers/install_entrance_windows.h"
 
 namespace app {
@@ -11,6 +12,7 @@ namespace app {
 void installWindows(const shell::ShellContext& context) {
     directories::installWindows(context);
     subscribers::installEntranceWindows(context);
+    requests::installRequestWindows(context);
     SettingsDialog::install(context);
 }
 

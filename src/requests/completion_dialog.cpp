@@ -36,11 +36,10 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text) {
 
 } // namespace
 
-TForm41::TForm41(app::ShellContext context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm41"),
-                                     QStringLiteral("Выполнение заявки"), parent),
-      m_ctx(context), m_book(context.workstation.session()) {
-    db::Session& s = m_ctx.workstation.session();
+TForm41::TForm41(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm41"), QStringLiteral("Выполнение заявки")),
+      m_book(context.workstation.session()) {
+    db::Session& s = workstation().session();
     m_request = std::make_unique<db::DataSet>(s, sql::kCompletionRequest);
     m_request->setKeyField(QStringLiteral("id_zayavki"));
     m_employees = std::make_unique<db::DataSet>(s, sql::kEmployeesForCompletion);
@@ -77,7 +76,7 @@ TForm41::~TForm41() {
 
 void TForm41::openFor(int requestId) {
     m_requestId = requestId;
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm41::showEvent(QShowEvent* event) {
@@ -136,12 +135,11 @@ void TForm41::hideEvent(QHideEvent* event) {
     ui::BaseWindow::hideEvent(event);
 }
 
-TForm44::TForm44(app::ShellContext context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm44"),
-                                     QStringLiteral("Редактор"), parent),
-      m_ctx(context), m_book(context.workstation.session()) {
+TForm44::TForm44(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm44"), QStringLiteral("Редактор")),
+      m_book(context.workstation.session()) {
     setWindowFlags(windowFlags() | Qt::Tool);
-    m_request = std::make_unique<db::DataSet>(m_ctx.workstation.session(), sql::kEditorRequest);
+    m_request = std::make_unique<db::DataSet>(workstation().session(), sql::kEditorRequest);
     m_request->setKeyField(QStringLiteral("id_zayavki"));
     m_text = new ui::DbMemo(this);
     m_text->setObjectName(QStringLiteral("DBMemo1"));
@@ -163,7 +161,7 @@ TForm44::~TForm44() {
 
 void TForm44::openFor(int requestId) {
     m_requestId = requestId;
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm44::showEvent(QShowEvent* event) {

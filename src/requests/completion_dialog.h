@@ -1,8 +1,7 @@
 // The completion dialog "Выполнение заявки" (TForm41) and the request text editor "Редактор" (TForm44).
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 #include "requests/request_book.h"
 
 #include <memory>
@@ -20,10 +19,10 @@ namespace requests {
 
 // Shows the request with today as its completion date; "Сохранить" marks it carried out with
 // the date, the executor (an employee who works, or nobody) and what was done, and closes.
-class TForm41 : public directories::WorkstationWindow {
+class TForm41 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm41(app::ShellContext context, QWidget* parent = nullptr);
+    explicit TForm41(const shell::ShellContext& context);
     ~TForm41() override;
 
     void openFor(int requestId);
@@ -39,7 +38,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    app::ShellContext m_ctx;
     RequestBook m_book;
     int m_requestId = 0;
     std::unique_ptr<db::DataSet> m_request, m_employees;
@@ -49,10 +47,10 @@ private:
 };
 
 // Corrects the text of a request; "Сохранить" stores it and the editor stays open.
-class TForm44 : public directories::WorkstationWindow {
+class TForm44 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm44(app::ShellContext context, QWidget* parent = nullptr);
+    explicit TForm44(const shell::ShellContext& context);
     ~TForm44() override;
 
     void openFor(int requestId);
@@ -68,7 +66,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    app::ShellContext m_ctx;
     RequestBook m_book;
     int m_requestId = 0;
     std::unique_ptr<db::DataSet> m_request;

@@ -35,12 +35,11 @@ QWidget* stacked(QWidget* parent, QWidget* entry, QWidget* over) {
 
 } // namespace
 
-TForm43::TForm43(app::ShellContext context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm43"),
-                                     QStringLiteral("Сотрудники"), parent),
-      m_ctx(context), m_book(context.workstation.session()) {
+TForm43::TForm43(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm43"), QStringLiteral("Сотрудники")),
+      m_book(context.workstation.session()) {
     setWindowFlags(windowFlags() | Qt::Tool);
-    m_list = std::make_unique<db::DataSet>(m_ctx.workstation.session(), sql::kEmployees);
+    m_list = std::make_unique<db::DataSet>(workstation().session(), sql::kEmployees);
     m_list->setKeyField(QStringLiteral("id_sotrudnika"));
 
     m_grid = new ui::DbGrid(this);
@@ -130,7 +129,7 @@ TForm43::~TForm43() {
 }
 
 void TForm43::open() {
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm43::setRenaming(bool on) {

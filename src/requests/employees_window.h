@@ -1,8 +1,7 @@
 // The employees window "Сотрудники" (TForm43).
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 #include "requests/employee_book.h"
 
 #include <memory>
@@ -24,10 +23,10 @@ namespace requests {
 // and status over the entry fields; "+" then stores the selected employee's new name and status
 // (so one who leaves is marked "Уволен" and keeps the requests carried out). "-" deletes the
 // employee with the requests they carried out, after a warning.
-class TForm43 : public directories::WorkstationWindow {
+class TForm43 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm43(app::ShellContext context, QWidget* parent = nullptr);
+    explicit TForm43(const shell::ShellContext& context);
     ~TForm43() override;
 
     void open();
@@ -47,7 +46,6 @@ private:
     void storeRename();
     void reread();
 
-    app::ShellContext m_ctx;
     EmployeeBook m_book;
     std::unique_ptr<db::DataSet> m_list;
     ui::DbGrid* m_grid = nullptr;

@@ -8,21 +8,21 @@
 
 namespace requests {
 
-RequestWindows installRequestWindows(app::ShellContext& ctx) {
+RequestWindows installRequestWindows(const shell::ShellContext& ctx) {
     RequestWindows w;
-    w.registration = new TForm38(ctx, ctx.mainWindow);
-    w.completion = new TForm41(ctx, ctx.mainWindow);
-    w.editor = new TForm44(ctx, ctx.mainWindow);
-    w.journal = new TForm40(ctx, w.completion, w.editor, ctx.mainWindow);
-    w.employees = new TForm43(ctx, ctx.mainWindow);
+    w.registration = new TForm38(ctx);
+    w.completion = new TForm41(ctx);
+    w.editor = new TForm44(ctx);
+    w.journal = new TForm40(ctx, w.completion, w.editor);
+    w.employees = new TForm43(ctx);
     TForm38* registration = w.registration;
     TForm40* journal = w.journal;
     TForm43* employees = w.employees;
-    ctx.commands.add(QStringLiteral("newRequest"), [registration] { registration->openNew(); });
-    ctx.commands.add(QStringLiteral("requestForEntrance"),
+    ctx.commands.add(shell::CommandId::NewRequest, [registration] { registration->openNew(); });
+    ctx.commands.add(shell::CommandId::RequestForEntrance,
                      [registration] { registration->openForCurrentEntrance(); });
-    ctx.commands.add(QStringLiteral("requestJournal"), [journal] { journal->open(); });
-    ctx.commands.add(QStringLiteral("employees"), [employees] { employees->open(); });
+    ctx.commands.add(shell::CommandId::RequestJournal, [journal] { journal->open(); });
+    ctx.commands.add(shell::CommandId::Employees, [employees] { employees->open(); });
     return w;
 }
 

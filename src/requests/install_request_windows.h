@@ -1,7 +1,7 @@
 // Creates the service request windows once and registers their commands.
 #pragma once
 
-#include "app/windows/shell_context.h"
+#include "app/shell/shell_context.h"
 
 namespace requests {
 
@@ -19,6 +19,6 @@ struct RequestWindows {
     TForm43* employees = nullptr;
 };
 
-RequestWindows installRequestWindows(app::ShellContext& ctx);
+RequestWindows installRequestWindows(const shell::ShellContext& ctx);
 
 } // namespace requests

@@ -82,13 +82,12 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 } // namespace
 
-TForm40::TForm40(app::ShellContext context, TForm41* completion, TForm44* editor, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm40"),
-                                     QStringLiteral("Просмотр заявок"), parent),
-      m_ctx(context), m_completion(completion), m_editor(editor), m_book(context.workstation.session()) {
+TForm40::TForm40(const shell::ShellContext& context, TForm41* completion, TForm44* editor)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm40"), QStringLiteral("Просмотр заявок")),
+      m_completion(completion), m_editor(editor), m_book(context.workstation.session()) {
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     keepSize(40);
-    db::Session& s = m_ctx.workstation.session();
+    db::Session& s = workstation().session();
     m_cities = list(s, sql::kJournalCities, QStringLiteral("id_gorod"));
     m_streets = list(s, sql::kJournalStreets, QStringLiteral("id_street"));
     m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
@@ -247,18 +246,18 @@ void TForm40::buildMenu() {
 }
 
 void TForm40::open() {
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm40::applyColumnVisibility() {
-    const settings::WorkstationSettings& s = m_ctx.workstation.settings();
+    const settings::WorkstationSettings& s = workstation().settings();
     for (const auto& [number, field] : kColumnKeys)
         m_requestGrid->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
 }
 
 void TForm40::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        m_requestGrid->restoreLayout(m_ctx.workstation.settings().file(), kLayoutSection);
+        m_requestGrid->restoreLayout(workstation().settings().file(), kLayoutSection);
         applyColumnVisibility();
         try {
             for (db::DataSet* d :
@@ -277,7 +276,7 @@ void TForm40::showEvent(QShowEvent* event) {
 
 void TForm40::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
-        m_requestGrid->saveLayout(m_ctx.workstation.settings().file(), kLayoutSection);
+        m_requestGrid->saveLayout(workstation().settings().file(), kLayoutSection);
         for (db::DataSet* d :
              {m_apartments.get(), m_entrances.get(), m_streets.get(), m_cities.get(), m_employees.get()})
             d->close();
@@ -397,8 +396,7 @@ void TForm40::printCurrent() {
     report::Report report;
     QString error;
     try {
-        if (!WorkOrders(m_ctx.workstation.session(), m_ctx.workstation.appDir())
-                 .workOrder(*id, report, &error)) {
+        if (!WorkOrders(workstation().session(), workstation().appDir()).workOrder(*id, report, &error)) {
             showFailure(error);
             return;
         }
@@ -418,7 +416,7 @@ void TForm40::printSelected() {
     report::Report report;
     QString error;
     try {
-        if (!WorkOrders(m_ctx.workstation.session(), m_ctx.workstation.appDir()).table(ids, report, &error)) {
+        if (!WorkOrders(workstation().session(), workstation().appDir()).table(ids, report, &error)) {
             showFailure(error);
             return;
         }

@@ -1,8 +1,7 @@
 // The request journal "Просмотр заявок" (TForm40).
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 #include "requests/journal_filter.h"
 #include "requests/request_book.h"
 
@@ -31,10 +30,10 @@ class TForm44;
 // request number or by the filter panel (executor, status, entry dates). Its context menu marks
 // a request done (through the completion dialog), prints its work order or the selected
 // requests as a table, opens the text editor and deletes a request.
-class TForm40 : public directories::WorkstationWindow {
+class TForm40 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm40(app::ShellContext context, TForm41* completion, TForm44* editor, QWidget* parent = nullptr);
+    TForm40(const shell::ShellContext& context, TForm41* completion, TForm44* editor);
     ~TForm40() override;
 
     void open();
@@ -70,7 +69,6 @@ private:
     void onEntranceClicked();
     void onApartmentChosen(const QVariant& account);
 
-    app::ShellContext m_ctx;
     TForm41* m_completion;
     TForm44* m_editor;
     RequestBook m_book;

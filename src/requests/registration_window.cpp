@@ -33,12 +33,11 @@ std::unique_ptr<db::DataSet> list(db::Session& session, const QString& sql, cons
 
 } // namespace
 
-TForm38::TForm38(app::ShellContext context, QWidget* parent)
-    : directories::WorkstationWindow(context.workstation, context.dialogs, QStringLiteral("TForm38"),
-                                     QStringLiteral("Добавление новой заявки"), parent),
-      m_ctx(context), m_book(context.workstation.session()) {
+TForm38::TForm38(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm38"), QStringLiteral("Добавление новой заявки")),
+      m_book(context.workstation.session()) {
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
-    db::Session& s = m_ctx.workstation.session();
+    db::Session& s = workstation().session();
     m_cities = list(s, sql::kChoiceCities, QStringLiteral("id_gorod"));
     m_streets = list(s, sql::kChoiceStreets, QStringLiteral("id_street"));
     m_houses = list(s, sql::kChoiceHouses, QStringLiteral("n_dom_s_literoy"));
@@ -126,19 +125,19 @@ void TForm38::build() {
         // The request on screen is dropped; the journal opens once this window has closed.
         m_draft.start();
         reject();
-        QTimer::singleShot(0, &m_ctx.workstation,
-                           [commands = &m_ctx.commands] { commands->run(QStringLiteral("requestJournal")); });
+        QTimer::singleShot(0, &workstation(),
+                           [commands = &commands()] { commands->run(shell::CommandId::RequestJournal); });
     });
 }
 
 void TForm38::openNew() {
     m_forCurrentEntrance = false;
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm38::openForCurrentEntrance() {
     m_forCurrentEntrance = true;
-    m_ctx.dialogs.showModal(this);
+    dialogs().showModal(this);
 }
 
 void TForm38::showEvent(QShowEvent* event) {
@@ -217,7 +216,7 @@ bool TForm38::chooseRow(ui::DbLookupCombo* box, db::DataSet& list, const QString
 }
 
 void TForm38::chooseCurrentEntrance() {
-    db::DataSet& main = m_ctx.workstation.entrances();
+    db::DataSet& main = workstation().entrances();
     const int row = main.isOpen() ? main.currentRow() : -1;
     if (row < 0)
         return;
@@ -274,7 +273,7 @@ void TForm38::print() {
     report::Report report;
     QString error;
     try {
-        if (!WorkOrders(m_ctx.workstation.session(), m_ctx.workstation.appDir())
+        if (!WorkOrders(workstation().session(), workstation().appDir())
                  .workOrder(*m_draft.storedId(), report, &error)) {
             showFailure(error);
             return;

@@ -1,8 +1,7 @@
 // The request registration window "Добавление новой заявки" (TForm38).
 #pragma once
 
-#include "app/windows/shell_context.h"
-#include "directories/workstation_window.h"
+#include "app/shell/workstation_window.h"
 #include "requests/request_book.h"
 
 #include <memory>
@@ -24,10 +23,10 @@ namespace requests {
 // before), perhaps an apartment, types the text and stores the request. It is stored once;
 // "Печать" stores it if need be and shows its work order. "Новая" starts the next request with
 // the address kept.
-class TForm38 : public directories::WorkstationWindow {
+class TForm38 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm38(app::ShellContext context, QWidget* parent = nullptr);
+    explicit TForm38(const shell::ShellContext& context);
     ~TForm38() override;
 
     // Main menu "Регистрация заявки": a new request, the address to be chosen.
@@ -60,7 +59,6 @@ private:
     static bool chooseRow(ui::DbLookupCombo* box, db::DataSet& list, const QString& field,
                           const QVariant& value);
 
-    app::ShellContext m_ctx;
     RequestBook m_book;
     RequestDraft m_draft;
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_houses, m_blocks, m_entrances, m_apartments;
