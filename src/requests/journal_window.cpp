@@ -263,10 +263,7 @@ void TForm40::showEvent(QShowEvent* event) {
             for (db::DataSet* d :
                  {m_cities.get(), m_streets.get(), m_entrances.get(), m_apartments.get(), m_employees.get()})
                 d->refresh(); // opens it the first time
-            if (!m_requests->isOpen())
-                m_requests->open();
-            else
-                m_requests->refresh();
+            m_requests->open();
         } catch (const db::Error&) {
             // The lists stay as they are; the operator can reset them.
         }
@@ -277,8 +274,9 @@ void TForm40::showEvent(QShowEvent* event) {
 void TForm40::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_requestGrid->saveLayout(workstation().settings().file(), kLayoutSection);
-        for (db::DataSet* d :
-             {m_apartments.get(), m_entrances.get(), m_streets.get(), m_cities.get(), m_employees.get()})
+        // The request list keeps its statement and is read again when the journal is next shown.
+        for (db::DataSet* d : {m_requests.get(), m_apartments.get(), m_entrances.get(), m_streets.get(),
+                               m_cities.get(), m_employees.get()})
             d->close();
     }
     ui::BaseWindow::hideEvent(event);
