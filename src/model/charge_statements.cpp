@@ -51,11 +51,6 @@ QString ChargeStatements::wholeRegister(ChargingMode mode, int months) {
     return selectList(mode, months, false) + kWholeRegisterFrom;
 }
 
-int ChargeStatements::monthsOfIndex(int index) {
-    static const int kMonths[] = {1, 3, 6, 12};
-    return index >= 0 && index < 4 ? kMonths[index] : 1;
-}
-
 QString ChargeStatements::monthsSuffix(int months) {
     const int lastTwo = months % 100, last = months % 10;
     if (last == 1 && lastTwo != 11)

@@ -26,9 +26,6 @@ public:
     // Every subscriber, over d_abonenta1, without parameters.
     static QString wholeRegister(ChargingMode mode, int months);
 
-    // The months a notice covers, by the item index 0..3 of the list "1", "3", "6", "12";
-    // an index outside the list gives 1.
-    static int monthsOfIndex(int index);
     // " месяц", " месяца" or " месяцев", the word after the number of months.
     static QString monthsSuffix(int months);
     // The number followed by its word: "1 месяц", "3 месяца", "12 месяцев".

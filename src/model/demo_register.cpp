@@ -1,6 +1,7 @@
 // The demo register: fixed, readable rows written with ordinary bound inserts.
 #include "model/demo_register.h"
 
+#include "model/clock.h"
 #include "model/money.h"
 #include "platform/db/session.h"
 
@@ -40,7 +41,7 @@ int DemoRegister::fill() {
     if (s.exec(QStringLiteral("select exists (select 1 from korvel.abonenti)")).scalar().toBool())
         throw std::runtime_error("the database already has subscribers");
     auto id = [&s](const QString& sql, const db::Params& p) { return s.exec(sql, p).scalar().toLongLong(); };
-    const QDate today = QDate::currentDate();
+    const QDate today = model::Clock::today();
 
     const QStringList cityNames{QString::fromUtf8("ВОЛГОГРАД"), QString::fromUtf8("ВОЛЖСКИЙ")};
     QList<qint64> cities;

@@ -1,6 +1,8 @@
 // A synthetic register of subscribers for benchmarks: realistic cities, streets, entrances and payments.
 #pragma once
 
+#include "model/clock.h"
+
 #include <QDate>
 #include <QtGlobal>
 
@@ -21,7 +23,7 @@ public:
     struct Options {
         int subscribers = 1000;
         quint32 seed = 20240501;
-        QDate today = QDate::currentDate();
+        QDate today = model::Clock::today();
     };
     struct Summary {
         int cities = 0, streets = 0, entrances = 0, subscribers = 0, payments = 0;

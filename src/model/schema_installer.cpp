@@ -23,13 +23,13 @@ QStringList SchemaInstaller::scripts() {
 }
 
 int SchemaInstaller::currentVersion() {
-    const bool exists = m_session.exec(QStringLiteral("select to_regclass('korvel.schema_version') is not null")).scalar().toBool();
+    const bool exists = m_session.read(QStringLiteral("select to_regclass('korvel.schema_version') is not null")).scalar().toBool();
     if (!exists)
         return 0;
-    return int(m_session.exec(QStringLiteral("select coalesce(max(version), 0) from korvel.schema_version")).scalar().toLongLong());
+    return int(m_session.read(QStringLiteral("select coalesce(max(version), 0) from korvel.schema_version")).scalar().toLongLong());
 }
 
-QStringList SchemaInstaller::upgrade() {
+QStringList SchemaInstaller::upgrade(int upTo) {
     QStringList applied;
     m_session.exec(QStringLiteral("create schema if not exists korvel"));
     m_session.exec(QStringLiteral("create table if not exists korvel.schema_version ("
@@ -38,6 +38,8 @@ QStringList SchemaInstaller::upgrade() {
                                   " applied_at timestamp not null default now())"));
     for (const QString& name : scripts()) {
         const int number = scriptNumber(name);
+        if (number > upTo)
+            break;
         db::Transaction tx(m_session);
         // Two installers started at once wait for each other here.
         m_session.exec(QStringLiteral("lock table korvel.schema_version in exclusive mode"));

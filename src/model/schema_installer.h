@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QStringList>
+#include <limits>
 
 namespace db {
 class Session;
@@ -19,8 +20,9 @@ public:
     // Names of all scripts, in order.
     static QStringList scripts();
     int currentVersion();
-    // Applies the missing scripts; returns the names applied. Throws db::Error.
-    QStringList upgrade();
+    // Applies the missing scripts numbered up to upTo (all by default); returns the names
+    // applied. Throws db::Error.
+    QStringList upgrade(int upTo = std::numeric_limits<int>::max());
 
 private:
     db::Session& m_session;

@@ -4,8 +4,8 @@
 #include "app/core/workstation.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
-#include "platform/db/session.h"
 #include "platform/ui/db_date_edit.h"
+#include "subscribers/charge_dates.h"
 #include "subscribers/entrance_statements.h"
 
 #include <QGridLayout>
@@ -114,7 +114,7 @@ void TForm26::storeForAll() {
     const QDate date = chargeDate();
     try {
         m_record->cancel(); // every entrance gets the date, this one included
-        workstation().session().exec(sql::chargeDateForAllEntrances(date));
+        ChargeDates::setForAllEntrances(workstation().session(), date);
         workstation().notifyEntrancesChanged();
     } catch (const db::Error& e) {
         showFailure(e.message());

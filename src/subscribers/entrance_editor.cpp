@@ -13,6 +13,7 @@
 #include "subscribers/entrance_checks.h"
 #include "subscribers/entrance_statements.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -36,6 +37,9 @@ TForm8::TForm8(const shell::ShellContext& context)
     m_record->setInsertSql(sql::kEntranceInsert);
     m_record->setModifySql(sql::kEntranceModify);
     m_record->setDeleteSql(sql::kEntranceDelete);
+    // What a new entrance may leave empty; the rest is checked before it is stored.
+    m_record->setOptionalFields({QStringLiteral("id_firmi"), QStringLiteral("koll_abon"), QStringLiteral("parol"),
+                                 QStringLiteral("data_nachis"), QStringLiteral("litera_doma")});
     build();
     // Cities, streets or makers added or renamed in their windows can be chosen at once.
     connect(&workstation(), &app::Workstation::directoriesChanged, this, [this] {
@@ -159,8 +163,9 @@ void TForm8::build() {
 
 void TForm8::openDirectory(shell::CommandId command) {
     // The directory windows are the ones the main window opens; they re-read this editor's
-    // lists through the workstation when they close.
-    commands().run(command);
+    // lists through the workstation when they close. Through the command's action, whose
+    // trigger shows a failure instead of letting it into the button's signal.
+    commands().action(command)->trigger();
 }
 
 void TForm8::followCurrentEntrance() {

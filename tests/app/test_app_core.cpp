@@ -1,10 +1,26 @@
-// The shell's core: login check, shutdown clean-up with one and two workstations.
+// The shell's core: login check, shutdown clean-up with one and two workstations, the main
+// lists when the server goes away, the period text on pinned days.
 #include "app/core/login_check.h"
 #include "app/core/shutdown_cleanup.h"
+#include "app/core/workstation.h"
+#include "model/clock.h"
 #include "platform/db/error.h"
 #include "tests/support/test_database.h"
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+QStringList columnValues(const db::DataSet& d, const QString& field) {
+    QStringList out;
+    for (int i = 0; i < d.rowCount(); ++i)
+        out << d.value(i, field).toString();
+    return out;
+}
+
+} // namespace
 
 using app::LoginCheck;
 using app::LoginResult;
@@ -108,7 +124,122 @@ private slots:
         db::Session unreachable(bad);
         const app::CleanupReport r = app::ShutdownCleanup::run(unreachable, {"korvel.oplatar5"});
         QVERIFY(!r.countRead);
+        QVERIFY(!r.succeeded()); // reported, for the main window to show
+        QVERIFY(!r.error.isEmpty());
         QVERIFY(tableExists(*admin, "korvel.oplatar5"));
+    }
+
+    // A table that cannot be dropped is reported and does not keep the others.
+    void refusedDropReportedOthersDropped() {
+        auto s = m_db->connect();
+        makeStaging(*s, 4);
+        makeStaging(*s, 57);
+        makeStaging(*s, 60);
+        s->exec("create function korvel.keep_57() returns event_trigger language plpgsql as $$ begin"
+                " if exists (select 1 from pg_event_trigger_dropped_objects() where object_name = 'oplatar57')"
+                " then raise exception 'oplatar57 is in use'; end if; end $$");
+        s->exec("create event trigger keep_57 on sql_drop execute function korvel.keep_57()");
+        const app::CleanupReport r = app::ShutdownCleanup::run(*s, {});
+        QVERIFY(r.wasLast);
+        QCOMPARE(r.dropped, (QStringList{"korvel.oplatar4", "korvel.oplatar60"}));
+        QVERIFY2(r.error.contains("oplatar57 is in use"), qPrintable(r.error));
+        QVERIFY(tableExists(*s, "korvel.oplatar57"));
+    }
+
+    // With the server gone, a list that cannot follow its master keeps its rows, the lists
+    // below it keep theirs, and the failure comes out once; back again, the lists catch up.
+    void serverGoneListsKeepRows() {
+        {
+            auto s = m_db->connect();
+            testsupport::Fixture f(*s);
+            const int omsk = f.city("ОМСК");
+            const int lenina = f.street(omsk, "ЛЕНИНА");
+            const int mira = f.street(omsk, "МИРА");
+            f.entrance(lenina, 3, 1);
+            f.entrance(lenina, 5, 1);
+            const int e7 = f.entrance(mira, 7, 1);
+            testsupport::Fixture::Subscriber sub;
+            sub.tariff = f.tariff(300);
+            sub.benefit = f.benefit(0);
+            sub.entrance = e7;
+            f.subscriber(sub);
+        }
+        QTemporaryDir dir;
+        app::Workstation ws(m_db->connect(), dir.filePath("dat.ini"), dir.path());
+        ws.openLists();
+        QCOMPARE(columnValues(ws.streets(), "street"), (QStringList{"ЛЕНИНА", "МИРА"}));
+        QCOMPARE(columnValues(ws.entrances(), "n_dom"), (QStringList{"3", "5"}));
+        QSignalSpy failed(&ws, &app::Workstation::failed);
+
+        // The database refuses new connections, as a stopped server would.
+        db::ConnectionSettings elsewhere = m_db->settings();
+        elsewhere.database = "postgres";
+        auto admin = std::make_unique<db::Session>(elsewhere);
+        admin->open();
+        admin->exec(QStringLiteral("alter database \"%1\" allow_connections false").arg(m_db->name()));
+        admin->exec("select pg_terminate_backend(:p, 5000)", {{"p", ws.session().backendPid()}});
+        ws.streets().setCurrentRow(1); // МИРА
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!failed.at(0).at(0).value<db::Error>().message().isEmpty());
+        QCOMPARE(columnValues(ws.entrances(), "n_dom"), (QStringList{"3", "5"}));
+        QCOMPARE(ws.subscribers().rowCount(), 0);
+        QVERIFY(!ws.showEntrancesOfCity());
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(ws.entranceMode(), app::EntranceMode::ByStreet);
+        QCOMPARE(columnValues(ws.entrances(), "n_dom"), (QStringList{"3", "5"}));
+
+        admin->exec(QStringLiteral("alter database \"%1\" allow_connections true").arg(m_db->name()));
+        ws.refreshLists();
+        QCOMPARE(columnValues(ws.entrances(), "n_dom"), (QStringList{"7"}));
+        QCOMPARE(ws.subscribers().rowCount(), 1);
+        QCOMPARE(failed.count(), 2);
+    }
+
+    // The otkl refill is one unit of work: a fill refused halfway leaves nothing of it.
+    void otklRefillWholeOrNothing() {
+        auto s = m_db->connect();
+        testsupport::Fixture f(*s);
+        const auto p = f.place();
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(p);
+        sub.disconnected = true;
+        sub.disconnectedOn = QDate::currentDate().addDays(-3);
+        f.subscriber(sub);
+        sub.apartment = 2;
+        sub.disconnected = false;
+        sub.disconnectedOn = QDate();
+        const qint64 connected = f.subscriber(sub);
+        // Another workstation's row for the connected subscriber: the second part is refused.
+        s->exec("insert into korvel.otkl values (:a, 0)", {{"a", connected}});
+        QTemporaryDir dir;
+        app::Workstation ws(m_db->connect(), dir.filePath("dat.ini"), dir.path());
+        ws.refreshPeriod();
+        QCOMPARE(s->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 1);
+        s->exec("delete from korvel.otkl");
+        ws.refreshPeriod();
+        QCOMPARE(s->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 2);
+    }
+
+    // The period text on pinned days, charging in arrears by default (no dat.ini).
+    void periodTextOnPinnedDays_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("monthsIndex");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("31 Jan") << QDate(2025, 1, 31) << 0 << "Декабрь 2024г. ";
+        QTest::newRow("29 Feb, three months") << QDate(2024, 2, 29) << 1 << "Ноябрь Декабрь 2023г. Январь 2024г. ";
+        QTest::newRow("31 Dec") << QDate(2024, 12, 31) << 0 << "Ноябрь 2024г. ";
+    }
+    void periodTextOnPinnedDays() {
+        QFETCH(QDate, today);
+        QFETCH(int, monthsIndex);
+        QFETCH(QString, text);
+        const model::Clock::Pin pin(today);
+        QCOMPARE(model::Clock::today(), today);
+        QTemporaryDir dir;
+        app::Workstation ws(m_db->connect(), dir.filePath("dat.ini"), dir.path());
+        if (monthsIndex)
+            ws.settings().setMonthsIndex(monthsIndex);
+        ws.refreshPeriod();
+        QCOMPARE(ws.periodText(), text);
     }
 };
 

@@ -221,6 +221,33 @@ private slots:
         QCOMPARE(shell.label("Label8"), QStringLiteral("3"));
     }
 
+    // With the server gone a street click keeps the entrances and subscribers shown and tells
+    // the server's message once.
+    void streetClickWithServerGone() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        db::DataSet& entrances = shell.ws.entrances();
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
+        QCOMPARE(shell.ws.subscribers().rowCount(), 3);
+        const int before = shell.dialogs.messages().size();
+        // The database refuses new connections, as a stopped server would.
+        db::ConnectionSettings elsewhere = m_db->settings();
+        elsewhere.database = "postgres";
+        auto admin = std::make_unique<db::Session>(elsewhere);
+        admin->open();
+        admin->exec(QStringLiteral("alter database \"%1\" allow_connections false").arg(m_db->name()));
+        admin->exec("select pg_terminate_backend(:p, 5000)", {{"p", shell.ws.session().backendPid()}});
+
+        shell.clickRow(shell.grid("DBGridEh4"), 1); // МИРА
+        QCOMPARE(shell.dialogs.messages().size(), before + 1);
+        QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY(!shell.dialogs.lastMessage().text.isEmpty());
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
+        QCOMPARE(shell.ws.subscribers().rowCount(), 3);
+        QCOMPARE(shell.label("Label6"), QStringLiteral("2"));
+        admin->exec(QStringLiteral("alter database \"%1\" allow_connections true").arg(m_db->name()));
+    }
+
     void searchFindsStreetAndCity() {
         Shell shell(*m_db, m_dir->path());
         shell.login("9086");
@@ -265,7 +292,8 @@ private slots:
         Shell shell(*m_db, m_dir->path());
         shell.login("9086");
         QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
-        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 600.0);
+        // Two months of 300 charged, in arrears (the default): the debt before the last month.
+        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 300.0);
         auto other = m_db->connect();
         other->exec("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn) values (:a, current_date, 250.5, 'Офис')",
                     {{"a", m_account}});
@@ -274,7 +302,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&shell.window));
         QTest::keyClick(&shell.window, Qt::Key_F5);
         QCOMPARE(shell.ws.subscribers().fieldValue("id_abonenta").toLongLong(), m_account); // same row
-        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 349.5);
+        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 49.5);
     }
 
     void layoutAndSizeSurviveRestart() {

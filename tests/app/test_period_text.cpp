@@ -32,6 +32,9 @@ private slots:
                                                   "Ноябрь Декабрь 2016г. ";
         QTest::newRow("interval advance") << QDate(2016, 11, 15) << 3 << false << true << "01.11.2016. - 31.01.2017";
         QTest::newRow("interval arrears") << QDate(2016, 11, 15) << 3 << true << true << "01.08.2016. - 31.10.2016";
+        QTest::newRow("advance on 31 Dec into next year") << QDate(2024, 12, 31) << 3 << false << false
+                                                          << "Декабрь 2024г. Январь Февраль 2025г. ";
+        QTest::newRow("arrears on 29 Feb") << QDate(2024, 2, 29) << 1 << true << false << "Январь 2024г. ";
         QTest::newRow("interval leap February") << QDate(2016, 2, 29) << 1 << false << true << "01.02.2016. - 29.02.2016";
         QTest::newRow("interval arrears into previous year") << QDate(2017, 1, 31) << 6 << true << true
                                                              << "01.07.2016. - 31.12.2016";

@@ -135,13 +135,14 @@ private slots:
     }
 
     // A fresh workstation: every column box shows checked and closing writes 1 for it, the
-    // switches 0; the grids then still show every column, and the settings are applied once.
+    // charging mode shows charging in arrears and keeps it, the other switches 0; the grids then
+    // still show every column, and the settings are applied once.
     void freshWorkstationKeepsColumns() {
         QSignalSpy applied(m_ws.get(), &app::Workstation::settingsApplied);
         auto d = open();
         QCOMPARE(m_dialogs->messages().size(), 0);
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox1")->isChecked());
-        QVERIFY(!child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
+        QVERIFY(child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
         QCOMPARE(raw("ComboBoxs", "ComboBox1"), kMissing); // showing writes nothing
         d->close();
         QCOMPARE(applied.size(), 1);
@@ -149,13 +150,15 @@ private slots:
             const QString key = QStringLiteral("CheckBox%1").arg(n);
             if (n == 92)
                 QCOMPARE(raw("CheckBoxsnast", key), kMissing);
+            else if (n == 64)
+                QCOMPARE(raw("CheckBoxsnast", key), QStringLiteral("1"));
             else if (WorkstationSettings::isColumnCheckBox(n))
                 QVERIFY2(raw("CheckBoxsnast", key) == "1" && m_ws->settings().columnVisible(n), qPrintable(key));
             else
                 QVERIFY2(raw("CheckBoxsnast", key) == "0", qPrintable(key));
         }
         QCOMPARE(raw("Edits", "Edit1"), QStringLiteral("0"));
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
+        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InArrears);
     }
 
     // Stored values come back into the controls; the months chosen show in the period label.
@@ -172,7 +175,6 @@ private slots:
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox63")->isChecked());
         QVERIFY(!child<QCheckBox>(d.get(), "CheckBox62")->isChecked());
         QCOMPARE(child<QLineEdit>(d.get(), "Edit1")->text(), QStringLiteral("500"));
-        QCOMPARE(d->debtThreshold(), QStringLiteral("500"));
         QCOMPARE(child<QLineEdit>(d.get(), "Edit2")->text(), QStringLiteral("65280"));
         QCOMPARE(child<QComboBox>(d.get(), "ComboBox1")->currentText(), QStringLiteral("12"));
         child<QComboBox>(d.get(), "ComboBox1")->setCurrentIndex(2);
@@ -238,9 +240,9 @@ private slots:
         QVERIFY(months->isVisible() && arrears->isVisible() && !notice->isVisible());
         QCOMPARE(arrears->toolTip(),
                  QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
-        arrears->setChecked(true);
+        arrears->setChecked(false);
         d->close();
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InArrears);
+        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
 
         // A dialog created after the master code opens unlocked.
         auto later = open(SettingsDialog::Page::Charging);
@@ -282,20 +284,28 @@ private slots:
         QCOMPARE(m_dialogs->messages().size(), 1); // the logo is there now
     }
 
-    // "Печать пустых квитанций" lives as long as the program: kept between openings, never stored.
+    // "Печать пустых квитанций" lives as long as the program: kept between openings, given to
+    // the workstation (where notice printing reads it), never stored.
     void blankNoticesNotStored() {
         auto d = open(SettingsDialog::Page::Printing);
-        QVERIFY(!d->printBlankNotices());
-        child<QCheckBox>(d.get(), "CheckBox92")->setChecked(true);
+        auto* box = child<QCheckBox>(d.get(), "CheckBox92");
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        QVERIFY(!m_ws->printBlankNotices()); // taken when the dialog closes
         d->close();
+        QVERIFY(m_ws->printBlankNotices());
         QCOMPARE(raw("CheckBoxsnast", "CheckBox92"), kMissing);
         QVERIFY(d->openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
-        QVERIFY(d->printBlankNotices());
+        QVERIFY(box->isChecked());
         d->close();
 
         m_ws->settings().setCheckBox(92, true); // even a key written by hand is not read
-        SettingsDialog restarted(context());
+        app::Workstation restarted(m_db->connect(), iniPath(), m_dir->path());
         QVERIFY(!restarted.printBlankNotices());
+        SettingsDialog dialog(shell::ShellContext{restarted, *m_dialogs, m_commands, nullptr});
+        QVERIFY(dialog.openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
+        QVERIFY(!child<QCheckBox>(&dialog, "CheckBox92")->isChecked());
+        dialog.close();
     }
 
     // The menu command opens the dialog on its first page, the printing window on "Печать".

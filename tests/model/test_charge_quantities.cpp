@@ -1,9 +1,11 @@
 // The charge and debt quantities read through the main window's statements over the real views.
 #include "model/charge_statements.h"
+#include "model/clock.h"
 #include "model/money.h"
 #include "model/period_closing.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/settings/workstation_settings.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -184,7 +186,7 @@ private slots:
     void monthsWords() {
         QFETCH(int, index);
         QFETCH(QString, text);
-        QCOMPARE(ChargeStatements::monthsText(ChargeStatements::monthsOfIndex(index)), text);
+        QCOMPARE(ChargeStatements::monthsText(settings::WorkstationSettings::monthsForIndex(index)), text);
     }
 
     void monthsCharged_data() {
@@ -228,6 +230,87 @@ private slots:
         QCOMPARE(scalar("select mesrab from korvel.d_abonenta1 where id_abonenta = :id", account), a.value(0, "mesrab").toDouble());
         QCOMPARE(Money::fromDouble(scalar("select xxx from korvel.d_dolg1 where id_abonenta = :id", account)),
                  Money::fromDouble(300 * mesrab));
+    }
+
+    // Months charged on pinned days: month ends, 29 February, 31 December, and the disconnected
+    // days of the current charging period only (d_otkl, and the current disconnection since the
+    // later of data_otkl and data_zakld).
+    void monthsChargedOnPinnedDays_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<int>("earlierDays");
+        QTest::addColumn<QDate>("disconnectedOn"); // invalid: connected
+        QTest::addColumn<double>("mesrab");
+        QTest::addColumn<int>("dniOtkl");
+        const QDate connected;
+        QTest::newRow("31 Jan, from 31 Dec") << QDate(2024, 1, 31) << QDate(2023, 12, 31) << 0 << connected << 1.0 << 0;
+        QTest::newRow("29 Feb, from 31 Jan") << QDate(2024, 2, 29) << QDate(2024, 1, 31) << 0 << connected << 1.0 << 0;
+        QTest::newRow("29 Feb, from 1 Mar") << QDate(2024, 2, 29) << QDate(2023, 3, 1) << 0 << connected << 11.0 << 0;
+        QTest::newRow("28 Feb, a year from 29 Feb") << QDate(2025, 2, 28) << QDate(2024, 2, 29) << 0 << connected << 12.0 << 0;
+        QTest::newRow("31 Dec, from 1 Jan") << QDate(2024, 12, 31) << QDate(2024, 1, 1) << 0 << connected << 11.0 << 0;
+        QTest::newRow("31 Dec, from 31 Dec") << QDate(2024, 12, 31) << QDate(2023, 12, 31) << 0 << connected << 12.0 << 0;
+        QTest::newRow("earlier days of the period") << QDate(2024, 12, 31) << QDate(2024, 6, 30) << 45 << connected << 4.5 << 0;
+        QTest::newRow("current disconnection within the period")
+            << QDate(2024, 2, 29) << QDate(2023, 11, 29) << 0 << QDate(2024, 2, 14) << 2.5 << 15;
+        QTest::newRow("earlier and current days add up")
+            << QDate(2024, 1, 31) << QDate(2023, 10, 31) << 15 << QDate(2024, 1, 16) << 2.0 << 15;
+        // 28 days of the period off, not the 86 since the disconnection.
+        QTest::newRow("disconnected before the start counts from the start")
+            << QDate(2023, 3, 28) << QDate(2023, 2, 28) << 0 << QDate(2023, 1, 1) << 1.0 / 15 << 86;
+        QTest::newRow("disconnected, start ahead") << QDate(2024, 2, 29) << QDate(2024, 3, 31) << 0 << QDate(2024, 2, 1)
+                                                   << 0.0 << 28;
+        QTest::newRow("never below zero") << QDate(2024, 12, 31) << QDate(2024, 11, 30) << 90 << connected << 0.0 << 0;
+    }
+    void monthsChargedOnPinnedDays() {
+        QFETCH(QDate, today);
+        QFETCH(QDate, start);
+        QFETCH(int, earlierDays);
+        QFETCH(QDate, disconnectedOn);
+        QFETCH(double, mesrab);
+        QFETCH(int, dniOtkl);
+        model::Clock::pinServerDate(*m_s, today);
+        const auto place = m_fx->place(300);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
+        s.chargeStart = start;
+        s.earlierDisconnectedDays = earlierDays;
+        s.disconnected = disconnectedOn.isValid();
+        s.disconnectedOn = disconnectedOn;
+        const qint64 account = m_fx->subscriber(s);
+        const db::Result a = m_s->exec("select mesrab, dni_otkl from korvel.d_abonenta where id_abonenta = :id", {{"id", account}});
+        model::Clock::pinServerDate(*m_s, QDate());
+        QVERIFY2(near(a.value(0, "mesrab").toDouble(), mesrab), qPrintable(a.text(0, 0)));
+        QCOMPARE(a.value(0, "dni_otkl").toLongLong(), qint64(dniOtkl));
+    }
+
+    // d_otkl holds the days of the current charging period: a statement that moves data_zakld
+    // starts the new period with none, unless it gives d_otkl a value itself.
+    void movingTheStartEmptiesEarlierDays_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<int>("dOtkl");
+        QTest::addColumn<double>("mesrab");
+        // From 31 August with 90 days off to 31 December: 4 months less 3. Moved to 30 October,
+        // the subscriber is charged the two months since.
+        QTest::newRow("start moved") << "data_zakld = data_zakld + 60" << 0 << 2.0;
+        QTest::newRow("start moved, days given") << "data_zakld = data_zakld + 60, d_otkl = 6" << 6 << 1.8;
+        QTest::newRow("start moved, days written unchanged") << "data_zakld = data_zakld + 60, d_otkl = d_otkl" << 0 << 2.0;
+        QTest::newRow("start kept") << "data_zakld = data_zakld, summa = summa + 1" << 90 << 1.0;
+        QTest::newRow("other values") << "dolg = 5" << 90 << 1.0;
+    }
+    void movingTheStartEmptiesEarlierDays() {
+        QFETCH(QString, set);
+        QFETCH(int, dOtkl);
+        QFETCH(double, mesrab);
+        model::Clock::pinServerDate(*m_s, QDate(2024, 12, 31));
+        const auto place = m_fx->place(300);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
+        s.chargeStart = QDate(2024, 8, 31);
+        s.earlierDisconnectedDays = 90;
+        const qint64 account = m_fx->subscriber(s);
+        m_s->exec(QStringLiteral("update korvel.abonenti set %1 where id_abonenta = :id").arg(set), {{"id", account}});
+        const db::Result a = m_s->exec("select d_otkl, mesrab from korvel.d_abonenta where id_abonenta = :id", {{"id", account}});
+        model::Clock::pinServerDate(*m_s, QDate());
+        QCOMPARE(a.value(0, "d_otkl").toLongLong(), qint64(dOtkl));
+        QVERIFY2(near(a.value(0, "mesrab").toDouble(), mesrab), qPrintable(a.text(0, 1)));
     }
 
     // Whole calendar months as QDate::addMonths counts them: a month from the 31st ends on the

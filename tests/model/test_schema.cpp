@@ -1,4 +1,5 @@
 // The database schema: refusals of duplicates and of deleting rows in use, computed columns, keys.
+#include "model/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"
@@ -41,10 +42,11 @@ class TestSchema : public QObject {
         fx.request(requestOnlyEntrance);
         m_s->exec("insert into korvel.parol(parol) values ('1234')");
         m_s->exec("insert into korvel.reestr(n_reestra) values ('10_2026.txt')");
-        m_ids = {{"city", city},          {"street", street},   {"firm", firm},
-                 {"eqfirm", equipmentOnlyFirm}, {"podezd", entrance}, {"reqpodezd", requestOnlyEntrance},
-                 {"tarif", tariff},       {"oldtarif", unusedTariff}, {"lgota", benefit},
-                 {"payer", payer},        {"caller", caller},   {"emp", employee}};
+        // Each statement takes the keys it names.
+        m_ids = db::Params().optional(QVariantMap{{"city", city},          {"street", street},   {"firm", firm},
+                                                  {"eqfirm", equipmentOnlyFirm}, {"podezd", entrance}, {"reqpodezd", requestOnlyEntrance},
+                                                  {"tarif", tariff},       {"oldtarif", unusedTariff}, {"lgota", benefit},
+                                                  {"payer", payer},        {"caller", caller},   {"emp", employee}});
     }
 
     int count(const QString& table) { return int(m_s->exec("select count(*) from korvel." + table).scalar().toLongLong()); }
@@ -106,6 +108,12 @@ private slots:
         row("subscriber with payments", "delete from korvel.abonenti where id_abonenta = :payer", "23503");
         row("subscriber with requests", "delete from korvel.abonenti where id_abonenta = :caller", "23503");
         row("employee with requests", "delete from korvel.sotrudnik where id_sotrudnika = :emp", "23503");
+        // A benefit is a discount of 0 to 100 %.
+        row("benefit over 100 %", "insert into korvel.lgota(znachl, opisanie) values (150, 'СВЕРХ')", "23514");
+        row("benefit below 0 %", "insert into korvel.lgota(znachl, opisanie) values (-1, 'НАЦЕНКА')", "23514");
+        row("benefit raised over 100 %", "update korvel.lgota set znachl = 101 where id_lgoti = :lgota", "23514");
+        row("benefit of 100 %", "insert into korvel.lgota(znachl, opisanie) values (100, 'БЕСПЛАТНО')", "");
+        row("benefit of 0 %", "insert into korvel.lgota(znachl, opisanie) values (0, 'НЕТ')", "");
         row("payment of no subscriber",
             "insert into korvel.oplata(id_abonenta, data_platega, summa_platega) values (1, current_date, 1)", "23503");
     }
@@ -118,6 +126,9 @@ private slots:
             m_s->exec(sql, m_ids);
         } catch (const db::Error& e) {
             got = e.sqlState();
+            // The benefits window tells this refusal by the constraint's name.
+            if (e.isCheckViolation())
+                QCOMPARE(e.constraintName(), QStringLiteral("lgota_znachl_range"));
         }
         QCOMPARE(got, sqlState);
     }
@@ -200,7 +211,8 @@ private slots:
         const qint64 account = fx.subscriber(s);
         fx.payment(account, QDate::currentDate(), 10);
         fx.request(entrance, account);
-        const db::Params key{{"a", account}, {"p", entrance}};
+        db::Params key;
+        key.optional("a", account).optional("p", entrance);
         for (const char* view : {"d_abonenta", "d_abonenta1", "d_dolg1", "d_oplata", "d_zayavka"}) {
             const db::Result r = m_s->exec(QStringLiteral("select n_dom_s_literoy, nlk from korvel.%1 where id_abonenta = :a")
                                                .arg(QLatin1String(view)), key);
@@ -210,6 +222,53 @@ private slots:
         }
         QCOMPARE(m_s->exec("select n_dom_s_literoy from korvel.d_podezda where id_podezd = :p", key).scalar().toString(),
                  house_s_literoy);
+    }
+
+    // Every view shows a house and an apartment through the one function of each.
+    void addressTextsFromOneFunctionEach() {
+        const db::Result r = m_s->exec(
+            "select c.table_name, c.column_name, v.view_definition from information_schema.columns c"
+            " join information_schema.views v on v.table_schema = c.table_schema and v.table_name = c.table_name"
+            " where c.table_schema = 'korvel' and c.column_name in ('n_dom_s_literoy', 'nlk')");
+        QVERIFY(r.rowCount() >= 10);
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const QString definition = r.text(i, 2);
+            const bool direct = definition.contains("korvel." + r.text(i, 1) + "(");
+            const bool throughView = definition.contains("d_abonenta") && !definition.contains("||");
+            QVERIFY2(direct || throughView, qPrintable(r.text(i, 0) + " " + r.text(i, 1)));
+        }
+    }
+
+    // A register made before this version keeps every row; a benefit it already holds outside
+    // 0–100 % stays (to be corrected by hand) while new ones are refused.
+    void upgradeKeepsData() {
+        testsupport::TestDatabase old;
+        auto s = old.connect();
+        s->exec("drop schema korvel cascade");
+        QCOMPARE(model::SchemaInstaller(*s).upgrade(1), QStringList{"001_base.sql"});
+        testsupport::Fixture fx(*s);
+        const auto place = fx.place();
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        sub.benefit = fx.benefit(150, "ОШИБОЧНАЯ");
+        sub.earlierDisconnectedDays = 12;
+        sub.summa = 250.5;
+        const qint64 account = fx.subscriber(sub);
+        fx.payment(account, QDate(2024, 2, 29), 250.5);
+
+        QCOMPARE(model::SchemaInstaller(*s).upgrade(), QStringList{"002_dates_and_periods.sql"});
+        QCOMPARE(model::SchemaInstaller(*s).currentVersion(), 2);
+        const db::Result r = s->exec("select znachl, d_otkl, summa, n_dom_s_literoy from korvel.d_abonenta where id_abonenta = :a",
+                                     {{"a", account}});
+        QCOMPARE(r.rowCount(), 1);
+        QCOMPARE(r.text(0, 0), QStringLiteral("150"));
+        QCOMPARE(r.text(0, 1), QStringLiteral("12"));
+        QCOMPARE(r.text(0, 2), QStringLiteral("250.50"));
+        QCOMPARE(r.text(0, 3), QStringLiteral("1"));
+        QCOMPARE(s->exec("select count(*) from korvel.d_oplata").scalar().toLongLong(), 1);
+        QVERIFY_THROWS_EXCEPTION(db::Error, fx.benefit(150, "НОВАЯ"));
+        const QString validated = "select convalidated from pg_constraint where conname = 'lgota_znachl_range'";
+        QCOMPARE(s->exec(validated).scalar().toBool(), false);
+        QCOMPARE(m_s->exec(validated).scalar().toBool(), true); // a clean register is checked whole
     }
 
     // Windows bind the views' columns by name and fail to open when one is missing.

@@ -27,6 +27,9 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     m_subscribers->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
     m_requisites = make(sql::kRequisites, QStringLiteral("id"));
     m_register = make(QString(), QStringLiteral("id_abonenta"));
+    for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_subscribers.get(), m_requisites.get(),
+                           m_register.get()})
+        connect(d, &db::DataSet::failed, this, &Workstation::failed);
 
     // The generator is seeded from the clock; the number names this workstation's staging table.
     m_workstationNumber = int(QRandomGenerator::securelySeeded().bounded(90)) + 5;
@@ -52,30 +55,36 @@ void Workstation::openLists() {
     m_register->open();
 }
 
-void Workstation::setEntranceStatement(const QString& statement, db::DataSet* master, const QStringList& link) {
-    db::DataSet& e = *m_entrances;
-    e.close();
-    e.setSelectSql(statement);
-    e.setMaster(master, link);
-    e.open();
+bool Workstation::setEntranceStatement(EntranceMode mode, const QString& statement, db::DataSet* master,
+                                       const QStringList& link) {
+    try {
+        m_entrances->reopen(statement, master, link);
+    } catch (const db::Error& e) {
+        emit failed(e);
+        return false;
+    }
+    if (m_entranceMode != mode) {
+        m_entranceMode = mode;
+        emit entranceModeChanged(m_entranceMode);
+    }
+    return true;
 }
 
-void Workstation::showEntrancesOfStreet() {
-    setEntranceStatement(sql::kEntrancesOfStreet, m_streets.get(), {QStringLiteral("id_street")});
-    m_entranceMode = EntranceMode::ByStreet;
-    emit entranceModeChanged(m_entranceMode);
+bool Workstation::showEntrancesOfStreet() {
+    if (m_entranceMode == EntranceMode::ByStreet && m_entrances->isOpen())
+        return true;
+    return setEntranceStatement(EntranceMode::ByStreet, sql::kEntrancesOfStreet, m_streets.get(),
+                                {QStringLiteral("id_street")});
 }
 
-void Workstation::showEntrancesOfCity() {
-    setEntranceStatement(sql::kEntrancesOfCity, m_cities.get(), {QStringLiteral("city")});
-    m_entranceMode = EntranceMode::ByCity;
-    emit entranceModeChanged(m_entranceMode);
+bool Workstation::showEntrancesOfCity() {
+    if (m_entranceMode == EntranceMode::ByCity && m_entrances->isOpen())
+        return true;
+    return setEntranceStatement(EntranceMode::ByCity, sql::kEntrancesOfCity, m_cities.get(), {QStringLiteral("city")});
 }
 
-void Workstation::showEntrancesDueBefore(const QDate& date) {
-    setEntranceStatement(sql::entrancesDueBefore(date), nullptr, {});
-    m_entranceMode = EntranceMode::DueBefore;
-    emit entranceModeChanged(m_entranceMode);
+bool Workstation::showEntrancesDueBefore(const QDate& date) {
+    return setEntranceStatement(EntranceMode::DueBefore, sql::entrancesDueBefore(date), nullptr, {});
 }
 
 void Workstation::rebuildChargeStatements() {
@@ -96,9 +105,15 @@ QString Workstation::monthsLabel() const { return model::ChargeStatements::month
 
 void Workstation::refreshPeriod(const QDate& today) {
     m_periodText.clear();
-    // Whichever workstation finds otkl empty fills it; the unique key refuses a second fill.
-    if (m_session->execIgnoringErrors(sql::kFillOtklDisconnected))
-        m_session->execIgnoringErrors(sql::kFillOtklConnected);
+    // Whichever workstation finds otkl empty fills it; the unique key refuses a second fill as
+    // a whole, and both parts of a fill stand or fall together.
+    try {
+        db::Transaction tx(*m_session);
+        m_session->exec(sql::kFillOtklDisconnected);
+        m_session->exec(sql::kFillOtklConnected);
+        tx.commit();
+    } catch (const db::Error&) {
+    }
     model::PeriodOptions options;
     options.months = m_settings.monthsPerNotice();
     options.arrears = m_settings.chargingInArrears();
@@ -110,6 +125,9 @@ void Workstation::refreshPeriod(const QDate& today) {
 }
 
 void Workstation::refreshLists() {
+    for (db::DataSet* d : {m_streets.get(), m_entrances.get()})
+        if (d->isOpen() && d->isStale())
+            d->refresh();
     for (db::DataSet* d : {m_subscribers.get(), m_requisites.get()})
         if (d->isOpen())
             d->refresh();
@@ -117,6 +135,8 @@ void Workstation::refreshLists() {
 
 void Workstation::registerStagingTable(const QString& table) { m_stagingTables.insert(table); }
 void Workstation::unregisterStagingTable(const QString& table) { m_stagingTables.remove(table); }
+
+void Workstation::emptyDisconnectionPeriods() { m_session->execIgnoringErrors(sql::kEmptyOtkl); }
 
 void Workstation::enterAdministratorMode() {
     if (m_administrator)

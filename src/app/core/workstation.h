@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/charge_statements.h"
+#include "model/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/settings/workstation_settings.h"
@@ -20,6 +21,9 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 // each other: the database session, dat.ini, the chain of lists city → street → entrance →
 // subscriber, the whole register, the requisites, the period text and the workstation number.
 // Windows that change data call the notify functions; the main window listens to the signals.
+//
+// A main list that fails to follow its master (the server went away, say) keeps the rows it
+// showed; the failure comes out of failed(), once, for the window to show.
 class Workstation : public QObject {
     Q_OBJECT
 public:
@@ -44,25 +48,30 @@ public:
     // Opens the main lists in their start-up order.
     void openLists();
 
+    // Switching the entrance list. In the mode it is in already the list follows its master by
+    // itself, and nothing is read again. A failure keeps the list and the mode as they were,
+    // is reported through failed() and gives false.
     EntranceMode entranceMode() const { return m_entranceMode; }
-    void showEntrancesOfStreet();
-    void showEntrancesOfCity();
-    // Every entrance of every city whose last charge date lies before the date.
-    void showEntrancesDueBefore(const QDate& date);
+    bool showEntrancesOfStreet();
+    bool showEntrancesOfCity();
+    // Every entrance of every city whose last charge date lies before the date (read anew each time).
+    bool showEntrancesDueBefore(const QDate& date);
 
     // Gives the subscriber list and the whole register the charge statements of the current
     // settings and reopens them. The subscriber list stays on the same entrance.
     void rebuildChargeStatements();
 
-    // Runs on every activation of the main window: refills otkl (a failure, such as the table
-    // being filled already, is ignored), recomputes the period text for today and re-reads the
-    // subscriber list.
-    void refreshPeriod(const QDate& today = QDate::currentDate());
+    // Runs on every activation of the main window: refills otkl in one transaction (a failure,
+    // such as the table being filled already by another workstation, is ignored and leaves it as
+    // it was), recomputes the period text for today and re-reads the subscriber list (throws).
+    void refreshPeriod(const QDate& today = model::Clock::today());
     const QString& periodText() const { return m_periodText; }
     QString monthsLabel() const; // "3 месяца"
     model::ChargingMode chargingMode() const;
 
-    // Re-runs the subscriber list, the requisites (and whatever follows them) keeping positions.
+    // Re-runs the subscriber list, the requisites (and whatever follows them) keeping positions,
+    // and first every main list left stale by a failure, so that the lists catch up once the
+    // server is back. Throws.
     void refreshLists();
 
     // Number from 5 to 94 drawn at start, naming this workstation's staging table.
@@ -75,6 +84,14 @@ public:
 
     bool isAdministrator() const { return m_administrator; }
     void enterAdministratorMode();
+
+    // "Печать пустых квитанций" (CheckBox92 of the settings dialog): not stored, false at every
+    // start of the program; the settings dialog sets it when it closes, notice printing reads it.
+    bool printBlankNotices() const { return m_printBlankNotices; }
+    void setPrintBlankNotices(bool on) { m_printBlankNotices = on; }
+
+    // "Выход": empties the scratch table otkl before the close handler runs; a failure is ignored.
+    void emptyDisconnectionPeriods();
 
     // The settings dialog closed: rebuilds the charge statements and the period text (a failure
     // is ignored) and tells the windows to re-apply what they read from dat.ini (column
@@ -97,9 +114,12 @@ signals:
     void entrancesChanged();
     void directoriesChanged();
     void entranceModeChanged(app::EntranceMode mode);
+    // A main list failed to follow its master or to switch its statement; it shows what it
+    // showed before. The message is the server's.
+    void failed(const db::Error& error);
 
 private:
-    void setEntranceStatement(const QString& sql, db::DataSet* master, const QStringList& link);
+    bool setEntranceStatement(EntranceMode mode, const QString& sql, db::DataSet* master, const QStringList& link);
 
     std::unique_ptr<db::Session> m_session;
     settings::WorkstationSettings m_settings;
@@ -110,6 +130,7 @@ private:
     int m_workstationNumber = 5;
     QSet<QString> m_stagingTables;
     bool m_administrator = false;
+    bool m_printBlankNotices = false;
 };
 
 } // namespace app

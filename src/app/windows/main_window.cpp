@@ -4,14 +4,17 @@
 #include "app/core/shutdown_cleanup.h"
 #include "app/core/workstation.h"
 #include "app/shell/command_map.h"
+#include "app/shell/grid_columns.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/password_list.h"
+#include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "platform/ui/window_color.h"
 
@@ -38,22 +41,6 @@ namespace {
 const QColor kGreen(0, 128, 0);
 const QColor kMaroon(128, 0, 0);
 
-// Column visibility keys of the settings dialog for the main window's two grids.
-const QVector<QPair<int, const char*>> kSubscriberColumnKeys = {
-    {1, "otkl"},        {2, "id_abonenta"}, {3, "fio"},         {4, "street"},    {5, "n_dom_s_literoy"},
-    {6, "korpus"},      {7, "n_kvartiri"},  {8, "n_phone"},     {9, "znachenie"}, {10, "znachl"},
-    {11, "ssumma"},     {12, "data_zakld"}, {13, "xxx"},        {96, "e_mail"},   {97, "n_kvartiri_liter"}};
-const QVector<QPair<int, const char*>> kEntranceColumnKeys = {
-    {14, "city"},         {15, "street"},       {16, "n_dom_s_literoy"}, {17, "korpus"}, {18, "n_podezda"},
-    {19, "data_montaga"}, {20, "data_nachisl"}, {21, "name"},            {22, "parol"},  {23, "data_nachis"}};
-
-ui::GridColumn column(const char* field, const char* title, QColor text = QColor(), bool sortable = true) {
-    ui::GridColumn c(QString::fromUtf8(field), QString::fromUtf8(title));
-    c.textColor = text;
-    c.sortable = sortable;
-    return c;
-}
-
 // Icons of the tool buttons, whose hint is their only text.
 QStyle::StandardPixmap iconFor(shell::CommandId id) {
     using shell::CommandId;
@@ -75,6 +62,13 @@ QStyle::StandardPixmap iconFor(shell::CommandId id) {
     case CommandId::Refresh: return QStyle::SP_BrowserReload;
     default: return QStyle::SP_CustomBase;
     }
+}
+
+QVector<ui::GridColumn> gridColumns(const QVector<shell::SettingsColumn>& table) {
+    QVector<ui::GridColumn> columns;
+    for (const shell::SettingsColumn& c : table)
+        columns << ui::GridColumn(c.field, c.title);
+    return columns;
 }
 
 QLabel* caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
@@ -143,7 +137,7 @@ void MainWindow::buildLayout() {
     m_entranceCount->setObjectName(QStringLiteral("Label6"));
     m_subscriberCount = new QLabel(m_panel2);
     m_subscriberCount->setObjectName(QStringLiteral("Label8"));
-    m_chargeDate = new QDateEdit(QDate::currentDate(), m_panel2);
+    m_chargeDate = new QDateEdit(model::Clock::today(), m_panel2);
     m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_chargeDate->setCalendarPopup(true);
     auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
@@ -222,47 +216,39 @@ void MainWindow::buildLayout() {
 }
 
 void MainWindow::defineGridColumns() {
-    m_streets->setColumns({column("street", "Улица")});
+    m_streets->setColumns({ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
     m_streets->setFitToWidth(true);
 
-    QVector<ui::GridColumn> subscribers = {
-        column("otkl", "Отключенные", QColor(), false),
-        column("street", "Улица"),
-        column("id_abonenta", "Лицевой счет"),
-        column("fio", "ФИО абонента"),
-        column("n_dom_s_literoy", "№ дома"),
-        column("korpus", "Корпус"),
-        column("n_kvartiri", "№ квартиры"),
-        column("n_kvartiri_liter", "Литера квартиры", QColor(), false),
-        column("n_phone", "№ телефона, примечания"),
-        column("znachenie", "Тариф руб."),
-        column("znachl", "Льгота в %"),
-        column("ssumma", "Оплачено руб.", kGreen),
-        column("data_zakld", "Начало начислений"),
-        column("xxx", "Долг", Qt::red),
-        column("e_mail", "E-mail"),
-    };
-    subscribers[0].checkMark = true;
-    subscribers[0].alignment = Qt::AlignCenter;
-    subscribers[11].titleColor = kGreen;
+    // The columns and titles of the two grids are those the settings dialog shows or hides.
+    QVector<ui::GridColumn> subscribers = gridColumns(shell::GridColumns::mainSubscribers());
+    for (ui::GridColumn& c : subscribers) {
+        if (c.field == QLatin1String("otkl")) {
+            c.checkMark = true;
+            c.alignment = Qt::AlignCenter;
+        }
+        if (c.field == QLatin1String("otkl") || c.field == QLatin1String("n_kvartiri_liter"))
+            c.sortable = false;
+        if (c.field == QLatin1String("ssumma"))
+            c.textColor = c.titleColor = kGreen;
+        if (c.field == QLatin1String("xxx"))
+            c.textColor = Qt::red;
+    }
     m_subscribers->setColumns(subscribers);
     m_subscribers->setMultiSelect(true);
     m_subscribers->setFitToWidth(true);
     m_subscribers->setKeyField(QStringLiteral("id_abonenta"));
 
-    QVector<ui::GridColumn> entrances = {
-        column("city", "Город"),
-        column("street", "Улица"),
-        column("n_dom_s_literoy", "№ дома"),
-        column("korpus", "Корпус"),
-        column("n_podezda", "№ подъезда"),
-        column("data_montaga", "Дата монтажа", kGreen),
-        column("data_nachisl", "Дата окончания гарантии", Qt::blue),
-        column("name", "Оборудование"),
-        column("parol", "Пароль"),
-        column("data_nachis", "Последние начисление", kMaroon),
-    };
-    entrances[8].visible = false;
+    QVector<ui::GridColumn> entrances = gridColumns(shell::GridColumns::mainEntrances());
+    for (ui::GridColumn& c : entrances) {
+        if (c.field == QLatin1String("data_montaga"))
+            c.textColor = kGreen;
+        if (c.field == QLatin1String("data_nachisl"))
+            c.textColor = Qt::blue;
+        if (c.field == QLatin1String("data_nachis"))
+            c.textColor = kMaroon;
+        if (c.field == QLatin1String("parol"))
+            c.visible = false; // hidden at design
+    }
     m_entrances->setColumns(entrances);
 
     m_streets->setDataSet(&m_ws.streets());
@@ -337,6 +323,8 @@ void MainWindow::buildCommands() {
 }
 
 void MainWindow::connectLists() {
+    // A list that cannot follow its master keeps its rows; the server's message is shown once.
+    ui::showFailuresOf(m_dialogs, &m_ws, &Workstation::failed, this);
     // The city box shows the city list's current row; a choice moves the list (its streets follow).
     m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
     m_city->setFollowList(true);
@@ -352,14 +340,12 @@ void MainWindow::connectLists() {
     });
 }
 
-void MainWindow::switchEntrances(void (Workstation::*show)()) {
-    try {
-        (m_ws.*show)();
-        updateCounters();
-        clearSubscriberSelection();
-    } catch (const db::Error&) {
-        // The lists keep their previous state.
-    }
+void MainWindow::switchEntrances(bool (Workstation::*show)()) {
+    // A failure keeps the lists as they were; the workstation has reported it.
+    if (!(m_ws.*show)())
+        return;
+    updateCounters();
+    clearSubscriberSelection();
 }
 
 void MainWindow::updateCounters() {
@@ -370,12 +356,8 @@ void MainWindow::updateCounters() {
 void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
 
 void MainWindow::filterByChargeDate() {
-    try {
-        m_ws.showEntrancesDueBefore(m_chargeDate->date());
+    if (m_ws.showEntrancesDueBefore(m_chargeDate->date()))
         updateCounters();
-    } catch (const db::Error& e) {
-        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
-    }
 }
 
 void MainWindow::findStreetOrSubscriber() {
@@ -417,7 +399,7 @@ void MainWindow::onActivated() {
     } catch (const db::Error&) {
         // The connection may be gone; the next activation tries again.
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = model::Clock::today();
     m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
     m_weekday->setText(model::PeriodText::weekdayName(today));
     updateCounters();
@@ -430,11 +412,8 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::applyColumnVisibility() {
-    const settings::WorkstationSettings& s = m_ws.settings();
-    for (const auto& [number, field] : kSubscriberColumnKeys)
-        m_subscribers->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
-    for (const auto& [number, field] : kEntranceColumnKeys)
-        m_entrances->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
+    shell::GridColumns::applyVisibility(*m_subscribers, shell::GridColumns::mainSubscribers(), m_ws.settings());
+    shell::GridColumns::applyVisibility(*m_entrances, shell::GridColumns::mainEntrances(), m_ws.settings());
 }
 
 void MainWindow::applyColor() {
@@ -459,7 +438,7 @@ void MainWindow::start() {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
-    m_chargeDate->setDate(QDate::currentDate());
+    m_chargeDate->setDate(model::Clock::today());
     reveal();
 }
 
@@ -474,7 +453,7 @@ void MainWindow::reveal() {
 }
 
 void MainWindow::exitFromMenu() {
-    m_ws.session().execIgnoringErrors(sql::kEmptyOtkl);
+    m_ws.emptyDisconnectionPeriods();
     close();
 }
 
@@ -487,7 +466,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
         s.setMainWindowClientSize(size);
         s.setMainWindowState(isMaximized() ? 2 : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
-        ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        const CleanupReport cleanup = ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
+        if (!cleanup.succeeded())
+            ui::showFailure(m_dialogs, cleanup.error);
         m_login->close();
     }
     event->accept();

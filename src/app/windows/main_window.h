@@ -75,7 +75,7 @@ private:
     void updateCounters();
     void clearSubscriberSelection();
     // Switches the entrance list (by city, by street) and sets the counters; a failure is ignored.
-    void switchEntrances(void (Workstation::*show)());
+    void switchEntrances(bool (Workstation::*show)());
     void onLoggedIn(LoginResult result);
     void reveal();
     void exitFromMenu();

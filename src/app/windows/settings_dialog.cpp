@@ -3,6 +3,7 @@
 
 #include "app/core/logo_file.h"
 #include "app/core/workstation.h"
+#include "app/shell/grid_columns.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/window_color.h"
@@ -25,58 +26,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 
 namespace app {
 
 namespace {
-
-struct ColumnBox {
-    int number;
-    const char* caption; // the title of the column the box shows or hides
-};
-
-// Main window, subscriber grid.
-const ColumnBox kMainSubscribers[] = {
-    {1, "Отключенные"}, {2, "Лицевой счет"}, {3, "ФИО абонента"}, {4, "Улица"}, {5, "№ дома"},
-    {6, "Корпус"}, {7, "№ квартиры"}, {8, "№ телефона, примечания"}, {9, "Тариф руб."},
-    {10, "Льгота в %"}, {11, "Оплачено руб."}, {12, "Начало начислений"}, {13, "Долг"},
-    {96, "E-mail"}, {97, "Литера квартиры"},
-};
-// Main window, entrance grid.
-const ColumnBox kMainEntrances[] = {
-    {14, "Город"}, {15, "Улица"}, {16, "№ дома"}, {17, "Корпус"}, {18, "№ подъезда"},
-    {19, "Дата монтажа"}, {20, "Дата окончания гарантии"}, {21, "Оборудование"}, {22, "Пароль"},
-    {23, "Последние начисление"},
-};
-const ColumnBox kDebtors[] = {
-    {24, "Откл"}, {25, "Л. счет"}, {26, "ФИО"}, {27, "Город"}, {28, "Улица"}, {29, "№ дома"},
-    {30, "Корпус"}, {31, "№ квартиры"}, {32, "№ телефона"}, {33, "Тариф руб."}, {34, "Льгота %"},
-    {35, "Сумма выплат руб."}, {36, "Дата начала начислений"}, {37, "Долг руб."},
-    {99, "Литера квартиры"}, {105, "E-Mail"},
-};
-const ColumnBox kPayments[] = {
-    {38, "Л. счет"}, {39, "Дата платежа"}, {40, "Платеж руб."}, {41, "ФИО абонента"}, {42, "Город"},
-    {43, "Улица"}, {44, "Дом"}, {45, "Корпус"}, {46, "Квартира"}, {47, "Место оплаты"},
-    {98, "Литера квартиры"},
-};
-const ColumnBox kDisconnected[] = {
-    {48, "Причина отключения"}, {49, "Лицевой счет"}, {50, "Фио абонента"}, {51, "Город"},
-    {52, "Улица"}, {53, "№ дома"}, {54, "Корпус"}, {55, "№ квартиры"}, {56, "№ телефона"},
-    {57, "Тариф руб."}, {58, "Льгота %"}, {59, "Дата отключения"}, {60, "Период отключения"},
-    {61, "Долг"}, {100, "Литера квартиры"},
-};
-const ColumnBox kRequests[] = {
-    {65, "№ заявки"}, {66, "Отметка о выполнении"}, {67, "Дата ввода"}, {68, "Дата выполнения"},
-    {69, "Город"}, {70, "Улица"}, {71, "Дом"}, {72, "Корпус"}, {73, "Квартира"},
-    {74, "ФИО абонента"}, {75, "Текст заявки"}, {91, "Подъезд"}, {101, "Литера квартиры"},
-};
-const ColumnBox kSubscriberList[] = {
-    {76, "Отключенные"}, {77, "Лицевой счет"}, {78, "ФИО абонента"}, {79, "Город"}, {80, "Улица"},
-    {81, "№ дома"}, {82, "Корпус"}, {83, "Подъезд"}, {84, "№ квартиры"}, {102, "Литера квартиры"},
-    {85, "№ телефона, примечания"}, {86, "Тариф руб."}, {87, "Льгота в %"}, {88, "Оплачено руб."},
-    {89, "Начало начислений"}, {90, "Долг"}, {104, "E-Mail"},
-};
 
 struct NamedColor {
     const char* name;
@@ -165,10 +118,6 @@ int SettingsDialog::openOnPage(Page page) {
     return dialogs().showModal(this);
 }
 
-bool SettingsDialog::printBlankNotices() const { return m_boxes.value(92)->isChecked(); }
-
-QString SettingsDialog::debtThreshold() const { return m_debtEdit->text(); }
-
 QCheckBox* SettingsDialog::addCheckBox(int number, const QString& caption, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
@@ -181,17 +130,18 @@ QWidget* SettingsDialog::buildTablesPage() {
     auto* inner = new QTabWidget(page);
     inner->setObjectName(QStringLiteral("PageControl1"));
 
-    // Lays the boxes of one grid out in two columns.
-    auto fill = [this](QWidget* holder, const ColumnBox* boxes, int count) {
+    // Lays the boxes of one grid out in two columns, in the grid's column order.
+    auto fill = [this](QWidget* holder, const QVector<shell::SettingsColumn>& columns) {
         auto* grid = new QGridLayout(holder);
+        const int count = int(columns.size());
         const int rows = (count + 1) / 2;
         for (int i = 0; i < count; ++i)
-            grid->addWidget(addCheckBox(boxes[i].number, QString::fromUtf8(boxes[i].caption), holder), i % rows, i / rows);
+            grid->addWidget(addCheckBox(columns[i].box, columns[i].caption(), holder), i % rows, i / rows);
         grid->setRowStretch(rows, 1);
     };
-    auto addPage = [&](const QString& title, const ColumnBox* boxes, int count) {
+    auto addPage = [&](const QString& title, const QVector<shell::SettingsColumn>& columns) {
         auto* p = new QWidget;
-        fill(p, boxes, count);
+        fill(p, columns);
         inner->addTab(p, title);
     };
 
@@ -199,19 +149,19 @@ QWidget* SettingsDialog::buildTablesPage() {
     auto* mainLayout = new QVBoxLayout(main);
     auto* subscribers = new QGroupBox(QStringLiteral("Абоненты"), main);
     subscribers->setObjectName(QStringLiteral("GroupBox1"));
-    fill(subscribers, kMainSubscribers, int(std::size(kMainSubscribers)));
+    fill(subscribers, shell::GridColumns::mainSubscribers());
     auto* entrances = new QGroupBox(QStringLiteral("Подъезды"), main);
     entrances->setObjectName(QStringLiteral("GroupBox2"));
-    fill(entrances, kMainEntrances, int(std::size(kMainEntrances)));
+    fill(entrances, shell::GridColumns::mainEntrances());
     mainLayout->addWidget(subscribers);
     mainLayout->addWidget(entrances);
     inner->addTab(main, QStringLiteral("Главная форма"));
 
-    addPage(QStringLiteral("Должники"), kDebtors, int(std::size(kDebtors)));
-    addPage(QStringLiteral("Платежи"), kPayments, int(std::size(kPayments)));
-    addPage(QStringLiteral("Отключенные"), kDisconnected, int(std::size(kDisconnected)));
-    addPage(QStringLiteral("Заявка"), kRequests, int(std::size(kRequests)));
-    addPage(QStringLiteral("Список абонентов"), kSubscriberList, int(std::size(kSubscriberList)));
+    addPage(QStringLiteral("Должники"), shell::GridColumns::debtors());
+    addPage(QStringLiteral("Платежи"), shell::GridColumns::payments());
+    addPage(QStringLiteral("Отключенные"), shell::GridColumns::disconnected());
+    addPage(QStringLiteral("Заявка"), shell::GridColumns::requests());
+    addPage(QStringLiteral("Список абонентов"), shell::GridColumns::subscriberList());
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(inner);
@@ -318,7 +268,8 @@ QWidget* SettingsDialog::buildChargingPage() {
 
     m_months = new QComboBox(page);
     m_months->setObjectName(QStringLiteral("ComboBox1"));
-    m_months->addItems({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("6"), QStringLiteral("12")});
+    for (int months : settings::WorkstationSettings::monthsChoices())
+        m_months->addItem(QString::number(months));
     layout->addWidget(m_months, 0, Qt::AlignLeft);
     connect(m_months, &QComboBox::currentIndexChanged, this, &SettingsDialog::monthsChosen);
     layout->addStretch();
@@ -341,6 +292,7 @@ void SettingsDialog::loadFromSettings() {
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
         if (settings::WorkstationSettings::isStoredCheckBox(it.key()))
             it.value()->setChecked(s.storedCheckBox(it.key()));
+    m_boxes.value(92)->setChecked(m_workstation.printBlankNotices());
     m_debtEdit->setText(s.debtThreshold());
     m_colorEdit->setText(s.colorText());
     m_months->setCurrentIndex(s.monthsIndex());
@@ -370,6 +322,7 @@ void SettingsDialog::storeSettings() {
     settings::WorkstationSettings& s = m_workstation.settings();
     s.setCheckBoxes(values);
     s.setDebtThreshold(m_debtEdit->text());
+    m_workstation.setPrintBlankNotices(m_boxes.value(92)->isChecked());
 }
 
 void SettingsDialog::updateChargingAccess() {

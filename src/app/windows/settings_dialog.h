@@ -35,11 +35,6 @@ public:
     // Shows the dialog modally on the page; returns what Dialogs::showModal returns.
     int openOnPage(Page page);
 
-    // "Печать пустых квитанций": not stored, unchecked at every start; notice printing reads it.
-    bool printBlankNotices() const;
-    // The text of Edit1, the debt threshold of notice printing (read from dat.ini at creation
-    // and at every showing).
-    QString debtThreshold() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "platform/db/sort_order.h"
 
 #include <QCollator>
 #include <QDate>
@@ -71,6 +72,12 @@ DataSet::DataSet(Session& session, const QString& selectSql, QObject* parent)
 
 void DataSet::setSelectSql(const QString& sql) { m_selectSql = sql; }
 
+void DataSet::setOptionalFields(const QStringList& fields) {
+    m_optionalFields.clear();
+    for (const QString& f : fields)
+        m_optionalFields << normalisedName(f);
+}
+
 void DataSet::setParam(const QString& name, const QVariant& value) { m_params.insert(normalisedName(name), value); }
 
 QVariant DataSet::param(const QString& name) const { return m_params.value(normalisedName(name)); }
@@ -78,6 +85,9 @@ QVariant DataSet::param(const QString& name) const { return m_params.value(norma
 void DataSet::setMaster(DataSet* master, const QStringList& linkFields) {
     if (m_master)
         disconnect(m_master, nullptr, this, nullptr);
+    // The parameters of the old link belonged to it.
+    for (const QString& f : m_linkFields)
+        m_params.remove(normalisedName(f));
     m_master = master;
     m_linkFields = linkFields;
     if (m_master) {
@@ -100,28 +110,69 @@ void DataSet::onMasterRowChanged() {
             changed = true;
         }
     }
-    if (changed || m_master->currentRow() < 0) {
-        if (m_state != DataSetState::Browse)
-            cancel();
+    if (!changed && m_master->currentRow() >= 0 && !m_stale)
+        return;
+    try {
         runSelect();
-        m_current = rowCount() > 0 ? 0 : -1;
-        emit rowsReset();
-        emit currentRowChanged(m_current);
+    } catch (const Error& e) {
+        m_stale = true;
+        emit failed(e);
+        return;
     }
+    if (m_state != DataSetState::Browse) {
+        m_buffer.clear();
+        m_oldValues.clear();
+        m_touched.clear();
+        setState(DataSetState::Browse);
+    }
+    m_current = rowCount() > 0 ? 0 : -1;
+    emit rowsReset();
+    emit currentRowChanged(m_current);
 }
 
-void DataSet::runSelect() {
-    Params bound = m_params;
+Params DataSet::selectBindings() const {
+    Params given = m_params;
     if (m_master) {
         for (const QString& f : m_linkFields)
-            if (!bound.contains(normalisedName(f)))
-                bound.insert(normalisedName(f), m_master->currentRow() >= 0
+            if (!given.contains(normalisedName(f)))
+                given.insert(normalisedName(f), m_master->currentRow() >= 0
                                                     ? m_master->value(m_master->currentRow(), f)
                                                     : QVariant());
     }
-    Result r = m_session.exec(m_selectSql, bound); // throws before anything changes
+    const QStringList names = translateNamedParameters(m_selectSql).names;
+    QStringList attached;
+    for (const QString* sql : {&m_insertSql, &m_modifySql, &m_deleteSql})
+        attached += translateNamedParameters(*sql).names;
+    Params bound;
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+        if (names.contains(it.key()))
+            bound.insert(it.key(), it.value());
+        else if (!attached.contains(it.key()))
+            throw Error(QStringLiteral("Параметр :%1 не используется в запросе").arg(it.key()));
+    }
+    return bound; // a name of the select without a value is refused by the session
+}
+
+void DataSet::runSelect() {
+    // A query: after a lost connection the session may send it again.
+    Result r = m_session.read(m_selectSql, selectBindings()); // throws before anything changes
     m_result = r;
+    m_stale = false;
     applySort();
+}
+
+void DataSet::reread(const QVariant& key, int row) {
+    try {
+        runSelect();
+    } catch (const Error& e) {
+        m_current = rowCount() == 0 ? -1 : qBound(0, row, rowCount() - 1);
+        emit rowsReset();
+        emit failed(e);
+        return;
+    }
+    moveToKeyOrClamp(key, row);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
 }
 
 void DataSet::open() {
@@ -160,6 +211,33 @@ void DataSet::refresh() {
     const int row = m_current;
     runSelect();
     moveToKeyOrClamp(key, row);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::reopen(const QString& selectSql, DataSet* master, const QStringList& linkFields) {
+    const QString oldSql = m_selectSql;
+    DataSet* const oldMaster = m_master;
+    const QStringList oldLink = m_linkFields;
+    const Params oldParams = m_params;
+    m_selectSql = selectSql;
+    setMaster(master, linkFields);
+    if (m_master)
+        for (const QString& f : m_linkFields)
+            setParam(f, m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+    try {
+        runSelect();
+    } catch (const Error&) {
+        m_selectSql = oldSql;
+        setMaster(oldMaster, oldLink);
+        m_params = oldParams;
+        throw;
+    }
+    m_buffer.clear();
+    m_oldValues.clear();
+    m_touched.clear();
+    m_current = rowCount() > 0 ? 0 : -1;
+    setState(DataSetState::Browse);
     emit rowsReset();
     emit currentRowChanged(m_current);
 }
@@ -204,31 +282,42 @@ QVariant DataSet::value(int row, const QString& field) const { return value(row,
 QString DataSet::text(int row, int field) const { return m_result.text(sourceRow(row), field); }
 bool DataSet::isNull(int row, int field) const { return m_result.isNull(sourceRow(row), field); }
 
-void DataSet::setCurrentRow(int row) {
+bool DataSet::setCurrentRow(int row) {
     if (rowCount() == 0)
         row = -1;
     else
         row = qBound(0, row, rowCount() - 1);
     if (row == m_current)
-        return;
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        post();
+        return true;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        try {
+            post();
+        } catch (const Error& e) {
+            emit failed(e);
+            // Views that moved ahead of the data set go back to its row.
+            emit currentRowChanged(m_current);
+            return false;
+        }
+        if (rowCount() == 0)
+            row = -1;
+        else
+            row = qBound(0, row, rowCount() - 1);
+        if (row == m_current)
+            return true;
+    }
     m_current = row;
     emit currentRowChanged(m_current);
+    return true;
 }
 
-bool DataSet::first() {
-    setCurrentRow(0);
-    return m_current >= 0;
-}
+bool DataSet::first() { return setCurrentRow(0) && m_current >= 0; }
 
 bool DataSet::next() {
     if (m_current < 0 || m_current + 1 >= rowCount()) {
         m_current = rowCount(); // past the end: eof()
         return false;
     }
-    setCurrentRow(m_current + 1);
-    return true;
+    return setCurrentRow(m_current + 1);
 }
 
 QVariant DataSet::fieldValue(const QString& field) const {
@@ -262,13 +351,7 @@ void DataSet::setSortText(const QString& sortText) {
 void DataSet::toggleSort(const QString& field) {
     if (!isOpen())
         return;
-    // The field must be the sort's own field: "n_kvartiri_liter ASC" does not count as sorted
-    // by "n_kvartiri".
-    const QStringList words = m_sortText.simplified().split(QLatin1Char(' '));
-    const bool ascendingByField = words.size() >= 2 &&
-                                  words[0].compare(field, Qt::CaseInsensitive) == 0 &&
-                                  words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0;
-    setSortText(field + (ascendingByField ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    setSortText(SortOrder::parse(m_sortText).toggled(field).text());
 }
 
 void DataSet::applySort() {
@@ -277,12 +360,10 @@ void DataSet::applySort() {
     for (int i = 0; i < n; ++i)
         m_order[i] = i;
     QVector<SortKey> keys;
-    for (const QString& part : m_sortText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList words = part.simplified().split(QLatin1Char(' '));
-        const int f = fieldIndex(words.value(0));
-        if (f < 0)
-            continue;
-        keys.push_back({f, words.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0});
+    for (const SortOrder::Key& key : SortOrder::parse(m_sortText).keys()) {
+        const int f = fieldIndex(key.field);
+        if (f >= 0)
+            keys.push_back({f, key.descending});
     }
     if (keys.isEmpty())
         return;
@@ -307,10 +388,8 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
     if (f < 0)
         return false;
     for (int i = 0; i < rowCount(); ++i) {
-        if (sameValue(this->value(i, f), value)) {
-            setCurrentRow(i);
-            return true;
-        }
+        if (sameValue(this->value(i, f), value))
+            return setCurrentRow(i);
     }
     return false;
 }
@@ -329,6 +408,7 @@ void DataSet::edit() {
         throw Error(QStringLiteral("Нет записи для изменения"));
     m_buffer.clear();
     m_oldValues.clear();
+    m_touched.clear();
     for (int f = 0; f < fieldCount(); ++f) {
         const QString name = fieldName(f).toLower();
         m_oldValues.insert(name, value(m_current, f));
@@ -344,6 +424,7 @@ void DataSet::append() {
         cancel();
     m_buffer.clear();
     m_oldValues.clear();
+    m_touched.clear();
     // A detail row starts with the master's link values.
     for (const QString& f : m_linkFields)
         m_buffer.insert(f.toLower(), param(f));
@@ -356,17 +437,31 @@ void DataSet::setValue(const QString& field, const QVariant& value) {
     if (m_state == DataSetState::Inactive)
         throw Error(QStringLiteral("Набор данных закрыт"));
     m_buffer.insert(field.toLower(), value);
+    if (!m_touched.contains(field.toLower()))
+        m_touched << field.toLower();
     emit valueChanged(field);
 }
 
-Params DataSet::bindingsForStatement() const {
-    Params p = m_params;
+Params DataSet::statementBindings(const QString& sql) const {
+    Params pool = m_params;
     for (auto it = m_buffer.constBegin(); it != m_buffer.constEnd(); ++it)
-        p.insert(it.key(), it.value());
+        pool.insert(it.key(), it.value());
     for (auto it = m_oldValues.constBegin(); it != m_oldValues.constEnd(); ++it)
-        p.insert(QStringLiteral("old_") + it.key(), it.value());
-    // Fields the statement names but nobody set are bound as NULL.
-    return p;
+        pool.insert(QStringLiteral("old_") + it.key(), it.value());
+    const QStringList names = translateNamedParameters(sql).names;
+    for (const QString& field : m_touched)
+        if (!names.contains(field) && fieldIndex(field) < 0)
+            throw Error(QStringLiteral("Поле %1 не используется в запросе").arg(field));
+    Params bound;
+    for (const QString& name : names) {
+        if (pool.contains(name))
+            bound.insert(name, pool.value(name));
+        else if (m_optionalFields.contains(name))
+            bound.insert(name, QVariant());
+        else
+            throw Error(QStringLiteral("Не задано значение поля :%1").arg(name));
+    }
+    return bound;
 }
 
 void DataSet::post() {
@@ -375,10 +470,7 @@ void DataSet::post() {
     const QString& sql = m_state == DataSetState::Insert ? m_insertSql : m_modifySql;
     if (sql.isEmpty())
         throw Error(QStringLiteral("Набор данных не допускает изменений"));
-    Params p = bindingsForStatement();
-    for (const QString& name : translateNamedParameters(sql).names)
-        if (!p.contains(name))
-            p.insert(name, QVariant());
+    const Params p = statementBindings(sql);
     QString keyName = m_keyField.toLower();
     QVariant key = m_buffer.value(keyName);
     QString withReturning = sql;
@@ -392,16 +484,9 @@ void DataSet::post() {
     const int row = m_current;
     m_buffer.clear();
     m_oldValues.clear();
+    m_touched.clear();
     setState(DataSetState::Browse);
-    try {
-        runSelect();
-    } catch (const Error&) {
-        emit rowsReset();
-        throw;
-    }
-    moveToKeyOrClamp(key, row);
-    emit rowsReset();
-    emit currentRowChanged(m_current);
+    reread(key, row);
 }
 
 void DataSet::cancel() {
@@ -409,6 +494,7 @@ void DataSet::cancel() {
         return;
     m_buffer.clear();
     m_oldValues.clear();
+    m_touched.clear();
     setState(DataSetState::Browse);
     emit rowsReset();
 }
@@ -420,17 +506,19 @@ void DataSet::remove() {
         throw Error(QStringLiteral("Набор данных не допускает удаления"));
     if (m_state != DataSetState::Browse)
         cancel();
-    Params p = m_params;
+    Params pool = m_params;
     for (int f = 0; f < fieldCount(); ++f) {
-        p.insert(fieldName(f).toLower(), value(m_current, f));
-        p.insert(QStringLiteral("old_") + fieldName(f).toLower(), value(m_current, f));
+        pool.insert(fieldName(f).toLower(), value(m_current, f));
+        pool.insert(QStringLiteral("old_") + fieldName(f).toLower(), value(m_current, f));
+    }
+    Params p;
+    for (const QString& name : translateNamedParameters(m_deleteSql).names) {
+        if (!pool.contains(name))
+            throw Error(QStringLiteral("Не задано значение поля :%1").arg(name));
+        p.insert(name, pool.value(name));
     }
     m_session.exec(m_deleteSql, p);
-    const int row = m_current;
-    runSelect();
-    moveToKeyOrClamp(QVariant(), row);
-    emit rowsReset();
-    emit currentRowChanged(m_current);
+    reread(QVariant(), m_current);
 }
 
 } // namespace db

@@ -1,6 +1,7 @@
 // A query with named parameters and its rows, with attached insert, modify and delete statements.
 #pragma once
 
+#include "platform/db/error.h"
 #include "platform/db/params.h"
 #include "platform/db/result.h"
 
@@ -26,8 +27,22 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // A statement the server refuses throws db::Error and leaves the rows and the state as they
 // were, so the caller can report it and cancel().
 //
+// Binding is strict: a name of a statement that has no value (a field of a new row that nobody
+// set, a parameter never given) is an error naming it, unless it was declared with
+// setOptionalFields(); a field set with setValue() that is neither a column of the rows nor
+// named by the statement is an error too. The select statement takes exactly the parameters
+// given with setParam() (and the master's link fields); one it does not use is an error unless
+// an attached statement uses it.
+//
 // Master link: setMaster(other, {"id_gorod"}) re-runs this data set with the parameter
 // :id_gorod taken from the master's current row whenever that row changes.
+//
+// Paths driven by signals never throw: when following the master, or moving the current row
+// (which posts a pending edit), fails, the rows and state stay as they were and failed()
+// carries the error. So does the re-reading after a successful post() or remove(): the change
+// is made, only the shown rows are old. A data set whose rows are not those of its parameters
+// (following the master failed) is stale until it reads them: refresh() does, and so does the
+// master's next move even back to the same row.
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +60,9 @@ public:
     void setKeyField(const QString& field) { m_keyField = field; }
     const QString& keyField() const { return m_keyField; }
 
+    // Fields that the insert or modify statement may name without a value: bound as NULL.
+    void setOptionalFields(const QStringList& fields);
+
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     const Params& params() const { return m_params; }
@@ -56,6 +74,11 @@ public:
     void close();
     // Re-runs the statement, keeping the current row on the same key when it is still there.
     void refresh();
+    // Gives the data set another select statement and master link and reads its rows (opening
+    // it when closed). Throws Error, and then keeps the statement, link, parameters and rows it
+    // had: a list switched to another statement is never left empty by a failure.
+    void reopen(const QString& selectSql, DataSet* master, const QStringList& linkFields);
+    bool isStale() const { return m_stale; }
     bool isOpen() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
 
@@ -75,7 +98,10 @@ public:
 
     // Current row: -1 when there are no rows.
     int currentRow() const { return m_current; }
-    void setCurrentRow(int row);
+    // Moves the current row, posting a pending edit first; false when that post was refused:
+    // the row and the edit stay, failed() carries the refusal and currentRowChanged() announces
+    // the unchanged row, so that a grid that moved ahead goes back to it.
+    bool setCurrentRow(int row);
     bool first();
     bool next();
     bool eof() const { return m_current < 0 || m_current >= rowCount(); }
@@ -112,13 +138,19 @@ signals:
     void rowsReset();
     // The edit buffer changed (field name given).
     void valueChanged(const QString& field);
+    // A signal-driven step failed (see above); the data set shows what it showed before.
+    void failed(const db::Error& error);
 
 private:
     void onMasterRowChanged();
     void runSelect();
+    // Re-reads after a change that was made: a failure leaves the old rows and is reported
+    // through failed().
+    void reread(const QVariant& key, int row);
+    Params selectBindings() const;
+    Params statementBindings(const QString& sql) const;
     void applySort();
     void setState(DataSetState state);
-    Params bindingsForStatement() const;
     QVariant currentKey() const;
     void moveToKeyOrClamp(const QVariant& key, int fallbackRow);
 
@@ -133,8 +165,11 @@ private:
     QString m_sortText;
     int m_current = -1;
     DataSetState m_state = DataSetState::Inactive;
+    bool m_stale = false;
     QVariantMap m_buffer;     // values being edited or inserted
     QVariantMap m_oldValues;  // values of the row before editing
+    QStringList m_touched;    // fields given a value with setValue() since edit() or append()
+    QStringList m_optionalFields;
 };
 
 } // namespace db

@@ -8,8 +8,10 @@ namespace db {
 
 class Error : public std::runtime_error {
 public:
-    Error(const QString& message, const QString& sqlState = QString())
-        : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState) {}
+    explicit Error(const QString& message = QString(), const QString& sqlState = QString(),
+                   const QString& constraint = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState),
+          m_constraint(constraint) {}
 
     // The message as the server (or libpq) gave it, without a trailing line break.
     const QString& message() const { return m_message; }
@@ -17,6 +19,11 @@ public:
     // the failure did not come from the server (connection lost, bad parameter).
     const QString& sqlState() const { return m_sqlState; }
 
+    // The name of the constraint a refused row broke ("lgota_znachl_range"), empty otherwise:
+    // the same whatever language the server speaks.
+    const QString& constraintName() const { return m_constraint; }
+
+    bool isCheckViolation() const { return m_sqlState == QLatin1String("23514"); }
     bool isUniqueViolation() const { return m_sqlState == QLatin1String("23505"); }
     bool isForeignKeyViolation() const { return m_sqlState == QLatin1String("23503"); }
     bool isIntegrityViolation() const { return m_sqlState.startsWith(QLatin1String("23")); }
@@ -24,6 +31,10 @@ public:
 private:
     QString m_message;
     QString m_sqlState;
+    QString m_constraint;
 };
 
 } // namespace db
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(db::Error)

@@ -1,5 +1,7 @@
 #include "platform/db/params.h"
 
+#include "platform/db/error.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -123,6 +125,55 @@ std::optional<QByteArray> parameterText(const QVariant& value) {
     default:
         return value.toString().toUtf8();
     }
+}
+
+Params& Params::optional(const QString& name, const QVariant& value) {
+    const QString n = normalisedName(name);
+    // One entry per name: an earlier key for it (perhaps spelt with a colon) is replaced.
+    for (auto it = begin(); it != end();)
+        it = normalisedName(it.key()) == n ? erase(it) : std::next(it);
+    insert(n, value);
+    if (!m_optional.contains(n))
+        m_optional << n;
+    return *this;
+}
+
+Params& Params::optional(const QVariantMap& values) {
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        optional(it.key(), it.value());
+    return *this;
+}
+
+bool Params::isOptional(const QString& name) const { return m_optional.contains(normalisedName(name)); }
+
+QString Params::normalisedName(const QString& name) {
+    return (name.startsWith(QLatin1Char(':')) ? name.mid(1) : name).toLower();
+}
+
+QList<std::optional<QByteArray>> bindParameters(const QStringList& names, const Params& params) {
+    QHash<QString, QVariant> byName;
+    byName.reserve(params.size());
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+        const QString n = Params::normalisedName(it.key());
+        if (byName.contains(n))
+            throw Error(QStringLiteral("Значение параметра :%1 задано дважды").arg(n));
+        byName.insert(n, it.value());
+    }
+    QList<std::optional<QByteArray>> values;
+    values.reserve(names.size());
+    for (const QString& name : names) {
+        const auto it = byName.constFind(name);
+        if (it != byName.constEnd())
+            values << parameterText(it.value());
+        else if (params.isOptional(name))
+            values << std::nullopt;
+        else
+            throw Error(QStringLiteral("Не задано значение параметра :%1").arg(name));
+    }
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+        if (!names.contains(it.key()) && !params.isOptional(it.key()))
+            throw Error(QStringLiteral("Параметр :%1 не используется в запросе").arg(it.key()));
+    return values;
 }
 
 } // namespace db

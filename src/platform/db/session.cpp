@@ -3,6 +3,7 @@
 #include "platform/db/error.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace db {
 
@@ -16,11 +17,21 @@ QByteArray quoteConnValue(const QString& v) {
 
 QString trimmed(const char* msg) { return QString::fromUtf8(msg).trimmed(); }
 
+// Whether the server has sent something (or closed the connection) that nobody has read yet.
+bool socketReadable(int socket) {
+    if (socket < 0)
+        return false;
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
 Error errorFromResult(PGresult* res, PGconn* conn) {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char* constraint = res ? PQresultErrorField(res, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     const char* primary = res ? PQresultErrorMessage(res) : nullptr;
     QString message = primary && *primary ? trimmed(primary) : trimmed(PQerrorMessage(conn));
-    return Error(message, state ? QString::fromLatin1(state) : QString());
+    return Error(message, state ? QString::fromLatin1(state) : QString(),
+                 constraint ? QString::fromUtf8(constraint) : QString());
 }
 
 } // namespace
@@ -61,15 +72,34 @@ void Session::close() {
 bool Session::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
 void Session::ensureConnected() {
+    if (m_depth > 0 && m_transactionLost)
+        throwConnectionLost();
     if (!m_conn) {
+        if (m_depth > 0)
+            throwConnectionLost();
         open();
         return;
     }
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        PQreset(m_conn);
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            throw Error(trimmed(PQerrorMessage(m_conn)));
-    }
+    // A server that closed the connection while it was idle (restarted, or the session was
+    // ended by an administrator) has left its farewell and the end of the stream in the socket:
+    // reading what is there without waiting notices it before a statement is sent. The two
+    // arrive as separate reads.
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK && socketReadable(PQsocket(m_conn)); ++i)
+        if (!PQconsumeInput(m_conn))
+            break;
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        return;
+    if (m_depth > 0)
+        throwConnectionLost();
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw Error(trimmed(PQerrorMessage(m_conn)));
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+}
+
+void Session::throwConnectionLost() {
+    m_transactionLost = true;
+    throw Error(QStringLiteral("Соединение с сервером было потеряно внутри транзакции; её изменения не сохранены"));
 }
 
 bool Session::inTransaction() const {
@@ -131,47 +161,43 @@ void Session::execScript(const QString& script) {
     Error e = errorFromResult(res, m_conn);
     if (res)
         PQclear(res);
+    noteLostConnection();
     throw e;
 }
 
-Result Session::exec(const QString& sql, const Params& params) {
+void Session::noteLostConnection() {
+    if (m_conn && PQstatus(m_conn) != CONNECTION_OK && m_depth > 0)
+        m_transactionLost = true;
+}
+
+Result Session::exec(const QString& sql, const Params& params) { return run(sql, params, Kind::Write); }
+
+Result Session::read(const QString& sql, const Params& params) { return run(sql, params, Kind::Read); }
+
+Result Session::run(const QString& sql, const Params& params, Kind kind) {
     const TranslatedSql t = translateNamedParameters(sql);
-    QList<std::optional<QByteArray>> values;
-    values.reserve(t.names.size());
-    for (const QString& name : t.names) {
-        auto it = params.constFind(name);
-        if (it == params.constEnd()) {
-            // Keys may carry a colon or another case.
-            bool found = false;
-            for (auto p = params.constBegin(); p != params.constEnd(); ++p) {
-                QString key = p.key();
-                if (key.startsWith(QLatin1Char(':')))
-                    key.remove(0, 1);
-                if (key.compare(name, Qt::CaseInsensitive) == 0) {
-                    values << parameterText(p.value());
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                throw Error(QStringLiteral("Не задано значение параметра :%1").arg(name));
-        } else {
-            values << parameterText(it.value());
-        }
-    }
+    const QList<std::optional<QByteArray>> values = bindParameters(t.names, params);
     const QByteArray text = t.sql.toUtf8();
     ensureConnected();
-    const bool hadTransaction = inTransaction();
     try {
         return execOnce(text, values);
     } catch (const Error&) {
-        if (PQstatus(m_conn) == CONNECTION_OK || hadTransaction)
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            throw; // the server refused the statement
+        if (m_depth > 0) {
+            m_transactionLost = true; // its work is gone with the connection
+            throw;
+        }
+        // The connection went away with the statement sent. A write may have been carried out
+        // (and committed) before the answer was lost, so it is never sent again: the failure is
+        // reported and the next statement connects anew. A read changes nothing and is retried.
+        if (kind != Kind::Read)
             throw;
     }
-    // The server closed the connection: connect again and run the statement once more.
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw Error(trimmed(PQerrorMessage(m_conn)));
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
     return execOnce(text, values);
 }
 
@@ -190,33 +216,87 @@ void Session::copyIn(const QString& copySql, const QByteArray& data) {
     if (PQresultStatus(res) != PGRES_COPY_IN) {
         Error e = errorFromResult(res, m_conn);
         PQclear(res);
+        noteLostConnection();
         throw e;
     }
     PQclear(res);
-    if (PQputCopyData(m_conn, data.constData(), int(data.size())) != 1 || PQputCopyEnd(m_conn, nullptr) != 1)
+    if (PQputCopyData(m_conn, data.constData(), int(data.size())) != 1 || PQputCopyEnd(m_conn, nullptr) != 1) {
+        noteLostConnection();
         throw Error(trimmed(PQerrorMessage(m_conn)));
+    }
     res = PQgetResult(m_conn);
     const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
     Error e = ok ? Error(QString()) : errorFromResult(res, m_conn);
     PQclear(res);
     while ((res = PQgetResult(m_conn)))
         PQclear(res);
-    if (!ok)
+    if (!ok) {
+        noteLostConnection();
         throw e;
+    }
 }
 
 int Session::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0; }
 
-Transaction::Transaction(Session& session) : m_session(session) { m_session.exec(QStringLiteral("BEGIN")); }
+Transaction::Transaction(Session& session) : m_session(session) {
+    // A transaction already open on the session (a guard's, or one begun by hand) is never
+    // committed from here: this guard becomes a savepoint inside it.
+    const bool nested = m_session.m_depth > 0 || m_session.inTransaction();
+    if (nested) {
+        m_savepoint = "korvel_sp_" + QByteArray::number(m_session.m_depth + 1);
+        m_session.exec(QStringLiteral("SAVEPOINT ") + QString::fromLatin1(m_savepoint));
+    } else {
+        m_session.exec(QStringLiteral("BEGIN"));
+    }
+    m_level = ++m_session.m_depth;
+}
 
 Transaction::~Transaction() {
-    if (!m_done)
-        m_session.execIgnoringErrors(QStringLiteral("ROLLBACK"));
+    if (m_done)
+        return;
+    if (!m_session.m_transactionLost) {
+        if (m_savepoint.isEmpty()) {
+            m_session.execIgnoringErrors(QStringLiteral("ROLLBACK"));
+        } else {
+            const QString sp = QString::fromLatin1(m_savepoint);
+            if (m_session.execIgnoringErrors(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp))
+                m_session.execIgnoringErrors(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        }
+    }
+    end();
+}
+
+void Transaction::end() {
+    m_done = true;
+    --m_session.m_depth;
+    if (m_session.m_depth == 0)
+        m_session.m_transactionLost = false;
 }
 
 void Transaction::commit() {
-    m_session.exec(QStringLiteral("COMMIT"));
-    m_done = true;
+    if (m_done)
+        throw Error(QStringLiteral("Транзакция уже завершена"));
+    if (m_level != m_session.m_depth)
+        throw Error(QStringLiteral("Вложенная транзакция ещё не завершена"));
+    // A statement of the transaction failed and nobody rolled back to a savepoint: the server
+    // would answer COMMIT with a silent ROLLBACK, so the work is reported as lost instead.
+    if (PQtransactionStatus(m_session.handle()) == PQTRANS_INERROR)
+        throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));
+    if (!m_savepoint.isEmpty()) {
+        m_session.exec(QStringLiteral("RELEASE SAVEPOINT ") + QString::fromLatin1(m_savepoint));
+        end();
+        return;
+    }
+    try {
+        const Result r = m_session.exec(QStringLiteral("COMMIT"));
+        end();
+        if (qstrcmp(PQcmdStatus(r.handle()), "COMMIT") != 0)
+            throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));
+    } catch (const Error&) {
+        if (!m_done && !m_session.inTransaction())
+            end(); // the server ended it
+        throw;
+    }
 }
 
 } // namespace db

@@ -39,10 +39,16 @@ public:
     bool isOpen() const;
     const ConnectionSettings& settings() const { return m_settings; }
 
-    // Runs one statement with named parameters. Throws Error on any failure. A connection the
-    // server has closed is re-established and the statement retried once, unless a
-    // transaction was open (its work is lost, so the failure is reported instead).
+    // Runs one statement with named parameters (bound strictly, see Params). Throws Error on any
+    // failure. A connection found closed before the statement is sent is re-established first;
+    // one lost after the statement was sent is reported, since the statement may or may not
+    // have taken effect. A connection lost inside a transaction loses the transaction's work:
+    // every later statement of it fails until its outermost guard ends.
     Result exec(const QString& sql, const Params& params = {});
+    // Runs a query that changes nothing (a SELECT of tables, views and functions without side
+    // effects; the caller vouches for it). After a lost connection outside a transaction it is
+    // sent once more on a new connection, since running it twice cannot change data.
+    Result read(const QString& sql, const Params& params = {});
     // Runs a text of several statements (a setup script) in one round trip, without
     // parameters or rows. Throws Error.
     void execScript(const QString& script);
@@ -56,28 +62,52 @@ public:
     // Server-side process id of this connection (pg_backend_pid()).
     int backendPid() const;
     bool inTransaction() const;
+    // Transaction guards open on this session (0 outside a transaction).
+    int transactionDepth() const { return m_depth; }
 
     pg_conn* handle() const { return m_conn; }
 
 private:
+    friend class Transaction;
+    enum class Kind { Write, Read };
+
+    Result run(const QString& sql, const Params& params, Kind kind);
     Result execOnce(const QByteArray& sql, const QList<std::optional<QByteArray>>& values);
+    // Connects when needed; a connection the server has closed meanwhile is noticed here, before
+    // anything is sent. Throws when it cannot connect or when a transaction was lost with it.
     void ensureConnected();
+    [[noreturn]] void throwConnectionLost();
+    void noteLostConnection();
 
     ConnectionSettings m_settings;
     pg_conn* m_conn = nullptr;
+    int m_depth = 0;                 // nesting of Transaction guards
+    bool m_transactionLost = false;  // the connection went away inside the open transaction
 };
 
-// Begins a transaction; rolls it back in the destructor unless commit() was called.
+// A unit of work. The outermost guard of a session begins a transaction and commits it; a guard
+// made while another is open on the same session is a savepoint inside it: its commit() releases
+// the savepoint (the work becomes part of the outer transaction and is committed, or undone,
+// with it), and its destruction without commit() rolls back to the savepoint, leaving the outer
+// transaction usable. So a core function that makes its own guard can be called alone or from a
+// larger unit of work. Guards end in the reverse order of their making.
 class Transaction {
 public:
     explicit Transaction(Session& session);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    // Commits (outermost) or releases the savepoint (inner). Throws Error; a failed commit ends
+    // the transaction all the same (the server rolls it back).
     void commit();
+    bool isNested() const { return m_level > 1; }
 
 private:
+    void end();
+
     Session& m_session;
+    int m_level = 0; // 1 for the outermost guard
+    QByteArray m_savepoint;
     bool m_done = false;
 };
 

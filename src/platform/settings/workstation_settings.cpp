@@ -64,17 +64,19 @@ QString WorkstationSettings::colorText() const { return m_ini.readString(kEdits,
 void WorkstationSettings::setColorText(const QString& text) { m_ini.writeString(kEdits, QStringLiteral("Edit2"), text); }
 int WorkstationSettings::colorNumber() const { return m_ini.readInteger(kEdits, QStringLiteral("Edit2"), 255); }
 
+const QVector<int>& WorkstationSettings::monthsChoices() {
+    static const QVector<int> months = {1, 3, 6, 12};
+    return months;
+}
+
 int WorkstationSettings::monthsIndex() const {
     const int i = m_ini.readInteger(kComboBoxs, QStringLiteral("ComboBox1"), 0);
-    return i >= 0 && i <= 3 ? i : 0;
+    return i >= 0 && i < monthsChoices().size() ? i : 0;
 }
 
 void WorkstationSettings::setMonthsIndex(int index) { m_ini.writeInteger(kComboBoxs, QStringLiteral("ComboBox1"), index); }
 
-int WorkstationSettings::monthsForIndex(int index) {
-    static const int months[] = {1, 3, 6, 12};
-    return index >= 0 && index <= 3 ? months[index] : 1;
-}
+int WorkstationSettings::monthsForIndex(int index) { return monthsChoices().value(index, 1); }
 
 int WorkstationSettings::monthsPerNotice() const { return monthsForIndex(monthsIndex()); }
 

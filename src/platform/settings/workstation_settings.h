@@ -39,10 +39,14 @@ public:
     void setColorText(const QString& text);
     int colorNumber() const;            // as a number, 255 when not a valid integer
 
-    // "ComboBoxs"/"ComboBox1": months per notice as an index 0..3 of 1, 3, 6, 12.
+    // The months a notice may cover, in the order of the settings dialog's list: 1, 3, 6, 12.
+    static const QVector<int>& monthsChoices();
+    // "ComboBoxs"/"ComboBox1": months per notice as an index into monthsChoices(); a stored index
+    // outside the list reads as 0.
     int monthsIndex() const;
     void setMonthsIndex(int index);
     int monthsPerNotice() const;        // 1, 3, 6 or 12
+    // The months of an index; an index outside the list gives 1.
     static int monthsForIndex(int index);
 
     // Check boxes of the settings dialog, section "CheckBoxsnast", key "CheckBox<n>".
@@ -59,16 +63,21 @@ public:
     // The stored boxes that show or hide a grid column (all but the printing, charging and
     // account-number switches).
     static bool isColumnCheckBox(int number);
-    // A stored box as its readers see it: a column key missing reads as checked, a switch
-    // missing as unchecked.
-    bool storedCheckBox(int number) const { return checkBox(number, isColumnCheckBox(number)); }
+    // A stored box as its readers see it: a column key missing reads as checked, the charging
+    // mode missing as charging in arrears, another switch missing as unchecked.
+    bool storedCheckBox(int number) const {
+        return checkBox(number, number == kChargingModeBox ? kChargingInArrearsByDefault : isColumnCheckBox(number));
+    }
 
     // Column visibility keys: a missing key shows the column.
     bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, true); }
 
-    // The charging switches. Every reader uses the same default for "CheckBox64" (unchecked:
-    // charging in advance), so the statements and the period text always agree.
-    bool chargingInArrears() const { return checkBox(64, false); }
+    // The charging mode, "CheckBox64". Every reader (the charge statements, the period text, the
+    // debt status, the export, the settings dialog) takes it from here with one default:
+    // charging in arrears when the key is missing, so they always agree.
+    static constexpr int kChargingModeBox = 64;
+    static constexpr bool kChargingInArrearsByDefault = true;
+    bool chargingInArrears() const { return checkBox(kChargingModeBox, kChargingInArrearsByDefault); }
     bool manualAccountNumbers() const { return checkBox(93, false); }
     bool printFutureStart() const { return checkBox(62, false); }
     bool printZeroTariff() const { return checkBox(63, false); }

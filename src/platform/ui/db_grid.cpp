@@ -3,6 +3,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/sort_order.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/grid_delegate.h"
 #include "platform/ui/grid_footer.h"
@@ -21,12 +22,11 @@ namespace {
 
 // The first key of a sort text: its field and whether it is descending.
 bool parseSort(const QString& sortText, QString* field, bool* descending) {
-    const QString first = sortText.section(QLatin1Char(','), 0, 0).simplified();
-    if (first.isEmpty())
+    const db::SortOrder order = db::SortOrder::parse(sortText);
+    if (order.isEmpty())
         return false;
-    const QStringList words = first.split(QLatin1Char(' '));
-    *field = words.value(0);
-    *descending = words.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    *field = order.first().field;
+    *descending = order.first().descending;
     return true;
 }
 
@@ -340,7 +340,7 @@ QString DbGrid::sortMarker() const {
     bool descending = false;
     if (!parseSort(m_dataSet->sortText(), &field, &descending) || columnOfField(field) < 0)
         return QString();
-    return field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    return db::SortOrder::by(field, descending).text();
 }
 
 void DbGrid::syncSortIndicator() {
@@ -474,7 +474,7 @@ void DbGrid::restoreLayout(const settings::IniFile& ini, const QString& section,
         QString field;
         bool descending = false;
         if (parseSort(layout.sortMarker, &field, &descending) && columnOfField(field) >= 0)
-            m_dataSet->setSortText(field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+            m_dataSet->setSortText(db::SortOrder::by(field, descending).text());
     }
     fitColumns();
     if (m_footer)

@@ -139,6 +139,109 @@ private slots:
         QCOMPARE(column(s, "street"), (QStringList{"ДРУЖБЫ", "НОВАЯ"}));
     }
 
+    // Following the master is driven by a signal: a failure leaves the detail's rows, comes out
+    // of failed() once and throws nothing; the detail reads its rows once it can.
+    void failedDetailKeepsRowsAndReports() {
+        auto c = cities();
+        DataSet s(*m_s, "select * from street where id_gorod=:id_gorod ORDER BY street ASC");
+        s.setMaster(c.get(), {"id_gorod"});
+        c->open();
+        s.open();
+        QSignalSpy failed(&s, &DataSet::failed);
+        QSignalSpy reset(&s, &DataSet::rowsReset);
+        auto other = m_db->connect();
+        other->exec("alter table street rename to street_away");
+
+        c->setCurrentRow(1); // no exception travels out of the signal
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).value<db::Error>().message().contains("street"));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(column(s, "street"), (QStringList{"ЛЕНИНА", "МИРА"}));
+        QVERIFY(s.isStale());
+
+        other->exec("alter table street_away rename to street");
+        s.refresh(); // the rows of the master's current row now
+        QCOMPARE(column(s, "street"), (QStringList{"ДРУЖБЫ"}));
+        QVERIFY(!s.isStale());
+    }
+
+    // Moving the current row posts a pending edit; a refused post keeps the row and the edit.
+    void refusedPostOnRowChangeKeepsEdit() {
+        auto d = cities();
+        d->open();
+        QSignalSpy failed(d.get(), &DataSet::failed);
+        d->setValue("city", "ЯЛТА"); // taken by another row
+        QSignalSpy moved(d.get(), &DataSet::currentRowChanged);
+        QVERIFY(!d->setCurrentRow(2));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(moved.count(), 1); // the unchanged row, for views that moved ahead
+        QCOMPARE(moved.at(0).at(0).toInt(), 0);
+        QVERIFY(failed.at(0).at(0).value<db::Error>().isUniqueViolation());
+        QCOMPARE(d->currentRow(), 0);
+        QCOMPARE(d->state(), DataSetState::Edit);
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ЯЛТА"));
+    }
+
+    // Every name of an attached statement needs a value or a declaration; a field set that no
+    // statement and no column knows is refused too.
+    void postBindsStrictly() {
+        m_s->exec("alter table city add column note varchar(20)");
+        auto d = cities();
+        d->setInsertSql("insert into city(city, note) values (:city, :note)");
+        d->open();
+        d->append();
+        d->setValue("city", "ТОМСК");
+        try {
+            d->post();
+            QFAIL("a field nobody set was bound");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.message().contains(":note"), qPrintable(e.message()));
+        }
+        QCOMPARE(d->state(), DataSetState::Insert);
+        d->setOptionalFields({"note"});
+        d->post();
+        QCOMPARE(m_s->exec("select count(*) from city where city = 'ТОМСК' and note is null").scalar().toLongLong(), 1);
+
+        d->locate("city", "ТОМСК");
+        d->setValue("cty", "ТВЕРЬ"); // misspelt
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->post());
+        d->cancel();
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ТОМСК"));
+    }
+
+    // A change the server made stays made when only the re-reading after it fails.
+    void changeMadeThoughRereadFails() {
+        m_s->exec("create view city_v as select * from city");
+        DataSet d(*m_s, "select * from city_v order by id_gorod");
+        d.setModifySql("update city set city = :city where id_gorod = :old_id_gorod");
+        d.setKeyField("id_gorod");
+        d.open();
+        QSignalSpy failed(&d, &DataSet::failed);
+        d.setValue("city", "ОМСК-2");
+        m_db->connect()->exec("drop view city_v");
+        d.post(); // no exception: the update was carried out
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(d.state(), DataSetState::Browse);
+        QCOMPARE(m_s->exec("select city from city where id_gorod = 1").scalar().toString(), QStringLiteral("ОМСК-2"));
+    }
+
+    // Switching a list to another statement keeps what it showed when the new one fails.
+    void reopenKeepsListOnFailure() {
+        auto c = cities();
+        DataSet s(*m_s, "select * from street where id_gorod=:id_gorod ORDER BY street ASC");
+        s.setMaster(c.get(), {"id_gorod"});
+        c->open();
+        s.open();
+        QVERIFY_THROWS_EXCEPTION(db::Error, s.reopen("select * from no_such_table where id_gorod=:id_gorod", c.get(), {"id_gorod"}));
+        QCOMPARE(column(s, "street"), (QStringList{"ЛЕНИНА", "МИРА"}));
+        c->setCurrentRow(1); // still follows with its old statement
+        QCOMPARE(column(s, "street"), (QStringList{"ДРУЖБЫ"}));
+        s.reopen("select * from street order by id_street", nullptr, {});
+        QCOMPARE(s.rowCount(), 3);
+        c->setCurrentRow(0); // no master any more
+        QCOMPARE(s.rowCount(), 3);
+    }
+
     void sortToggleAndLocate() {
         m_s->exec("insert into street(id_gorod, street) values (1, 'ЛЕНИНА 2'), (1, 'АРБАТ')");
         DataSet s(*m_s, "select * from street where id_gorod = 1 order by id_street");

@@ -5,6 +5,34 @@
 
 #include <QtTest>
 #include <clocale>
+#include <thread>
+
+Q_DECLARE_METATYPE(db::Params)
+
+namespace {
+
+// From a second session, ends the backend as soon as it is running a statement that sleeps: the
+// connection is lost while the statement is under way and its outcome unknown to the client.
+std::thread killWhileSleeping(const db::ConnectionSettings& settings, int pid) {
+    return std::thread([settings, pid] {
+        db::Session admin(settings);
+        admin.open();
+        for (int i = 0; i < 500; ++i) {
+            const bool running = admin.read("select count(*) from pg_stat_activity where pid = :p and state = 'active'"
+                                            " and query like '%pg_sleep%'",
+                                            {{"p", pid}})
+                                     .scalar()
+                                     .toLongLong() > 0;
+            if (running) {
+                admin.exec("select pg_terminate_backend(:p)", {{"p", pid}});
+                return;
+            }
+            QThread::msleep(10);
+        }
+    });
+}
+
+} // namespace
 
 class TestSession : public QObject {
     Q_OBJECT
@@ -78,21 +106,128 @@ private slots:
         QCOMPARE(r.text(0, 0), QStringLiteral("kept"));
     }
 
+    // Ended while idle: the next statement, even a write, notices it before anything is sent,
+    // connects again and runs once.
     void reconnectsAfterServerClosedConnection() {
         const int pid = m_s->backendPid();
         auto admin = m_db->connect();
-        admin->exec("select pg_terminate_backend(:p)", {{"p", pid}});
-        // The next statement finds the connection gone, connects again and runs.
-        QCOMPARE(m_s->exec("select 41 + 1").scalar().toLongLong(), 42);
+        admin->exec("select pg_terminate_backend(:p, 5000)", {{"p", pid}}); // waits until it is gone
+        m_s->exec("insert into t(name) values ('once')");
         QVERIFY(m_s->backendPid() != pid);
+        QCOMPARE(m_s->exec("select count(*) from t where name = 'once'").scalar().toLongLong(), 1);
     }
 
+    // Lost with the statement under way: a write is reported and never sent again, a read is.
+    void onlyReadsAreRetriedAfterLostConnection_data() {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("write") << false;
+        QTest::newRow("read") << true;
+    }
+    void onlyReadsAreRetriedAfterLostConnection() {
+        QFETCH(bool, read);
+        const int pid = m_s->backendPid();
+        std::thread killer = killWhileSleeping(m_db->settings(), pid);
+        if (read) {
+            QCOMPARE(m_s->read("select 42 from pg_sleep(0.3)").scalar().toLongLong(), 42);
+        } else {
+            // Sent again, the insert would run to its end (the second session kills only once).
+            QVERIFY_THROWS_EXCEPTION(db::Error, m_s->exec("insert into t(name) select 'late' from pg_sleep(0.3)"));
+        }
+        killer.join();
+        QCOMPARE(m_s->exec("select count(*) from t where name = 'late'").scalar().toLongLong(), 0);
+        QVERIFY(m_s->backendPid() != pid); // the session goes on on a new connection
+    }
+
+    // The transaction's work is gone with the connection: its later statements fail instead of
+    // running on a new connection outside it, until the guard ends.
     void lostConnectionInsideTransactionIsReported() {
         auto admin = m_db->connect();
+        {
+            db::Transaction tx(*m_s);
+            m_s->exec("insert into t(name) values ('half')");
+            admin->exec("select pg_terminate_backend(:p, 5000)", {{"p", m_s->backendPid()}});
+            QVERIFY_THROWS_EXCEPTION(db::Error, m_s->exec("insert into t(name) values ('other')"));
+            QVERIFY_THROWS_EXCEPTION(db::Error, m_s->exec("insert into t(name) values ('third')"));
+            QVERIFY_THROWS_EXCEPTION(db::Error, tx.commit());
+        }
+        QCOMPARE(m_s->exec("select count(*) from t").scalar().toLongLong(), 0);
+        QCOMPARE(m_s->transactionDepth(), 0);
+    }
+
+    // An inner unit of work is a savepoint: its failure is undone alone and the outer one commits.
+    void innerFailureRolledBackToSavepoint() {
+        {
+            db::Transaction outer(*m_s);
+            m_s->exec("insert into t(name) values ('a')");
+            try {
+                db::Transaction inner(*m_s);
+                QVERIFY(inner.isNested());
+                m_s->exec("insert into t(name) values ('b')");
+                m_s->exec("insert into t(name) values ('a')"); // refused: the name is taken
+                inner.commit();
+                QFAIL("duplicate accepted");
+            } catch (const db::Error& e) {
+                QVERIFY(e.isUniqueViolation());
+            }
+            m_s->exec("insert into t(name) values ('c')");
+            outer.commit();
+        }
+        const db::Result r = m_s->exec("select string_agg(name, ',' order by name) from t");
+        QCOMPARE(r.text(0, 0), QStringLiteral("a,c"));
+        QVERIFY(!m_s->inTransaction());
+    }
+
+    // Only the outermost guard commits: rolling it back undoes a committed inner unit of work.
+    void outerRollbackUndoesCommittedInner() {
+        {
+            db::Transaction outer(*m_s);
+            {
+                db::Transaction inner(*m_s);
+                m_s->exec("insert into t(name) values ('inner')");
+                inner.commit();
+            }
+            QVERIFY(m_s->inTransaction());
+            QCOMPARE(m_s->transactionDepth(), 1);
+        }
+        QCOMPARE(m_s->exec("select count(*) from t").scalar().toLongLong(), 0);
+        QCOMPARE(m_s->transactionDepth(), 0);
+    }
+
+    // A statement that failed with no savepoint to return to spoils the whole transaction: its
+    // commit is a failure, not a silent rollback reported as success.
+    void commitAfterFailedStatementIsRefused() {
         db::Transaction tx(*m_s);
-        m_s->exec("insert into t(name) values ('half')");
-        admin->exec("select pg_terminate_backend(:p)", {{"p", m_s->backendPid()}});
-        QVERIFY_THROWS_EXCEPTION(db::Error, m_s->exec("insert into t(name) values ('other')"));
+        m_s->exec("insert into t(name) values ('x')");
+        QVERIFY_THROWS_EXCEPTION(db::Error, m_s->exec("insert into t(name) values ('x')"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, tx.commit());
+    }
+
+    // Every name has a value and every value a name; an optional one may be absent either way.
+    void strictParameters_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<db::Params>("params");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+        QTest::newRow("all bound") << "select :a, :b" << db::Params{{"a", 1}, {"b", 2}} << "";
+        QTest::newRow("colon and case") << "select :a" << db::Params{{":A", 1}} << "";
+        QTest::newRow("missing") << "select :a, :b" << db::Params{{"a", 1}} << ":b";
+        QTest::newRow("unknown") << "select :a" << db::Params{{"a", 1}, {"fio", 2}} << ":fio";
+        QTest::newRow("given twice") << "select :a" << db::Params{{"a", 1}, {":a", 2}} << ":a";
+        QTest::newRow("optional left out of the text") << "select :a" << db::Params{{"a", 1}}.optional("b", 2) << "";
+        QTest::newRow("optional without a value") << "select :a, :b" << db::Params{{"a", 1}}.optional("b") << "";
+    }
+    void strictParameters() {
+        QFETCH(QString, sql);
+        QFETCH(db::Params, params);
+        QFETCH(QString, refusal);
+        try {
+            const db::Result r = m_s->exec(sql, params);
+            QVERIFY2(refusal.isEmpty(), "accepted");
+            QCOMPARE(r.value(0, 0).toLongLong(), 1);
+            if (r.columnCount() > 1)
+                QVERIFY(r.isNull(0, 1) || r.value(0, 1).toLongLong() == 2);
+        } catch (const db::Error& e) {
+            QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+        }
     }
 
     void refusedConnectionGivesLibraryMessage() {

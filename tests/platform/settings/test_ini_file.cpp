@@ -32,7 +32,8 @@ private slots:
         QCOMPARE(s.colorNumber(), 255);
         QCOMPARE(s.monthsPerNotice(), 1);
         QVERIFY(s.columnVisible(5));
-        QVERIFY(!s.chargingInArrears()); // one default for every reader: charging in advance
+        QVERIFY(s.chargingInArrears()); // one default for every reader: charging in arrears
+        QVERIFY(s.storedCheckBox(64));  // and the settings dialog shows it so
         QVERIFY(!s.manualAccountNumbers());
         QVERIFY(!QFile::exists(path())); // reading never creates the file
     }
@@ -79,11 +80,11 @@ private slots:
 
     void booleansAndIntegers() {
         WorkstationSettings s(path());
-        s.setCheckBox(64, true);
+        s.setCheckBox(64, false);
         s.setCheckBox(5, false);
-        QVERIFY(content().contains("CheckBox64=1"));
+        QVERIFY(content().contains("CheckBox64=0"));
         QVERIFY(content().contains("CheckBox5=0"));
-        QVERIFY(s.chargingInArrears());
+        QVERIFY(!s.chargingInArrears());
         QVERIFY(!s.columnVisible(5));
         QVERIFY(s.hasCheckBox(5));
         QVERIFY(!s.hasCheckBox(6));

@@ -1,0 +1,24 @@
+// Running slots so that a failure is shown instead of escaping into Qt's dispatch.
+#include "platform/ui/guarded.h"
+
+#include "platform/ui/dialogs.h"
+
+namespace ui {
+
+void showFailure(Dialogs& dialogs, const QString& message) {
+    dialogs.message(kFailureCaption, message);
+}
+
+bool guarded(Dialogs& dialogs, const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const db::Error& e) {
+        showFailure(dialogs, e);
+    } catch (const std::exception& e) {
+        showFailure(dialogs, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace ui

@@ -1,0 +1,43 @@
+// The one way a window's slot reports a failure: a message "Ошибка" with the server's own text.
+#pragma once
+
+#include "platform/db/error.h"
+
+#include <QObject>
+#include <functional>
+
+namespace ui {
+
+class Dialogs;
+
+// The caption under which every failure is shown.
+inline const QString kFailureCaption = QStringLiteral("Ошибка");
+
+// Shows a failure: the caption "Ошибка" and the error's message (the server's text).
+void showFailure(Dialogs& dialogs, const QString& message);
+inline void showFailure(Dialogs& dialogs, const db::Error& error) {
+    showFailure(dialogs, error.message());
+}
+
+// Runs the work of a slot. A db::Error (or another std::exception) it throws stops the work,
+// is shown once with showFailure() and goes no further, so no exception ever travels through
+// Qt's signal dispatch. Returns whether the work finished.
+bool guarded(Dialogs& dialogs, const std::function<void()>& work);
+
+// A slot for QObject::connect that runs the work guarded:
+//     connect(button, &QPushButton::clicked, this, ui::guardedSlot(m_dialogs, [this] { save(); }));
+template <typename Work> auto guardedSlot(Dialogs& dialogs, Work work) {
+    return [&dialogs, work = std::move(work)]() { guarded(dialogs, work); };
+}
+
+// Shows every failure a source reports as a value through a signal carrying a db::Error (the
+// data sets' and the workstation's failed()), for as long as the context lives:
+//     ui::showFailuresOf(m_dialogs, &ws, &app::Workstation::failed, this);
+template <typename Sender, typename Signal>
+QMetaObject::Connection showFailuresOf(Dialogs& dialogs, const Sender* sender, Signal signal,
+                                       const QObject* context) {
+    return QObject::connect(sender, signal, context,
+                            [&dialogs](const db::Error& e) { showFailure(dialogs, e); });
+}
+
+} // namespace ui
