@@ -2,6 +2,7 @@
 #include "requests/completion_dialog.h"
 
 #include "app/core/workstation.h"
+#include "model/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_date_edit.h"
@@ -90,7 +91,7 @@ void TForm41::showEvent(QShowEvent* event) {
             // Today is offered as the date; the request is now being edited.
             if (!m_request->isEmpty()) {
                 m_request->edit();
-                m_request->setValue(QStringLiteral("data_vipolneniya"), QDate::currentDate());
+                m_request->setValue(QStringLiteral("data_vipolneniya"), model::Clock::today());
             }
         } catch (const db::Error& e) {
             showFailure(e.message());

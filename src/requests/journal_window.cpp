@@ -288,6 +288,7 @@ void TForm40::showRequests(const std::optional<RequestListStatement>& statement)
         if (!statement)
             return;
         m_requests->setSelectSql(statement->sql);
+        m_requests->clearParams();
         for (auto it = statement->params.constBegin(); it != statement->params.constEnd(); ++it)
             m_requests->setParam(it.key(), it.value());
         m_requests->open();
@@ -313,7 +314,6 @@ void TForm40::onCityClicked() {
     m_entrances->close();
     m_entrances->setSelectSql(sql::kJournalEntrancesOfCity);
     m_entrances->setMaster(m_cities.get(), {QStringLiteral("city")});
-    m_entrances->setParam(QStringLiteral("city"), city);
     m_entrances->open();
     showRequests(RequestListStatement{sql::kRequestsOfCity, {{QStringLiteral("city"), city}}});
 }
@@ -326,7 +326,6 @@ void TForm40::onStreetClicked() {
     m_entrances->close();
     m_entrances->setSelectSql(sql::kJournalEntrancesOfStreet);
     m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
-    m_entrances->setParam(QStringLiteral("street"), street);
     m_entrances->open();
     showRequests(RequestListStatement{sql::kRequestsOfStreet, {{QStringLiteral("street"), street}}});
 }

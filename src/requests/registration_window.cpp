@@ -2,6 +2,7 @@
 #include "requests/registration_window.h"
 
 #include "app/core/workstation.h"
+#include "model/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/report/report.h"
@@ -234,7 +235,7 @@ void TForm38::startNew() {
     m_draft.start();
     m_apartmentBox->setCurrentKey(QVariant());
     m_text->clear();
-    m_date->setNullableDate(QDate::currentDate());
+    m_date->setNullableDate(model::Clock::today());
 }
 
 bool TForm38::store() {
