@@ -2,16 +2,24 @@
 #include "app/window_installers.h"
 
 #include "app/shell/shell_context.h"
+#include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
 #include "directories/install_windows.h"
 #include "requests/install_request_windows.h"
 #include "subscribers/install_entrance_windows.h"
+#include "subscribers/install_subscriber_windows.h"
+#include "subscribers/subscriber_card.h"
 
 namespace app {
 
 void installWindows(const shell::ShellContext& context) {
     directories::installWindows(context);
     subscribers::installEntranceWindows(context);
+    const subscribers::SubscriberWindows subscriberWindows = subscribers::installSubscriberWindows(context);
+    // The main window's search opens the card for what it did not find among its lists.
+    if (auto* main = qobject_cast<MainWindow*>(context.mainWindow))
+        QObject::connect(main, &MainWindow::subscriberCardRequested, subscriberWindows.card,
+                         &subscribers::TForm5::openFor);
     requests::installRequestWindows(context);
     SettingsDialog::install(context);
 }

@@ -100,6 +100,8 @@ QString commandName(CommandId id) {
         return QStringLiteral("printSelected");
     case CommandId::PrintMonths:
         return QStringLiteral("printMonths");
+    case CommandId::NewSubscriberInEntrance:
+        return QStringLiteral("newSubscriberInEntrance");
     case CommandId::DebtHistory:
         return QStringLiteral("debtHistory");
     case CommandId::RequestForEntrance:

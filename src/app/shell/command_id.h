@@ -64,6 +64,7 @@ enum class CommandId {
     PrintMonths,
     DebtHistory,
     RequestForEntrance,
+    NewSubscriberInEntrance, // a new subscriber of the current entrance
     // Tool button and F5 only; stays last
     Refresh,
 };

@@ -52,7 +52,7 @@ const QVector<CommandPlacement>& CommandMap::all() {
         {"N44", kSubscriberMenu, "Обычная печать извещений", CommandId::PrintSelected},
         {"N64", kSubscriberMenu, "Печать извещений с выбором месяцев", CommandId::PrintMonths},
         {"N50", kSubscriberMenu, "Редактировать выбранного абонента", CommandId::EditSubscriber},
-        {"N49", kSubscriberMenu, "Добавить абонента", CommandId::NewSubscriber},
+        {"N49", kSubscriberMenu, "Добавить абонента", CommandId::NewSubscriberInEntrance},
         {"N60", kSubscriberMenu, "Просмотр информации по задолжености абонента", CommandId::DebtHistory},
 
         {"N52", kEntranceMenu, "Печать извещений на подъезд", CommandId::PrintEntrance},

@@ -1,0 +1,105 @@
+// Statements on subscribers used by the subscriber window, the card and the deletion dialog.
+#pragma once
+
+#include <QString>
+
+namespace subscribers::sql {
+
+// The record the subscriber window works on: the main window's current subscriber.
+inline const QString kSubscriber =
+    QStringLiteral("select * from korvel.abonenti where id_abonenta=:id_abonenta");
+
+// Registration when the database numbers the subscriber.
+inline const QString kSubscriberInsert = QStringLiteral(
+    "insert into korvel.abonenti (id_podezd, fio, n_kvartiri, n_phone, seriya_pasporta, n_pasporta, "
+    "kem_vidan, "
+    "data_vidachi, id_tarifa, id_lgoti, otkl, data_otkl, prichina, data_zakld, summa, d_otkl, dolg, summa2, "
+    "n_kvartiri_liter, e_mail, data_rassilki) values (:id_podezd, :fio, :n_kvartiri, :n_phone, "
+    ":seriya_pasporta, "
+    ":n_pasporta, :kem_vidan, :data_vidachi, :id_tarifa, :id_lgoti, :otkl, :data_otkl, :prichina, "
+    ":data_zakld, "
+    ":summa, :d_otkl, :dolg, :summa2, :n_kvartiri_liter, :e_mail, :data_rassilki)");
+// Registration with the account number typed by the operator.
+inline const QString kSubscriberInsertWithAccount = QStringLiteral(
+    "insert into korvel.abonenti (id_abonenta, id_podezd, fio, n_kvartiri, n_phone, seriya_pasporta, "
+    "n_pasporta, "
+    "kem_vidan, data_vidachi, id_tarifa, id_lgoti, otkl, data_otkl, prichina, data_zakld, summa, d_otkl, "
+    "dolg, "
+    "summa2, n_kvartiri_liter, e_mail, data_rassilki) values (:id_abonenta, :id_podezd, :fio, :n_kvartiri, "
+    ":n_phone, :seriya_pasporta, :n_pasporta, :kem_vidan, :data_vidachi, :id_tarifa, :id_lgoti, :otkl, "
+    ":data_otkl, "
+    ":prichina, :data_zakld, :summa, :d_otkl, :dolg, :summa2, :n_kvartiri_liter, :e_mail, :data_rassilki)");
+
+// A change of an existing subscriber. The money columns are not here: each is written by its own
+// statement, only when the operator changed it (see SubscriberStore). The days of a finished
+// disconnection are added here, from the stored row: the right-hand side of an update reads the
+// row as it was, so a disconnection ended by this change is counted exactly once.
+inline const QString kSubscriberModify = QStringLiteral(
+    "update korvel.abonenti set id_podezd = :id_podezd, fio = :fio, n_kvartiri = :n_kvartiri, n_phone = "
+    ":n_phone, "
+    "seriya_pasporta = :seriya_pasporta, n_pasporta = :n_pasporta, kem_vidan = :kem_vidan, data_vidachi = "
+    ":data_vidachi, id_tarifa = :id_tarifa, id_lgoti = :id_lgoti, otkl = :otkl, data_otkl = :data_otkl, "
+    "prichina = "
+    ":prichina, data_zakld = :data_zakld, d_otkl = coalesce(:d_otkl, 0) + case when otkl and not :otkl then "
+    "korvel.dni_otkl(otkl, data_otkl) else 0 end, n_kvartiri_liter = :n_kvartiri_liter, e_mail = :e_mail, "
+    "data_rassilki = :data_rassilki where id_abonenta = :id_abonenta");
+// The money columns as stored now, locked until the change is written.
+inline const QString kSubscriberMoneyForUpdate = QStringLiteral(
+    "select summa, dolg, summa2 from korvel.abonenti where id_abonenta = :id_abonenta for update");
+inline const QString kSubscriberSetSumma =
+    QStringLiteral("update korvel.abonenti set summa = :summa where id_abonenta = :id_abonenta");
+inline const QString kSubscriberSetDolg =
+    QStringLiteral("update korvel.abonenti set dolg = :dolg where id_abonenta = :id_abonenta");
+inline const QString kSubscriberSetSumma2 =
+    QStringLiteral("update korvel.abonenti set summa2 = :summa2 where id_abonenta = :id_abonenta");
+// The account number of the subscriber just registered (one per entrance and apartment).
+inline const QString kSubscriberOfApartment = QStringLiteral(
+    "select id_abonenta from korvel.abonenti where id_podezd = :id_podezd and n_kvartiri = :n_kvartiri and "
+    "coalesce(n_kvartiri_liter, '') = coalesce(:n_kvartiri_liter, '')");
+inline const QString kServerDate = QStringLiteral("select korvel.today()");
+
+// Address choice of the subscriber window.
+inline const QString kCities = QStringLiteral("select * from korvel.gorod");
+inline const QString kStreetsOfCity = QStringLiteral("select * from korvel.street where id_gorod=:id_gorod");
+inline const QString kHousesOfStreet = QStringLiteral(
+    "select distinct n_dom_s_literoy, id_street from korvel.d_podezda where id_street=:id_street");
+inline const QString kBuildingsOfHouse =
+    QStringLiteral("select DISTINCT korpus, n_dom_s_literoy, id_street from korvel.d_podezda where "
+                   "id_street=:id_street and n_dom_s_literoy=:n_dom_s_literoy");
+inline const QString kEntrancesOfBuilding = QStringLiteral(
+    "select * from korvel.d_podezda where id_street=:id_street and n_dom_s_literoy=:n_dom_s_literoy "
+    "and korpus=:korpus");
+// The address of the record's entrance, shown as labels.
+inline const QString kEntranceAddress =
+    QStringLiteral("select * from korvel.d_podezda where id_podezd=:id_podezd");
+// The days of the subscriber's current disconnection, as the views count them.
+inline const QString kCurrentDisconnectionDays =
+    QStringLiteral("select id_abonenta, dni_otkl from korvel.d_abonenta where id_abonenta=:id_abonenta");
+// The entrance of a stored subscriber.
+inline const QString kSubscriberEntrance =
+    QStringLiteral("select id_podezd from korvel.abonenti where id_abonenta=:id_abonenta");
+// Tariffs and benefits offered.
+inline const QString kTariffs = QStringLiteral("select * from korvel.tarifi");
+inline const QString kBenefits = QStringLiteral("select * from korvel.lgota");
+
+// The subscriber's row of the disconnection scratch table, renewed when the window closes.
+inline const QString kOtklDelete = QStringLiteral("delete from korvel.otkl where id_abonenta=:id_abonenta");
+inline const QString kOtklInsert = QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' "
+                                                  "- data_otkl) as xxx  from korvel.d_abonenta where "
+                                                  "otkl=true and id_abonenta=:id_abonenta");
+
+// Deletion of a subscriber.
+inline const QString kDeletionSubscriber =
+    QStringLiteral("select id_abonenta from korvel.abonenti where id_abonenta=:id_abonenta");
+inline const QString kDeletePayments =
+    QStringLiteral("delete from korvel.oplata where id_abonenta = :id_abonenta");
+inline const QString kDeleteOtkl = QStringLiteral("delete from korvel.otkl where id_abonenta = :id_abonenta");
+inline const QString kDeleteSubscriber =
+    QStringLiteral("delete from korvel.abonenti where id_abonenta = :id_abonenta");
+
+// What the card's notice prints besides the subscriber: the company's requisites (the first row,
+// so that the payee never changes with an unrelated edit) and the banner.
+inline const QString kNoticeRequisites = QStringLiteral("select * from korvel.dann ORDER BY id ASC");
+inline const QString kNoticeBanner = QStringLiteral("select * from korvel.baner ORDER BY id_ban ASC");
+
+} // namespace subscribers::sql

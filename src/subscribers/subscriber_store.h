@@ -1,0 +1,52 @@
+// Storing subscribers: registration, a change of an existing subscriber, the disconnection scratch row.
+#pragma once
+
+#include <QVariant>
+#include <QVariantMap>
+
+namespace db {
+class Session;
+}
+
+namespace subscribers {
+
+// Field values of a subscriber (columns of korvel.abonenti by name; invalid for NULL).
+using SubscriberValues = QVariantMap;
+
+class SubscriberStore {
+public:
+    enum class Outcome {
+        Stored,
+        // A money column the operator changed no longer holds the value read when editing began
+        // (a payment was recorded meanwhile), or the subscriber is gone: nothing was written.
+        ChangedElsewhere,
+    };
+
+    explicit SubscriberStore(db::Session& session) : m_session(session) {}
+
+    // Registers a subscriber with the insert statement of the workstation's choice: with the
+    // account number typed by the operator, or numbered by the database. An empty d_otkl is
+    // stored as 0; a disconnected apartment without a date is disconnected from today (the
+    // server's date). Returns the account number. A refusal (duplicate account or apartment)
+    // throws db::Error and stores nothing.
+    qint64 insert(const SubscriberValues& values, bool accountTyped);
+
+    // Stores a change of subscriber `account`. `read` holds the values the window read when the
+    // change began. Every column but the money ones is written as given; d_otkl also receives the
+    // days of the stored disconnection when this change ends it. summa, dolg and summa2 are
+    // written only when they differ from `read`, and only while the stored value still equals
+    // `read`; otherwise nothing at all is written. One transaction. Throws db::Error on a refusal.
+    Outcome modify(qint64 account, const SubscriberValues& values, const SubscriberValues& read);
+
+    // Replaces the subscriber's row of the scratch table of current disconnections; failures are
+    // ignored (the table is rebuilt on every activation of the main window).
+    void renewDisconnectionRow(qint64 account);
+
+    // The three money columns.
+    static const QStringList& moneyFields();
+
+private:
+    db::Session& m_session;
+};
+
+} // namespace subscribers

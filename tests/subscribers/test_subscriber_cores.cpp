@@ -1,0 +1,249 @@
+// The subscriber cores on a real database: the checks, a change racing a payment, the end of a
+// disconnection, the deletion as one unit and the card's lookup.
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "subscribers/subscriber_checks.h"
+#include "subscribers/subscriber_deletion.h"
+#include "subscribers/subscriber_lookup.h"
+#include "subscribers/subscriber_statements.h"
+#include "subscribers/subscriber_store.h"
+#include "tests/support/test_database.h"
+
+#include <QtTest>
+
+using subscribers::SubscriberStore;
+using testsupport::Fixture;
+
+class TestSubscriberCores : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+    Fixture::Place m_place{};
+
+    QVariant scalar(const QString& sql, const db::Params& p = {}) { return m_session->exec(sql, p).scalar(); }
+    // The stored row as the subscriber window reads it.
+    subscribers::SubscriberValues read(qint64 account) {
+        const db::Result r = m_session->exec(subscribers::sql::kSubscriber, {{"id_abonenta", account}});
+        subscribers::SubscriberValues v;
+        for (int c = 0; c < r.columnCount(); ++c)
+            v.insert(r.columnName(c), r.value(0, c));
+        return v;
+    }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_session = m_db->connect();
+        m_place = Fixture(*m_session).place(300);
+    }
+    void cleanup() {
+        m_session.reset();
+        m_db.reset();
+    }
+
+    void registrationChecksInOrder_data() {
+        QTest::addColumn<int>("missing"); // index of the empty field; -1: none
+        QTest::addColumn<QString>("message");
+        const char* messages[] = {"Выберите город",   "Выберите улицу",         "Выберите № дома",
+                                  "Выберите подъезд", "Введите номер квартиры", "Ввведите ФИО абонента",
+                                  "Введите тариф",    "Выберите льготу"};
+        for (int i = 0; i < 8; ++i)
+            QTest::newRow(messages[i]) << i << QString::fromUtf8(messages[i]);
+        QTest::newRow("complete") << -1 << QString();
+    }
+    void registrationChecksInOrder() {
+        QFETCH(int, missing);
+        QFETCH(QString, message);
+        subscribers::SubscriberInput in{"МОСКВА", "ТВЕРСКАЯ", "5", "1", "12", "ИВАНОВ", "ОБЫЧНЫЙ", "НЕТ"};
+        QString* fields[] = {&in.city,      &in.street, &in.house,  &in.entrance,
+                             &in.apartment, &in.fio,    &in.tariff, &in.benefit};
+        if (missing >= 0) {
+            *fields[missing] = QStringLiteral("  ");
+            // Later fields missing too: the first one is named.
+            for (int i = missing + 1; i < 8; ++i)
+                fields[i]->clear();
+        }
+        QCOMPARE(subscribers::SubscriberChecks::firstMissing(in), message);
+    }
+
+    void registrationWithAndWithoutTypedAccount() {
+        SubscriberStore store(*m_session);
+        subscribers::SubscriberValues v{{"id_podezd", m_place.entrance},
+                                        {"n_kvartiri", 7},
+                                        {"fio", "ПЕТРОВ"},
+                                        {"id_tarifa", m_place.tariff},
+                                        {"id_lgoti", m_place.benefit},
+                                        {"otkl", true},
+                                        {"summa", 0},
+                                        {"dolg", 0},
+                                        {"summa2", 0}};
+        const qint64 numbered = store.insert(v, false);
+        QVERIFY(numbered >= 100000);
+        // Disconnected without a date: from today; an empty d_otkl is 0.
+        QCOMPARE(scalar("select (data_otkl = korvel.today())::text || d_otkl from korvel.abonenti where "
+                        "id_abonenta = :a",
+                        {{"a", numbered}})
+                     .toString(),
+                 QStringLiteral("true0"));
+        v.insert("id_abonenta", 555001);
+        v.insert("n_kvartiri", 8);
+        QCOMPARE(store.insert(v, true), qint64(555001));
+        // The same account again, or the same apartment again: refused, nothing stored.
+        v.insert("n_kvartiri", 9);
+        QVERIFY_THROWS_EXCEPTION(db::Error, store.insert(v, true));
+        v.insert("id_abonenta", 555002);
+        v.insert("n_kvartiri", 8);
+        QVERIFY_THROWS_EXCEPTION(db::Error, store.insert(v, true));
+        QCOMPARE(scalar("select count(*) from korvel.abonenti").toInt(), 2);
+    }
+
+    // A payment recorded on another connection while the operator edits: a change that leaves the
+    // money alone keeps it; a change of the paid sum itself is refused as a whole.
+    void paymentDuringChangeSurvives_data() {
+        QTest::addColumn<QString>("field");    // the money column the operator changes; empty: none
+        QTest::addColumn<QString>("expected"); // summa|dolg|summa2|fio after the store
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("money untouched") << ""
+                                         << "150.00|20.00|5.00|СИДОРОВ" << true;
+        QTest::newRow("debt changed") << "dolg"
+                                      << "150.00|99.99|5.00|СИДОРОВ" << true;
+        QTest::newRow("paid sum changed") << "summa"
+                                          << "150.00|20.00|5.00|ПЕТРОВ" << false;
+    }
+    void paymentDuringChangeSurvives() {
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        QFETCH(bool, stored);
+        Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+        s.fio = "ПЕТРОВ";
+        s.summa = 50;
+        s.dolg = 20;
+        s.summa2 = 5;
+        const qint64 account = Fixture(*m_session).subscriber(s);
+        const subscribers::SubscriberValues before = read(account);
+
+        auto other = m_db->connect();
+        other->exec("update korvel.abonenti set summa = summa + 100 where id_abonenta = :a",
+                    {{"a", account}});
+
+        subscribers::SubscriberValues changed = before;
+        changed.insert("fio", "СИДОРОВ");
+        if (!field.isEmpty())
+            changed.insert(field, 99.99);
+        const auto outcome = SubscriberStore(*m_session).modify(account, changed, before);
+        QCOMPARE(outcome == SubscriberStore::Outcome::Stored, stored);
+        QCOMPARE(
+            scalar(
+                "select concat_ws('|', summa, dolg, summa2, fio) from korvel.abonenti where id_abonenta = :a",
+                {{"a", account}})
+                .toString(),
+            expected);
+    }
+
+    // Ending a disconnection adds its days once, whatever is stored afterwards.
+    void disconnectionDaysCountedOnce() {
+        Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+        s.disconnected = true;
+        s.disconnectedOn = QDate::currentDate().addDays(-10);
+        s.earlierDisconnectedDays = 5;
+        const qint64 account = Fixture(*m_session).subscriber(s);
+        m_session->exec("select set_config('korvel.today', current_date::text, false)");
+        SubscriberStore store(*m_session);
+        for (int i = 0; i < 2; ++i) {
+            subscribers::SubscriberValues v = read(account);
+            v.insert("otkl", false);
+            QCOMPARE(store.modify(account, v, read(account)), SubscriberStore::Outcome::Stored);
+            QCOMPARE(scalar("select d_otkl || '|' || coalesce(data_otkl::text, 'null') from korvel.abonenti "
+                            "where id_abonenta = :a",
+                            {{"a", account}})
+                         .toString(),
+                     QStringLiteral("15|null"));
+        }
+        // Disconnected again without a date: from today, no days added.
+        subscribers::SubscriberValues v = read(account);
+        v.insert("otkl", true);
+        QCOMPARE(store.modify(account, v, read(account)), SubscriberStore::Outcome::Stored);
+        QCOMPARE(scalar("select d_otkl || '|' || (data_otkl = korvel.today()) from korvel.abonenti where "
+                        "id_abonenta = :a",
+                        {{"a", account}})
+                     .toString(),
+                 QStringLiteral("15|true"));
+    }
+
+    void deletionIsOneUnit_data() {
+        QTest::addColumn<bool>("withRequest");
+        QTest::newRow("refused: a request refers to it") << true;
+        QTest::newRow("deleted with payments and its otkl row") << false;
+    }
+    void deletionIsOneUnit() {
+        QFETCH(bool, withRequest);
+        Fixture f(*m_session);
+        const qint64 account = f.subscriber(Fixture::subscriberIn(m_place));
+        Fixture::Subscriber other = Fixture::subscriberIn(m_place);
+        other.apartment = 2;
+        const qint64 neighbour = f.subscriber(other);
+        for (qint64 a : {account, account, neighbour})
+            f.payment(a, QDate(2024, 3, 1), 100);
+        m_session->exec("insert into korvel.otkl values (:a, 3)", {{"a", account}});
+        if (withRequest)
+            f.request(m_place.entrance, account);
+        const QString state =
+            QStringLiteral("select (select count(*) from korvel.oplata where id_abonenta = :a) || '|' || "
+                           "(select count(*) from korvel.otkl where id_abonenta = :a) || '|' || "
+                           "(select count(*) from korvel.abonenti where id_abonenta = :a) || '|' || (select "
+                           "count(*) from korvel.oplata)");
+        QCOMPARE(subscribers::SubscriberDeletion::remove(*m_session, account), !withRequest);
+        QCOMPARE(scalar(state, {{"a", account}}).toString(),
+                 withRequest ? QStringLiteral("2|1|1|3") : QStringLiteral("0|0|0|1"));
+        QVERIFY(!m_session->inTransaction());
+    }
+
+    void cardLookup_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found"); // the fio found; empty: none
+        QTest::newRow("name") << "КОЗЛОВ К.К."
+                              << "КОЗЛОВ К.К.";
+        QTest::newRow("account") << "700100"
+                                 << "КОЗЛОВ К.К.";
+        QTest::newRow("name in other letter case") << "Козлов К.К."
+                                                   << "";
+        QTest::newRow("part of a name") << "КОЗЛОВ"
+                                        << "";
+        QTest::newRow("account with a leading zero") << "0700100"
+                                                     << "";
+        QTest::newRow("a quote") << "' or ''='"
+                                 << "";
+        // A name that reads as another subscriber's account is found as the name first.
+        QTest::newRow("name before account") << "700102"
+                                             << "700102";
+    }
+    void cardLookup() {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        Fixture f(*m_session);
+        Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+        s.fio = "КОЗЛОВ К.К.";
+        s.account = 700100;
+        f.subscriber(s);
+        s.fio = "700102";
+        s.account = 700101;
+        s.apartment = 2;
+        f.subscriber(s);
+        s.fio = "ЛЕБЕДЕВ";
+        s.account = 700102;
+        s.apartment = 3;
+        f.subscriber(s);
+        const db::Result r = subscribers::SubscriberLookup::find(*m_session, text, false, 3);
+        QCOMPARE(r.rowCount(), found.isEmpty() ? 0 : 1);
+        if (!found.isEmpty()) {
+            QCOMPARE(r.value(0, "fio").toString(), found);
+            // One month in advance of 300 for three months: nothing charged yet, 900 to pay.
+            QCOMPARE(r.value(0, "kopl").toDouble(), 900.0);
+            QCOMPARE(r.value(0, "koplsh").toDouble(), 1000000900.0);
+        }
+    }
+};
+
+QTEST_MAIN(TestSubscriberCores)
+#include "test_subscriber_cores.moc"

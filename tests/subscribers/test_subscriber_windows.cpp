@@ -1,0 +1,580 @@
+// The subscriber window in its three modes, the card and the deletion dialog, driven through their
+// controls on a real database.
+#include "directories/install_windows.h"
+#include "platform/ui/db_check_box.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "subscribers/install_subscriber_windows.h"
+#include "subscribers/subscriber_card.h"
+#include "subscribers/subscriber_delete_dialog.h"
+#include "subscribers/subscriber_window.h"
+#include "tests/directories/window_harness.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+using shell::CommandId;
+using testsupport::Fixture;
+using testsupport::WindowHarness;
+
+namespace {
+
+const QString kDuplicate = QStringLiteral("Проверьте вводимый лицевой счет или сочетание подъезда с "
+                                          "квартирой. Вероятно такая запись уже существует");
+
+// Chooses the item with this text by the keyboard, as the operator does.
+void pick(QWidget* window, const QString& box, const QString& text) {
+    auto* combo = WindowHarness::child<QComboBox>(window, box);
+    QVERIFY2(combo && combo->findText(text) >= 0, qPrintable(box + ": " + text));
+    combo->setFocus();
+    if (combo->currentText() != text)
+        QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; combo->currentText() != text && i < combo->count(); ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentText(), text);
+}
+
+void typeInto(QWidget* window, const QString& edit, const QString& text) {
+    auto* e = WindowHarness::child<QLineEdit>(window, edit);
+    QVERIFY2(e, qPrintable(edit));
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    WindowHarness::type(e, text);
+}
+
+void press(QWidget* window, const QString& name) {
+    auto* b = WindowHarness::child<QAbstractButton>(window, name);
+    QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+}
+
+QString text(QWidget* window, const QString& name) {
+    if (auto* e = WindowHarness::child<QLineEdit>(window, name))
+        return e->text();
+    if (auto* c = WindowHarness::child<QComboBox>(window, name))
+        return c->currentText();
+    return WindowHarness::child<QLabel>(window, name)->text();
+}
+
+void copyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+}
+
+} // namespace
+
+class TestSubscriberWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowHarness> h;
+    subscribers::SubscriberWindows windows{};
+    int entrance1 = 0, entrance2 = 0, tariff = 0, benefit = 0, blankBenefit = 0;
+    qint64 petrov = 0;
+
+    qint64 count(const QString& sql) { return h->count(sql); }
+    // City, street, house and building of both entrances, then the entrance.
+    void chooseAddress(QWidget* w, const QString& entrance) {
+        pick(w, "DBLookupComboBox1", "МОСКВА");
+        pick(w, "DBLookupComboBox2", "ТВЕРСКАЯ");
+        pick(w, "DBLookupComboBox3", "5");
+        pick(w, "DBLookupComboBox4", "-");
+        pick(w, "DBLookupComboboxEh1", entrance);
+    }
+    void fillPerson(QWidget* w, const QString& apartment, const QString& fio, bool withBenefit = true) {
+        typeInto(w, "DBEditEh3", apartment);
+        typeInto(w, "DBEditEh2", fio);
+        pick(w, "DBLookupComboboxEh2", "ОБЫЧНЫЙ");
+        if (withBenefit)
+            pick(w, "DBLookupComboboxEh3", "НЕТ");
+    }
+
+private slots:
+    void init() {
+        h = std::make_unique<WindowHarness>();
+        auto f = h->fixture();
+        const int street = f.street(f.city("МОСКВА"), "ТВЕРСКАЯ");
+        entrance1 = f.entrance(street, 5, 1, QString(), "-");
+        entrance2 = f.entrance(street, 5, 2, QString(), "-");
+        h->session().exec(
+            "update korvel.podezd set data_nachisl = case n_podezda when 1 then date '2030-01-31' "
+            "else date '2031-06-30' end");
+        tariff = f.tariff(300, "ОБЫЧНЫЙ");
+        benefit = f.benefit(0, "НЕТ");
+        // A benefit without a description (the fixture names every benefit it makes).
+        blankBenefit = f.benefit(50);
+        h->session().exec("update korvel.lgota set opisanie = '' where id_lgoti = :l", {{"l", blankBenefit}});
+        Fixture::Subscriber s;
+        s.entrance = entrance1;
+        s.apartment = 1;
+        s.fio = "ПЕТРОВ";
+        s.tariff = tariff;
+        s.benefit = benefit;
+        s.summa = 50;
+        petrov = f.subscriber(s);
+        s.apartment = 2;
+        s.fio = "СИДОРОВ";
+        f.subscriber(s);
+        directories::installWindows(*h->context);
+        windows = subscribers::installSubscriberWindows(*h->context);
+        h->workstation->openLists();
+        QCOMPARE(h->workstation->subscribers().value(0, "fio").toString(), QStringLiteral("ПЕТРОВ"));
+    }
+    void cleanup() { h.reset(); }
+
+    // Registration typed key by key: two apartments of one entrance in a row, each in the main
+    // window's list at once; city, street, house and building are chosen once.
+    void registrationByKeysAndClicks() {
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        QCOMPARE(w, static_cast<QDialog*>(windows.editor));
+        QVERIFY(!WindowHarness::child<QWidget>(w, "DBEditEh19")->isVisible());
+        QVERIFY(!WindowHarness::child<QWidget>(w, "BitBtn3")->isVisible());
+        chooseAddress(w, "1");
+        fillPerson(w, "12", "иванов и.и.");
+        press(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Абонент добавлен успешно."));
+        QCOMPARE(h->scalar("select concat_ws('|', fio, n_kvartiri, data_zakld, summa, d_otkl, otkl) from "
+                           "korvel.abonenti "
+                           "where n_kvartiri = 12")
+                     .toString(),
+                 QStringLiteral("ИВАНОВ И.И.|12|2030-01-31|0.00|0|f"));
+        QVERIFY(h->workstation->subscribers().locate("fio", "ИВАНОВ И.И."));
+        // Ready for the next apartment of the same house.
+        QVERIFY(w->isVisible());
+        QCOMPARE(text(w, "DBLookupComboBox4"), QStringLiteral("-"));
+        QCOMPARE(text(w, "DBLookupComboboxEh1"), QString());
+        QCOMPARE(text(w, "DBEditEh3"), QString());
+        pick(w, "DBLookupComboboxEh1", "2");
+        fillPerson(w, "13", "ЖУКОВ");
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh2"), Qt::Key_Return);
+        QCOMPARE(h->scalar("select id_podezd || '|' || data_zakld from korvel.abonenti where n_kvartiri = 13")
+                     .toString(),
+                 QStringLiteral("%1|2031-06-30").arg(entrance2));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->workstation->subscribers().rowCount(), 3);
+        QCOMPARE(h->dialogs.messages().size(), 2);
+    }
+
+    void registrationChecksInOrder() {
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"Выберите город", [&] { pick(w, "DBLookupComboBox1", "МОСКВА"); }},
+            {"Выберите улицу", [&] { pick(w, "DBLookupComboBox2", "ТВЕРСКАЯ"); }},
+            {"Выберите № дома", [&] { pick(w, "DBLookupComboBox3", "5"); }},
+            {"Выберите подъезд",
+             [&] { pick(w, "DBLookupComboBox4", "-"), pick(w, "DBLookupComboboxEh1", "1"); }},
+            {"Введите номер квартиры", [&] { typeInto(w, "DBEditEh3", "9"); }},
+            {"Ввведите ФИО абонента", [&] { typeInto(w, "DBEditEh2", "ОРЛОВ"); }},
+            {"Введите тариф", [&] { pick(w, "DBLookupComboboxEh2", "ОБЫЧНЫЙ"); }},
+            {"Выберите льготу", [&] { pick(w, "DBLookupComboboxEh3", "НЕТ"); }},
+        };
+        for (const auto& [message, fix] : steps) {
+            press(w, "BitBtn1");
+            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.lastMessage().text, QString::fromUtf8(message));
+            QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
+            fix();
+        }
+        press(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(count("select count(*) from korvel.abonenti"), 3);
+        w->close();
+    }
+
+    // Each mode: stored, refused as a duplicate, refused without a benefit; a refusal keeps the
+    // window open with the input.
+    void storeInEachMode_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("apartment"); // typed; empty: left as it is
+        QTest::addColumn<bool>("withBenefit");
+        QTest::addColumn<QString>("message"); // empty: none but the success of mode A
+        QTest::addColumn<qint64>("subscribers");
+        QTest::addColumn<bool>("staysOpen");
+        const int a = int(CommandId::NewSubscriber), b = int(CommandId::NewSubscriberInEntrance),
+                  c = int(CommandId::EditSubscriber);
+        QTest::newRow("A stored") << a << "3" << true << "Абонент добавлен успешно." << qint64(3) << true;
+        QTest::newRow("A duplicate") << a << "2" << true << kDuplicate << qint64(2) << true;
+        QTest::newRow("A no benefit") << a << "3" << false << "Выберите льготу" << qint64(2) << true;
+        QTest::newRow("B stored") << b << "3" << true << "" << qint64(3) << false;
+        QTest::newRow("B duplicate") << b << "2" << true << kDuplicate << qint64(2) << true;
+        QTest::newRow("B no benefit") << b << "3" << false << "Ошибка сохранения" << qint64(2) << true;
+        QTest::newRow("C stored") << c << "3" << true << "" << qint64(2) << false;
+        QTest::newRow("C duplicate") << c << "2" << true << kDuplicate << qint64(2) << true;
+        QTest::newRow("C no benefit") << c << "3" << false << "Ошибка сохранения" << qint64(2) << true;
+    }
+    void storeInEachMode() {
+        QFETCH(int, command);
+        QFETCH(QString, apartment);
+        QFETCH(bool, withBenefit);
+        QFETCH(QString, message);
+        QFETCH(qint64, subscribers);
+        QFETCH(bool, staysOpen);
+        const auto id = CommandId(command);
+        QDialog* w = h->run(id);
+        QVERIFY(w && w->isVisible());
+        const bool change = id == CommandId::EditSubscriber;
+        QCOMPARE(WindowHarness::child<QWidget>(w, "DBLookupComboBox1")->isVisible(),
+                 id == CommandId::NewSubscriber);
+        if (id == CommandId::NewSubscriber)
+            chooseAddress(w, "1");
+        else
+            QCOMPARE(text(w, "DBText4"), QStringLiteral("1"));
+        if (change) {
+            QCOMPARE(text(w, "DBEditEh2"), QStringLiteral("ПЕТРОВ"));
+            typeInto(w, "DBEditEh3", apartment);
+            typeInto(w, "DBEditEh2", "ПЕТРОВА");
+            if (!withBenefit)
+                pick(w, "DBLookupComboboxEh3", "");
+        } else {
+            fillPerson(w, apartment, "ПЕТРОВА", withBenefit);
+        }
+        press(w, change || id == CommandId::NewSubscriberInEntrance ? "BitBtn3" : "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().text, message);
+        QCOMPARE(count("select count(*) from korvel.abonenti"), subscribers);
+        QCOMPARE(w->isVisible(), staysOpen);
+        const bool stored = message.isEmpty() || message.startsWith("Абонент");
+        QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВА' and n_kvartiri = 3"),
+                 stored ? 1 : 0);
+        if (stored && !change) // a new subscriber starts charging when its entrance's warranty ends
+            QCOMPARE(
+                h->scalar("select data_zakld::text from korvel.abonenti where fio = 'ПЕТРОВА'").toString(),
+                QStringLiteral("2030-01-31"));
+        if (!stored) {
+            QCOMPARE(text(w, "DBEditEh3"), apartment);
+            QCOMPARE(text(w, "DBEditEh2"), QStringLiteral("ПЕТРОВА"));
+            QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВ'"), 1);
+        }
+        w->close();
+        QVERIFY(!w->isVisible());
+        // Mode A's layout is back for the next opening.
+        QVERIFY(WindowHarness::child<QWidget>(w, "BitBtn1")->isHidden() == false);
+    }
+
+    // A disconnected apartment registered without a date is disconnected from today; a date
+    // the operator set is kept.
+    void registrationOfADisconnectedApartment_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<int>("daysBack"); // pressed Down on the day of the date after ticking
+        QTest::newRow("ticked with the mouse") << false << 0;
+        QTest::newRow("ticked by the keyboard") << true << 0;
+        QTest::newRow("date moved back a day") << false << 1;
+    }
+    void registrationOfADisconnectedApartment() {
+        QFETCH(bool, byKeyboard);
+        QFETCH(int, daysBack);
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        chooseAddress(w, "1");
+        fillPerson(w, "8", "ЛЬВОВ");
+        auto* box = WindowHarness::child<QCheckBox>(w, "DBCheckBoxEh1");
+        auto* date = WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh1");
+        if (byKeyboard) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        } else {
+            press(w, "DBCheckBoxEh1");
+            QCOMPARE(date->nullableDate(), QDate::currentDate());
+        }
+        QVERIFY(box->isChecked());
+        date->setFocus();
+        for (int i = 0; i < daysBack; ++i)
+            QTest::keyClick(date, Qt::Key_Down);
+        press(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->scalar("select otkl::text || '|' || data_otkl from korvel.abonenti where fio = 'ЛЬВОВ'")
+                     .toString(),
+                 QStringLiteral("true|") + QDate::currentDate().addDays(-daysBack).toString(Qt::ISODate));
+        // The next subscriber starts connected.
+        QVERIFY(!box->isChecked());
+        w->close();
+    }
+
+    // Mode C writes the money only where the operator changed it, and only over the value it read.
+    void paymentRecordedMeanwhileSurvives() {
+        auto other = h->database.connect();
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        QCOMPARE(windows.editor->record().fieldValue("summa").toDouble(), 50.0);
+        other->exec("update korvel.abonenti set summa = summa + 100 where id_abonenta = :a", {{"a", petrov}});
+        typeInto(w, "DBEditEh4", "ПОДЪЕЗД СО ДВОРА");
+        press(w, "BitBtn3");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select summa || '|' || n_phone from korvel.abonenti where id_abonenta = :a",
+                           {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("150.00|ПОДЪЕЗД СО ДВОРА"));
+
+        // The paid sum typed over a payment made meanwhile: nothing is written, the window reloads.
+        w = h->run(CommandId::EditSubscriber);
+        other->exec("update korvel.abonenti set summa = summa + 10 where id_abonenta = :a", {{"a", petrov}});
+        typeInto(w, "DBEditEh10", "0");
+        typeInto(w, "DBEditEh4", "ЗВОНИТЬ");
+        press(w, "BitBtn3");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(h->scalar("select summa || '|' || n_phone from korvel.abonenti where id_abonenta = :a",
+                           {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("160.00|ПОДЪЕЗД СО ДВОРА"));
+        QCOMPARE(windows.editor->record().fieldValue("summa").toDouble(), 160.0);
+        QCOMPARE(text(w, "DBEditEh4"), QStringLiteral("ПОДЪЕЗД СО ДВОРА"));
+        // Typed again on the fresh value, it is stored.
+        typeInto(w, "DBEditEh10", "0");
+        press(w, "BitBtn3");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select summa::text from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("0.00"));
+    }
+
+    // Untick, tick, untick with the mouse: the days of the disconnection are added once, and its
+    // row of the scratch table is renewed when the window closes.
+    void disconnectionSequenceCountedOnce() {
+        h->session().exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5 "
+                          "where id_abonenta = :a",
+                          {{"a", petrov}});
+        h->session().exec("insert into korvel.otkl values (:a, 10)", {{"a", petrov}});
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        QCOMPARE(text(w, "DBEditEh13"), QStringLiteral("10"));
+        auto* box = WindowHarness::child<ui::DbCheckBox>(w, "DBCheckBoxEh1");
+        QVERIFY(box->isChecked());
+        for (int i = 0; i < 3; ++i)
+            press(w, "DBCheckBoxEh1");
+        QVERIFY(!box->isChecked());
+        QVERIFY(WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh1")->isNull());
+        press(w, "BitBtn3");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select concat_ws('|', otkl, d_otkl, coalesce(data_otkl::text, 'null')) from "
+                           "korvel.abonenti "
+                           "where id_abonenta = :a",
+                           {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("f|15|null"));
+        QCOMPARE(count("select count(*) from korvel.otkl"), 0);
+
+        // Ticked by the keyboard: disconnected from today.
+        w = h->run(CommandId::EditSubscriber);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QCOMPARE(WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh1")->nullableDate(),
+                 QDate::currentDate());
+        press(w, "BitBtn3");
+        QCOMPARE(
+            h->scalar("select concat_ws('|', otkl, d_otkl, data_otkl = current_date) from korvel.abonenti "
+                      "where id_abonenta = :a",
+                      {{"a", petrov}})
+                .toString(),
+            QStringLiteral("t|15|t"));
+        QCOMPARE(count("select count(*) from korvel.otkl"), 1);
+    }
+
+    // Moving a subscriber to another entrance asks before moving its charge start.
+    void moveAsksForTheChargeStart_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("OK") << true << "2031-06-30";
+        QTest::newRow("Cancel") << false << "2024-01-15";
+    }
+    void moveAsksForTheChargeStart() {
+        QFETCH(bool, ok);
+        QFETCH(QString, start);
+        h->session().exec("update korvel.abonenti set data_zakld = '2024-01-15' where id_abonenta = :a",
+                          {{"a", petrov}});
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        QVERIFY(WindowHarness::child<QWidget>(w, "DBText1")->isVisible());
+        press(w, "BitBtn4");
+        QVERIFY(WindowHarness::child<QWidget>(w, "DBLookupComboBox1")->isVisible());
+        h->dialogs.answerQuestion(ok);
+        chooseAddress(w, "2");
+        QVERIFY(h->dialogs.lastMessage().question);
+        QCOMPARE(h->dialogs.lastMessage().text,
+                 QStringLiteral("Установить дату начала начислений по новому подъезду (30.06.2031)?"));
+        press(w, "BitBtn3");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(
+            h->scalar("select id_podezd || '|' || data_zakld from korvel.abonenti where id_abonenta = :a",
+                      {{"a", petrov}})
+                .toString(),
+            QStringLiteral("%1|%2").arg(entrance2).arg(start));
+        QCOMPARE(h->dialogs.messages().size(), 1);
+    }
+
+    // A tariff added through the window's "+" can be chosen at once.
+    void plusOpensTheTariffsWindow() {
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        QDialog* tariffs = nullptr;
+        h->dialogs.onNextModal([&](QDialog* d) {
+            tariffs = d;
+            h->fixture().tariff(450, "ЛИФТ");
+            d->close();
+            return int(QDialog::Accepted);
+        });
+        press(w, "AddTariffButton");
+        QCOMPARE(tariffs, h->run(CommandId::Tariffs));
+        tariffs->close();
+        pick(w, "DBLookupComboboxEh2", "ЛИФТ");
+        w->close();
+    }
+
+    // "Печать" prints the contract of the subscriber just stored: it is made the main window's
+    // current subscriber and the contract command runs; without that command the button is off.
+    void printMakesTheStoredSubscriberCurrent() {
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        QVERIFY(!WindowHarness::child<QWidget>(w, "Button1")->isEnabled());
+        w->close();
+        QStringList printed;
+        h->commands.add(CommandId::Contract, [&] {
+            db::DataSet& main = h->workstation->subscribers();
+            printed << main.value(main.currentRow(), "fio").toString();
+        });
+        w = h->run(CommandId::NewSubscriber);
+        QVERIFY(!WindowHarness::child<QWidget>(w, "Button1")->isEnabled());
+        chooseAddress(w, "2");
+        fillPerson(w, "4", "ЗАЙЦЕВ");
+        press(w, "BitBtn1");
+        press(w, "Button1");
+        QCOMPARE(printed, QStringList{"ЗАЙЦЕВ"});
+        QCOMPARE(
+            h->workstation->entrances().value(h->workstation->entrances().currentRow(), "id_podezd").toInt(),
+            entrance2);
+        w->close();
+        // Changing a subscriber prints that subscriber.
+        h->workstation->entrances().locate("id_podezd", entrance1);
+        w = h->run(CommandId::EditSubscriber);
+        press(w, "Button1");
+        QCOMPARE(printed, (QStringList{"ЗАЙЦЕВ", "ПЕТРОВ"}));
+        w->close();
+    }
+
+    // An entrance added while the window is open (in the entrance editor) can be chosen at once.
+    void newEntranceShowsAtOnce() {
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        chooseAddress(w, "1");
+        const int street =
+            h->scalar("select id_street from korvel.podezd where id_podezd = :p", {{"p", entrance1}}).toInt();
+        h->fixture().entrance(street, 5, 3, QString(), "-");
+        h->workstation->notifyEntrancesChanged();
+        pick(w, "DBLookupComboboxEh1", "3");
+        w->close();
+    }
+
+    void manualAccountNumbers() {
+        h->workstation->settings().setCheckBox(93, true);
+        h->workstation->applySettings();
+        QDialog* w = h->run(CommandId::NewSubscriberInEntrance);
+        QVERIFY(WindowHarness::child<QWidget>(w, "DBEditEh19")->isVisible());
+        typeInto(w, "DBEditEh19", QString::number(petrov));
+        fillPerson(w, "7", "ГУСЕВ");
+        press(w, "BitBtn3");
+        QCOMPARE(h->dialogs.lastMessage().text, kDuplicate);
+        typeInto(w, "DBEditEh19", "424242");
+        press(w, "BitBtn3");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select fio from korvel.abonenti where id_abonenta = 424242").toString(),
+                 QStringLiteral("ГУСЕВ"));
+        // Changing a subscriber never offers its account number.
+        w = h->run(CommandId::EditSubscriber);
+        QVERIFY(!WindowHarness::child<QWidget>(w, "DBEditEh19")->isVisible());
+        w->close();
+    }
+
+    void cardFindsByNameOrAccount_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("account") << "ACCOUNT" << true;
+        QTest::newRow("name") << "СИДОРОВ" << true;
+        QTest::newRow("other letter case") << "Сидоров" << false;
+    }
+    void cardFindsByNameOrAccount() {
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        const qint64 sidorov =
+            h->scalar("select id_abonenta from korvel.abonenti where fio = 'СИДОРОВ'").toLongLong();
+        if (search == "ACCOUNT")
+            search = QString::number(sidorov);
+        subscribers::TForm5* card = windows.card;
+        card->openFor(search);
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->windowTitle(), found ? QStringLiteral("Абонент") : QStringLiteral("Ошибка"));
+        QCOMPARE(WindowHarness::child<QWidget>(card, "Label7")->isVisible(), !found);
+        QCOMPARE(WindowHarness::child<QWidget>(card, "Button2")->isVisible(), found);
+        if (found) {
+            QCOMPARE(text(card, "id_abonenta"), QString::number(sidorov));
+            QCOMPARE(text(card, "fio"), QStringLiteral("СИДОРОВ"));
+            QCOMPARE(text(card, "street"), QStringLiteral("ТВЕРСКАЯ"));
+            QCOMPARE(text(card, "nlk"), QStringLiteral("2"));
+        }
+        QTest::keyClick(card, Qt::Key_Return);
+        QVERIFY(!card->isVisible());
+    }
+
+    // The notice: a missing template is reported with its reason; with the templates in place
+    // the preview shows the subscriber's notice.
+    void cardNotice() {
+        subscribers::TForm5* card = windows.card;
+        card->openFor(QString::number(petrov));
+        press(card, "Button2");
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h->dialogs.lastMessage().text.contains("Квитанция.fr3"),
+                 qPrintable(h->dialogs.lastMessage().text));
+        const int messages = h->dialogs.messages().size();
+
+        copyTree(QCoreApplication::applicationDirPath() + "/report", h->workstation->reportDir());
+        press(card, "Button2");
+        QCOMPARE(h->dialogs.messages().size(), messages);
+        QDialog* preview = h->dialogs.modalWindows().last();
+        QCOMPARE(preview->objectName(), QStringLiteral("NoticePreview"));
+        preview->close();
+        card->close();
+    }
+
+    // Through the real modal loop: Enter answers "НЕТ"; "ДА" is refused while a request refers
+    // to the subscriber and deletes everything of it once none does.
+    void deletionThroughTheModalLoop() {
+        auto f = h->fixture();
+        f.payment(petrov, QDate(2024, 2, 1), 100);
+        f.payment(petrov, QDate(2024, 3, 1), 100);
+        const int request = f.request(entrance1, petrov);
+        subscribers::TForm13* d = windows.deletion;
+        auto run = [&](std::function<void()> input) {
+            QTimer::singleShot(0, d, input);
+            return d->exec();
+        };
+        QCOMPARE(run([d] {
+                     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d,
+                                     Qt::Key_Return);
+                 }),
+                 int(QDialog::Rejected));
+        QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
+
+        run([d] {
+            QCOMPARE(WindowHarness::child<QLabel>(d, "DBText1")->text(),
+                     QString::number(d->subscriber().value(0, 0).toLongLong()));
+            press(d, "Button1");
+        });
+        QVERIFY(!d->isVisible());
+        QCOMPARE(h->dialogs.lastMessage().text,
+                 QStringLiteral(" Удаление данного абонента невозможно!\n Обратитесь к администратору! "));
+        QCOMPARE(count("select count(*) from korvel.oplata"), 2);
+        QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
+
+        h->session().exec("delete from korvel.zayavka where id_zayavki = :z", {{"z", request}});
+        run([d] { press(d, "Button1"); });
+        QCOMPARE(count("select count(*) from korvel.oplata"), 0);
+        QCOMPARE(count("select count(*) from korvel.abonenti"), 1);
+        QCOMPARE(h->workstation->subscribers().rowCount(), 1);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestSubscriberWindows)
+#include "test_subscriber_windows.moc"
