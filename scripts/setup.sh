@@ -5,11 +5,13 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6svg6
+    qt6-translations-l10n
     libpq-dev postgresql postgresql-client
     libzint-dev libshp-dev
     fonts-dejavu-core fonts-liberation
     poppler-utils zbar-tools
     locales xvfb xauth
+    git clang-format
 )
 
 missing=()
@@ -21,10 +23,17 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+clusters() { pg_lsclusters -h 2>/dev/null | awk '{ print $1 "/" $2 }' || true; }
+
 if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
+    before=$(clusters)
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # A cluster the installation just created is the scripts' own: run.sh may give it the password.
+    for c in $(clusters); do
+        grep -qxF "$c" <<<"$before" || as_root touch "/etc/postgresql/$c/created-by-korvel"
+    done
 fi
 
 # The interface and the tests run in a Russian locale.

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. The exit status is the tests'.
+# Sets up, builds and runs every test on the tests' own throwaway database cluster (never the
+# server of the user's register). The exit status is the tests'. Extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/setup.sh"
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_WERROR=ON >/dev/null
 cmake --build "$build"
 
 # shellcheck source=scripts/db.sh
 source "$root/scripts/db.sh"
-ensure_server
-ensure_database my
-"$build/bin/korvelctl" init-db >/dev/null
+ensure_test_cluster
+# Every program connects through the "korvel" service, here the tests' cluster; a service of the
+# user's own (in ~/.pg_service.conf) is not read.
+use_test_service "$build/pg_service.conf"
 
-# Every database test clones the template, made afresh from the schema each run.
-make_template "$build/bin/korvelctl"
+# Every database test clones the template, made afresh from the schema each run; its name is
+# this checkout's, so that test runs of several checkouts can share the cluster.
+make_template "$build/bin/korvelctl" \
+    "${KORVEL_TEMPLATE_DB:-korvel_template_$(echo -n "$root" | md5sum | cut -c1-8)}"
 
 export QT_QPA_PLATFORM=offscreen LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 cd "$build"

@@ -6,6 +6,7 @@
 #include "app/windows/main_window.h"
 #include "platform/db/error.h"
 #include "platform/ui/qt_dialogs.h"
+#include "platform/ui/qt_translations.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -13,6 +14,8 @@
 int main(int argc, char** argv) {
     app::GuardedApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // Qt's own dialogs (colour, file) in Russian; without the translations they stay English.
+    ui::installQtTranslations(application);
     const QString appDir = QCoreApplication::applicationDirPath();
 
     // The one session, with the fixed settings. A server that cannot be reached ends the program

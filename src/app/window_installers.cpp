@@ -5,6 +5,7 @@
 #include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
 #include "directories/install_windows.h"
+#include "export/install_export_windows.h"
 #include "requests/install_request_windows.h"
 #include "subscribers/install_entrance_windows.h"
 #include "subscribers/install_subscriber_windows.h"
@@ -22,6 +23,7 @@ void installWindows(const shell::ShellContext& context) {
                          &subscribers::TForm5::openFor);
     requests::installRequestWindows(context);
     SettingsDialog::install(context);
+    bankexport::installExportWindows(context);
 }
 
 } // namespace app

@@ -107,8 +107,12 @@ DirectoryDescription benefits() {
     s.gridName = QStringLiteral("DBGridEh1");
     s.columns = {{QStringLiteral("znachl"), QStringLiteral("Понижающий коэф.")},
                  {QStringLiteral("opisanie"), QStringLiteral("Описание понижающего коэффициента")}};
-    s.fields = {entry(QStringLiteral("znachl"), 1, QStringLiteral("Введите понижающий коэффициент в %"),
-                      EntryKind::WholeNumber, 0),
+    EntryField percent = entry(QStringLiteral("znachl"), 1, QStringLiteral("Введите понижающий коэффициент в %"),
+                               EntryKind::WholeNumber, 0);
+    // More than 100 % would make the monthly charge negative.
+    percent.minimum = 0;
+    percent.maximum = 100;
+    s.fields = {percent,
                 entry(QStringLiteral("opisanie"), 2, QStringLiteral("Введите описание льготы"), EntryKind::Text, 40)};
     s.addHint = QStringLiteral("Добавить льготу в базу");
     s.deleteHint = QStringLiteral("Удалить выбранную запись");

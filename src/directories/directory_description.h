@@ -10,7 +10,8 @@ namespace directories {
 enum class EntryKind {
     Text,        // any characters, forced to capitals; stored as typed
     WholeNumber, // digits only; the server reads the digits as an integer
-    Money,       // digits and one comma; "250,50" is stored as 250.50 exactly
+    Money,       // digits and commas; "250,50" is stored as 250.50 exactly, a text that is not
+                 // one amount to the kopeck ("1,2,3", "1,999") is refused with the empty-value message
 };
 
 struct EntryField {
@@ -22,6 +23,10 @@ struct EntryField {
     EntryKind kind = EntryKind::Text;
     bool boundUpperCase = true; // the bound edit forces capitals
     int maxLength = 0;          // the column's length; 0 for numbers
+    // A whole number outside minimum..maximum is refused with the empty-value message, when
+    // adding and when a change is stored; maximum < minimum: no range.
+    int minimum = 0;
+    int maximum = -1;
 };
 
 struct DirectoryColumn {
@@ -54,7 +59,7 @@ struct DirectoryDescription {
 
     QString addHint, deleteHint;
 
-    QString emptyMessage;     // "+" with an empty first entry field
+    QString emptyMessage;     // "+" with an empty first entry field, or a value that cannot be stored
     QString duplicateMessage; // any failure while adding
     QString deleteMessage;    // any failure while deleting; empty: shown with the server's text
     QString changeWarning;    // shown (caption "Внимание!!!") before a change starts; empty: none

@@ -8,6 +8,8 @@
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/money_line_edit.h"
+#include "platform/ui/single_line.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,7 +32,7 @@ ui::KeyFilter::Keys keysOf(EntryKind kind) {
     case EntryKind::WholeNumber:
         return ui::KeyFilter::Keys::Digits;
     case EntryKind::Money:
-        return ui::KeyFilter::Keys::DigitsComma;
+        return ui::KeyFilter::Keys::DigitsCommas;
     case EntryKind::Text:
         break;
     }
@@ -89,14 +91,16 @@ void DirectoryWindow::build() {
         const EntryField& f = m_description.fields[i];
         auto* label = new QLabel(f.label, this);
         label->setObjectName(f.labelName);
-        auto* entry = new QLineEdit(this);
+        QLineEdit* entry = f.kind == EntryKind::Money ? new ui::MoneyLineEdit(this) : new QLineEdit(this);
         entry->setObjectName(f.entryName);
-        ui::KeyFilter::install(entry, keysOf(f.kind), f.kind == EntryKind::Text);
+        if (f.kind != EntryKind::Money)
+            ui::KeyFilter::install(entry, keysOf(f.kind), f.kind == EntryKind::Text);
         if (f.maxLength > 0)
             entry->setMaxLength(f.maxLength);
         auto* bound = new ui::DbLineEdit(this);
         bound->setObjectName(f.boundName);
         bound->setKeys(keysOf(f.kind));
+        bound->setMoney(f.kind == EntryKind::Money);
         bound->setUpperCase(f.boundUpperCase);
         if (f.maxLength > 0)
             bound->setMaxLength(f.maxLength);
@@ -128,6 +132,8 @@ void DirectoryWindow::build() {
     }
     buttons->addStretch();
     top->addLayout(buttons);
+    // Enter in an entry field adds (or stores the change): "+" is the window's default.
+    setDefaultButton(plus);
     connect(plus, &QPushButton::clicked, this, &DirectoryWindow::add);
     connect(minus, &QPushButton::clicked, this, &DirectoryWindow::removeSelected);
     connect(change, &QPushButton::clicked, this, &DirectoryWindow::startChange);
@@ -155,7 +161,7 @@ void DirectoryWindow::clearEntries() {
 }
 
 QVariant DirectoryWindow::entryValue(int field) const {
-    const QString text = m_entries[field]->text();
+    const QString text = ui::enteredText(m_entries[field]);
     switch (m_description.fields[field].kind) {
     case EntryKind::Text:
         return text.toUpper();
@@ -163,10 +169,28 @@ QVariant DirectoryWindow::entryValue(int field) const {
         // The digits as typed; the server reads them as an integer (and refuses what does not fit).
         return text;
     case EntryKind::Money:
-        // The typed decimal as text, so that the server stores exactly the kopecks typed.
-        return QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+        // The amount as exact decimal text, so that the server stores exactly the kopecks typed.
+        if (const std::optional<model::Money> amount = ui::MoneyLineEdit::read(text))
+            return amount->toFileString();
+        return text;
     }
     return text;
+}
+
+bool DirectoryWindow::storable(const QVector<QLineEdit*>& edits) const {
+    for (int i = 0; i < m_description.fields.size(); ++i) {
+        const EntryField& f = m_description.fields[i];
+        const QString text = ui::enteredText(edits[i]);
+        if (f.kind == EntryKind::Money && !ui::MoneyLineEdit::read(text))
+            return false;
+        if (f.kind == EntryKind::WholeNumber && f.maximum >= f.minimum && !text.isEmpty()) {
+            bool ok = false;
+            const int v = text.toInt(&ok);
+            if (!ok || v < f.minimum || v > f.maximum)
+                return false;
+        }
+    }
+    return true;
 }
 
 void DirectoryWindow::setLinkValue() {
@@ -179,8 +203,12 @@ void DirectoryWindow::setLinkValue() {
 void DirectoryWindow::add() {
     db::DataSet& list = *m_list;
     if (list.state() == db::DataSetState::Edit) {
-        // A change is pending: store it. A refusal is shown with the server's text and the
-        // change stays on screen to be corrected.
+        // A change is pending: store it. A value that cannot be stored, or a refusal (shown with
+        // the server's text), leaves the change on screen to be corrected.
+        if (!storable(QVector<QLineEdit*>(m_bound.cbegin(), m_bound.cend()))) {
+            dialogs().message(kError, m_description.emptyMessage);
+            return;
+        }
         try {
             setLinkValue();
             list.post();
@@ -191,7 +219,14 @@ void DirectoryWindow::add() {
         setBoundEditsVisible(false);
         return;
     }
-    if (m_entries.first()->text().isEmpty()) {
+    if (ui::enteredText(m_entries.first()).isEmpty()) {
+        dialogs().message(kError, m_description.emptyMessage);
+        setBoundEditsVisible(false);
+        return;
+    }
+    // A value that cannot be stored as typed ("1,2,3", "1,999", a benefit of 150 %): the field's
+    // message, and the entries stay to be corrected.
+    if (!storable(m_entries)) {
         dialogs().message(kError, m_description.emptyMessage);
         setBoundEditsVisible(false);
         return;

@@ -56,6 +56,9 @@ private:
     void setBoundEditsVisible(bool visible);
     void clearEntries();
     QVariant entryValue(int field) const;
+    // Whether the texts of these edits (the entry fields, or the bound edits of a change) can be
+    // stored: every amount reads exactly, every whole number lies in its range.
+    bool storable(const QVector<QLineEdit*>& edits) const;
     void setLinkValue();
 
     DirectoryDescription m_description;

@@ -73,6 +73,8 @@ void TForm26::setAllEntrancesMode(bool all) {
     m_singleOk->setVisible(!all);
     m_allLabel->setVisible(all);
     m_allOk->setVisible(all);
+    // Enter in the date stores it, for the entrance or for all, whichever form is shown.
+    setDefaultButton(all ? m_allOk : m_singleOk);
 }
 
 void TForm26::followCurrentEntrance() {

@@ -13,6 +13,8 @@ namespace ui {
 class DbDateEdit;
 }
 
+class QPushButton;
+
 namespace subscribers {
 
 // Notice printing sets the dialog's date (which puts the current entrance's record into edit
@@ -47,7 +49,8 @@ private:
 
     std::unique_ptr<db::DataSet> m_record;
     ui::DbDateEdit* m_date = nullptr;
-    QWidget *m_singleLabel = nullptr, *m_singleOk = nullptr, *m_allLabel = nullptr, *m_allOk = nullptr;
+    QWidget *m_singleLabel = nullptr, *m_allLabel = nullptr;
+    QPushButton *m_singleOk = nullptr, *m_allOk = nullptr;
     bool m_all = false;
 };
 

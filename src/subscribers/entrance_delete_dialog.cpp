@@ -26,10 +26,8 @@ TForm9::TForm9(const shell::ShellContext& context)
     label->setObjectName(QStringLiteral("Label1"));
     auto* yes = new QPushButton(QStringLiteral("Да"), this);
     yes->setObjectName(QStringLiteral("Button1"));
-    yes->setAutoDefault(false);
     auto* no = new QPushButton(QStringLiteral("Нет"), this);
     no->setObjectName(QStringLiteral("Button2"));
-    no->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(yes);
@@ -37,6 +35,8 @@ TForm9::TForm9(const shell::ShellContext& context)
     auto* top = new QVBoxLayout(this);
     top->addWidget(label);
     top->addLayout(buttons);
+    // Enter answers "Нет": deleting takes a deliberate click (or Enter on "Да" itself).
+    setDefaultButton(no);
     connect(yes, &QPushButton::clicked, this, &TForm9::deleteEntrance);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
 }

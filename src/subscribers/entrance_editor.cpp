@@ -146,6 +146,8 @@ void TForm8::build() {
     top->addLayout(form);
     top->addLayout(buttons);
 
+    // Enter in a field stores the entrance, once.
+    setDefaultButton(storeButton);
     connect(storeButton, &QPushButton::clicked, this, &TForm8::store);
     connect(clearButton, &QPushButton::clicked, this, &TForm8::startNewEntrance);
     connect(m_cityBox, &ui::DbLookupCombo::keyChosen, this, &TForm8::onCityChosen);

@@ -377,7 +377,7 @@ private slots:
         QVERIFY(!shell.grid("DBGridEh1")->isColumnVisible("n_phone"));
         QVERIFY(shell.grid("DBGridEh1")->isColumnVisible("fio")); // a fresh workstation hides nothing else
         QVERIFY(!shell.grid("DBGridEh2")->isColumnVisible("name"));
-        QVERIFY(shell.grid("DBGridEh2")->isColumnVisible("parol"));
+        QVERIFY(!shell.grid("DBGridEh2")->isColumnVisible("parol")); // the door codes stay hidden
         QCOMPARE(shell.label("Label13"), QStringLiteral("3 месяца"));
         QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
         QCOMPARE(shell.ws.subscribers().fieldValue("some_value").toDouble(), 900.0);

@@ -134,14 +134,16 @@ private slots:
         QCOMPARE(raw(section, key), written);
     }
 
-    // A fresh workstation: every column box shows checked and closing writes 1 for it, the
-    // charging mode shows charging in arrears and keeps it, the other switches 0; the grids then
-    // still show every column, and the settings are applied once.
+    // A fresh workstation: every column box shows its column's default (checked, but the door
+    // codes unchecked) and closing writes it, the charging mode shows charging in arrears and
+    // keeps it, the other switches 0; the grids then show what they showed, and the settings are
+    // applied once.
     void freshWorkstationKeepsColumns() {
         QSignalSpy applied(m_ws.get(), &app::Workstation::settingsApplied);
         auto d = open();
         QCOMPARE(m_dialogs->messages().size(), 0);
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox1")->isChecked());
+        QVERIFY(!child<QCheckBox>(d.get(), "CheckBox22")->isChecked()); // "Пароль"
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
         QCOMPARE(raw("ComboBoxs", "ComboBox1"), kMissing); // showing writes nothing
         d->close();
@@ -150,6 +152,8 @@ private slots:
             const QString key = QStringLiteral("CheckBox%1").arg(n);
             if (n == 92)
                 QCOMPARE(raw("CheckBoxsnast", key), kMissing);
+            else if (n == 22)
+                QVERIFY2(raw("CheckBoxsnast", key) == "0" && !m_ws->settings().columnVisible(n), qPrintable(key));
             else if (n == 64)
                 QCOMPARE(raw("CheckBoxsnast", key), QStringLiteral("1"));
             else if (WorkstationSettings::isColumnCheckBox(n))
@@ -207,6 +211,15 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("255"));
         QCOMPARE(raw("Edits", "Edit2"), kMissing);
         QCOMPARE(changed.size(), 0);
+        // Enter on a colour of the list takes it too, and does nothing else: the dialog stays.
+        const int files = int(m_dialogs->fileRequests().size());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(edit->text(), QString::number(list->currentItem()->data(Qt::UserRole).toInt()));
+        QVERIFY(edit->text() != QStringLiteral("255"));
+        QVERIFY(d->isVisible());
+        QCOMPARE(int(m_dialogs->fileRequests().size()), files); // not the logo's "Выбрать"
 
         edit->setText(QStringLiteral("65280"));
         QTest::mouseClick(child<QPushButton>(d.get(), "BitBtn1"), Qt::LeftButton);

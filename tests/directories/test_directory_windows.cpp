@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QClipboard>
 #include <QtTest>
 
 using shell::CommandId;
@@ -162,7 +163,8 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("tariff value: digits and one comma") << CommandId::Tariffs << "Edit1" << "1a2,5,0 " << "12,50";
+        // A second comma stays, for the reading to refuse (see refusedValues), rather than vanish.
+        QTest::newRow("tariff value: digits and commas") << CommandId::Tariffs << "Edit1" << "1a2,5,0 " << "12,5,0";
         QTest::newRow("benefit: digits only") << CommandId::Benefits << "Edit1" << "1a2,5-" << "125";
         QTest::newRow("tariff description: capitals") << CommandId::Tariffs << "Edit2" << "льготный 1" << "ЛЬГОТНЫЙ 1";
         QTest::newRow("city: capitals") << CommandId::Cities << "Edit1" << "москва" << "МОСКВА";
@@ -452,6 +454,74 @@ private slots:
         streets->close();
         QCOMPARE(changed.count(), 2);
         QCOMPARE(h->workstation->streets().rowCount(), 1);
+    }
+
+    // Enter in the entry field adds through "+" once; a value that cannot be stored as typed is
+    // refused with the field's message and stays to be corrected.
+    void refusedValues_data() {
+        QTest::addColumn<CommandId>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("check"); // counts the rows the value would give
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        const QString tariff = QStringLiteral("select count(*) from korvel.tarifi where znachenie = %1");
+        const QString benefit = QStringLiteral("select count(*) from korvel.lgota where znachl = %1");
+        const QString tariffMessage = QStringLiteral("Введите или измените значение тарифа в рублях!");
+        const QString benefitMessage = QStringLiteral("Введите или измените значение льготы в %!");
+        QTest::newRow("tariff 250,50") << CommandId::Tariffs << "250,50" << tariff.arg("250.50") << "";
+        QTest::newRow("tariff with a second comma") << CommandId::Tariffs << "1,2,3" << tariff.arg("1.23") << tariffMessage;
+        QTest::newRow("tariff with a third decimal") << CommandId::Tariffs << "1,999" << tariff.arg("2") << tariffMessage;
+        QTest::newRow("benefit of 100 %") << CommandId::Benefits << "100" << benefit.arg(100) << "";
+        QTest::newRow("benefit of 150 %") << CommandId::Benefits << "150" << benefit.arg(150) << benefitMessage;
+    }
+    void refusedValues() {
+        QFETCH(CommandId, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, check);
+        QFETCH(QString, refusal);
+        QDialog* w = h->run(action);
+        auto* edit1 = WindowHarness::child<QLineEdit>(w, "Edit1");
+        edit1->setFocus();
+        QTest::keyClicks(edit1, typed);
+        const int messages = h->dialogs.messages().size();
+        QTest::keyClick(edit1, Qt::Key_Return);
+        if (refusal.isEmpty()) {
+            QCOMPARE(h->dialogs.messages().size(), messages);
+            QCOMPARE(h->count(check), 1);
+            QVERIFY(edit1->text().isEmpty());
+        } else {
+            QCOMPARE(h->dialogs.messages().size(), messages + 1);
+            QCOMPARE(h->dialogs.lastMessage().text, refusal);
+            QCOMPARE(h->count(check), 0);
+            QCOMPARE(edit1->text(), typed);
+        }
+        w->close();
+    }
+
+    // A change to a benefit outside 0..100 % is refused the same way and stays on screen.
+    void benefitChangeOutsideRangeRefused() {
+        prepareRows(*h);
+        QDialog* w = h->run(CommandId::Benefits);
+        QVERIFY(WindowHarness::selectRow(listGrid(w), "СТАРАЯ", 1));
+        WindowHarness::click(w, "BitBtn3");
+        auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
+        bound->selectAll();
+        QTest::keyClicks(bound, "150");
+        QTest::keyClick(bound, Qt::Key_Return);
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Введите или измените значение льготы в %!"));
+        QCOMPARE(h->count("select count(*) from korvel.lgota where znachl = 10"), 1);
+        QVERIFY(bound->isVisible());
+        w->close();
+    }
+
+    // A name pasted with a line break and blanks around it is stored on one line, trimmed.
+    void pastedNameStoredOnOneLine() {
+        QDialog* w = h->run(CommandId::Cities);
+        auto* edit1 = WindowHarness::child<QLineEdit>(w, "Edit1");
+        QGuiApplication::clipboard()->setText(QStringLiteral("  тверь\nпсков  "));
+        QTest::keyClick(edit1, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(edit1, Qt::Key_Return);
+        QCOMPARE(h->count("select count(*) from korvel.gorod where city = 'ТВЕРЬ ПСКОВ'"), 1);
+        w->close();
     }
 };
 

@@ -1,14 +1,17 @@
 // Commands of the administration tool; each returns the process exit status.
 #pragma once
 
+#include "platform/db/connection_settings.h"
+
 #include <QMultiMap>
 #include <QStringList>
 
 namespace korvelctl {
 
-// Arguments common to every command: "--database NAME" (default "my").
+// Arguments common to every command: "--database NAME" (default "my", or the database of the
+// korvel service).
 struct CommonOptions {
-    QString database = QStringLiteral("my");
+    QString database = db::ConnectionSettings().database;
 };
 
 // Reads "--name value" pairs and bare flags; an unknown option or a missing value is an error
@@ -39,5 +42,6 @@ int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
 int runPay(const QStringList& args);
 int runArchive(const QStringList& args);
+int runExport(const QStringList& args);
 
 } // namespace korvelctl

@@ -11,7 +11,7 @@ int runInitDb(const QStringList& args) {
     ArgumentReader a(args, {}, {});
     if (!a.ok())
         return usageError(a.error());
-    db::Session session(a.value(QStringLiteral("--database"), QStringLiteral("my")));
+    db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
     const QStringList applied = model::SchemaInstaller(session).upgrade();
     QTextStream out(stdout);

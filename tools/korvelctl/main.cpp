@@ -22,6 +22,9 @@ const Command kCommands[] = {
     {"report", korvelctl::runReport, "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
     {"pay", korvelctl::runPay, "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]: record one payment"},
     {"archive", korvelctl::runArchive, "archive the payment register under today's month"},
+    {"export", korvelctl::runExport,
+     "[--city ID] [--months 1|3|6|12] [--advance | --arrears] (--sber | --lines FILE.sxt --header FILE.zag "
+     "[--decimal C]) --out FILE: the subscriber register for a bank"},
 };
 
 int usage() {

@@ -68,7 +68,7 @@ int runReport(const QStringList& args) {
 
     const QStringList statements = a.values(QStringLiteral("--sql"));
     db::ConnectionSettings settings;
-    settings.database = a.value(QStringLiteral("--database"), QStringLiteral("my"));
+    settings.database = a.value(QStringLiteral("--database"), CommonOptions().database);
     db::Session session(settings);
     if (!statements.isEmpty()) {
         session.open();

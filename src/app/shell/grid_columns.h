@@ -37,7 +37,8 @@ public:
     static const QVector<SettingsColumn>& requests();        // TForm40, DBGridEh2
     static const QVector<SettingsColumn>& subscriberList();  // TForm33, DBGridEh2
 
-    // Shows or hides each column of the table in the grid by its key; a missing key shows it.
+    // Shows or hides each column of the table in the grid by its key; a missing key gives the
+    // column's default visibility (WorkstationSettings::columnShownByDefault).
     static void applyVisibility(ui::DbGrid& grid, const QVector<SettingsColumn>& columns,
                                 const settings::WorkstationSettings& settings);
 };

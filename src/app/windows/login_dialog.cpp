@@ -15,8 +15,9 @@ namespace app {
 LoginDialog::LoginDialog(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm1"), QStringLiteral("Пароль")),
       m_workstation(context.workstation) {
-    // A small tool window without system buttons.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A small window in the middle of the screen with a close box only (closing it is "Отмена").
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setCentredOnScreen(true);
 
     auto* label = new QLabel(QStringLiteral("Введите пароль"), this);
     m_edit = new QLineEdit(this);
@@ -24,7 +25,6 @@ LoginDialog::LoginDialog(const shell::ShellContext& context)
     m_edit->setEchoMode(QLineEdit::Password);
     auto* ok = new QPushButton(QStringLiteral("ОК"), this);
     ok->setObjectName(QStringLiteral("BitBtn1"));
-    ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
 
@@ -36,8 +36,9 @@ LoginDialog::LoginDialog(const shell::ShellContext& context)
     layout->addWidget(m_edit);
     layout->addLayout(buttons);
 
+    // Enter in the field presses "ОК": the one path of the check.
+    setDefaultButton(ok);
     connect(ok, &QPushButton::clicked, this, &LoginDialog::confirm);
-    connect(m_edit, &QLineEdit::returnPressed, this, &LoginDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     try {

@@ -11,7 +11,9 @@
 #include "model/period_text.h"
 #include "platform/db/error.h"
 #include "platform/ui/base_window.h"
+#include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/single_line.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -131,16 +133,19 @@ void MainWindow::buildLayout() {
     m_search->setObjectName(QStringLiteral("Edit1"));
     m_search->setToolTip(QStringLiteral("Введите лицевой счет "));
     auto* find = new QPushButton(QStringLiteral("Найти"), m_panel2);
+    find->setAutoDefault(true); // Enter on the focused button presses it, as in every window
     find->setObjectName(QStringLiteral("Button1"));
     find->setToolTip(QStringLiteral("Нажмите для поиска"));
     m_entranceCount = new QLabel(m_panel2);
     m_entranceCount->setObjectName(QStringLiteral("Label6"));
     m_subscriberCount = new QLabel(m_panel2);
     m_subscriberCount->setObjectName(QStringLiteral("Label8"));
-    m_chargeDate = new QDateEdit(model::Clock::today(), m_panel2);
+    // A date edit of the widget layer, so a date can be typed as well as picked.
+    m_chargeDate = new ui::DbDateEdit(m_panel2);
     m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
-    m_chargeDate->setCalendarPopup(true);
+    m_chargeDate->setNullableDate(model::Clock::today());
     auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
+    filter->setAutoDefault(true);
     filter->setObjectName(QStringLiteral("BitBtn5"));
     m_today = new QLabel(m_panel2);
     m_today->setObjectName(QStringLiteral("Label1"));
@@ -356,12 +361,14 @@ void MainWindow::updateCounters() {
 void MainWindow::clearSubscriberSelection() { m_subscribers->clearSelection(); }
 
 void MainWindow::filterByChargeDate() {
-    if (m_ws.showEntrancesDueBefore(m_chargeDate->date()))
+    // Emptied, the date edit filters by today.
+    const QDate date = m_chargeDate->nullableDate().isValid() ? m_chargeDate->nullableDate() : model::Clock::today();
+    if (m_ws.showEntrancesDueBefore(date))
         updateCounters();
 }
 
 void MainWindow::findStreetOrSubscriber() {
-    const QString text = m_search->text();
+    const QString text = ui::enteredText(m_search); // names are stored trimmed, on one line
     if (m_ws.streets().locate(QStringLiteral("street"), text)) {
         // The entrances follow the street they belong to.
         if (m_ws.entranceMode() != EntranceMode::ByStreet)
@@ -374,7 +381,7 @@ void MainWindow::findStreetOrSubscriber() {
 }
 
 void MainWindow::findCityOrSubscriber() {
-    const QString text = m_search->text();
+    const QString text = ui::enteredText(m_search); // names are stored trimmed, on one line
     if (m_ws.cities().locate(QStringLiteral("city"), text)) {
         updateCounters();
         return;
@@ -383,12 +390,15 @@ void MainWindow::findCityOrSubscriber() {
 }
 
 void MainWindow::refresh() {
+    // The activation step re-reads the subscriber list after refilling otkl: the one re-read.
     try {
-        m_ws.refreshLists();
+        if (m_ws.requisites().isOpen())
+            m_ws.requisites().refresh();
+        m_ws.refreshPeriod();
     } catch (const db::Error& e) {
         m_dialogs.message(QStringLiteral("Ошибка"), e.message());
     }
-    onActivated();
+    showToday();
     for (ui::DbGrid* g : {m_subscribers, m_entrances, m_streets})
         g->viewport()->update();
 }
@@ -399,6 +409,10 @@ void MainWindow::onActivated() {
     } catch (const db::Error&) {
         // The connection may be gone; the next activation tries again.
     }
+    showToday();
+}
+
+void MainWindow::showToday() {
     const QDate today = model::Clock::today();
     m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
     m_weekday->setText(model::PeriodText::weekdayName(today));
@@ -407,8 +421,13 @@ void MainWindow::onActivated() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_revealed)
-        onActivated();
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_revealed)
+        return;
+    if (m_skipActivation) {
+        m_skipActivation = false;
+        return;
+    }
+    onActivated();
 }
 
 void MainWindow::applyColumnVisibility() {
@@ -438,17 +457,21 @@ void MainWindow::start() {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
-    m_chargeDate->setDate(model::Clock::today());
+    m_chargeDate->setNullableDate(model::Clock::today());
     reveal();
 }
 
 void MainWindow::reveal() {
-    m_revealed = true;
     if (m_ws.settings().mainWindowState() == 2)
         showMaximized();
     else
         show();
     m_ws.cities().first();
+    // The activation step runs once for the showing, here: an activation that came with show()
+    // found the window not yet revealed, and the one a window manager gives the new window later
+    // is skipped.
+    m_skipActivation = !isActiveWindow();
+    m_revealed = true;
     onActivated();
 }
 

@@ -13,6 +13,7 @@ class QMenu;
 class QFrame;
 
 namespace ui {
+class DbDateEdit;
 class DbGrid;
 class DbLookupCombo;
 class Dialogs;
@@ -56,6 +57,8 @@ public:
     void refresh();
     // Runs on every activation: otkl, today's date and weekday, the period text, the counters.
     void onActivated();
+    // Today's date and weekday and the counters.
+    void showToday();
 
 signals:
     // The search wants the subscriber card for a name or account (the card opens it when it exists).
@@ -92,7 +95,7 @@ private:
     ui::UpperCaseLineEdit* m_search = nullptr;
     QLabel* m_entranceCount = nullptr;   // Label6
     QLabel* m_subscriberCount = nullptr; // Label8
-    QDateEdit* m_chargeDate = nullptr;   // DBDateTimeEditEh1
+    ui::DbDateEdit* m_chargeDate = nullptr; // DBDateTimeEditEh1
     QLabel* m_today = nullptr;           // Label1
     QLabel* m_weekday = nullptr;         // Label4
     QLabel* m_months = nullptr;          // Label13
@@ -106,6 +109,8 @@ private:
     QMenu* m_popup2 = nullptr;
     bool m_closed = false;
     bool m_revealed = false;
+    // The window manager's first activation of the revealed window, whose step reveal() ran.
+    bool m_skipActivation = false;
 };
 
 } // namespace app

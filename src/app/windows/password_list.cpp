@@ -6,6 +6,7 @@
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/key_filter.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -29,6 +30,8 @@ PasswordList::PasswordList(const shell::ShellContext& context)
     m_grid->setFitToWidth(true);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Edit1"));
+    // A pasted line break becomes a blank. Blanks are part of a password: not trimmed.
+    ui::KeyFilter::install(m_edit, ui::KeyFilter::Keys::Any);
     auto* add = new QPushButton(QStringLiteral("Добавить"), this);
     add->setObjectName(QStringLiteral("BitBtn1"));
     auto* remove = new QPushButton(QStringLiteral("Удалить"), this);
@@ -43,6 +46,8 @@ PasswordList::PasswordList(const shell::ShellContext& context)
     layout->addLayout(row);
     resize(320, 300);
 
+    // Enter in the field adds the password.
+    setDefaultButton(add);
     connect(add, &QPushButton::clicked, this, &PasswordList::add);
     connect(remove, &QPushButton::clicked, this, &PasswordList::removeSelected);
 }

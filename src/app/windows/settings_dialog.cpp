@@ -94,6 +94,9 @@ SettingsDialog::SettingsDialog(const shell::ShellContext& context)
     m_pages->addTab(buildOtherPage(), QStringLiteral("Прочее"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
+    // No default button: Enter in a field of the pages runs nothing (it used to open the logo's
+    // file dialog); every setting is taken when the dialog closes.
+    setDefaultButton(nullptr);
 
     connect(&m_workstation, &Workstation::administratorModeEntered, this, &SettingsDialog::updateChargingAccess);
 
@@ -219,9 +222,10 @@ QWidget* SettingsDialog::buildColorsPage() {
         item->setData(Qt::UserRole, c.number);
     }
     layout->addWidget(m_colorList);
-    // A click or Enter on a colour; merely moving into the list changes nothing.
+    // A click on a colour, or Enter on it (see eventFilter); merely moving into the list changes
+    // nothing. Not itemActivated as well: a click that also activates would take the colour twice.
     connect(m_colorList, &QListWidget::itemClicked, this, &SettingsDialog::colorListClicked);
-    connect(m_colorList, &QListWidget::itemActivated, this, &SettingsDialog::colorListClicked);
+    m_colorList->installEventFilter(this);
 
     auto* numberRow = new QHBoxLayout;
     numberRow->addWidget(new QLabel(QStringLiteral("Введите номер цвета"), page));
@@ -352,6 +356,13 @@ void SettingsDialog::hideEvent(QHideEvent* event) {
 }
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_colorList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            colorListClicked();
+            return true;
+        }
+    }
     if (watched == m_colorEdit && event->type() == QEvent::KeyPress) {
         // A character is taken only while Edit2 holds fewer than nine (what a selection would
         // lose does not count); Backspace, Delete and movement keys always work.

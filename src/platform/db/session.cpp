@@ -9,12 +9,6 @@ namespace db {
 
 namespace {
 
-QByteArray quoteConnValue(const QString& v) {
-    QByteArray s = v.toUtf8();
-    s.replace('\\', "\\\\").replace('\'', "\\'");
-    return '\'' + s + '\'';
-}
-
 QString trimmed(const char* msg) { return QString::fromUtf8(msg).trimmed(); }
 
 // Whether the server has sent something (or closed the connection) that nobody has read yet.
@@ -35,14 +29,6 @@ Error errorFromResult(PGresult* res, PGconn* conn) {
 }
 
 } // namespace
-
-QByteArray ConnectionSettings::connectionString() const {
-    return "dbname=" + quoteConnValue(database) + " host=" + quoteConnValue(host) +
-           " port=" + QByteArray::number(port) + " user=" + quoteConnValue(user) +
-           " password=" + quoteConnValue(password) + " client_encoding=UTF8" +
-           " connect_timeout=" + QByteArray::number(connectTimeoutSeconds) +
-           " sslmode=" + quoteConnValue(sslMode) + " application_name='korvel'";
-}
 
 Session::Session(ConnectionSettings settings) : m_settings(std::move(settings)) {}
 

@@ -1,6 +1,7 @@
 // One connection to the database server, shared by every window of a workstation.
 #pragma once
 
+#include "platform/db/connection_settings.h"
 #include "platform/db/params.h"
 #include "platform/db/result.h"
 
@@ -10,20 +11,6 @@
 struct pg_conn;
 
 namespace db {
-
-// The fixed connection settings of the workstation. Tests and the admin tool change the
-// database name; the workstation itself never reads these from a file.
-struct ConnectionSettings {
-    QString database = QStringLiteral("my");
-    QString host = QStringLiteral("localhost");
-    int port = 5432;
-    QString user = QStringLiteral("postgres");
-    QString password = QStringLiteral("6093");
-    int connectTimeoutSeconds = 15;
-    QString sslMode = QStringLiteral("prefer");
-
-    QByteArray connectionString() const;
-};
 
 class Session {
 public:

@@ -214,6 +214,26 @@ void IniFile::writeSection(const QString& section, const QVector<QPair<QString, 
     save(sections);
 }
 
+void IniFile::writeValues(const QString& section, const QVector<QPair<QString, QString>>& values, bool quoted) {
+    QVector<Section> sections = load();
+    int s = findSection(sections, section);
+    if (s < 0) {
+        sections.push_back({section.trimmed(), {}});
+        s = int(sections.size()) - 1;
+    }
+    for (const auto& pair : values) {
+        QString v = pair.second;
+        v.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        v = quoted ? QLatin1Char('"') + v + QLatin1Char('"') : quoteIfNeeded(v);
+        const int e = findEntry(sections[s], pair.first);
+        if (e < 0)
+            sections[s].entries.push_back({pair.first.trimmed(), v});
+        else
+            sections[s].entries[e].value = v;
+    }
+    save(sections);
+}
+
 void IniFile::deleteKey(const QString& section, const QString& key) {
     QVector<Section> sections = load();
     const int s = findSection(sections, section);

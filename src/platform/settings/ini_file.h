@@ -41,6 +41,9 @@ public:
     // Replaces a whole section with the given pairs in one write.
     void writeSection(const QString& section, const QVector<QPair<QString, QString>>& values);
     void deleteKey(const QString& section, const QString& key);
+    // Sets several keys of a section in one write; its other keys are kept. With quoted, every
+    // value is written enclosed in double quotes, so texts keep their blanks and quotes exactly.
+    void writeValues(const QString& section, const QVector<QPair<QString, QString>>& values, bool quoted = false);
 
 private:
     struct Entry {

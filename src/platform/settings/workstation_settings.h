@@ -63,14 +63,20 @@ public:
     // The stored boxes that show or hide a grid column (all but the printing, charging and
     // account-number switches).
     static bool isColumnCheckBox(int number);
-    // A stored box as its readers see it: a column key missing reads as checked, the charging
-    // mode missing as charging in arrears, another switch missing as unchecked.
+    // Whether a grid column shows while its key is missing: every column but the door codes of
+    // the main window's entrance grid ("CheckBox22", `parol`), which are hidden until asked for.
+    static bool columnShownByDefault(int number) { return number != 22; }
+    // A stored box as its readers see it: a column key missing reads as the column's default
+    // visibility, the charging mode missing as charging in arrears, another switch missing as
+    // unchecked.
     bool storedCheckBox(int number) const {
-        return checkBox(number, number == kChargingModeBox ? kChargingInArrearsByDefault : isColumnCheckBox(number));
+        if (number == kChargingModeBox)
+            return checkBox(number, kChargingInArrearsByDefault);
+        return checkBox(number, isColumnCheckBox(number) && columnShownByDefault(number));
     }
 
-    // Column visibility keys: a missing key shows the column.
-    bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, true); }
+    // Column visibility keys: a missing key gives the column's default visibility.
+    bool columnVisible(int checkBoxNumber) const { return checkBox(checkBoxNumber, columnShownByDefault(checkBoxNumber)); }
 
     // The charging mode, "CheckBox64". Every reader (the charge statements, the period text, the
     // debt status, the export, the settings dialog) takes it from here with one default:

@@ -1,16 +1,35 @@
-// Base window: colour and size handling shared by the workstation's dialogs.
+// Base window: colour, size and key handling shared by the workstation's dialogs.
 #include "platform/ui/base_window.h"
 
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/window_color.h"
 
+#include <QChildEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 namespace ui {
 
+// Watches the widgets of the window for children shown for the first time (a window's own
+// event filter is left to the window).
+class BaseWindow::ButtonWatcher : public QObject {
+public:
+    explicit ButtonWatcher(BaseWindow* window) : QObject(window), m_window(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished)
+            m_window->clearAutoDefault(static_cast<QChildEvent*>(event)->child());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    BaseWindow* m_window;
+};
+
 BaseWindow::BaseWindow(settings::WorkstationSettings& settings, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_dialogs(dialogs) {}
+    : QDialog(parent), m_settings(settings), m_dialogs(dialogs), m_watcher(new ButtonWatcher(this)) {}
 
 void BaseWindow::addColorPanel(QWidget* panel) {
     if (panel)
@@ -29,7 +48,9 @@ void BaseWindow::applyWorkstationColor() {
     WindowColor::applyToAll(colorTargets(), WindowColor::fromNumber(m_settings.colorNumber()));
 }
 
-void BaseWindow::keepSize(int formNumber) { m_sizeForm = formNumber; }
+void BaseWindow::keepSize(int formNumber) {
+    m_sizeForm = formNumber;
+}
 
 void BaseWindow::restoreSize() {
     if (m_sizeForm > 0)
@@ -41,10 +62,71 @@ void BaseWindow::saveSize() {
         m_settings.setWindowSize(m_sizeForm, size());
 }
 
+void BaseWindow::setDefaultButton(QPushButton* button) {
+    m_defaultButton = button;
+    clearAutoDefault(this);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->window() == this)
+            b->setDefault(b == button);
+}
+
+QPushButton* BaseWindow::defaultButton() const {
+    if (m_defaultButton)
+        return m_defaultButton;
+    // A window that marked its button with QPushButton::setDefault.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->window() == this && b->isDefault())
+            return b;
+    return nullptr;
+}
+
+// Every widget of the window is watched, so that buttons added later anywhere in it, also inside
+// a group or a page, are caught when they are first shown (fully built by then). Windows of their
+// own parented to this one (message boxes, other dialogs) keep their buttons as they are.
+void BaseWindow::clearAutoDefault(QObject* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    if (auto* w = qobject_cast<QWidget*>(root))
+        widgets.prepend(w);
+    for (QWidget* w : std::as_const(widgets)) {
+        if (w->window() != this)
+            continue;
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            b->setAutoDefault(false);
+        w->installEventFilter(m_watcher);
+    }
+}
+
+// Before QDialog looks for an auto-default button to make the default of the shown window.
+void BaseWindow::setVisible(bool visible) {
+    if (visible)
+        clearAutoDefault(this);
+    QDialog::setVisible(visible);
+}
+
+void BaseWindow::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || mods != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A push button that has the focus but is not the default lets Enter through to its window.
+    QPushButton* target = qobject_cast<QPushButton*>(focusWidget());
+    if (!target || !isAncestorOf(target))
+        target = defaultButton();
+    if (target && target->isVisibleTo(this) && target->isEnabled())
+        target->click();
+}
+
 void BaseWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         restoreSize();
     QDialog::showEvent(event);
+    if (!event->spontaneous() && m_centred && screen()) {
+        const QRect area = screen()->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
 }
 
 void BaseWindow::hideEvent(QHideEvent* event) {

@@ -14,6 +14,15 @@ class FieldLink;
 // Shows the short date format of the workstation, or nothing for NULL. Delete (or Backspace with
 // the whole text selected) empties it; the calendar opens on today's month when it is empty.
 // Bound to a field, a change puts the data set into Edit and stores the date, NULL when empty.
+//
+// Typing a date: a digit typed into the empty edit, over its whole text selected, or at the start
+// of its first part starts a date typed from the first character: "01.03.2025" (or "01032025",
+// "1.3.2025") gives 1 March 2025 once the year is complete. Until then nothing is stored and the
+// shown date stays as it was underneath; Backspace takes back the last character, Escape drops
+// what was typed. Leaving the edit (or Enter, or any other key) ends the typing: parts not typed
+// are taken from the date shown before ("16" over 15.05.2024 gives 16.05.2024); a text that does
+// not make a valid date (a half-typed year, "31.04.2025", anything into an empty edit but a whole
+// date) is dropped, so it never becomes another date.
 class DbDateEdit : public QDateEdit {
     Q_OBJECT
 public:
@@ -33,6 +42,11 @@ public:
     // empty field; a dialog whose date also serves without a row relies on this. Off by default.
     void setKeepDateWithoutRow(bool on);
 
+    // A date is being typed from the first character.
+    bool isTyping() const { return m_typing; }
+
+    QValidator::State validate(QString& input, int& pos) const override;
+
 signals:
     // The shown date changed (by the operator or by the program); invalid for empty.
     void nullableDateChanged(const QDate& date);
@@ -41,15 +55,23 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void load();
     void onDateChanged();
+    // Typing a whole date: one key of it (true when taken), and the end of it.
+    bool typeKey(QKeyEvent* event);
+    void showTyped();
+    QDate typedDate(bool finished) const;
+    void finishTyping();
 
     FieldLink* m_link;
     bool m_loading = false;
     bool m_locked = false;
     bool m_keepWithoutRow = false;
+    bool m_typing = false;
+    QString m_typed; // digits and separators as typed, the separator made the format's own
 };
 
 } // namespace ui

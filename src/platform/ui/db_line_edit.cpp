@@ -2,6 +2,8 @@
 #include "platform/ui/db_line_edit.h"
 
 #include "platform/ui/field_link.h"
+#include "platform/ui/money_line_edit.h"
+#include "platform/ui/single_line.h"
 
 namespace ui {
 
@@ -9,6 +11,7 @@ DbLineEdit::DbLineEdit(QWidget* parent) : QLineEdit(parent), m_link(new FieldLin
     connect(m_link, &FieldLink::changed, this, &DbLineEdit::load);
     connect(m_link, &FieldLink::errorOccurred, this, &DbLineEdit::errorOccurred);
     connect(this, &QLineEdit::textEdited, this, &DbLineEdit::onEdited);
+    installFilter();
     load();
 }
 
@@ -24,16 +27,14 @@ void DbLineEdit::setKeys(KeyFilter::Keys keys) {
     installFilter();
 }
 
-void DbLineEdit::installFilter() {
-    if (m_keys == KeyFilter::Keys::Any && !m_upperCase) {
-        const QValidator* old = validator();
-        setValidator(nullptr);
-        if (old && old->parent() == this)
-            delete old;
-        return;
-    }
-    KeyFilter::install(this, m_keys, m_upperCase);
+void DbLineEdit::setMoney(bool on) {
+    m_money = on;
+    m_keys = on ? KeyFilter::Keys::DigitsCommas : KeyFilter::Keys::Any;
+    installFilter();
 }
+
+// Always a filter, if only for the line breaks of pasted text.
+void DbLineEdit::installFilter() { KeyFilter::install(this, m_keys, m_upperCase); }
 
 void DbLineEdit::setLocked(bool locked) {
     m_locked = locked;
@@ -48,7 +49,15 @@ void DbLineEdit::load() {
 }
 
 void DbLineEdit::onEdited(const QString& text) {
-    if (!m_link->write(m_link->valueFromText(text)))
+    const QString value = singleLine(text);
+    QVariant stored;
+    if (!m_money)
+        stored = m_link->valueFromText(value);
+    else if (const std::optional<model::Money> amount = MoneyLineEdit::read(value))
+        stored = amount->toDouble();
+    else if (!value.isEmpty())
+        stored = value;
+    if (!m_link->write(stored))
         load();
 }
 

@@ -14,9 +14,10 @@ namespace ui {
 class FieldLink;
 
 // Shows the field of the data set's current row (or of its edit buffer). Typing puts the data
-// set into Edit and stores the text in the field: an empty text is NULL for number and date
-// fields; numbers are read with the workstation's decimal comma. The edit is read-only while the
-// data set has no row to change, or when locked.
+// set into Edit and stores the text in the field: line breaks become blanks and blanks around
+// the text are dropped; an empty text is NULL for number and date fields; numbers are read with
+// the workstation's decimal comma. The edit is read-only while the data set has no row to
+// change, or when locked.
 class DbLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -29,6 +30,11 @@ public:
     bool upperCase() const { return m_upperCase; }
     void setKeys(KeyFilter::Keys keys);
     KeyFilter::Keys keys() const { return m_keys; }
+    // An amount of money: digits and commas are typed, and the field gets the amount only when
+    // the whole text reads as one exactly (MoneyLineEdit::read); otherwise it gets the text as
+    // typed, which the server refuses when the row is stored, so "1,999" is never rounded to 2,00.
+    void setMoney(bool on);
+    bool isMoney() const { return m_money; }
     // Never editable, whatever the data set's state.
     void setLocked(bool locked);
 
@@ -43,6 +49,7 @@ private:
     FieldLink* m_link;
     KeyFilter::Keys m_keys = KeyFilter::Keys::Any;
     bool m_upperCase = false;
+    bool m_money = false;
     bool m_locked = false;
 };
 

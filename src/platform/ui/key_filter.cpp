@@ -1,6 +1,8 @@
 // Character filters and forced capitals for entry fields.
 #include "platform/ui/key_filter.h"
 
+#include "platform/ui/single_line.h"
+
 #include <QLineEdit>
 
 namespace ui {
@@ -32,6 +34,10 @@ bool KeyFilter::accepts(const QString& text) const {
             else if (!digit)
                 return false;
             break;
+        case Keys::DigitsCommas:
+            if (!digit && ch != QLatin1Char(','))
+                return false;
+            break;
         case Keys::DigitsCommaMinus:
             if (ch == QLatin1Char(','))
                 ++commas;
@@ -46,7 +52,11 @@ bool KeyFilter::accepts(const QString& text) const {
     return commas <= 1;
 }
 
-QValidator::State KeyFilter::validate(QString& input, int&) const {
+QValidator::State KeyFilter::validate(QString& input, int& pos) const {
+    const QString single = withoutLineBreaks(input);
+    if (single.size() != input.size())
+        pos = int(withoutLineBreaks(input.left(pos)).size());
+    input = single;
     if (m_upperCase)
         input = input.toUpper();
     return accepts(input) ? Acceptable : Invalid;

@@ -8,8 +8,9 @@ class QLineEdit;
 namespace ui {
 
 // A validator that refuses any text with a character outside its set, so a key that would put
-// one there is swallowed (Backspace and Delete always work: they only remove characters). With
-// upper case on, letters become capitals as they are typed or pasted.
+// one there is swallowed (Backspace and Delete always work: they only remove characters). Line
+// breaks in pasted text become blanks before the set is checked. With upper case on, letters
+// become capitals as they are typed or pasted.
 class KeyFilter : public QValidator {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
         DigitsMinus,      // 0-9 and "-"
         DigitsComma,      // 0-9 and one comma: money such as "250,50"
         DigitsCommaMinus, // 0-9, one comma and a leading minus: "-250,50"
+        DigitsCommas,     // 0-9 and commas: an amount whose reader refuses "1,2,3" rather than
+                          // having a second comma swallowed into "1,23"
     };
 
     explicit KeyFilter(Keys keys, QObject* parent = nullptr);

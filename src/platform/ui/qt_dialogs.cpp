@@ -5,10 +5,29 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace ui {
+
+namespace {
+
+// A message box sizes itself to its text, and a short text leaves the title bar too narrow for
+// its caption ("Ошибка" read "О… ка"). A spacer across the bottom of its layout keeps it at least
+// this wide, with room for the caption besides the title bar's buttons.
+constexpr int kMinMessageWidth = 280;
+constexpr int kTitleBarButtons = 160;
+
+void keepWideEnough(QMessageBox& box) {
+    const int width = qMax(kMinMessageWidth, box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
+
+} // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
 
@@ -23,6 +42,7 @@ void QtDialogs::message(const QString& caption, const QString& text) {
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    keepWideEnough(box);
     box.exec();
 }
 
@@ -32,6 +52,7 @@ bool QtDialogs::question(const QString& caption, const QString& text) {
     QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    keepWideEnough(box);
     box.exec();
     return box.clickedButton() == ok;
 }

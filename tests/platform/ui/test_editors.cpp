@@ -7,13 +7,19 @@
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/db_text.h"
+#include "platform/db/error.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/money_line_edit.h"
+#include "platform/ui/single_line.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "tests/support/test_database.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QtTest>
+#include <optional>
 
 using ui::KeyFilter;
 using Keys = ui::KeyFilter::Keys;
@@ -32,7 +38,17 @@ void type(QWidget* widget, const QString& text) {
     }
 }
 
+// Pastes through the clipboard and Ctrl+V, as the operator does.
+void paste(QWidget* widget, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+}
+
+enum class LineKind { Plain, UpperCase, Bound, BoundUpperCase };
+
 } // namespace
+
+Q_DECLARE_METATYPE(LineKind)
 
 class TestEditors : public QObject {
     Q_OBJECT
@@ -87,6 +103,7 @@ private slots:
         QTest::newRow("signed money") << Keys::DigitsCommaMinus << false << "-25-0,5,0" << 0 << "-250,50";
         QTest::newRow("capitals") << Keys::Any << true << "ул. ленина 5b" << 0 << "УЛ. ЛЕНИНА 5B";
         QTest::newRow("capitals, digits only") << Keys::Digits << true << "1ы2" << 0 << "12";
+        QTest::newRow("amount: every comma kept") << Keys::DigitsCommas << false << "1,2,3a" << 0 << "1,2,3";
     }
     void keyFilters() {
         QFETCH(Keys, keys);
@@ -327,6 +344,235 @@ private slots:
         QVERIFY(!listWasOpen);
         QVERIFY(combo.view()->isVisible());
         combo.hidePopup();
+    }
+
+    // Pasted line breaks become blanks in every single-line editor of the layer, and the value
+    // read or stored has no blanks around it.
+    void pastedLinesBecomeOneLine_data() {
+        QTest::addColumn<LineKind>("kind");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("filtered entry, LF") << LineKind::Plain << "ТВЕРЬ\nПСКОВ" << "ТВЕРЬ ПСКОВ" << "ТВЕРЬ ПСКОВ";
+        QTest::newRow("upper case, CR LF and blanks")
+            << LineKind::UpperCase << "  тверь\r\nпсков\n" << "  ТВЕРЬ ПСКОВ " << "ТВЕРЬ ПСКОВ";
+        QTest::newRow("bound, blanks around") << LineKind::Bound << "  НОВГОРОД  " << "  НОВГОРОД  " << "НОВГОРОД";
+        QTest::newRow("bound upper case, tab and separator")
+            << LineKind::BoundUpperCase << "ул.\tленина\u2028д. 5\r" << "УЛ. ЛЕНИНА Д. 5 " << "УЛ. ЛЕНИНА Д. 5";
+    }
+    void pastedLinesBecomeOneLine() {
+        QFETCH(LineKind, kind);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(QString, value);
+        auto ds = openRecords();
+        std::unique_ptr<QLineEdit> edit;
+        switch (kind) {
+        case LineKind::Plain:
+            edit = std::make_unique<QLineEdit>();
+            KeyFilter::install(edit.get(), Keys::Any);
+            break;
+        case LineKind::UpperCase:
+            edit = std::make_unique<ui::UpperCaseLineEdit>();
+            break;
+        case LineKind::Bound:
+        case LineKind::BoundUpperCase: {
+            auto bound = std::make_unique<ui::DbLineEdit>();
+            bound->bind(ds.get(), QStringLiteral("name"));
+            bound->setUpperCase(kind == LineKind::BoundUpperCase);
+            bound->selectAll();
+            edit = std::move(bound);
+            break;
+        }
+        }
+        paste(edit.get(), pasted);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(ui::enteredText(edit.get()), value);
+        if (kind == LineKind::Bound || kind == LineKind::BoundUpperCase) {
+            ds->post();
+            QCOMPARE(stored(QStringLiteral("name")).toString(), value);
+        }
+    }
+
+    // Typed blanks stay while typing (a name of two words can be typed), but not in what is stored.
+    void boundEditStoresTrimmedTypedText() {
+        auto ds = openRecords();
+        ui::DbLineEdit name;
+        name.bind(ds.get(), QStringLiteral("name"));
+        name.setUpperCase(true);
+        name.selectAll();
+        type(&name, QStringLiteral("  новый город  "));
+        QCOMPARE(name.text(), QStringLiteral("  НОВЫЙ ГОРОД  "));
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("name")).toString(), QStringLiteral("НОВЫЙ ГОРОД"));
+    }
+
+    // An amount is read exactly, to the kopeck, or not at all.
+    void moneyReading_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("kopecks"); // -1: refused
+        QTest::newRow("comma") << "250,50" << qint64(25050);
+        QTest::newRow("dot") << "250.50" << qint64(25050);
+        QTest::newRow("one decimal") << "250,5" << qint64(25050);
+        QTest::newRow("whole") << "250" << qint64(25000);
+        QTest::newRow("zero") << "0" << qint64(0);
+        QTest::newRow("pasted with a line break") << " 250,50\n" << qint64(25050);
+        QTest::newRow("second comma") << "1,2,3" << qint64(-1);
+        QTest::newRow("third decimal") << "1,999" << qint64(-1);
+        QTest::newRow("only a comma") << "," << qint64(-1);
+        QTest::newRow("empty") << "" << qint64(-1);
+        QTest::newRow("letters") << "12р" << qint64(-1);
+    }
+    void moneyReading() {
+        QFETCH(QString, text);
+        QFETCH(qint64, kopecks);
+        const std::optional<model::Money> m = ui::MoneyLineEdit::read(text);
+        QCOMPARE(m.has_value(), kopecks >= 0);
+        if (m)
+            QCOMPARE(m->kopecks(), kopecks);
+    }
+
+    // Typed key by key, a second comma is kept for the reader to refuse, not swallowed.
+    void moneyEditTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qint64>("kopecks"); // -1: refused
+        QTest::newRow("amount") << "250,50" << "250,50" << qint64(25050);
+        QTest::newRow("second comma") << "1,2,3" << "1,2,3" << qint64(-1);
+        QTest::newRow("third decimal") << "1,999" << "1,999" << qint64(-1);
+        QTest::newRow("letters and dots swallowed") << "2x5.0" << "250" << qint64(25000);
+    }
+    void moneyEditTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(qint64, kopecks);
+        ui::MoneyLineEdit edit;
+        type(&edit, typed);
+        QCOMPARE(edit.text(), shown);
+        QCOMPARE(edit.money().has_value(), kopecks >= 0);
+        if (kopecks >= 0)
+            QCOMPARE(edit.money()->kopecks(), kopecks);
+    }
+
+    // A bound amount stores exactly what was typed, or is refused when the row is stored.
+    void boundMoneyEditNeverRounds_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused, the old amount stays
+        QTest::newRow("kopecks") << "250,5" << "250.50";
+        QTest::newRow("third decimal") << "1,999" << "";
+        QTest::newRow("second comma") << "1,2,3" << "";
+    }
+    void boundMoneyEditNeverRounds() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        auto ds = openRecords();
+        ui::DbLineEdit amount;
+        amount.bind(ds.get(), QStringLiteral("amount"));
+        amount.setMoney(true);
+        amount.selectAll();
+        type(&amount, typed);
+        QCOMPARE(amount.text(), typed);
+        if (stored.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(db::Error, ds->post());
+            ds->cancel();
+            QCOMPARE(this->stored(QStringLiteral("amount::text")).toString(), QStringLiteral("10.50"));
+        } else {
+            ds->post();
+            QCOMPARE(this->stored(QStringLiteral("amount::text")).toString(), stored);
+        }
+    }
+
+    // A date typed key by key from the first character, into an empty edit or at the start of a
+    // shown one; what is not a valid date is dropped when the edit is left and the edit shows what
+    // it showed before; parts not typed come from the date shown.
+    void dateTypedFromTheStart_data() {
+        QTest::addColumn<QDate>("before"); // invalid: empty
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date"); // invalid: empty
+        const QDate none;
+        const QDate shown(2024, 5, 15);
+        QTest::newRow("with dots") << none << "01.03.2025" << QDate(2025, 3, 1);
+        QTest::newRow("digits only") << none << "01032025" << QDate(2025, 3, 1);
+        QTest::newRow("short day and month") << none << "1.3.2025" << QDate(2025, 3, 1);
+        QTest::newRow("other separators") << none << "1/3-2025" << QDate(2025, 3, 1);
+        QTest::newRow("leap day") << none << "29.02.2024" << QDate(2024, 2, 29);
+        QTest::newRow("no such leap day") << none << "29.02.2023" << none;
+        QTest::newRow("no 31 April") << none << "31.04.2025" << none;
+        QTest::newRow("month 13") << none << "01.13.2025" << none;
+        QTest::newRow("year not finished") << none << "01.03.202" << none;
+        QTest::newRow("day only, nothing shown") << none << "15" << none;
+        QTest::newRow("extra digits ignored") << none << "01.03.20251" << QDate(2025, 3, 1);
+        QTest::newRow("over a shown date") << shown << "01.03.2025" << QDate(2025, 3, 1);
+        QTest::newRow("day only over a shown date") << shown << "16" << QDate(2024, 5, 16);
+        QTest::newRow("day and month over a shown date") << shown << "1.3" << QDate(2024, 3, 1);
+        QTest::newRow("impossible over a shown date") << shown << "31.02" << shown;
+    }
+    void dateTypedFromTheStart() {
+        QFETCH(QDate, before);
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QDialog window;
+        auto* edit = new ui::DbDateEdit(&window);
+        auto* other = new QLineEdit(&window);
+        edit->setNullableDate(before);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Home);
+        QSignalSpy changed(edit, &ui::DbDateEdit::nullableDateChanged);
+        QTest::keyClicks(edit, typed);
+        other->setFocus(); // leaving the edit ends the typing
+        QCOMPARE(edit->nullableDate(), date);
+        QCOMPARE(changed.count(), date != before ? 1 : 0);
+        if (date.isValid())
+            QCOMPARE(edit->text(), QLocale().toString(date, QLocale::ShortFormat));
+        else
+            QCOMPARE(edit->text().trimmed(), QString());
+    }
+
+    // Bound: nothing reaches the field before the date is whole; then the date does, once.
+    void dateTypedIntoBoundEdit() {
+        auto ds = openRecords();
+        ds->setCurrentRow(1); // no date
+        ui::DbDateEdit date;
+        date.bind(ds.get(), QStringLiteral("d"));
+        QVERIFY(date.isNull());
+        QTest::keyClicks(&date, QStringLiteral("01.03.202"));
+        QVERIFY(date.isTyping());
+        QCOMPARE(date.text(), QStringLiteral("01.03.202"));
+        QCOMPARE(ds->state(), db::DataSetState::Browse);
+        QTest::keyClick(&date, Qt::Key_5);
+        QVERIFY(!date.isTyping());
+        QCOMPARE(ds->state(), db::DataSetState::Edit);
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("d"), 2).toDate(), QDate(2025, 3, 1));
+
+        // Over a date with its whole text selected, typing replaces it; Backspace takes back one key.
+        date.selectAll();
+        QTest::keyClicks(&date, QStringLiteral("02.04.2"));
+        QTest::keyClick(&date, Qt::Key_Backspace);
+        QTest::keyClicks(&date, QStringLiteral("2024"));
+        QCOMPARE(date.nullableDate(), QDate(2024, 4, 2));
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("d"), 2).toDate(), QDate(2024, 4, 2));
+    }
+
+    // Escape while typing drops the typing only; the next Escape reaches the window.
+    void escapeWhileTypingDropsOnlyTheTyping() {
+        QDialog window;
+        auto* edit = new ui::DbDateEdit(&window);
+        QSignalSpy rejected(&window, &QDialog::rejected);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("01.0"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(edit->isNull());
+        QVERIFY(!edit->isTyping());
+        QVERIFY(window.isVisible());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(rejected.count(), 1);
+        QVERIFY(!window.isVisible());
     }
 };
 

@@ -2,18 +2,80 @@
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/base_window.h"
 #include "platform/ui/qt_dialogs.h"
+#include "platform/ui/qt_translations.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/window_color.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 using ui::WindowColor;
+
+namespace {
+
+// A window of a line edit, a check box and three buttons counting their clicks: "OK" (the named
+// default, unless the case names none), "Выбрать" (first in the tab order, the button Qt would
+// otherwise make the default) and "Позже" (added inside a group box after the window is shown).
+struct KeyWindow {
+    QTemporaryDir dir;
+    settings::WorkstationSettings ws{dir.filePath(QStringLiteral("dat.ini"))};
+    ui::ScriptedDialogs dialogs;
+    ui::BaseWindow window{ws, dialogs};
+    QPushButton* choose = new QPushButton(QStringLiteral("Выбрать"), &window);
+    QLineEdit* edit = new QLineEdit(&window);
+    QCheckBox* check = new QCheckBox(QStringLiteral("Флаг"), &window);
+    QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
+    QGroupBox* group = new QGroupBox(&window);
+    QPushButton* later = nullptr;
+    QMap<QString, int> clicks;
+    int rejected = 0;
+    bool exposed = false;
+
+    explicit KeyWindow(bool namedDefault) {
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* w : {static_cast<QWidget*>(choose), static_cast<QWidget*>(edit), static_cast<QWidget*>(check),
+                           static_cast<QWidget*>(ok), static_cast<QWidget*>(group)})
+            layout->addWidget(w);
+        new QVBoxLayout(group);
+        count(choose);
+        count(ok);
+        if (namedDefault)
+            window.setDefaultButton(ok);
+        QObject::connect(&window, &QDialog::rejected, [this] { ++rejected; });
+        window.show();
+        later = new QPushButton(QStringLiteral("Позже"), group);
+        group->layout()->addWidget(later);
+        later->show();
+        count(later);
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+    void count(QPushButton* b) {
+        QObject::connect(b, &QPushButton::clicked, [this, b] { ++clicks[b->text()]; });
+    }
+    QWidget* widget(const QString& name) {
+        if (name == QLatin1String("edit"))
+            return edit;
+        if (name == QLatin1String("check"))
+            return check;
+        if (name == QLatin1String("choose"))
+            return choose;
+        if (name == QLatin1String("ok"))
+            return ok;
+        return later;
+    }
+};
+
+} // namespace
 
 class TestShell : public QObject {
     Q_OBJECT
@@ -196,6 +258,113 @@ private slots:
                                               : QStringList{QStringLiteral("OK")};
         QCOMPARE(buttons, expected);
         QCOMPARE(result, answer);
+    }
+
+    // Enter runs one action: the focused button, else the named default; Escape rejects once.
+    void baseWindowKeys_data() {
+        QTest::addColumn<bool>("namedDefault");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("clicked"); // empty: no button
+        QTest::addColumn<int>("rejected");
+        const int ret = Qt::Key_Return, enter = Qt::Key_Enter, esc = Qt::Key_Escape;
+        QTest::newRow("Return in the field") << true << "edit" << ret << "OK" << 0;
+        QTest::newRow("keypad Enter in the field") << true << "edit" << enter << "OK" << 0;
+        QTest::newRow("Return on the check box") << true << "check" << ret << "OK" << 0;
+        QTest::newRow("Return on the default") << true << "ok" << ret << "OK" << 0;
+        QTest::newRow("Return on another button") << true << "choose" << ret << "Выбрать" << 0;
+        QTest::newRow("Return on a button added later") << true << "later" << ret << "Позже" << 0;
+        QTest::newRow("no default: Return in the field") << false << "edit" << ret << "" << 0;
+        QTest::newRow("no default: Return after a button had focus") << false << "edit" << ret << "" << 0;
+        QTest::newRow("Escape in the field") << true << "edit" << esc << "" << 1;
+        QTest::newRow("Escape on a button") << true << "choose" << esc << "" << 1;
+    }
+    void baseWindowKeys() {
+        QFETCH(bool, namedDefault);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, clicked);
+        QFETCH(int, rejected);
+        KeyWindow w(namedDefault);
+        QVERIFY(w.exposed);
+        if (QByteArray(QTest::currentDataTag()).contains("after a button"))
+            w.choose->setFocus(); // an auto-default button would become the default here
+        QWidget* target = w.widget(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        int total = 0;
+        for (int n : std::as_const(w.clicks))
+            total += n;
+        QCOMPARE(total, clicked.isEmpty() ? 0 : 1);
+        if (!clicked.isEmpty())
+            QCOMPARE(w.clicks.value(clicked), 1);
+        QCOMPARE(w.rejected, rejected);
+        QCOMPARE(w.window.isVisible(), rejected == 0);
+        // No button of the window is auto-default, the late one included.
+        for (QPushButton* b : w.window.findChildren<QPushButton*>())
+            QVERIFY2(!b->autoDefault(), qPrintable(b->text()));
+        QCOMPARE(w.ok->isDefault(), namedDefault);
+        QVERIFY(!w.choose->isDefault());
+    }
+
+    // The real modal path: exec() through QtDialogs, ended by a key pressed from a timer.
+    void baseWindowModalKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("Return accepts once") << int(Qt::Key_Return) << int(QDialog::Accepted) << 1;
+        QTest::newRow("Escape rejects") << int(Qt::Key_Escape) << int(QDialog::Rejected) << 0;
+    }
+    void baseWindowModalKeys() {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        QFETCH(int, accepted);
+        QTemporaryDir dir;
+        settings::WorkstationSettings ws(dir.filePath(QStringLiteral("dat.ini")));
+        ui::QtDialogs real;
+        ui::BaseWindow window(ws, real);
+        auto* edit = new QLineEdit(&window);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(ok);
+        window.setDefaultButton(ok);
+        int accepts = 0;
+        connect(ok, &QPushButton::clicked, &window, [&] {
+            ++accepts;
+            window.accept();
+        });
+        bool wasModal = false;
+        QTimer::singleShot(0, this, [&] {
+            wasModal = QApplication::activeModalWidget() == &window;
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key(key));
+        });
+        QCOMPARE(real.showModal(&window), result);
+        QVERIFY(wasModal);
+        QCOMPARE(accepts, accepted);
+    }
+
+    // A message box is wide enough for its caption however short its text.
+    void messageBoxWidth() {
+        ui::QtDialogs dialogs;
+        int width = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Нет"));
+        QVERIFY2(width >= 280, qPrintable(QString::number(width)));
+    }
+
+    // Qt's own buttons and dialogs speak Russian once the translations are in.
+    void qtSpeaksRussian() {
+        QVERIFY(ui::installQtTranslations(*qApp));
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("Открыть"));
     }
 };
 

@@ -1,0 +1,26 @@
+// A failure of building or saving a register, with the message the operator is shown.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace bankexport {
+
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+    // "Не задан тариф абонента, л. счет N": the amount to pay of that subscriber is unknown.
+    static ExportError missingTariff(qint64 account);
+    // "Длина поля в строке N не является числом": a line row's length is not a whole number.
+    static ExportError badLength(int row);
+    // The register could not be written to the file.
+    static ExportError notSaved(const QString& fileName, const QString& reason);
+
+private:
+    QString m_message;
+};
+
+} // namespace bankexport

@@ -1,0 +1,17 @@
+// Entry field for amounts of money.
+#include "platform/ui/money_line_edit.h"
+
+#include "platform/ui/key_filter.h"
+#include "platform/ui/single_line.h"
+
+namespace ui {
+
+MoneyLineEdit::MoneyLineEdit(QWidget* parent) : QLineEdit(parent) {
+    KeyFilter::install(this, KeyFilter::Keys::DigitsCommas);
+}
+
+std::optional<model::Money> MoneyLineEdit::read(const QString& text) {
+    return model::Money::parse(singleLine(text));
+}
+
+} // namespace ui
