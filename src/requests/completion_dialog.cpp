@@ -68,6 +68,7 @@ TForm41::TForm41(const shell::ShellContext& context)
     layout->addWidget(m_whatWasDone, 1);
     layout->addWidget(save, 0, Qt::AlignRight);
     resize(420, 360);
+    setDefaultButton(save);
     connect(save, &QPushButton::clicked, this, &TForm41::save);
 }
 
@@ -153,6 +154,7 @@ TForm44::TForm44(const shell::ShellContext& context)
     layout->addWidget(m_text, 1);
     layout->addWidget(save, 0, Qt::AlignRight);
     resize(420, 300);
+    setDefaultButton(save);
     connect(save, &QPushButton::clicked, this, &TForm44::save);
 }
 

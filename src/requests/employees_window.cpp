@@ -7,6 +7,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/single_line.h"
 #include "requests/request_statements.h"
 
 #include <QComboBox>
@@ -99,6 +100,7 @@ TForm43::TForm43(const shell::ShellContext& context)
     resize(520, 420);
     setRenaming(false);
 
+    setDefaultButton(addButton);
     connect(addButton, &QPushButton::clicked, this, &TForm43::add);
     connect(deleteButton, &QPushButton::clicked, this, &TForm43::remove);
     connect(renameButton, &QPushButton::clicked, this, &TForm43::startRename);
@@ -160,7 +162,7 @@ void TForm43::add() {
         storeRename();
         return;
     }
-    const QString name = m_name->text().trimmed();
+    const QString name = ui::enteredText(m_name);
     if (name.isEmpty()) {
         dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите или измените ФИО сотрудника!"));
         setRenaming(false);
@@ -185,7 +187,7 @@ void TForm43::add() {
 void TForm43::storeRename() {
     db::DataSet& l = *m_list;
     const int id = int(l.fieldValue(QStringLiteral("id_sotrudnika")).toLongLong());
-    const QString name = l.fieldValue(QStringLiteral("fio_sot")).toString().trimmed();
+    const QString name = ui::singleLine(l.fieldValue(QStringLiteral("fio_sot")).toString());
     const QString status = l.fieldValue(QStringLiteral("status")).toString();
     if (name.isEmpty()) {
         dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите или измените ФИО сотрудника!"));

@@ -221,6 +221,8 @@ QWidget* TForm40::buildFilterPanel() {
     g->setColumnStretch(7, 1);
 
     connect(find, &QPushButton::clicked, this, &TForm40::findByNumber);
+    // Enter applies the filter panel.
+    setDefaultButton(apply);
     connect(apply, &QPushButton::clicked, this, &TForm40::applyFilter);
     connect(resetButton, &QPushButton::clicked, this, &TForm40::reset);
     return panel;

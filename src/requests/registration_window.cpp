@@ -119,6 +119,7 @@ void TForm38::build() {
     top->addLayout(buttons);
     resize(460, 480);
 
+    setDefaultButton(storeButton);
     connect(newButton, &QPushButton::clicked, this, &TForm38::startNew);
     connect(storeButton, &QPushButton::clicked, this, [this] { store(); });
     connect(printButton, &QPushButton::clicked, this, &TForm38::print);

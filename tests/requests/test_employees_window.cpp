@@ -73,15 +73,19 @@ private slots:
         QVERIFY(status->currentText().isEmpty() ||
                 requests::EmployeeBook::statuses().contains(status->currentText()));
         chooseByKeys(status, QStringLiteral("Уволен"));
-        press(w, "BitBtn1");
+        // Enter in the name field adds, once.
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(listed(),
                  (QStringList{QStringLiteral("Работает ИВАНОВ"), QStringLiteral("Уволен Петров П.П.")}));
         QVERIFY(name->text().isEmpty());
         QCOMPARE(status->currentText(), QStringLiteral("Уволен"));
 
         // The same name again is refused and the name cleared.
-        WindowHarness::type(name, QStringLiteral("ИВАНОВ"));
-        press(w, "BitBtn1");
+        WindowHarness::type(name, QStringLiteral("  ИВАНОВ "));
+        const int messages = h->dialogs.messages().size();
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(h->dialogs.messages().size(), messages + 1);
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Такой сотрудник уже зарегестрирован"));
         QVERIFY(name->text().isEmpty());
         QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.sotrudnik")), 2);
