@@ -9,6 +9,7 @@
 #include "export/install_export_windows.h"
 #include "payments/install_payment_windows.h"
 #include "requisites/install_requisites_windows.h"
+#include "requests/install_request_windows.h"
 #include "subscribers/install_entrance_windows.h"
 #include "subscribers/install_subscriber_windows.h"
 #include "subscribers/subscriber_card.h"
@@ -26,6 +27,7 @@ void installWindows(const shell::ShellContext& context) {
     payments::installPaymentWindows(context);
     bank::installBankWindows(context);
     requisites::installRequisitesWindows(context);
+    requests::installRequestWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
 }

@@ -64,6 +64,9 @@ public:
     void setOptionalFields(const QStringList& fields);
 
     void setParam(const QString& name, const QVariant& value);
+    // Forgets every parameter given with setParam(), for a data set whose statement is replaced
+    // by one with other parameters (the master's link fields still come from the master).
+    void clearParams();
     QVariant param(const QString& name) const;
     const Params& params() const { return m_params; }
 
