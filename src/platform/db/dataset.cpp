@@ -84,7 +84,9 @@ void DataSet::setParam(const QString& name, const QVariant& value) {
     m_params.insert(normalisedName(name), value);
 }
 
-void DataSet::clearParams() { m_params.clear(); }
+void DataSet::clearParams() {
+    m_params.clear();
+}
 
 QVariant DataSet::param(const QString& name) const {
     return m_params.value(normalisedName(name));
