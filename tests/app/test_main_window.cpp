@@ -388,8 +388,9 @@ private slots:
 
     void commandsWithoutWindowsAreDisabled() {
         Shell shell(*m_db, m_dir->path());
-        QVERIFY(!shell.find<QAction>("N78")->isEnabled());
-        QVERIFY(shell.find<QAction>("N27")->isEnabled()); // the windows that exist open
+        QVERIFY(!shell.find<QAction>("N32")->isEnabled()); // the disconnected apartments: no window yet
+        QVERIFY(shell.find<QAction>("N27")->isEnabled());  // the windows that exist open
+        QVERIFY(shell.find<QAction>("N78")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn6")->isEnabled());
         QVERIFY(shell.find<QAction>("N22")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn12")->isEnabled());

@@ -81,11 +81,11 @@ int runExport(const QStringList& args) {
         layout.exportTemplate.read(settings::IniFile(header), bankexport::ExportTemplate::HeaderRows);
         // Without --decimal amounts keep the decimal separator of the locale.
         layout.exportTemplate.currencySeparator =
-            decimalGiven ? a.value(QStringLiteral("--decimal")) : QStringLiteral(",");
+            decimalGiven ? a.value(QStringLiteral("--decimal")) : locale.decimalPoint();
     }
 
     db::ConnectionSettings connection;
-    connection.database = a.value(QStringLiteral("--database"), QStringLiteral("my"));
+    connection.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
     db::Session session(connection);
     session.open();
     int count = 0;

@@ -38,7 +38,7 @@ int runImport(const QStringList& args) {
     }
 
     db::ConnectionSettings settings;
-    settings.database = a.value(QStringLiteral("--database"), QStringLiteral("my"));
+    settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
     db::Session session(settings);
     session.open();
     bank::StagingTable staging(session);

@@ -76,7 +76,7 @@ int runNotices(const QStringList& args) {
                                          r.kind, a.flag(QStringLiteral("--double")), false);
 
     db::ConnectionSettings settings;
-    settings.database = a.value(QStringLiteral("--database"), QStringLiteral("my"));
+    settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
     db::Session session(settings);
     session.open();
     const printing::NoticePrint print = printing::prepareNotices(session, r);
