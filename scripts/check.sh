@@ -16,7 +16,7 @@ skipped() { # name
 
 # The project's own words: the code says what things are, not which document asked for them.
 check_vocabulary() {
-    if git grep -n -iwE 'spec|specs|specification' -- src tests tools; then
+    if git grep -n -iwE 's[p]ec(s|ification)?' -- src tests tools; then
         echo "check vocabulary: the lines above use a word the code does not use"
         return 1
     fi

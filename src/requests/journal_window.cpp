@@ -308,15 +308,20 @@ void TForm40::rereadRequests() {
     }
 }
 
+// The entrance list follows the clicked city or street through the master's column of that name.
+void TForm40::followEntrances(const QString& selectSql, db::DataSet* master, const QString& field) {
+    m_entrances->close();
+    m_entrances->setSelectSql(selectSql);
+    m_entrances->setMaster(master, {field});
+    m_entrances->open();
+}
+
 void TForm40::onCityClicked() {
     const int row = m_cities->currentRow();
     if (row < 0)
         return;
     const QVariant city = m_cities->value(row, QStringLiteral("city"));
-    m_entrances->close();
-    m_entrances->setSelectSql(sql::kJournalEntrancesOfCity);
-    m_entrances->setMaster(m_cities.get(), {QStringLiteral("city")});
-    m_entrances->open();
+    followEntrances(sql::kJournalEntrancesOfCity, m_cities.get(), QStringLiteral("city"));
     showRequests(RequestListStatement{sql::kRequestsOfCity, {{QStringLiteral("city"), city}}});
 }
 
@@ -325,10 +330,7 @@ void TForm40::onStreetClicked() {
     if (row < 0)
         return;
     const QVariant street = m_streets->value(row, QStringLiteral("street"));
-    m_entrances->close();
-    m_entrances->setSelectSql(sql::kJournalEntrancesOfStreet);
-    m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
-    m_entrances->open();
+    followEntrances(sql::kJournalEntrancesOfStreet, m_streets.get(), QStringLiteral("street"));
     showRequests(RequestListStatement{sql::kRequestsOfStreet, {{QStringLiteral("street"), street}}});
 }
 

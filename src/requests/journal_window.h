@@ -64,6 +64,7 @@ private:
     void rereadRequests();
     std::optional<int> currentRequest() const;
 
+    void followEntrances(const QString& selectSql, db::DataSet* master, const QString& field);
     void onCityClicked();
     void onStreetClicked();
     void onEntranceClicked();

@@ -173,17 +173,20 @@ void Workstation::notifyColorChanged() {
 }
 
 void Workstation::notifySubscribersChanged() {
-    m_subscribers->refresh();
+    if (m_subscribers->isOpen())
+        m_subscribers->refresh();
     emit subscribersChanged();
 }
 
 void Workstation::notifyEntrancesChanged() {
-    m_entrances->refresh();
+    if (m_entrances->isOpen())
+        m_entrances->refresh();
     emit entrancesChanged();
 }
 
 void Workstation::notifyDirectoriesChanged() {
-    m_cities->refresh();
+    if (m_cities->isOpen())
+        m_cities->refresh();
     emit directoriesChanged();
 }
 
