@@ -280,6 +280,10 @@ void TForm21::printList() {
     d.heading = windowTitle();
     d.landscape = true;
     d.marginsMm = QMarginsF(20, 20, 20, 20); // 0.7874 inch on every side
+    // Names and addresses printed whole: columns as wide as their text, the font made smaller
+    // when they are wider than the page together.
+    d.optimalWidths = true;
+    d.shrinkToFit = true;
     d.headingFont.setFamily(QStringLiteral("Times New Roman"));
     d.bodyFont.setFamily(QStringLiteral("Times New Roman"));
     showPreview(std::make_shared<report::GridPrintLayout>(d), QStringLiteral("DebtorsPreview"));

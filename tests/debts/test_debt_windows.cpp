@@ -85,8 +85,8 @@ class TestDebtWindows : public QObject {
 
     QDialog* openDebtors() {
         QDialog* d = h->run(CommandId::Debtors);
-        if (d)
-            QTest::qWaitForWindowExposed(d);
+        if (d && !QTest::qWaitForWindowExposed(d))
+            qWarning("the debtors list is not exposed");
         return d;
     }
 
@@ -248,7 +248,7 @@ private slots:
         preview->close();
         const QString text = pdftools::text(pdf).replace(QChar(0x00A0), QLatin1Char(' '));
         for (const char* s : {"Долг руб.", "АНДРЕЕВ А.А.", "ДМИТРИЕВ Д.Д.", "Итого:", "Сумма:", "903,01"})
-            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+            QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("№ телефона")));
         QVERIFY(!text.contains(QStringLiteral("ВАСИЛЬЕВ")));
         const QImage page = pdftools::renderPage(pdf, 1, 20);

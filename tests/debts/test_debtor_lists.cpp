@@ -139,10 +139,10 @@ private slots:
         QCOMPARE(m.has_value(), read);
         if (read) {
             QCOMPARE(*m, minimum);
-            // The statement carries a parameter, not the typed text.
+            // The statement's text is the same whatever the minimum: the value is bound.
             const DebtorQuery q = DebtorStatements::aboveMinimum(*m);
-            QVERIFY(q.sql.contains(QStringLiteral("xxx > :min_debt")));
-            QVERIFY(!q.sql.contains(typed));
+            QCOMPARE(q.sql, DebtorStatements::aboveMinimum(Money()).sql);
+            QCOMPARE(*Money::parse(q.params.value(QStringLiteral("min_debt")).toString()), minimum);
         }
     }
 
