@@ -4,6 +4,7 @@
 #include "app/shell/shell_context.h"
 #include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
+#include "backup/install_backup_commands.h"
 #include "bank/windows/install_bank_windows.h"
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
@@ -30,6 +31,7 @@ void installWindows(const shell::ShellContext& context) {
     requests::installRequestWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
+    backup::installBackupCommands(context);
 }
 
 } // namespace app
