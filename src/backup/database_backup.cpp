@@ -1,6 +1,7 @@
 #include "backup/database_backup.h"
 
 #include "backup/pg_tools.h"
+#include "platform/db/error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,13 @@ namespace backup {
 
 DatabaseBackup::DatabaseBackup(db::ConnectionSettings connection, QString file, QObject* parent)
     : ToolJob(parent), m_connection(std::move(connection)), m_file(QFileInfo(file).absoluteFilePath()) {}
+
+DatabaseBackup::~DatabaseBackup() {
+    if (isRunning()) {
+        stopProcess();
+        discard();
+    }
+}
 
 QString DatabaseBackup::sizeText(qint64 bytes) {
     const QLocale locale;
@@ -44,7 +52,13 @@ void DatabaseBackup::begin() {
                  .arg(partFile()));
         return;
     }
-    const int major = serverMajorVersion(m_connection);
+    int major = 0;
+    try {
+        major = serverMajorVersion(m_connection);
+    } catch (const db::Error& e) {
+        fail(QStringLiteral("Не удалось подключиться к серверу базы данных:\n%1").arg(e.message()));
+        return;
+    }
     const PgTool tool =
         findTool(QStringLiteral("pg_dump"), major,
                  m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories);

@@ -16,6 +16,8 @@ class DatabaseBackup : public ToolJob {
     Q_OBJECT
 public:
     DatabaseBackup(db::ConnectionSettings connection, QString file, QObject* parent = nullptr);
+    // A backup still running is killed and its .part removed.
+    ~DatabaseBackup() override;
 
     // Directories searched for pg_dump before PATH; by default those of the server's version.
     void setToolDirectories(const QStringList& directories) { m_toolDirectories = directories; }

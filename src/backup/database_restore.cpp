@@ -27,7 +27,12 @@ QString stampText(const QDateTime& moment) {
 DatabaseRestore::DatabaseRestore(db::ConnectionSettings target, QString file, QObject* parent)
     : ToolJob(parent), m_target(std::move(target)), m_file(QFileInfo(file).absoluteFilePath()) {}
 
-DatabaseRestore::~DatabaseRestore() = default;
+DatabaseRestore::~DatabaseRestore() {
+    if (isRunning()) {
+        stopProcess();
+        discard();
+    }
+}
 
 QString DatabaseRestore::previousNameFor(const QString& database, const QDateTime& moment) {
     return database + QStringLiteral("_before_") + stampText(moment);
@@ -59,7 +64,12 @@ void DatabaseRestore::begin() {
     db::ConnectionSettings maintenance = m_target;
     maintenance.database = QStringLiteral("postgres");
     m_admin = std::make_unique<db::Session>(maintenance);
-    m_admin->open();
+    try {
+        m_admin->open();
+    } catch (const db::Error& e) {
+        fail(QStringLiteral("Не удалось подключиться к серверу базы данных:\n%1").arg(e.message()));
+        return;
+    }
     const int major = serverMajorVersion(*m_admin);
     const PgTool tool =
         findTool(QStringLiteral("pg_restore"), major,

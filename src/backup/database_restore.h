@@ -28,6 +28,7 @@ class DatabaseRestore : public ToolJob {
     Q_OBJECT
 public:
     DatabaseRestore(db::ConnectionSettings target, QString file, QObject* parent = nullptr);
+    // A restore still running is killed and its new database dropped.
     ~DatabaseRestore() override;
 
     // Directories searched for pg_restore before PATH; by default those of the server's version.

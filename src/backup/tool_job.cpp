@@ -29,6 +29,10 @@ QString resultCaption(Outcome outcome) {
 ToolJob::ToolJob(QObject* parent) : QObject(parent) {}
 
 ToolJob::~ToolJob() {
+    stopProcess();
+}
+
+void ToolJob::stopProcess() {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->disconnect(this);
         m_process->kill();

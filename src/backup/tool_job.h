@@ -54,6 +54,8 @@ protected:
     // What the operator is told after a cancel.
     virtual QString cancelledText() const = 0;
 
+    // Kills the running program and waits for it, without ending the job (for destructors).
+    void stopProcess();
     void runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
                  bool showOutput = true);
     // The last lines the running (or last) program wrote, for a failure message.
