@@ -45,10 +45,17 @@ private slots:
         QVERIFY(!first.keptPrevious()); // there was no database of that name to keep
         QCOMPARE(registerRows(*connectTo(target)), expected);
 
-        // Someone works on the copy; a second restore brings the backup back and keeps that work.
+        // Someone works on the copy (its keys go on from where the register's were); a second
+        // restore brings the backup back and keeps that work.
         QStringList changed;
         {
             auto copy = connectTo(target);
+            const qint64 last =
+                src->read(QStringLiteral("select max(oplata_id) from korvel.oplata")).scalar().toLongLong();
+            const qint64 account = copy->read(QStringLiteral("select min(id_abonenta) from korvel.abonenti"))
+                                       .scalar()
+                                       .toLongLong();
+            QVERIFY(testsupport::Fixture(*copy).payment(account, QDate(2026, 3, 1), 5) > last);
             copy->exec(QStringLiteral("update korvel.abonenti set summa = summa + 1"));
             changed = registerRows(*copy);
         }
