@@ -13,8 +13,11 @@ namespace {
 // The server keeps 63 bytes of a name and cuts the rest, which could make two names one.
 constexpr int kMaxNameBytes = 63;
 
+// Client connections only: an autovacuum worker passing by is no one at work, and the server ends
+// it by itself when the database is renamed.
 const QString kOtherSessionsSql =
-    QStringLiteral("select count(*) from pg_stat_activity where datname = :name and pid <> pg_backend_pid()");
+    QStringLiteral("select count(*) from pg_stat_activity where datname = :name and pid <> pg_backend_pid()"
+                   " and backend_type = 'client backend'");
 const QString kDatabaseSql = QStringLiteral(
     "select pg_encoding_to_char(encoding), datcollate, datctype from pg_database where datname = :name");
 
