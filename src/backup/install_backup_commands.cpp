@@ -3,6 +3,7 @@
 #include "app/shell/shell_context.h"
 #include "backup/database_backup.h"
 #include "backup/job_progress_dialog.h"
+#include "platform/ui/window_color.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,9 @@ public:
         if (file.isEmpty())
             return;
         m_job = std::make_unique<DatabaseBackup>(m_ctx.workstation.session().settings(), file);
+        // In the workstation colour as it is now, like the windows the shell paints.
+        ui::WindowColor::apply(m_dialog,
+                               ui::WindowColor::fromNumber(m_ctx.workstation.settings().colorNumber()));
         m_dialog->run(m_job.get());
         if (!m_job->isRunning()) { // refused before pg_dump ran
             showResult();
