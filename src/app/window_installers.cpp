@@ -4,6 +4,7 @@
 #include "app/shell/shell_context.h"
 #include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
+#include "backup/install_backup_commands.h"
 #include "bank/windows/install_bank_windows.h"
 #include "debts/install_debt_windows.h"
 #include "directories/install_windows.h"
@@ -32,6 +33,7 @@ void installWindows(const shell::ShellContext& context) {
     requests::installRequestWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
+    backup::installBackupCommands(context);
 }
 
 } // namespace app

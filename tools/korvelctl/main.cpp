@@ -35,6 +35,9 @@ const Command kCommands[] = {
     {"debtors", korvelctl::runDebtors, "[--min-debt AMOUNT] [--city ID]: the debtors with their total debt"},
     {"paid-up-to", korvelctl::runPaidUpTo,
      "--account N [--months 1|3|6|12] [--advance | --arrears]: a subscriber's debt and paid-up-to date"},
+    {"backup", korvelctl::runBackup, "FILE: a backup of the database with pg_dump (custom format)"},
+    {"restore", korvelctl::runRestore,
+     "FILE: restore the database from a backup, keeping the current one as NAME_before_<date>"},
 };
 
 int usage() {
