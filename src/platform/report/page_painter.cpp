@@ -1,6 +1,8 @@
 // QPainter back-ends of the report engine.
 #include "platform/report/page_painter.h"
 
+#include "platform/report/text_wrap.h"
+
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -81,6 +83,11 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
             if (d.text.isEmpty())
                 break;
             const QRectF textRect = d.textRect.isEmpty() ? r : scaled(d.textRect, s, origin);
+            if ((d.flags & Qt::TextWordWrap) && d.minFontSize <= 0 && !d.elide) {
+                p.setPen(d.color);
+                WrappedText(d.text, d.font, p.device(), textRect.width(), d.flags).draw(p, textRect);
+                break;
+            }
             p.setFont(d.minFontSize > 0 ? fittedFont(d, textRect, p.device()) : d.font);
             p.setPen(d.color);
             QString text = d.text;
@@ -100,14 +107,11 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
             p.drawImage(r, d.image);
             break;
         case DisplayItem::Kind::Bars: {
-            QVector<QRectF> bars;
-            bars.reserve(d.bars.size());
-            for (const QRectF& b : d.bars)
-                bars.append(scaled(b, s, origin));
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawRects(bars);
-            p.setBrush(Qt::NoBrush);
+            // Modules stay sharp-edged at any scale, for the scanner.
+            const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(r, d.image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             break;
         }
         }
