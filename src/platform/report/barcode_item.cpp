@@ -48,8 +48,12 @@ QImage encodeSymbol(BarcodeItem::Type type, const QByteArray& data, int qrEcc) {
     symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
     // Bytes as given: the QR text is UTF-8 and says so in its own header.
     symbol->input_mode = DATA_MODE;
-    if (qr)
+    if (qr) {
         symbol->option_1 = qrEcc;
+        // One fixed mask, the checkerboard, which breaks up runs and blocks of one colour: choosing
+        // the best of the eight masks took most of the time of a notice, and readers accept any.
+        symbol->option_3 = (0 + 1) << 8;
+    }
     const int rc =
         ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (rc < ZINT_ERROR && symbol->rows > 0 && symbol->width > 0) {
