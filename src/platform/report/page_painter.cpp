@@ -83,9 +83,20 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
             if (d.text.isEmpty())
                 break;
             const QRectF textRect = d.textRect.isEmpty() ? r : scaled(d.textRect, s, origin);
-            if ((d.flags & Qt::TextWordWrap) && d.minFontSize <= 0 && !d.elide) {
+            if (d.minFontSize <= 0 && !d.elide) {
                 p.setPen(d.color);
-                WrappedText(d.text, d.font, p.device(), textRect.width(), d.flags).draw(p, textRect);
+                const auto laid = WrappedText::cached(d.text, d.font, p.device(), textRect.width(), d.flags);
+                // A line that does not wrap is cut at its box, as the template's author placed it.
+                const bool cut = !(d.flags & Qt::TextWordWrap) &&
+                                 (laid->naturalWidth() > textRect.width() + 0.5 ||
+                                  laid->height() > textRect.height() + 0.5);
+                if (cut) {
+                    p.save();
+                    p.setClipRect(textRect, Qt::IntersectClip);
+                }
+                laid->draw(p, textRect);
+                if (cut)
+                    p.restore();
                 break;
             }
             p.setFont(d.minFontSize > 0 ? fittedFont(d, textRect, p.device()) : d.font);

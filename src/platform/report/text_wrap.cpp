@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextOption>
 
@@ -10,11 +11,10 @@ namespace report {
 
 WrappedText::WrappedText(const QString& text, const QFont& font, const QPaintDevice* device, double width,
                          int flags)
-    : m_layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font,
-               const_cast<QPaintDevice*>(device)),
-      m_flags(flags) {
+    : m_layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font, device), m_flags(flags) {
     QTextOption option(Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                  : QTextOption::NoWrap);
     m_layout.setTextOption(option);
     m_layout.setCacheEnabled(true);
     m_layout.beginLayout();
@@ -33,6 +33,21 @@ void WrappedText::draw(QPainter& painter, const QRectF& box) const {
     else if (m_flags & Qt::AlignVCenter)
         top = box.top() + (box.height() - m_height) / 2;
     m_layout.draw(&painter, QPointF(box.left(), std::max(top, box.top())));
+}
+
+std::shared_ptr<const WrappedText> WrappedText::cached(const QString& text, const QFont& font,
+                                                       const QPaintDevice* device, double width, int flags) {
+    thread_local QHash<QString, std::shared_ptr<const WrappedText>> cache;
+    const QString key = QString::number(device ? device->logicalDpiX() : 0) + QLatin1Char('|') +
+                        QString::number(width) + QLatin1Char('|') + QString::number(flags) +
+                        QLatin1Char('|') + font.key() + QLatin1Char('|') + text;
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() > 500)
+        cache.clear();
+    auto laid = std::make_shared<const WrappedText>(text, font, device, width, flags);
+    cache.insert(key, laid);
+    return laid;
 }
 
 double wrappedHeightMm(const QString& text, const QFont& font, double widthMm, int flags) {
