@@ -118,6 +118,27 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
             p.drawImage(r, d.image);
             break;
         case DisplayItem::Kind::Bars: {
+            if (d.image.height() == 1) {
+                // A linear code: its few bars as rectangles, cheaper in a PDF than one more image.
+                QVector<QRectF> bars;
+                const double module = r.width() / d.image.width();
+                for (int x = 0; x < d.image.width();) {
+                    if (d.image.pixelIndex(x, 0) == 0) {
+                        ++x;
+                        continue;
+                    }
+                    int end = x;
+                    while (end < d.image.width() && d.image.pixelIndex(end, 0) != 0)
+                        ++end;
+                    bars.append(QRectF(r.left() + x * module, r.top(), (end - x) * module, r.height()));
+                    x = end;
+                }
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawRects(bars);
+                p.setBrush(Qt::NoBrush);
+                break;
+            }
             // Modules stay sharp-edged at any scale, for the scanner.
             const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
