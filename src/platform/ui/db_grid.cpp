@@ -442,7 +442,7 @@ void DbGrid::popupMenu(const QPoint& globalPos, const QList<QAction*>& windowAct
     if (!windowActions.isEmpty())
         m_menu->addSeparator();
     m_menu->addAction(m_exportAction);
-    m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen());
+    m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
     m_menu->popup(globalPos);
 }
 
@@ -461,7 +461,7 @@ bool DbGrid::routeContextMenu(QEvent* event, bool fromViewport) {
         else
             QTableView::event(event);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen());
+        m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
         if (menu && menu != before && !menu->actions().contains(m_exportAction)) {
             menu->addSeparator();
             menu->addAction(m_exportAction);

@@ -72,7 +72,7 @@ public:
     // "Экспорт в Excel": every grid's context menu ends with it, whatever menu its window gives
     // (no policy: a menu of its own; actions: the grid's actions, then this; a custom menu the
     // window pops up: added at its end). It writes the grid through exportGrid() with the dialogs
-    // of the window around the grid.
+    // of the window around the grid (disabled without open rows or such a window).
     QAction* exportAction() const { return m_exportAction; }
     void exportToFile();
 
