@@ -37,20 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The scratch register: the schema and the demo register.
-psql -X -q -d postgres -c "set client_min_messages = warning" \
-    -c "drop database if exists \"$db\" with (force)" -c "create database \"$db\"" >/dev/null
-"$build/bin/korvelctl" init-db --database "$db" >/dev/null
-"$build/bin/korvelctl" demo --database "$db" >/dev/null
-
-# A copy of the workstation with its run-time files, so that its dat.ini is a fresh one; the libpq
-# service points it at the scratch database.
-app="$work/app"
-mkdir -p "$app"
-cp "$build/bin/korvel" "$app/"
-for d in report help Doс; do
-    [ -d "$build/bin/$d" ] && cp -r "$build/bin/$d" "$app/"
-done
+# The workstation and korvelctl reach the server through the libpq service "korvel", which
+# points them at the scratch database.
 cat >"$work/service.conf" <<CONF
 [korvel]
 host=$PGHOST
@@ -60,6 +48,20 @@ password=$PGPASSWORD
 dbname=$db
 CONF
 export PGSERVICEFILE="$work/service.conf"
+
+# The scratch register: the schema and the demo register.
+psql -X -q -d postgres -c "set client_min_messages = warning" \
+    -c "drop database if exists \"$db\" with (force)" -c "create database \"$db\"" >/dev/null
+"$build/bin/korvelctl" init-db --database "$db" >/dev/null
+"$build/bin/korvelctl" demo --database "$db" >/dev/null
+
+# A copy of the workstation with its run-time files, so that its dat.ini is a fresh one.
+app="$work/app"
+mkdir -p "$app"
+cp "$build/bin/korvel" "$app/"
+for d in "$build/bin"/*/; do
+    cp -r "$d" "$app/"
+done
 
 # A free virtual display.
 display=90
@@ -124,9 +126,11 @@ if [ -n "${KORVEL_SHOTS_CLICKS:-}" ]; then
 fi
 shoot "$main" main
 
-# MENU ITEM NAME, in the order of the command map.
-while read -r m i name; do
-    menu "$m" "$i"
+# What opens each window: "m MENU ITEM" (ITEM counts the menu's enabled items only, as the
+# keyboard does) or "b X Y" (a tool button at that point of the main window, which keeps the size a
+# fresh dat.ini gives it on a 1280x800 screen); then the picture's name.
+while read -r how a b name; do
+    if [ "$how" = m ]; then menu "$a" "$b"; else click_at "$main" "$a" "$b"; sleep 1; fi
     w=$(newest)
     if [ -z "$w" ]; then
         echo "help-screenshots: no window for $name" >&2
@@ -135,13 +139,12 @@ while read -r m i name; do
     shoot "$w" "$name"
     close_top
 done <<'LIST'
-1 3 subscriber
-3 0 payment
-2 2 journal
-3 3 import
-2 0 notices
-4 1 requests
-5 0 tariffs
-8 2 settings
-6 0 calendar
+m 1 3 subscriber
+m 3 0 payment
+b 338 450 journal
+m 3 3 import
+m 4 1 requests
+m 5 0 tariffs
+m 8 2 settings
+m 6 0 calendar
 LIST

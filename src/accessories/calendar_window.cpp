@@ -33,13 +33,13 @@ TForm7::TForm7(const shell::ShellContext& context)
     white.setColor(QPalette::Base, Qt::white);
     m_calendar->setPalette(white);
     m_calendar->setAutoFillBackground(true);
-    // The title: the navigation bar in maroon with white text.
+    // The title: the navigation bar (painted in its highlight colours) in maroon with white text.
     if (auto* title = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
         QPalette p = title->palette();
-        p.setColor(QPalette::Window, kMaroon);
-        p.setColor(QPalette::Button, kMaroon);
-        p.setColor(QPalette::WindowText, Qt::white);
-        p.setColor(QPalette::ButtonText, Qt::white);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Highlight})
+            p.setColor(role, kMaroon);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+            p.setColor(role, Qt::white);
         title->setPalette(p);
         title->setAutoFillBackground(true);
     }
