@@ -26,11 +26,12 @@ TForm19::TForm19(const shell::ShellContext& context)
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.4);
     name->setFont(bold);
-    auto* purpose = new QLabel(QStringLiteral("Программа предназначена для автоматизации рабочего места менеджера, "
-                                              "занимающегося установкой и обслуживанием домофонов: учёт абонентов, "
-                                              "приём платежей, печать квитанций, обмен файлами с банками, "
-                                              "заявки на ремонт."),
-                               this);
+    auto* purpose =
+        new QLabel(QStringLiteral("Программа предназначена для автоматизации рабочего места менеджера, "
+                                  "занимающегося установкой и обслуживанием домофонов: учёт абонентов, "
+                                  "приём платежей, печать квитанций, обмен файлами с банками, "
+                                  "заявки на ремонт."),
+                   this);
     purpose->setObjectName(QStringLiteral("Label3"));
     purpose->setWordWrap(true);
 

@@ -38,7 +38,8 @@ TForm7::TForm7(const shell::ShellContext& context)
         QPalette p = title->palette();
         for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Highlight})
             p.setColor(role, kMaroon);
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
             p.setColor(role, Qt::white);
         title->setPalette(p);
         title->setAutoFillBackground(true);

@@ -28,9 +28,10 @@ bool openManual(ui::Dialogs& dialogs, const QString& applicationDir) {
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual))) {
-        dialogs.message(kError, QStringLiteral("Не удалось открыть руководство пользователя: в системе нет "
-                                               "программы для просмотра HTML-страниц.\nОткройте в браузере файл\n%1")
-                                    .arg(QDir::toNativeSeparators(manual)));
+        dialogs.message(kError,
+                        QStringLiteral("Не удалось открыть руководство пользователя: в системе нет "
+                                       "программы для просмотра HTML-страниц.\nОткройте в браузере файл\n%1")
+                            .arg(QDir::toNativeSeparators(manual)));
         return false;
     }
     return true;

@@ -85,7 +85,8 @@ private slots:
             const QString html = QString::fromUtf8(f.readAll());
             for (auto m = link.globalMatch(html); m.hasNext();) {
                 const QString target = m.next().captured(1);
-                QVERIFY2(QFileInfo::exists(help.filePath(target)), qPrintable(page + QLatin1String(" -> ") + target));
+                QVERIFY2(QFileInfo::exists(help.filePath(target)),
+                         qPrintable(page + QLatin1String(" -> ") + target));
             }
         }
     }
@@ -94,7 +95,8 @@ private slots:
         QTest::addColumn<bool>("manualThere");
         QTest::addColumn<QString>("says");
         QTest::newRow("no manual") << false << QStringLiteral("Не найдено руководство пользователя:\n");
-        QTest::newRow("nothing opens it") << true << QStringLiteral("Не удалось открыть руководство пользователя");
+        QTest::newRow("nothing opens it")
+            << true << QStringLiteral("Не удалось открыть руководство пользователя");
     }
     void helpFailuresAreSaid() {
         QFETCH(bool, manualThere);
@@ -109,7 +111,8 @@ private slots:
         QVERIFY(!accessories::openManual(m_h->dialogs, app.path()));
         QCOMPARE(m_h->dialogs.messages().size(), 1);
         QCOMPARE(m_h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(m_h->dialogs.lastMessage().text.startsWith(says), qPrintable(m_h->dialogs.lastMessage().text));
+        QVERIFY2(m_h->dialogs.lastMessage().text.startsWith(says),
+                 qPrintable(m_h->dialogs.lastMessage().text));
         QVERIFY(m_h->dialogs.lastMessage().text.contains(app.path()));
     }
 
@@ -168,9 +171,11 @@ private slots:
         QTemporaryDir first, second;
         writeProgram(second.filePath(QStringLiteral("xcalc")), second.filePath(QStringLiteral("xcalc.ran")));
         writeProgram(second.filePath(QStringLiteral("kcalc")), second.filePath(QStringLiteral("kcalc.ran")));
-        writeProgram(first.filePath(QStringLiteral("galculator")), first.filePath(QStringLiteral("galculator.ran")));
+        writeProgram(first.filePath(QStringLiteral("galculator")),
+                     first.filePath(QStringLiteral("galculator.ran")));
         // The list's order counts, not the order of the directories.
-        QCOMPARE(accessories::findCalculator({first.path(), second.path()}), second.filePath(QStringLiteral("kcalc")));
+        QCOMPARE(accessories::findCalculator({first.path(), second.path()}),
+                 second.filePath(QStringLiteral("kcalc")));
         QCOMPARE(accessories::findCalculator({first.path()}), first.filePath(QStringLiteral("galculator")));
 
         qputenv("PATH", QFile::encodeName(second.path()));
@@ -187,8 +192,9 @@ private slots:
         QCOMPARE(m_h->dialogs.messages().size(), 1);
         QCOMPARE(m_h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
         QCOMPARE(m_h->dialogs.lastMessage().text,
-                 QStringLiteral("Калькулятор не найден. Установите один из калькуляторов: gnome-calculator, kcalc, "
-                                "galculator, mate-calc, qalculate-gtk, xcalc."));
+                 QStringLiteral(
+                     "Калькулятор не найден. Установите один из калькуляторов: gnome-calculator, kcalc, "
+                     "galculator, mate-calc, qalculate-gtk, xcalc."));
     }
 };
 

@@ -1,12 +1,12 @@
 // XLSX through libxlsxwriter and CSV with a byte order mark, from one sheet source.
 #include "platform/spreadsheet/sheet_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QDir>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <locale.h>
 #include <xlsxwriter.h>
@@ -125,8 +125,8 @@ struct Formats {
 lxw_datetime toLxw(const QDateTime& t) {
     const QDate d = t.date();
     const QTime time = t.time();
-    return lxw_datetime{d.year(), d.month(), d.day(), time.hour(), time.minute(),
-                        time.second() + time.msec() / 1000.0};
+    return lxw_datetime{d.year(),    d.month(),     d.day(),
+                        time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
 }
 
 lxw_error writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell, const Formats& f,

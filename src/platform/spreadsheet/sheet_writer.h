@@ -33,7 +33,6 @@ bool writeCsv(const SheetSource& sheet, const QString& path, const QLocale& loca
               QString* error = nullptr);
 
 // Writes in the given format.
-bool writeSheet(const SheetSource& sheet, const QString& path, SheetFormat format,
-                QString* error = nullptr);
+bool writeSheet(const SheetSource& sheet, const QString& path, SheetFormat format, QString* error = nullptr);
 
 } // namespace spreadsheet

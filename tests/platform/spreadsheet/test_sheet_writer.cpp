@@ -3,9 +3,9 @@
 #include "tests/platform/spreadsheet/xlsx_contents.h"
 
 #include <QFile>
-#include <clocale>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
 
 using spreadsheet::Cell;
 Q_DECLARE_METATYPE(spreadsheet::Cell)
@@ -133,23 +133,25 @@ private slots:
         QTest::addColumn<QByteArray>("field");
         const QLocale ru(QLocale::Russian, QLocale::Russia);
         const QLocale c = QLocale::c();
-        QTest::newRow("money, decimal comma, no grouping") << Cell::money(1234567.5) << ru << QByteArray("1234567,50");
+        QTest::newRow("money, decimal comma, no grouping")
+            << Cell::money(1234567.5) << ru << QByteArray("1234567,50");
         QTest::newRow("money, decimal point") << Cell::money(1234.5) << c << QByteArray("1234.50");
         QTest::newRow("money under half a kopeck") << Cell::money(-0.004) << ru << QByteArray("0,00");
         QTest::newRow("negative money") << Cell::money(-12.3) << ru << QByteArray("-12,30");
-        QTest::newRow("long integer stays whole") << Cell::integer(1234567890123456LL) << ru
-                                                  << QByteArray("1234567890123456");
-        QTest::newRow("date, short format") << Cell::date(QDate(2026, 3, 5)) << ru << QByteArray("05.03.2026");
+        QTest::newRow("long integer stays whole")
+            << Cell::integer(1234567890123456LL) << ru << QByteArray("1234567890123456");
+        QTest::newRow("date, short format")
+            << Cell::date(QDate(2026, 3, 5)) << ru << QByteArray("05.03.2026");
         QTest::newRow("boolean") << Cell::boolean(true) << ru << QByteArray("1");
         QTest::newRow("blank") << Cell::blank() << ru << QByteArray("");
         QTest::newRow("plain text") << Cell::text(QStringLiteral("ЛЕНИНА")) << ru
                                     << QStringLiteral("ЛЕНИНА").toUtf8();
-        QTest::newRow("separator quoted") << Cell::text(QStringLiteral("а;б")) << ru
-                                          << QStringLiteral("\"а;б\"").toUtf8();
+        QTest::newRow("separator quoted")
+            << Cell::text(QStringLiteral("а;б")) << ru << QStringLiteral("\"а;б\"").toUtf8();
         QTest::newRow("quotes doubled") << Cell::text(QStringLiteral("ООО \"Ромашка\"")) << ru
                                         << QStringLiteral("\"ООО \"\"Ромашка\"\"\"").toUtf8();
-        QTest::newRow("line break quoted") << Cell::text(QStringLiteral("дом\nкв")) << ru
-                                           << QStringLiteral("\"дом\nкв\"").toUtf8();
+        QTest::newRow("line break quoted")
+            << Cell::text(QStringLiteral("дом\nкв")) << ru << QStringLiteral("\"дом\nкв\"").toUtf8();
     }
 
     void csvField() {
@@ -170,12 +172,13 @@ private slots:
                  qPrintable(error));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray expected = QByteArray("\xEF\xBB\xBF") +
-                                    QStringLiteral("ФИО;Счёт;Долг;Дата;Откл.\r\n"
-                                                   "\"ИВАНОВ И.И.; кв. \"\"5\"\"\";1001;1234,56;05.03.2026;1\r\n"
-                                                   ";1234567890123456;-0,50;01.01.1850;0\r\n"
-                                                   "Итого;2;1234,06;;\r\n")
-                                        .toUtf8();
+        const QByteArray expected =
+            QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("ФИО;Счёт;Долг;Дата;Откл.\r\n"
+                           "\"ИВАНОВ И.И.; кв. \"\"5\"\"\";1001;1234,56;05.03.2026;1\r\n"
+                           ";1234567890123456;-0,50;01.01.1850;0\r\n"
+                           "Итого;2;1234,06;;\r\n")
+                .toUtf8();
         QCOMPARE(f.readAll(), expected);
     }
 

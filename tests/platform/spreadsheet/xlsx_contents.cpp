@@ -12,7 +12,8 @@ QByteArray unzipEntry(const QString& path, const QString& entry, QString* error)
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, entry});
     if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) {
-        *error = QStringLiteral("unzip %1 %2: %3").arg(path, entry, QString::fromUtf8(unzip.readAllStandardError()));
+        *error = QStringLiteral("unzip %1 %2: %3")
+                     .arg(path, entry, QString::fromUtf8(unzip.readAllStandardError()));
         return {};
     }
     return unzip.readAllStandardOutput();

@@ -23,9 +23,9 @@ using ui::GridColumn;
 
 namespace {
 
-const QString kRows = QStringLiteral(
-    "select * from (values (1, 'ИВАНОВ', 100.10::numeric, date '2026-01-31', 'x'),"
-    " (2, 'ПЕТРОВ; мл.', 200.20, date '2026-02-28', 'y')) as t(id, fio, amount, paid, note)");
+const QString kRows =
+    QStringLiteral("select * from (values (1, 'ИВАНОВ', 100.10::numeric, date '2026-01-31', 'x'),"
+                   " (2, 'ПЕТРОВ; мл.', 200.20, date '2026-02-28', 'y')) as t(id, fio, amount, paid, note)");
 
 // A window with the dialogs seam around the grid, as the workstation's windows are.
 class Host : public QWidget, public ui::DialogsOwner {
@@ -49,7 +49,8 @@ public:
 QMenu* rightClick(DbGrid& grid) {
     const QRect cell = grid.visualRect(grid.model()->index(0, 0));
     QWidget* window = grid.window();
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, grid.viewport()->mapTo(window, cell.center()));
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      grid.viewport()->mapTo(window, cell.center()));
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
@@ -173,12 +174,12 @@ private slots:
         } else {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                      QStringLiteral("Сумма;Счёт;ФИО;Дата\r\n"
-                                                     "200,20;2;\"ПЕТРОВ; мл.\";28.02.2026\r\n"
-                                                     "100,10;1;ИВАНОВ;31.01.2026\r\n"
-                                                     "300,30;2;Итого;\r\n")
-                                          .toUtf8());
+            QCOMPARE(f.readAll(),
+                     QByteArray("\xEF\xBB\xBF") + QStringLiteral("Сумма;Счёт;ФИО;Дата\r\n"
+                                                                 "200,20;2;\"ПЕТРОВ; мл.\";28.02.2026\r\n"
+                                                                 "100,10;1;ИВАНОВ;31.01.2026\r\n"
+                                                                 "300,30;2;Итого;\r\n")
+                                                      .toUtf8());
         }
     }
 
