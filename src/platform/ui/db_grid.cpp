@@ -443,7 +443,9 @@ void DbGrid::popupMenu(const QPoint& globalPos, const QList<QAction*>& windowAct
         m_menu->addSeparator();
     m_menu->addAction(m_exportAction);
     m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
-    m_menu->popup(globalPos);
+    // Run modally, as Qt runs a menu of the widget's actions: the chosen item has done its work
+    // when the right click has been handled.
+    m_menu->exec(globalPos);
 }
 
 bool DbGrid::routeContextMenu(QEvent* event, bool fromViewport) {

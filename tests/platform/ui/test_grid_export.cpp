@@ -14,8 +14,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <functional>
 
 using ui::DbGrid;
 using ui::FooterKind;
@@ -44,14 +46,38 @@ public:
     ui::Dialogs& dialogs() const override { return const_cast<ui::ScriptedDialogs&>(scripted); }
 };
 
-// The context menu the grid shows after a right click on its first row. The click goes to the
-// window system's window, which turns it into the context-menu event as a real click does.
-QMenu* rightClick(DbGrid& grid) {
+// Right-clicks the grid's first row and runs the work on the context menu while it is up. The click
+// goes to the window system's window, which turns it into the context-menu event as a real click
+// does. A menu the grid shows itself runs modally (as Qt's menus of a widget's actions do), a
+// window's own menu may stay up after the click: the work is run from the event loop either way.
+// False when no menu came up.
+bool rightClick(DbGrid& grid, const std::function<void(QMenu*)>& work) {
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &grid, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !ran) {
+            ran = true;
+            poll.stop();
+            work(menu);
+        }
+    });
+    poll.start();
     const QRect cell = grid.visualRect(grid.model()->index(0, 0));
     QWidget* window = grid.window();
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
                       grid.viewport()->mapTo(window, cell.center()));
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QDeadlineTimer deadline(5000);
+    while (!ran && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ran;
+}
+
+QStringList itemTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
 }
 
 void clickItem(QMenu* menu, QAction* item) {
@@ -134,15 +160,17 @@ private slots:
             connect(&grid, &QWidget::customContextMenuRequested, &host,
                     [&](const QPoint& p) { host.ownMenu->popup(grid.viewport()->mapToGlobal(p)); });
 
-        QMenu* menu = rightClick(grid);
-        QVERIFY(menu);
-        const QList<QAction*> items = menu->actions();
-        QCOMPARE(items.last()->text(), QStringLiteral("Экспорт в Excel"));
-        QCOMPARE(items.first() == host.ownAction, policy != Qt::DefaultContextMenu);
-
         QTemporaryDir dir;
         host.scripted.answerFile(dir.filePath(fileName), chosenFilter);
-        clickItem(menu, items.last());
+        QStringList items;
+        QVERIFY(rightClick(grid, [&](QMenu* menu) {
+            items = itemTexts(menu);
+            clickItem(menu, menu->actions().last());
+        }));
+        const QStringList expectedItems = policy == Qt::DefaultContextMenu
+                                              ? QStringList{"Экспорт в Excel"}
+                                              : QStringList{"Своё", "-", "Экспорт в Excel"};
+        QCOMPARE(items, expectedItems);
         QCOMPARE(host.scripted.fileRequests().size(), 1);
         QCOMPARE(host.scripted.fileRequests()[0].caption, QStringLiteral("Экспорт в Excel"));
         QVERIFY2(host.scripted.messages().isEmpty(), qPrintable(host.scripted.lastMessage().text));
@@ -193,10 +221,13 @@ private slots:
         connect(&grid, &QWidget::customContextMenuRequested, &host,
                 [&](const QPoint& p) { host.ownMenu->popup(grid.viewport()->mapToGlobal(p)); });
         for (int i = 0; i < 3; ++i) {
-            QMenu* menu = rightClick(grid);
-            QCOMPARE(menu, host.ownMenu);
-            QTest::keyClick(menu, Qt::Key_Escape);
-            QTRY_VERIFY(!menu->isVisible());
+            QMenu* shown = nullptr;
+            QVERIFY(rightClick(grid, [&](QMenu* menu) {
+                shown = menu;
+                QTest::keyClick(menu, Qt::Key_Escape);
+            }));
+            QCOMPARE(shown, host.ownMenu);
+            QTRY_VERIFY(!shown->isVisible());
         }
         QCOMPARE(host.ownMenu->actions().size(), 3); // own item, separator, export
     }
@@ -214,11 +245,11 @@ private slots:
         QVERIFY(ds);
         QTemporaryDir dir;
         host.scripted.answerFile(cancel ? QString() : dir.filePath(QStringLiteral("нет/долги.xlsx")));
-        QMenu* menu = rightClick(*host.grid);
-        QVERIFY(menu);
         // The keyboard reaches the item too: it is the menu's only one.
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(rightClick(*host.grid, [](QMenu* menu) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }));
         QCOMPARE(host.scripted.fileRequests().size(), 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         if (cancel) {
