@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6svg6
     qt6-translations-l10n
     libpq-dev postgresql postgresql-client
-    libzint-dev libshp-dev
+    libzint-dev libshp-dev libxlsxwriter-dev unzip
     fonts-dejavu-core fonts-liberation
     poppler-utils zbar-tools
     locales xvfb xauth

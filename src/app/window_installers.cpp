@@ -1,6 +1,7 @@
 // The composition root: every subsystem's windows, in the start-up order.
 #include "app/window_installers.h"
 
+#include "accessories/install_accessories.h"
 #include "app/shell/shell_context.h"
 #include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
@@ -34,6 +35,7 @@ void installWindows(const shell::ShellContext& context) {
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
     backup::installBackupCommands(context);
+    accessories::installAccessories(context);
 }
 
 } // namespace app

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -462,6 +463,41 @@ private slots:
         QTest::mouseClick(shell.find<QToolButton>("BitBtn7"), Qt::LeftButton);
         QCOMPARE(triggered.size(), 1);
         shell.dialogs.modalWindows().last()->close();
+    }
+
+    // The subscriber list's own context menu ends with "Экспорт в Excel", which writes the list
+    // as the window shows it.
+    void subscriberMenuExportsTheList() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+        ui::DbGrid* subscribers = shell.grid("DBGridEh1");
+        QCOMPARE(subscribers->model()->rowCount(), 3);
+        const QRect cell = subscribers->visualRect(subscribers->model()->index(0, subscribers->columnOfField("fio")));
+        QTest::mouseClick(shell.window.windowHandle(), Qt::RightButton, {},
+                          subscribers->viewport()->mapTo(&shell.window, cell.center()));
+        auto* popup = shell.find<QMenu>("PopupMenu1");
+        QTRY_VERIFY(popup->isVisible());
+        QAction* exportItem = popup->actions().last();
+        QCOMPARE(exportItem->text(), QStringLiteral("Экспорт в Excel"));
+        QVERIFY(popup->actions().contains(shell.commands.action(shell::CommandId::DebtHistory)));
+
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("абоненты.csv"));
+        shell.dialogs.answerFile(path);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(exportItem).center());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList titles;
+        for (const ui::GridColumn& c : subscribers->visibleColumns())
+            titles << c.title;
+        QCOMPARE(lines.value(0), titles.join(QLatin1Char(';')));
+        for (int apt : {1, 2, 3})
+            QCOMPARE(lines.filter(QStringLiteral("АБОНЕНТ %1").arg(apt)).size(), 1);
+        QVERIFY(shell.dialogs.messages().isEmpty());
     }
 
     void exitEmptiesOtklAndCleansUp() {

@@ -3,6 +3,7 @@
 
 #include "app/core/login_check.h"
 #include "app/shell/shell_context.h"
+#include "platform/ui/dialogs_owner.h"
 
 #include <QMainWindow>
 
@@ -29,7 +30,7 @@ class Workstation;
 // Shows the chain city → streets → entrances → subscribers of the workstation's lists, the
 // counters, the search, the charge date filter and the command map. Logic lives in the
 // Workstation; this window wires controls to it.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ui::DialogsOwner {
     Q_OBJECT
 public:
     // The main window makes the shell context (it is the parent of every other window) and sets
@@ -37,6 +38,9 @@ public:
     MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::CommandRegistry& commands,
                QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The dialogs seam of the workstation (grids inside the window reach it too).
+    ui::Dialogs& dialogs() const override { return m_dialogs; }
 
     // What the subsystems create their windows from.
     const shell::ShellContext& context() const { return m_context; }

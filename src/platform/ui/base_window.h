@@ -1,6 +1,8 @@
 // Base of the workstation's dialogs: workstation colour, kept size, keys, access to settings and dialogs.
 #pragma once
 
+#include "platform/ui/dialogs_owner.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -27,13 +29,13 @@ class Dialogs;
 // window names with setDefaultButton() (nothing when it names none). Escape rejects the window.
 // Each press runs one action: a window does not also connect returnPressed of its fields to the
 // action of its default button.
-class BaseWindow : public QDialog {
+class BaseWindow : public QDialog, public DialogsOwner {
     Q_OBJECT
 public:
     BaseWindow(settings::WorkstationSettings& settings, Dialogs& dialogs, QWidget* parent = nullptr);
 
     settings::WorkstationSettings& workstationSettings() const { return m_settings; }
-    Dialogs& dialogs() const { return m_dialogs; }
+    Dialogs& dialogs() const override { return m_dialogs; }
 
     // Panels painted with the window colour besides the window itself.
     void addColorPanel(QWidget* panel);

@@ -5,16 +5,24 @@
 #include "platform/db/error.h"
 #include "platform/db/sort_order.h"
 #include "platform/settings/ini_file.h"
+#include "platform/ui/dialogs_owner.h"
 #include "platform/ui/grid_delegate.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/grid_export.h"
 #include "platform/ui/grid_footer.h"
 #include "platform/ui/grid_layout.h"
 #include "platform/ui/grid_model.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
+#include <exception>
 
 namespace ui {
 
@@ -68,6 +76,10 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {
         if (m_footer)
             m_footer->update();
     });
+
+    m_exportAction = new QAction(kExportCaption, this);
+    m_exportAction->setObjectName(QStringLiteral("exportToExcel"));
+    connect(m_exportAction, &QAction::triggered, this, &DbGrid::exportToFile);
 }
 
 DbGrid::~DbGrid() = default;
@@ -409,6 +421,75 @@ void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         emit errorOccurred(e.message());
         syncCurrentFromDataSet();
     }
+}
+
+void DbGrid::exportToFile() {
+    Dialogs* dialogs = dialogsFor(this);
+    if (!dialogs || !m_dataSet)
+        return;
+    try {
+        exportGrid(*this, *dialogs);
+    } catch (const std::exception& e) {
+        showFailure(*dialogs, QString::fromUtf8(e.what()));
+    }
+}
+
+void DbGrid::popupMenu(const QPoint& globalPos, const QList<QAction*>& windowActions) {
+    if (!m_menu)
+        m_menu = new QMenu(this);
+    m_menu->clear();
+    m_menu->addActions(windowActions);
+    if (!windowActions.isEmpty())
+        m_menu->addSeparator();
+    m_menu->addAction(m_exportAction);
+    m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
+    // Run modally, as Qt runs a menu of the widget's actions: the chosen item has done its work
+    // when the right click has been handled.
+    m_menu->exec(globalPos);
+}
+
+bool DbGrid::routeContextMenu(QEvent* event, bool fromViewport) {
+    auto* e = static_cast<QContextMenuEvent*>(event);
+    switch (contextMenuPolicy()) {
+    case Qt::ActionsContextMenu:
+        popupMenu(e->globalPos(), actions());
+        e->accept();
+        return true;
+    case Qt::CustomContextMenu: {
+        // The window pops up its own menu from customContextMenuRequested; the item joins it.
+        QWidget* before = QApplication::activePopupWidget();
+        if (fromViewport)
+            QTableView::viewportEvent(event);
+        else
+            QTableView::event(event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
+        if (menu && menu != before && !menu->actions().contains(m_exportAction)) {
+            menu->addSeparator();
+            menu->addAction(m_exportAction);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool DbGrid::event(QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && routeContextMenu(event, false))
+        return true;
+    return QTableView::event(event);
+}
+
+bool DbGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && routeContextMenu(event, true))
+        return true;
+    return QTableView::viewportEvent(event);
+}
+
+void DbGrid::contextMenuEvent(QContextMenuEvent* event) {
+    popupMenu(event->globalPos(), {});
+    event->accept();
 }
 
 void DbGrid::keyPressEvent(QKeyEvent* event) {

@@ -14,6 +14,8 @@ namespace settings {
 class IniFile;
 }
 
+class QMenu;
+
 namespace ui {
 
 class GridFooter;
@@ -67,6 +69,13 @@ public:
     QString footerText(const QString& field) const;
     bool hasFooter() const;
 
+    // "Экспорт в Excel": every grid's context menu ends with it, whatever menu its window gives
+    // (no policy: a menu of its own; actions: the grid's actions, then this; a custom menu the
+    // window pops up: added at its end). It writes the grid through exportGrid() with the dialogs
+    // of the window around the grid (disabled without open rows or such a window).
+    QAction* exportAction() const { return m_exportAction; }
+    void exportToFile();
+
     // The sort the header shows: "field ASC", "field DESC" or empty.
     QString sortMarker() const;
 
@@ -84,6 +93,9 @@ signals:
     void errorOccurred(const QString& message);
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -98,10 +110,15 @@ private:
     void updateFooter();
     void applyColumnDefinitions();
     int firstVisibleColumn() const;
+    // Shows the context menu for the policy; false when the base class is to handle the event.
+    bool routeContextMenu(QEvent* event, bool fromViewport);
+    void popupMenu(const QPoint& globalPos, const QList<QAction*>& windowActions);
 
     QPointer<db::DataSet> m_dataSet;
     GridModel* m_model = nullptr;
     GridFooter* m_footer = nullptr;
+    QAction* m_exportAction = nullptr;
+    QMenu* m_menu = nullptr;
     QVector<GridColumn> m_columns;
     QString m_keyField;
     bool m_multiSelect = false;

@@ -1,6 +1,8 @@
-// Shared part of the dialogs seam: filter conversion.
+// Shared part of the dialogs seam: filter conversion and matching.
 #include "platform/ui/dialogs.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace ui {
@@ -23,6 +25,33 @@ QString Dialogs::qtFilter(const QString& filter) {
             out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
+}
+
+int Dialogs::filterMatching(const QString& filter, const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const QStringList pairs = qtFilter(filter).split(QStringLiteral(";;"));
+    for (int i = 0; i < pairs.size(); ++i) {
+        const int open = pairs[i].lastIndexOf(QLatin1Char('('));
+        const int close = pairs[i].lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open)
+            continue;
+        const QStringList patterns = pairs[i].mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& pattern : patterns) {
+            const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                        QRegularExpression::CaseInsensitiveOption);
+            if (re.match(name).hasMatch())
+                return i;
+        }
+    }
+    return -1;
+}
+
+QString Dialogs::saveFileAs(const QString& caption, const QString& filter, const QString& dir,
+                            int* chosenFilter) {
+    const QString path = saveFile(caption, filter, dir);
+    if (chosenFilter)
+        *chosenFilter = qMax(0, filterMatching(filter, path));
+    return path;
 }
 
 } // namespace ui

@@ -27,6 +27,11 @@ public:
                              const QString& dir = QString()) = 0;
     virtual QString saveFile(const QString& caption, const QString& filter,
                              const QString& dir = QString()) = 0;
+    // A save dialog whose filter has several pairs, telling in *chosenFilter which pair (0 the
+    // first) was selected when the dialog closed. This default asks saveFile() and gives the pair
+    // whose patterns match the chosen name's suffix (0 when none does).
+    virtual QString saveFileAs(const QString& caption, const QString& filter, const QString& dir,
+                               int* chosenFilter);
     // An open dialog for pictures (with a preview where the platform offers one).
     virtual QString choosePicture(const QString& caption, const QString& filter,
                                   const QString& dir = QString()) = 0;
@@ -41,6 +46,8 @@ public:
     // "Description|*.a;*.b|Other|*.c" -> "Description (*.a *.b);;Other (*.c)"; a Qt filter is returned
     // unchanged.
     static QString qtFilter(const QString& filter);
+    // The pair of a filter (either form) whose patterns match the file's name; -1 when none does.
+    static int filterMatching(const QString& filter, const QString& path);
 };
 
 } // namespace ui

@@ -66,6 +66,16 @@ QString QtDialogs::saveFile(const QString& caption, const QString& filter, const
     return QFileDialog::getSaveFileName(parentWidget(), caption, dir, qtFilter(filter));
 }
 
+QString QtDialogs::saveFileAs(const QString& caption, const QString& filter, const QString& dir,
+                              int* chosenFilter) {
+    const QString filters = qtFilter(filter);
+    QString selected;
+    const QString path = QFileDialog::getSaveFileName(parentWidget(), caption, dir, filters, &selected);
+    if (chosenFilter)
+        *chosenFilter = qMax(0, int(filters.split(QStringLiteral(";;")).indexOf(selected)));
+    return path;
+}
+
 QString QtDialogs::choosePicture(const QString& caption, const QString& filter, const QString& dir) {
     return QFileDialog::getOpenFileName(parentWidget(), caption, dir, qtFilter(filter));
 }

@@ -18,6 +18,8 @@ public:
     bool question(const QString& caption, const QString& text) override;
     QString openFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
     QString saveFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
+    QString saveFileAs(const QString& caption, const QString& filter, const QString& dir,
+                       int* chosenFilter) override;
     QString choosePicture(const QString& caption, const QString& filter,
                           const QString& dir = QString()) override;
     QColor chooseColor(const QColor& initial = QColor()) override;

@@ -23,6 +23,7 @@ QString ScriptedDialogs::nextFile(FileKind kind, const QString& caption, const Q
         m_unexpected << QStringLiteral("file dialog: ") + caption;
         return QString();
     }
+    m_lastFileFilter = m_fileFilters.dequeue();
     return m_files.dequeue();
 }
 
@@ -32,6 +33,15 @@ QString ScriptedDialogs::openFile(const QString& caption, const QString& filter,
 
 QString ScriptedDialogs::saveFile(const QString& caption, const QString& filter, const QString& dir) {
     return nextFile(FileKind::Save, caption, filter, dir);
+}
+
+QString ScriptedDialogs::saveFileAs(const QString& caption, const QString& filter, const QString& dir,
+                                    int* chosenFilter) {
+    m_lastFileFilter = -1;
+    const QString path = nextFile(FileKind::Save, caption, filter, dir);
+    if (chosenFilter)
+        *chosenFilter = m_lastFileFilter >= 0 ? m_lastFileFilter : qMax(0, filterMatching(filter, path));
+    return path;
 }
 
 QString ScriptedDialogs::choosePicture(const QString& caption, const QString& filter, const QString& dir) {
@@ -69,6 +79,7 @@ void ScriptedDialogs::clear() {
     m_unexpected.clear();
     m_answers.clear();
     m_files.clear();
+    m_fileFilters.clear();
     m_colors.clear();
     m_modalScripts.clear();
 }

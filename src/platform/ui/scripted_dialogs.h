@@ -33,6 +33,10 @@ public:
     bool question(const QString& caption, const QString& text) override;
     QString openFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
     QString saveFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
+    // Takes the next queued file; the chosen filter is the one queued with it, or else the pair
+    // matching the file's suffix.
+    QString saveFileAs(const QString& caption, const QString& filter, const QString& dir,
+                       int* chosenFilter) override;
     QString choosePicture(const QString& caption, const QString& filter,
                           const QString& dir = QString()) override;
     QColor chooseColor(const QColor& initial = QColor()) override;
@@ -44,7 +48,15 @@ public:
     // Answers, taken in order. A question with no queued answer is answered "Отмена", a file or
     // colour dialog with no queued answer is cancelled; both are also listed in unexpected().
     void answerQuestion(bool ok) { m_answers.enqueue(ok); }
-    void answerFile(const QString& path) { m_files.enqueue(path); }
+    void answerFile(const QString& path) {
+        m_files.enqueue(path);
+        m_fileFilters.enqueue(-1);
+    }
+    // A save dialog answered with a name and the filter pair (0 the first) selected in it.
+    void answerFile(const QString& path, int chosenFilter) {
+        m_files.enqueue(path);
+        m_fileFilters.enqueue(chosenFilter);
+    }
     void answerColor(const QColor& color) { m_colors.enqueue(color); }
     void onNextModal(std::function<int(QDialog*)> script) { m_modalScripts.enqueue(std::move(script)); }
 
@@ -67,6 +79,8 @@ private:
     QStringList m_unexpected;
     QQueue<bool> m_answers;
     QQueue<QString> m_files;
+    QQueue<int> m_fileFilters; // beside m_files: the filter pair chosen, -1 for the file's own
+    int m_lastFileFilter = -1;
     QQueue<QColor> m_colors;
     QQueue<std::function<int(QDialog*)>> m_modalScripts;
 };

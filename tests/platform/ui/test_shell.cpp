@@ -219,6 +219,24 @@ private slots:
         QCOMPARE(ui::Dialogs::qtFilter(filter), qt);
     }
 
+    // Which pair of a filter a chosen file name belongs to (for a save dialog that adds no suffix).
+    void filterMatching_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("pair");
+        const QString pairs = QStringLiteral("Книга Excel (*.xlsx)|*.xlsx|CSV|*.csv;*.txt");
+        QTest::newRow("first pair") << pairs << "/tmp/долги.xlsx" << 0;
+        QTest::newRow("second pattern of the second pair") << pairs << "/tmp/a.TXT" << 1;
+        QTest::newRow("no pair") << pairs << "/tmp/a" << -1;
+        QTest::newRow("Qt form") << QStringLiteral("Images (*.png *.jpg);;All (*)") << "/x/p.jpg" << 0;
+    }
+    void filterMatching() {
+        QFETCH(QString, filter);
+        QFETCH(QString, path);
+        QFETCH(int, pair);
+        QCOMPARE(ui::Dialogs::filterMatching(filter, path), pair);
+    }
+
     // The real message boxes: the caption and text as given, no icon, "OK" / "Отмена".
     void qtMessageBoxes_data() {
         QTest::addColumn<bool>("question");

@@ -1,0 +1,83 @@
+// Writing a grid's rows as a spreadsheet, through the save dialog of the dialogs seam.
+#include "platform/ui/grid_export.h"
+
+#include "platform/db/dataset.h"
+#include "platform/spreadsheet/sheet_writer.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QLocale>
+
+namespace ui {
+
+namespace {
+
+using spreadsheet::Cell;
+
+Cell footerCell(const DbGrid& grid, const GridColumn& column, db::FieldType type) {
+    const QString text = grid.footerText(column.field);
+    switch (column.footer) {
+    case FooterKind::None:
+        return Cell::blank();
+    case FooterKind::Text:
+        return text.isEmpty() ? Cell::blank() : Cell::text(text);
+    case FooterKind::Count:
+    case FooterKind::Sum:
+        break;
+    }
+    // The footer shows its number in the workstation's locale (with grouping); read it back so.
+    bool ok = false;
+    const double value = QLocale().toDouble(text, &ok);
+    if (!ok)
+        return text.isEmpty() ? Cell::blank() : Cell::text(text);
+    if (column.footer == FooterKind::Count || type == db::FieldType::Integer)
+        return Cell::integer(qRound64(value));
+    return Cell::money(value);
+}
+
+} // namespace
+
+QVector<spreadsheet::DataSetSheet::Column> exportColumns(const DbGrid& grid) {
+    QVector<spreadsheet::DataSetSheet::Column> out;
+    const db::DataSet* ds = grid.dataSet();
+    const int charWidth = qMax(1, grid.fontMetrics().averageCharWidth());
+    for (const GridColumn& c : grid.visibleColumns()) {
+        spreadsheet::DataSetSheet::Column col;
+        col.field = c.field;
+        col.title = c.title.isEmpty() ? c.field : c.title;
+        col.width = c.width > 0 ? double(c.width) / charWidth : 0;
+        col.asBoolean = c.checkMark;
+        const int f = ds && ds->isOpen() ? ds->fieldIndex(c.field) : -1;
+        col.footer = footerCell(grid, c, f >= 0 ? ds->fieldType(f) : db::FieldType::Text);
+        out << col;
+    }
+    return out;
+}
+
+bool exportGrid(const DbGrid& grid, Dialogs& dialogs) {
+    if (!grid.dataSet())
+        return false;
+    int chosen = 0;
+    QString path = dialogs.saveFileAs(kExportCaption, kExportFilter, QString(), &chosen);
+    if (path.isEmpty())
+        return false;
+    std::optional<spreadsheet::SheetFormat> format = spreadsheet::formatOfFile(path);
+    if (!format) {
+        format = chosen == 1 ? spreadsheet::SheetFormat::Csv : spreadsheet::SheetFormat::Xlsx;
+        path += spreadsheet::suffixOf(*format);
+    }
+    const spreadsheet::DataSetSheet sheet(*grid.dataSet(), exportColumns(grid));
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = spreadsheet::writeSheet(sheet, path, *format, &error);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        showFailure(dialogs, error);
+    return written;
+}
+
+} // namespace ui

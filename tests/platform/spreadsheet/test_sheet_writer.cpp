@@ -1,0 +1,203 @@
+// Spreadsheet files from a small table: XLSX cell types, values and formats read back; CSV bytes.
+#include "platform/spreadsheet/sheet_writer.h"
+#include "tests/platform/spreadsheet/xlsx_contents.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <clocale>
+
+using spreadsheet::Cell;
+Q_DECLARE_METATYPE(spreadsheet::Cell)
+
+namespace {
+
+// A sheet held in memory.
+class TableSheet : public spreadsheet::SheetSource {
+public:
+    QStringList titles;
+    QVector<QVector<Cell>> rows;
+    QVector<Cell> footers;
+
+    int columnCount() const override { return int(titles.size()); }
+    QString title(int column) const override { return titles[column]; }
+    int rowCount() const override { return int(rows.size()); }
+    Cell cell(int row, int column) const override { return rows[row].value(column); }
+    Cell footer(int column) const override { return footers.value(column); }
+};
+
+// Two subscribers and a footer: every kind of cell, and the values a spreadsheet cannot hold as
+// numbers or dates.
+TableSheet register2() {
+    TableSheet t;
+    t.titles = {QStringLiteral("ФИО"), QStringLiteral("Счёт"), QStringLiteral("Долг"), QStringLiteral("Дата"),
+                QStringLiteral("Откл.")};
+    t.rows << QVector<Cell>{Cell::text(QStringLiteral("ИВАНОВ И.И.; кв. \"5\"")), Cell::integer(1001),
+                            Cell::money(1234.56), Cell::date(QDate(2026, 3, 5)), Cell::boolean(true)};
+    t.rows << QVector<Cell>{Cell::blank(), Cell::integer(1234567890123456LL), Cell::money(-0.5),
+                            Cell::date(QDate(1850, 1, 1)), Cell::boolean(false)};
+    t.footers = {Cell::text(QStringLiteral("Итого")), Cell::integer(2), Cell::money(1234.06), Cell::blank(),
+                 Cell::blank()};
+    return t;
+}
+
+QString excelSerial(const QDate& d) {
+    return QString::number(QDate(1899, 12, 30).daysTo(d));
+}
+
+} // namespace
+
+class TestSheetWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // The workstation runs in a Russian locale, whose decimal comma must not reach the workbook.
+        std::setlocale(LC_ALL, "ru_RU.UTF-8");
+    }
+
+    void xlsxKeepsTypesValuesAndFormats() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("долги.xlsx"));
+        QString error;
+        QVERIFY2(spreadsheet::writeXlsx(register2(), path, &error), qPrintable(error));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+        const QHash<QString, XlsxCell> cells = readXlsx(path, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        // Titles: text, bold.
+        QCOMPARE(cells[QStringLiteral("A1")].value, QStringLiteral("ФИО"));
+        QVERIFY(cells[QStringLiteral("A1")].bold);
+        QCOMPARE(cells[QStringLiteral("E1")].value, QStringLiteral("Откл."));
+
+        struct Expected {
+            const char* ref;
+            QString type, value, format;
+        };
+        const QString number; // numbers carry no type attribute
+        const Expected expected[] = {
+            {"A2", QStringLiteral("inlineStr"), QStringLiteral("ИВАНОВ И.И.; кв. \"5\""), QString()},
+            {"B2", number, QStringLiteral("1001"), QString()},
+            {"C2", number, QStringLiteral("1234.56"), QStringLiteral("0.00")},
+            {"D2", number, excelSerial(QDate(2026, 3, 5)), QStringLiteral("dd.mm.yyyy")},
+            {"E2", QStringLiteral("b"), QStringLiteral("1"), QString()},
+            // Sixteen digits would be rounded by a spreadsheet, a date before 1900 has no serial.
+            {"B3", QStringLiteral("inlineStr"), QStringLiteral("1234567890123456"), QString()},
+            {"C3", number, QStringLiteral("-0.5"), QStringLiteral("0.00")},
+            {"D3", QStringLiteral("inlineStr"), QStringLiteral("01.01.1850"), QString()},
+            {"E3", QStringLiteral("b"), QStringLiteral("0"), QString()},
+            {"A4", QStringLiteral("inlineStr"), QStringLiteral("Итого"), QString()},
+            {"B4", number, QStringLiteral("2"), QString()},
+            {"C4", number, QStringLiteral("1234.06"), QStringLiteral("0.00")},
+        };
+        for (const Expected& e : expected) {
+            const QString ref = QString::fromLatin1(e.ref);
+            QVERIFY2(cells.contains(ref), e.ref);
+            QCOMPARE(cells[ref].type, e.type);
+            QCOMPARE(cells[ref].value, e.value);
+            QCOMPARE(cells[ref].format, e.format);
+        }
+        QVERIFY(!cells.contains(QStringLiteral("A3"))); // a blank cell is not written
+        QVERIFY(cells[QStringLiteral("C4")].bold);
+        QVERIFY(!cells[QStringLiteral("C2")].bold);
+        QVERIFY(!cells.contains(QStringLiteral("A5")));
+    }
+
+    void xlsxWithoutFooterEndsAtTheLastRow() {
+        TableSheet t = register2();
+        t.footers.clear();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+        QString error;
+        QVERIFY(spreadsheet::writeXlsx(t, path, &error));
+        const QHash<QString, XlsxCell> cells = readXlsx(path, &error);
+        QVERIFY(cells.contains(QStringLiteral("B3")));
+        QVERIFY(!cells.contains(QStringLiteral("A4")) && !cells.contains(QStringLiteral("B4")));
+    }
+
+    void failureIsReportedAndLeavesNoFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("нет/a.xlsx"));
+        QString error;
+        QVERIFY(!spreadsheet::writeXlsx(register2(), path, &error));
+        QVERIFY(error.startsWith(QStringLiteral("Не удалось записать файл ")));
+        QVERIFY(!QFile::exists(path) && !QFile::exists(path + QStringLiteral(".part")));
+        error.clear();
+        QVERIFY(!spreadsheet::writeCsv(register2(), dir.filePath(QStringLiteral("нет/a.csv")),
+                                       QLocale(QLocale::Russian), &error));
+        QVERIFY(error.startsWith(QStringLiteral("Не удалось записать файл ")));
+    }
+
+    void csvField_data() {
+        QTest::addColumn<Cell>("cell");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QByteArray>("field");
+        const QLocale ru(QLocale::Russian, QLocale::Russia);
+        const QLocale c = QLocale::c();
+        QTest::newRow("money, decimal comma, no grouping")
+            << Cell::money(1234567.5) << ru << QByteArray("1234567,50");
+        QTest::newRow("money, decimal point") << Cell::money(1234.5) << c << QByteArray("1234.50");
+        QTest::newRow("money under half a kopeck") << Cell::money(-0.004) << ru << QByteArray("0,00");
+        QTest::newRow("negative money") << Cell::money(-12.3) << ru << QByteArray("-12,30");
+        QTest::newRow("long integer stays whole")
+            << Cell::integer(1234567890123456LL) << ru << QByteArray("1234567890123456");
+        QTest::newRow("date, short format")
+            << Cell::date(QDate(2026, 3, 5)) << ru << QByteArray("05.03.2026");
+        QTest::newRow("boolean") << Cell::boolean(true) << ru << QByteArray("1");
+        QTest::newRow("blank") << Cell::blank() << ru << QByteArray("");
+        QTest::newRow("plain text") << Cell::text(QStringLiteral("ЛЕНИНА")) << ru
+                                    << QStringLiteral("ЛЕНИНА").toUtf8();
+        QTest::newRow("separator quoted")
+            << Cell::text(QStringLiteral("а;б")) << ru << QStringLiteral("\"а;б\"").toUtf8();
+        QTest::newRow("quotes doubled") << Cell::text(QStringLiteral("ООО \"Ромашка\"")) << ru
+                                        << QStringLiteral("\"ООО \"\"Ромашка\"\"\"").toUtf8();
+        QTest::newRow("line break quoted")
+            << Cell::text(QStringLiteral("дом\nкв")) << ru << QStringLiteral("\"дом\nкв\"").toUtf8();
+    }
+
+    void csvField() {
+        QFETCH(Cell, cell);
+        QFETCH(QLocale, locale);
+        QFETCH(QByteArray, field);
+        TableSheet t;
+        t.titles = {QStringLiteral("x"), QStringLiteral("y")};
+        t.rows << QVector<Cell>{cell, Cell::text(QStringLiteral("end"))};
+        QCOMPARE(spreadsheet::csvBytes(t, locale), QByteArray("\xEF\xBB\xBFx;y\r\n") + field + ";end\r\n");
+    }
+
+    void csvFileHasBomTitlesRowsAndFooter() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("долги.csv"));
+        QString error;
+        QVERIFY2(spreadsheet::writeCsv(register2(), path, QLocale(QLocale::Russian, QLocale::Russia), &error),
+                 qPrintable(error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray expected =
+            QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("ФИО;Счёт;Долг;Дата;Откл.\r\n"
+                           "\"ИВАНОВ И.И.; кв. \"\"5\"\"\";1001;1234,56;05.03.2026;1\r\n"
+                           ";1234567890123456;-0,50;01.01.1850;0\r\n"
+                           "Итого;2;1234,06;;\r\n")
+                .toUtf8();
+        QCOMPARE(f.readAll(), expected);
+    }
+
+    void formatOfFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("format"); // -1: none
+        QTest::newRow("xlsx") << QStringLiteral("/tmp/долги.xlsx") << int(spreadsheet::SheetFormat::Xlsx);
+        QTest::newRow("upper case csv") << QStringLiteral("/tmp/a.CSV") << int(spreadsheet::SheetFormat::Csv);
+        QTest::newRow("no suffix") << QStringLiteral("/tmp/a") << -1;
+        QTest::newRow("other suffix") << QStringLiteral("/tmp/a.xls") << -1;
+    }
+
+    void formatOfFile() {
+        QFETCH(QString, path);
+        QFETCH(int, format);
+        const auto f = spreadsheet::formatOfFile(path);
+        QCOMPARE(f ? int(*f) : -1, format);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetWriter)
+#include "test_sheet_writer.moc"
