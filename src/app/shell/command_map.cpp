@@ -1,6 +1,8 @@
 // The command map of the main window.
 #include "app/shell/command_map.h"
 
+#include <QHash>
+#include <QSet>
 #include <stdexcept>
 
 namespace shell {
@@ -93,6 +95,103 @@ const CommandPlacement& CommandMap::primary(CommandId id) {
             return p;
     // Every id has a place; a test holds the map to it.
     throw std::logic_error("command without a place: " + commandName(id).toStdString());
+}
+
+namespace {
+
+// The position of the access key of a text: the first free letter that starts a word, else the
+// first free letter at all; -1 when every letter is taken.
+int accessKeyPosition(const QString& text, const QSet<QChar>& taken) {
+    auto free = [&](int i) { return text[i].isLetterOrNumber() && !taken.contains(text[i].toUpper()); };
+    for (int i = 0; i < text.size(); ++i)
+        if ((i == 0 || !text[i - 1].isLetterOrNumber()) && free(i))
+            return i;
+    for (int i = 0; i < text.size(); ++i)
+        if (free(i))
+            return i;
+    return -1;
+}
+
+// The item texts with their access keys, by object name, chosen menu by menu in map order.
+const QHash<QString, QString>& markedTexts() {
+    static const QHash<QString, QString> texts = [] {
+        QHash<QString, QString> out;
+        QHash<QString, QSet<QChar>> taken; // by menu
+        for (const CommandPlacement& p : CommandMap::all()) {
+            if (p.menu == CommandMap::kToolPanel)
+                continue;
+            QSet<QChar>& keys = taken[p.menu];
+            const int at = accessKeyPosition(p.caption, keys);
+            if (at >= 0)
+                keys.insert(p.caption[at].toUpper());
+            QString text;
+            for (int i = 0; i < p.caption.size(); ++i) {
+                if (i == at)
+                    text += QLatin1Char('&');
+                text += p.caption[i];
+                if (p.caption[i] == QLatin1Char('&'))
+                    text += QLatin1Char('&'); // a literal '&' of the caption
+            }
+            out.insert(p.objectName, text);
+        }
+        return out;
+    }();
+    return texts;
+}
+
+} // namespace
+
+QKeySequence CommandMap::shortcut(CommandId id) {
+    switch (id) {
+    case CommandId::Exit:
+        return QKeySequence(Qt::CTRL | Qt::Key_Q);
+    case CommandId::NewSubscriber:
+        return QKeySequence(Qt::CTRL | Qt::Key_N);
+    case CommandId::EditSubscriber:
+        return QKeySequence(Qt::Key_F2);
+    case CommandId::PrintEntrance:
+        return QKeySequence(Qt::CTRL | Qt::Key_P);
+    case CommandId::ManualPayment:
+        return QKeySequence(Qt::Key_F7);
+    case CommandId::ScannerPayment:
+        return QKeySequence(Qt::Key_F8);
+    case CommandId::Help:
+        return QKeySequence(Qt::Key_F1);
+    case CommandId::Refresh:
+        return QKeySequence(Qt::Key_F5);
+    default:
+        return QKeySequence();
+    }
+}
+
+QString CommandMap::menuTitle(const QString& menu) {
+    static const QHash<QString, QString> titles = {
+        {"Файл", "&Файл"},
+        {"Правка", "&Правка"},
+        {"Просмотр и печать", "Пр&осмотр и печать"},
+        {"Платежи", "Пла&тежи"},
+        {"Заявка", "&Заявка"},
+        {"Справочники", "&Справочники"},
+        {"Сервис", "С&ервис"},
+        {"Справка", "Спра&вка"},
+        {"Администрирование", "&Администрирование"},
+    };
+    return titles.value(menu, menu);
+}
+
+QString CommandMap::menuText(const CommandPlacement& place) {
+    return markedTexts().value(place.objectName, place.caption);
+}
+
+QString CommandMap::withoutAccessKey(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i; // "&x" shows x, "&&" shows &
+        out += text[i];
+    }
+    return out;
 }
 
 QStringList CommandMap::mainMenus() {
