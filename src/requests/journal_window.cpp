@@ -10,6 +10,7 @@
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/tab_order.h"
 #include "requests/completion_dialog.h"
 #include "requests/request_statements.h"
 #include "requests/work_order_preview.h"
@@ -137,6 +138,8 @@ void TForm40::build() {
     auto* top = new QVBoxLayout(this);
     top->addWidget(splitter, 1);
     top->addWidget(buildFilterPanel());
+    // The address lists stand left of the journal, the filters below both.
+    ui::setTabOrder({m_cityGrid, m_streetGrid, m_entranceGrid, m_apartmentBox, m_requestGrid, m_number});
     buildMenu();
 }
 

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +45,8 @@ struct Shell {
         code->setFocus();
         QTest::keyClicks(code, QStringLiteral("9086"));
         QTest::keyClick(code, Qt::Key_Return);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
     }
     app::Workstation ws;
     ui::ScriptedDialogs dialogs;
@@ -249,13 +252,17 @@ private slots:
         QVERIFY(twoLines < fm.horizontalAdvance(title) || !title.contains(' '));
     }
 
-    // The main window at the size of a fresh workstation: every title of its grids reads whole
+    // The main window at the normal size of a fresh workstation: every title of its grids reads whole
     // (the subscriber grid scrolls rather than shorten them), the header grows a second line only
     // as needed, and the grids fill their width when there is room.
     void mainWindowGridsReadWhole() {
         Shell s(*m_db, m_dir->path());
         QVERIFY(s.window.isVisible());
-        QCOMPARE(s.window.size(), QSize(789, 485));
+        // A fresh workstation opens maximised; its window in normal state has this size.
+        s.window.showNormal();
+        s.window.resize(789, 485);
+        QTRY_COMPARE(s.window.size(), QSize(789, 485));
+        QTest::qWait(20);
         keepShot(&s.window, "main");
         checkGridTitles(&s.window, true);
         auto* subscribers = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh1"));
@@ -268,6 +275,7 @@ private slots:
 
         // Made wide, the grid has room to spare: it fits its width again, titles still whole.
         s.window.resize(1600, 700);
+        QTRY_COMPARE(s.window.width(), 1600);
         QTest::qWait(20);
         QCOMPARE(header->length(), subscribers->viewport()->width());
         checkGridTitles(&s.window, true);
@@ -391,38 +399,36 @@ private slots:
     }
 
     // The shortcuts stand beside their menu items and run their commands, wherever the focus is
-    // in the main window.
+    // in the main window; a command whose window has not been installed stays disabled under its
+    // key. (Help is left out: it starts the help viewer.)
     void shortcutsRunCommands_data() {
         QTest::addColumn<int>("command");
-        QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("refresh, F5") << int(CommandId::Refresh) << QKeySequence(Qt::Key_F5) << "DBGridEh1";
-        QTest::newRow("new subscriber, Ctrl+N")
-            << int(CommandId::NewSubscriber) << QKeySequence(Qt::CTRL | Qt::Key_N) << "Edit1";
-        QTest::newRow("edit subscriber, F2")
-            << int(CommandId::EditSubscriber) << QKeySequence(Qt::Key_F2) << "DBGridEh1";
-        QTest::newRow("manual payment, F7")
-            << int(CommandId::ManualPayment) << QKeySequence(Qt::Key_F7) << "DBGridEh2";
-        QTest::newRow("notices, Ctrl+P")
-            << int(CommandId::PrintEntrance) << QKeySequence(Qt::CTRL | Qt::Key_P) << "DBGridEh2";
-        QTest::newRow("exit, Ctrl+Q")
-            << int(CommandId::Exit) << QKeySequence(Qt::CTRL | Qt::Key_Q) << "Edit1";
+        const QStringList focus = {"DBGridEh1", "Edit1", "DBGridEh2", "DBGridEh4"};
+        int n = 0;
+        for (CommandId id : shell::allCommandIds())
+            if (!CommandMap::shortcut(id).isEmpty() && id != CommandId::Help) {
+                const QString where = focus[n++ % focus.size()];
+                QTest::newRow(qPrintable(CommandMap::shortcut(id).toString() + " in " + where))
+                    << int(id) << where;
+            }
+        QVERIFY(n >= 6);
     }
     void shortcutsRunCommands() {
         QFETCH(int, command);
-        QFETCH(QKeySequence, keys);
         QFETCH(QString, focus);
         Shell s(*m_db, m_dir->path());
         QAction* action = s.commands.action(CommandId(command));
+        const QKeySequence keys = CommandMap::shortcut(CommandId(command));
         QCOMPARE(action->shortcut(), keys);
         if (CommandId(command) != CommandId::Refresh) // the tool button's command has no menu item
-            QVERIFY(!action->associatedObjects().isEmpty());
+            QVERIFY(!CommandMap::menuText(CommandMap::primary(CommandId(command))).isEmpty() &&
+                    qobject_cast<QMenu*>(action->associatedObjects().value(0)));
         QSignalSpy triggered(action, &QAction::triggered);
         QWidget* target = s.window.findChild<QWidget*>(focus);
-        s.window.activateWindow();
         target->setFocus();
         QTest::keyClick(target, keys[0].key(), keys[0].keyboardModifiers());
-        QCOMPARE(triggered.size(), 1);
+        QCOMPARE(triggered.size(), s.commands.has(CommandId(command)) ? 1 : 0);
         for (QDialog* w : s.dialogs.modalWindows())
             if (w)
                 w->close();

@@ -25,7 +25,6 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -62,7 +61,7 @@ void reserveWidth(QLabel* label, const QStringList& values) {
     for (const QString& v : values)
         widest = qMax(widest, label->fontMetrics().horizontalAdvance(v));
     const QMargins m = label->contentsMargins();
-    label->setMinimumWidth(widest + m.left() + m.right() + 2 * label->margin());
+    label->setFixedWidth(widest + m.left() + m.right() + 2 * label->margin());
 }
 
 // The widest values of the panel labels: counts up to six digits, any date, any weekday, any
@@ -146,7 +145,6 @@ void MainWindow::buildLayout() {
     m_panel2 = new QFrame(central);
     m_panel2->setObjectName(QStringLiteral("Panel2"));
     m_panel2->setFrameShape(QFrame::StyledPanel);
-    auto* top = new QGridLayout(m_panel2);
     m_search = new ui::UpperCaseLineEdit(m_panel2);
     m_search->setObjectName(QStringLiteral("Edit1"));
     m_search->setToolTip(QStringLiteral("Введите лицевой счет "));
@@ -169,21 +167,28 @@ void MainWindow::buildLayout() {
     m_today->setObjectName(QStringLiteral("Label1"));
     m_weekday = new QLabel(m_panel2);
     m_weekday->setObjectName(QStringLiteral("Label4"));
-    // Two rows, so that the panel fits the default width of the window.
-    top->addWidget(caption(QStringLiteral("Поиск"), m_panel2), 0, 0);
-    top->addWidget(m_search, 0, 1, 1, 3);
-    top->addWidget(find, 0, 4);
-    top->addWidget(caption(QStringLiteral("Текущая дата"), m_panel2), 0, 5);
-    top->addWidget(m_today, 0, 6);
-    top->addWidget(m_weekday, 0, 7);
-    top->addWidget(caption(QStringLiteral("Количество подьездов"), m_panel2), 1, 0);
-    top->addWidget(m_entranceCount, 1, 1);
-    top->addWidget(caption(QStringLiteral("Количество абонентов"), m_panel2), 1, 2);
-    top->addWidget(m_subscriberCount, 1, 3);
-    top->addWidget(caption(QStringLiteral("Дата начислений"), m_panel2), 1, 4);
-    top->addWidget(m_chargeDate, 1, 5);
-    top->addWidget(filter, 1, 6);
-    top->setColumnStretch(8, 1);
+    // Two rows, so that the panel fits the default width of the window. The labels that show
+    // changing values have fixed widths, so nothing beside them moves when a value changes.
+    auto* rows = new QVBoxLayout(m_panel2);
+    auto* first = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    rows->addLayout(first);
+    rows->addLayout(second);
+    first->addWidget(caption(QStringLiteral("Поиск"), m_panel2));
+    first->addWidget(m_search, 1);
+    first->addWidget(find);
+    first->addSpacing(12);
+    first->addWidget(caption(QStringLiteral("Текущая дата"), m_panel2));
+    first->addWidget(m_today);
+    first->addWidget(m_weekday);
+    second->addWidget(caption(QStringLiteral("Количество подьездов"), m_panel2));
+    second->addWidget(m_entranceCount);
+    second->addWidget(caption(QStringLiteral("Количество абонентов"), m_panel2));
+    second->addWidget(m_subscriberCount);
+    second->addWidget(caption(QStringLiteral("Дата начислений"), m_panel2));
+    second->addWidget(m_chargeDate);
+    second->addWidget(filter);
+    second->addStretch(1);
 
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
