@@ -5,6 +5,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/report/report.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
@@ -245,6 +246,7 @@ void TForm40::buildMenu() {
     add(QStringLiteral("N6"), QStringLiteral("Редактирование наряда"), &TForm40::editCurrent);
     m_menu->addSeparator();
     add(QStringLiteral("N3"), QStringLiteral("Удалить"), &TForm40::deleteCurrent);
+    ui::markAccessKeys(m_menu);
     m_requestGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_requestGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_menu->popup(m_requestGrid->viewport()->mapToGlobal(pos)); });

@@ -14,6 +14,7 @@
 #include "tests/support/test_database.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -36,11 +37,13 @@ const QString kEllipsis = QString(QChar(0x2026));
 
 // One running workstation, logged in, its main window at the size a fresh workstation has.
 struct Shell {
-    Shell(const testsupport::TestDatabase& db, const QString& dir)
+    Shell(const testsupport::TestDatabase& db, const QString& dir, bool logIn = true)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
         app::installWindows(window.context());
         ws.openLists();
         window.start();
+        if (!logIn)
+            return;
         QLineEdit* code = window.loginDialog()->findChild<QLineEdit*>(QStringLiteral("Edit1"));
         code->setFocus();
         QTest::keyClicks(code, QStringLiteral("9086"));
@@ -198,6 +201,7 @@ class TestWindowLook : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<QTemporaryDir> m_dir;
+    qint64 m_account = 0;
 
 private slots:
     void initTestCase() {
@@ -208,7 +212,7 @@ private slots:
         const Fixture::Place place = f.place();
         Fixture::Subscriber sub = Fixture::subscriberIn(place);
         sub.fio = QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ КОНСТАНТИН КОНСТАНТИНОВИЧ");
-        f.subscriber(sub);
+        m_account = f.subscriber(sub);
         f.employee(QStringLiteral("ПЕТРОВ П.П."));
     }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
@@ -285,8 +289,8 @@ private slots:
         checkGridTitles(&s.window, false);
     }
 
-    // Each window family opened from its command: no title of its grids is cut, and Tab goes
-    // through its fields in the order they stand on the screen.
+    // Each window family opened from its command: no title of its grids is cut, Tab goes through
+    // its fields in the order they stand on the screen, its menus have access keys.
     void everyWindowReads_data() {
         QTest::addColumn<int>("command");
         auto db = std::make_unique<QTemporaryDir>();
@@ -309,12 +313,50 @@ private slots:
         checkGridTitles(w, false);
         const QString fault = tabFault(w);
         QVERIFY2(fault.isEmpty(), qPrintable(w->objectName() + ": " + fault));
+        // The window's own menus have an access key on every item, distinct within the menu.
+        for (QMenu* menu : w->findChildren<QMenu*>()) {
+            bool calendar = false; // the month list of a date edit's calendar is Qt's own
+            for (QWidget* p = menu; p && !calendar; p = p->parentWidget())
+                calendar = qobject_cast<QCalendarWidget*>(p);
+            if (calendar)
+                continue;
+            QSet<QChar> keys;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const QChar key = accessKey(a->text());
+                QVERIFY2(!key.isNull() && !keys.contains(key),
+                         qPrintable(w->objectName() + ": " + a->text()));
+                keys.insert(key);
+            }
+        }
         w->close();
     }
 
-    void mainWindowTabOrder() {
-        Shell s(*m_db, m_dir->path());
-        const QString fault = tabFault(&s.window);
+    // The windows no command opens: the login before the main window, the main window, and the
+    // subscriber card its search opens.
+    void loginMainWindowAndCardTabOrder() {
+        Shell s(*m_db, m_dir->path(), false);
+        QVERIFY(s.window.loginDialog()->isVisible());
+        QString fault = tabFault(s.window.loginDialog());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QLineEdit* code = s.window.loginDialog()->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        code->setFocus();
+        QTest::keyClicks(code, QStringLiteral("9086"));
+        QTest::keyClick(code, Qt::Key_Return);
+        QVERIFY(s.window.isVisible());
+        fault = tabFault(&s.window);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        auto* search = s.window.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        search->setFocus();
+        QTest::keyClicks(search, QString::number(m_account));
+        QTest::keyClick(search, Qt::Key_Return);
+        QDialog* card = s.lastWindow();
+        QVERIFY(card && card->isVisible());
+        QCOMPARE(card->objectName(), QStringLiteral("TForm5"));
+        checkGridTitles(card, false);
+        fault = tabFault(card);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 

@@ -1,6 +1,8 @@
 // The command map of the main window.
 #include "app/shell/command_map.h"
 
+#include "platform/ui/access_keys.h"
+
 #include <QHash>
 #include <QSet>
 #include <stdexcept>
@@ -99,19 +101,6 @@ const CommandPlacement& CommandMap::primary(CommandId id) {
 
 namespace {
 
-// The position of the access key of a text: the first free letter that starts a word, else the
-// first free letter at all; -1 when every letter is taken.
-int accessKeyPosition(const QString& text, const QSet<QChar>& taken) {
-    auto free = [&](int i) { return text[i].isLetterOrNumber() && !taken.contains(text[i].toUpper()); };
-    for (int i = 0; i < text.size(); ++i)
-        if ((i == 0 || !text[i - 1].isLetterOrNumber()) && free(i))
-            return i;
-    for (int i = 0; i < text.size(); ++i)
-        if (free(i))
-            return i;
-    return -1;
-}
-
 // The item texts with their access keys, by object name, chosen menu by menu in map order.
 const QHash<QString, QString>& markedTexts() {
     static const QHash<QString, QString> texts = [] {
@@ -120,18 +109,7 @@ const QHash<QString, QString>& markedTexts() {
         for (const CommandPlacement& p : CommandMap::all()) {
             if (p.menu == CommandMap::kToolPanel)
                 continue;
-            QSet<QChar>& keys = taken[p.menu];
-            const int at = accessKeyPosition(p.caption, keys);
-            if (at >= 0)
-                keys.insert(p.caption[at].toUpper());
-            QString text;
-            for (int i = 0; i < p.caption.size(); ++i) {
-                if (i == at)
-                    text += QLatin1Char('&');
-                text += p.caption[i];
-                if (p.caption[i] == QLatin1Char('&'))
-                    text += QLatin1Char('&'); // a literal '&' of the caption
-            }
+            const QString text = ui::withAccessKey(p.caption, taken[p.menu]);
             out.insert(p.objectName, text);
         }
         return out;
@@ -184,14 +162,7 @@ QString CommandMap::menuText(const CommandPlacement& place) {
 }
 
 QString CommandMap::withoutAccessKey(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
-            ++i; // "&x" shows x, "&&" shows &
-        out += text[i];
-    }
-    return out;
+    return ui::withoutAccessKey(text);
 }
 
 QStringList CommandMap::mainMenus() {
