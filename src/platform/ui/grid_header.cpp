@@ -113,6 +113,11 @@ QSize GridHeader::sizeHint() const {
     return size;
 }
 
+void GridHeader::reset() {
+    QHeaderView::reset();
+    checkLines();
+}
+
 void GridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const {
     QHeaderView::initStyleOptionForIndex(option, logical);
     const bool marker = option->sortIndicator != QStyleOptionHeader::None;

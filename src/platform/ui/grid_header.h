@@ -36,6 +36,8 @@ public:
     int lineCount() const;
 
     QSize sizeHint() const override;
+    // Other titles after the model was reset may need another number of lines.
+    void reset() override;
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const override;
