@@ -111,12 +111,12 @@ void DbGrid::addColumn(const GridColumn& column) {
 void DbGrid::applyColumnDefinitions() {
     if (!m_model)
         return;
-    const auto* header = static_cast<GridHeader*>(horizontalHeader());
+    const auto* header = qobject_cast<GridHeader*>(horizontalHeader());
     for (int i = 0; i < m_columns.size(); ++i) {
         // A column without a designed width is wide enough for its title.
-        const int width = m_columns[i].width > 0
-                              ? m_columns[i].width
-                              : qMax(header->defaultSectionSize(), header->fittingWidth(i));
+        const int width = m_columns[i].width > 0 ? m_columns[i].width
+                          : header ? qMax(header->defaultSectionSize(), header->fittingWidth(i))
+                                   : horizontalHeader()->defaultSectionSize();
         setColumnWidth(i, width);
         setColumnHidden(i, !m_columns[i].visible);
     }
@@ -256,7 +256,8 @@ void DbGrid::fitColumns() {
     if (!m_fitToWidth || m_fitting || !m_model || !isVisible())
         return;
     const int available = viewport()->width();
-    const auto* h = static_cast<GridHeader*>(horizontalHeader());
+    const QHeaderView* h = horizontalHeader();
+    const auto* titles = qobject_cast<const GridHeader*>(h);
     QVector<int> shown;
     int total = 0;
     for (int v = 0; v < h->count(); ++v) {
@@ -270,7 +271,7 @@ void DbGrid::fitColumns() {
         return;
     QVector<int> minimum;
     for (int c : std::as_const(shown))
-        minimum << qMax(h->fittingWidth(c), h->minimumSectionSize());
+        minimum << qMax(titles ? titles->fittingWidth(c) : 0, h->minimumSectionSize());
     // Columns whose share would be below their minimum keep the minimum; the rest share what is left.
     QVector<bool> atMinimum(shown.size(), false);
     qint64 room = available, weight = total;
