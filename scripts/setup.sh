@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6svg6
+    adwaita-icon-theme hicolor-icon-theme
     qt6-translations-l10n
     libpq-dev postgresql postgresql-client
     libzint-dev libshp-dev libxlsxwriter-dev unzip

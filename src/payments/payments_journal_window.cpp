@@ -13,6 +13,7 @@
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/tab_order.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -199,6 +200,9 @@ void TForm18::buildGrids() {
     layout->addWidget(splitter, 1);
     layout->addLayout(summary);
     layout->addLayout(filters);
+    // The summary stands above the filters.
+    ui::setTabOrder({m_grid, m_total, resetButton, printButton, m_name, nameOk, m_account, m_place, m_from, m_to,
+                     filterOk});
 
     connect(m_cityGrid, &QAbstractItemView::clicked, this, &TForm18::cityClicked);
     connect(m_streetGrid, &QAbstractItemView::clicked, this, &TForm18::streetClicked);

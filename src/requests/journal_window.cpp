@@ -5,11 +5,13 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/report/report.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/tab_order.h"
 #include "requests/completion_dialog.h"
 #include "requests/request_statements.h"
 #include "requests/work_order_preview.h"
@@ -137,6 +139,8 @@ void TForm40::build() {
     auto* top = new QVBoxLayout(this);
     top->addWidget(splitter, 1);
     top->addWidget(buildFilterPanel());
+    // The address lists stand left of the journal, the filters below both.
+    ui::setTabOrder({m_cityGrid, m_streetGrid, m_entranceGrid, m_apartmentBox, m_requestGrid, m_number});
     buildMenu();
 }
 
@@ -242,6 +246,7 @@ void TForm40::buildMenu() {
     add(QStringLiteral("N6"), QStringLiteral("Редактирование наряда"), &TForm40::editCurrent);
     m_menu->addSeparator();
     add(QStringLiteral("N3"), QStringLiteral("Удалить"), &TForm40::deleteCurrent);
+    ui::markAccessKeys(m_menu);
     m_requestGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_requestGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_menu->popup(m_requestGrid->viewport()->mapToGlobal(pos)); });

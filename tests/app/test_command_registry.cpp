@@ -16,7 +16,8 @@ class TestCommandRegistry : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each id has places in the map and one action named and captioned after its first place;
+    // Each id has places in the map and one action named and captioned after its first place
+    // (the caption shows as it is, an access key marked in it);
     // every place names a known id.
     void everyIdHasPlacesAndOneAction() {
         CommandRegistry registry;
@@ -26,7 +27,7 @@ private slots:
             QVERIFY2(!places.isEmpty(), qPrintable(shell::commandName(id)));
             QAction* action = registry.action(id);
             QCOMPARE(action->objectName(), places.first().objectName);
-            QCOMPARE(action->text(), places.first().caption);
+            QCOMPARE(CommandMap::withoutAccessKey(action->text()), places.first().caption);
             QVERIFY(!action->isEnabled());
             actions.insert(action);
         }

@@ -70,6 +70,11 @@ struct Shell {
     }
 };
 
+// An item's text as the menu shows it, without its access key mark.
+QString shown(const QAction* action) {
+    return shell::CommandMap::withoutAccessKey(action->text());
+}
+
 // Types text key by key (QTest::keyClicks knows only ASCII).
 void typeText(QWidget* w, const QString& text) {
     for (const QChar c : text) {
@@ -398,7 +403,7 @@ private slots:
         QVERIFY(!shell.find<QWidget>("BitBtn15")->isEnabled());
         QVERIFY(shell.find<QAction>("N10")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn2")->isEnabled());
-        QCOMPARE(shell.find<QAction>("N16")->text(), QStringLiteral("Редактировать выбранного абонента "));
+        QCOMPARE(shown(shell.find<QAction>("N16")), QStringLiteral("Редактировать выбранного абонента "));
         QCOMPARE(shell.find<QWidget>("BitBtn7")->toolTip(), QStringLiteral("Редактирование подъезда."));
     }
 
@@ -409,7 +414,7 @@ private slots:
         Shell shell(*m_db, m_dir->path());
         QHash<QString, QMenu*> menus;
         for (QAction* top : shell.window.menuBar()->actions())
-            menus.insert(top->text(), top->menu());
+            menus.insert(shell::CommandMap::withoutAccessKey(top->text()), top->menu());
         for (const char* popup : {"PopupMenu1", "PopupMenu2"})
             menus.insert(QString::fromLatin1(popup), shell.find<QMenu>(popup));
         QCOMPARE(menus.size(), shell::CommandMap::mainMenus().size() + 2);
@@ -452,11 +457,10 @@ private slots:
         auto* popup = shell.find<QMenu>("PopupMenu2");
         QVERIFY(popup->actions().contains(edit));
         popup->popup(QPoint(10, 10));
-        QCOMPARE(edit->text(), QStringLiteral("Редактировать подъезд")); // N47 reads the same
-        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(),
-                 QStringLiteral("Добавить подъезд"));
+        QCOMPARE(shown(edit), QStringLiteral("Редактировать подъезд")); // N47 reads the same
+        QCOMPARE(shown(shell.commands.action(shell::CommandId::NewEntrance)), QStringLiteral("Добавить подъезд"));
         popup->hide();
-        QCOMPARE(shell.commands.action(shell::CommandId::NewEntrance)->text(),
+        QCOMPARE(shown(shell.commands.action(shell::CommandId::NewEntrance)),
                  QStringLiteral("Добавить новый подъезд"));
 
         QSignalSpy triggered(edit, &QAction::triggered);

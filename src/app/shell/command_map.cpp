@@ -1,6 +1,10 @@
 // The command map of the main window.
 #include "app/shell/command_map.h"
 
+#include "platform/ui/access_keys.h"
+
+#include <QHash>
+#include <QSet>
 #include <stdexcept>
 
 namespace shell {
@@ -93,6 +97,72 @@ const CommandPlacement& CommandMap::primary(CommandId id) {
             return p;
     // Every id has a place; a test holds the map to it.
     throw std::logic_error("command without a place: " + commandName(id).toStdString());
+}
+
+namespace {
+
+// The item texts with their access keys, by object name, chosen menu by menu in map order.
+const QHash<QString, QString>& markedTexts() {
+    static const QHash<QString, QString> texts = [] {
+        QHash<QString, QString> out;
+        QHash<QString, QSet<QChar>> taken; // by menu
+        for (const CommandPlacement& p : CommandMap::all()) {
+            if (p.menu == CommandMap::kToolPanel)
+                continue;
+            const QString text = ui::withAccessKey(p.caption, taken[p.menu]);
+            out.insert(p.objectName, text);
+        }
+        return out;
+    }();
+    return texts;
+}
+
+} // namespace
+
+QKeySequence CommandMap::shortcut(CommandId id) {
+    switch (id) {
+    case CommandId::Exit:
+        return QKeySequence(Qt::CTRL | Qt::Key_Q);
+    case CommandId::NewSubscriber:
+        return QKeySequence(Qt::CTRL | Qt::Key_N);
+    case CommandId::EditSubscriber:
+        return QKeySequence(Qt::Key_F2);
+    case CommandId::PrintEntrance:
+        return QKeySequence(Qt::CTRL | Qt::Key_P);
+    case CommandId::ManualPayment:
+        return QKeySequence(Qt::Key_F7);
+    case CommandId::ScannerPayment:
+        return QKeySequence(Qt::Key_F8);
+    case CommandId::Help:
+        return QKeySequence(Qt::Key_F1);
+    case CommandId::Refresh:
+        return QKeySequence(Qt::Key_F5);
+    default:
+        return QKeySequence();
+    }
+}
+
+QString CommandMap::menuTitle(const QString& menu) {
+    static const QHash<QString, QString> titles = {
+        {"Файл", "&Файл"},
+        {"Правка", "&Правка"},
+        {"Просмотр и печать", "Пр&осмотр и печать"},
+        {"Платежи", "Пла&тежи"},
+        {"Заявка", "&Заявка"},
+        {"Справочники", "&Справочники"},
+        {"Сервис", "С&ервис"},
+        {"Справка", "Спра&вка"},
+        {"Администрирование", "&Администрирование"},
+    };
+    return titles.value(menu, menu);
+}
+
+QString CommandMap::menuText(const CommandPlacement& place) {
+    return markedTexts().value(place.objectName, place.caption);
+}
+
+QString CommandMap::withoutAccessKey(const QString& text) {
+    return ui::withoutAccessKey(text);
 }
 
 QStringList CommandMap::mainMenus() {

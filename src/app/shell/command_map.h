@@ -3,6 +3,7 @@
 
 #include "app/shell/command_id.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,6 +32,19 @@ public:
     static QVector<CommandPlacement> placementsOf(CommandId id);
     // The first place of a command: it names the command's QAction and gives its text.
     static const CommandPlacement& primary(CommandId id);
+
+    // The key that runs the command in the main window, shown beside its menu item; empty for
+    // the commands without one.
+    static QKeySequence shortcut(CommandId id);
+
+    // A main menu's title with its access key marked ("&Файл"), the keys of the menu bar distinct.
+    static QString menuTitle(const QString& menu);
+    // The text of a menu or context-menu item with its access key marked: the first letter of one
+    // of its words where that letter is still free in its menu, else another free letter. A tool
+    // button's hint is returned as it is.
+    static QString menuText(const CommandPlacement& place);
+    // The text as shown, without the access key mark ("&&" is a literal "&").
+    static QString withoutAccessKey(const QString& text);
 };
 
 } // namespace shell

@@ -1,6 +1,7 @@
 // The command registry and the commands' actions.
 #include "app/shell/command_registry.h"
 
+#include "app/shell/command_icons.h"
 #include "app/shell/command_map.h"
 #include "platform/db/error.h"
 
@@ -14,8 +15,9 @@ CommandRegistry::CommandRegistry(QObject* parent) : QObject(parent) {
     m_actions.reserve(kCommandCount);
     for (CommandId id : allCommandIds()) {
         const CommandPlacement& place = CommandMap::primary(id);
-        auto* action = new QAction(place.caption, this);
+        auto* action = new QAction(commandIcon(id), CommandMap::menuText(place), this);
         action->setObjectName(place.objectName);
+        action->setShortcut(CommandMap::shortcut(id));
         action->setEnabled(false);
         connect(action, &QAction::triggered, this, [this, id] { trigger(id); });
         m_actions << action;

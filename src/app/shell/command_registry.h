@@ -12,7 +12,8 @@ class QAction;
 namespace shell {
 
 // Holds one QAction per command id, shared by every place of the command (menu item, context-menu
-// item, tool button): its text and objectName come from the command's first place in the map.
+// item, tool button): its text (with its access key) and objectName come from the command's first
+// place in the map; its icon and shortcut are the command's own.
 // An action is disabled until a subsystem registers the command's handler, so nothing pretends
 // to work before its window exists. Triggering the action runs the handler; a failure the
 // handler did not answer goes to the failure handler (the main window shows it as "Ошибка").

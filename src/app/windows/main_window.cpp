@@ -7,6 +7,7 @@
 #include "app/shell/grid_columns.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/password_list.h"
+#include "model/charge_statements.h"
 #include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
@@ -24,7 +25,6 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -43,45 +43,6 @@ namespace {
 const QColor kGreen(0, 128, 0);
 const QColor kMaroon(128, 0, 0);
 
-// Icons of the tool buttons, whose hint is their only text.
-QStyle::StandardPixmap iconFor(shell::CommandId id) {
-    using shell::CommandId;
-    switch (id) {
-    case CommandId::NewEntrance:
-        return QStyle::SP_FileDialogNewFolder;
-    case CommandId::EditEntrance:
-        return QStyle::SP_FileDialogDetailedView;
-    case CommandId::NewSubscriber:
-        return QStyle::SP_FileIcon;
-    case CommandId::EditSubscriber:
-        return QStyle::SP_FileDialogContentsView;
-    case CommandId::Contract:
-        return QStyle::SP_DialogSaveButton;
-    case CommandId::PrintEntrance:
-        return QStyle::SP_DriveFDIcon;
-    case CommandId::ManualPayment:
-        return QStyle::SP_DialogApplyButton;
-    case CommandId::ScannerPayment:
-        return QStyle::SP_ComputerIcon;
-    case CommandId::PaymentsJournal:
-        return QStyle::SP_FileDialogListView;
-    case CommandId::PaymentImport:
-        return QStyle::SP_ArrowDown;
-    case CommandId::RegisterExport:
-        return QStyle::SP_ArrowUp;
-    case CommandId::Disconnected:
-        return QStyle::SP_DialogCancelButton;
-    case CommandId::Calendar:
-        return QStyle::SP_FileDialogInfoView;
-    case CommandId::Calculator:
-        return QStyle::SP_DesktopIcon;
-    case CommandId::Refresh:
-        return QStyle::SP_BrowserReload;
-    default:
-        return QStyle::SP_CustomBase;
-    }
-}
-
 QVector<ui::GridColumn> gridColumns(const QVector<shell::SettingsColumn>& table) {
     QVector<ui::GridColumn> columns;
     for (const shell::SettingsColumn& c : table)
@@ -91,6 +52,37 @@ QVector<ui::GridColumn> gridColumns(const QVector<shell::SettingsColumn>& table)
 
 QLabel* caption(const QString& text, QWidget* parent) {
     return new QLabel(text, parent);
+}
+
+// A label that shows changing values keeps the width of the widest of them, so that the controls
+// beside it stay in place when the value changes.
+void reserveWidth(QLabel* label, const QStringList& values) {
+    int widest = 0;
+    for (const QString& v : values)
+        widest = qMax(widest, label->fontMetrics().horizontalAdvance(v));
+    const QMargins m = label->contentsMargins();
+    label->setFixedWidth(widest + m.left() + m.right() + 2 * label->margin());
+}
+
+// The widest values of the panel labels: counts up to six digits, any date, any weekday, any
+// number of months per notice.
+void reservePanelWidths(QLabel* entrances, QLabel* subscribers, QLabel* today, QLabel* weekday,
+                        QLabel* months) {
+    const QString count(6, QLatin1Char('0'));
+    reserveWidth(entrances, {count});
+    reserveWidth(subscribers, {count});
+    QStringList dates, weekdays;
+    for (int day = 0; day < 7; ++day) {
+        const QDate date = QDate(2000, 12, 25).addDays(day); // two-digit day and month, all weekdays
+        dates << QLocale().toString(date, QLocale::ShortFormat);
+        weekdays << model::PeriodText::weekdayName(date);
+    }
+    reserveWidth(today, dates);
+    reserveWidth(weekday, weekdays);
+    QStringList texts;
+    for (int n : {1, 3, 6, 12})
+        texts << model::ChargeStatements::monthsText(n);
+    reserveWidth(months, texts);
 }
 
 } // namespace
@@ -133,9 +125,15 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     connect(&m_ws, &Workstation::entrancesChanged, this, &MainWindow::updateCounters);
     connect(&m_ws, &Workstation::subscribersChanged, this, &MainWindow::updateCounters);
 
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WindowShortcut);
-    connect(f5, &QShortcut::activated, this, &MainWindow::refresh);
+    // F5 anywhere in the window refreshes, like the tool button (the action carries the key).
+    addAction(m_commands.action(shell::CommandId::Refresh));
+    // Ctrl+F goes to the search field.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -147,7 +145,6 @@ void MainWindow::buildLayout() {
     m_panel2 = new QFrame(central);
     m_panel2->setObjectName(QStringLiteral("Panel2"));
     m_panel2->setFrameShape(QFrame::StyledPanel);
-    auto* top = new QGridLayout(m_panel2);
     m_search = new ui::UpperCaseLineEdit(m_panel2);
     m_search->setObjectName(QStringLiteral("Edit1"));
     m_search->setToolTip(QStringLiteral("Введите лицевой счет "));
@@ -170,21 +167,28 @@ void MainWindow::buildLayout() {
     m_today->setObjectName(QStringLiteral("Label1"));
     m_weekday = new QLabel(m_panel2);
     m_weekday->setObjectName(QStringLiteral("Label4"));
-    // Two rows, so that the panel fits the default width of the window.
-    top->addWidget(caption(QStringLiteral("Поиск"), m_panel2), 0, 0);
-    top->addWidget(m_search, 0, 1, 1, 3);
-    top->addWidget(find, 0, 4);
-    top->addWidget(caption(QStringLiteral("Текущая дата"), m_panel2), 0, 5);
-    top->addWidget(m_today, 0, 6);
-    top->addWidget(m_weekday, 0, 7);
-    top->addWidget(caption(QStringLiteral("Количество подьездов"), m_panel2), 1, 0);
-    top->addWidget(m_entranceCount, 1, 1);
-    top->addWidget(caption(QStringLiteral("Количество абонентов"), m_panel2), 1, 2);
-    top->addWidget(m_subscriberCount, 1, 3);
-    top->addWidget(caption(QStringLiteral("Дата начислений"), m_panel2), 1, 4);
-    top->addWidget(m_chargeDate, 1, 5);
-    top->addWidget(filter, 1, 6);
-    top->setColumnStretch(8, 1);
+    // Two rows, so that the panel fits the default width of the window. The labels that show
+    // changing values have fixed widths, so nothing beside them moves when a value changes.
+    auto* rows = new QVBoxLayout(m_panel2);
+    auto* first = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    rows->addLayout(first);
+    rows->addLayout(second);
+    first->addWidget(caption(QStringLiteral("Поиск"), m_panel2));
+    first->addWidget(m_search, 1);
+    first->addWidget(find);
+    first->addSpacing(12);
+    first->addWidget(caption(QStringLiteral("Текущая дата"), m_panel2));
+    first->addWidget(m_today);
+    first->addWidget(m_weekday);
+    second->addWidget(caption(QStringLiteral("Количество подьездов"), m_panel2));
+    second->addWidget(m_entranceCount);
+    second->addWidget(caption(QStringLiteral("Количество абонентов"), m_panel2));
+    second->addWidget(m_subscriberCount);
+    second->addWidget(caption(QStringLiteral("Дата начислений"), m_panel2));
+    second->addWidget(m_chargeDate);
+    second->addWidget(filter);
+    second->addStretch(1);
 
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
@@ -228,6 +232,8 @@ void MainWindow::buildLayout() {
     m_number = new QLineEdit(central);
     m_number->setObjectName(QStringLiteral("Edit3"));
     m_number->setVisible(false);
+
+    reservePanelWidths(m_entranceCount, m_subscriberCount, m_today, m_weekday, m_months);
 
     auto* layout = new QVBoxLayout(central);
     layout->addWidget(m_panel2);
@@ -284,7 +290,7 @@ void MainWindow::buildCommands() {
     using shell::CommandMap;
     QHash<QString, QMenu*> menus;
     for (const QString& title : CommandMap::mainMenus())
-        menus.insert(title, menuBar()->addMenu(title));
+        menus.insert(title, menuBar()->addMenu(CommandMap::menuTitle(title)));
     m_popup1 = new QMenu(this);
     m_popup1->setObjectName(CommandMap::kSubscriberMenu);
     m_popup2 = new QMenu(this);
@@ -307,7 +313,7 @@ void MainWindow::buildCommands() {
             auto* b = new QToolButton(m_panel1);
             b->setObjectName(place.objectName);
             b->setToolTip(place.caption);
-            b->setIcon(style()->standardIcon(iconFor(place.id)));
+            b->setIcon(action->icon());
             b->setIconSize(QSize(24, 24));
             b->setEnabled(action->isEnabled());
             buttons->addWidget(b);
@@ -317,8 +323,9 @@ void MainWindow::buildCommands() {
         }
         QMenu* menu = menus.value(place.menu);
         menu->addAction(action);
-        if (place.caption != action->text())
-            ownCaptions[menu].push_back({action, place.caption, action->text()});
+        const QString text = CommandMap::menuText(place);
+        if (text != action->text())
+            ownCaptions[menu].push_back({action, text, action->text()});
     }
     for (auto it = ownCaptions.cbegin(); it != ownCaptions.cend(); ++it) {
         const auto captions = it.value();

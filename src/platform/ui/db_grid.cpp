@@ -10,6 +10,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/grid_export.h"
 #include "platform/ui/grid_footer.h"
+#include "platform/ui/grid_header.h"
 #include "platform/ui/grid_layout.h"
 #include "platform/ui/grid_model.h"
 
@@ -48,6 +49,7 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setSortingEnabled(false);
     setItemDelegate(new GridDelegate(this));
+    setHorizontalHeader(new GridHeader(this));
 
     QHeaderView* rows = verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -121,9 +123,13 @@ void DbGrid::addColumn(const GridColumn& column) {
 void DbGrid::applyColumnDefinitions() {
     if (!m_model)
         return;
+    const auto* header = qobject_cast<GridHeader*>(horizontalHeader());
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns[i].width > 0)
-            setColumnWidth(i, m_columns[i].width);
+        // A column without a designed width is wide enough for its title.
+        const int width = m_columns[i].width > 0 ? m_columns[i].width
+                          : header ? qMax(header->defaultSectionSize(), header->fittingWidth(i))
+                                   : horizontalHeader()->defaultSectionSize();
+        setColumnWidth(i, width);
         setColumnHidden(i, !m_columns[i].visible);
     }
     fitColumns();
@@ -252,16 +258,18 @@ QVariantList DbGrid::selectedKeys() const {
 
 void DbGrid::setFitToWidth(bool on) {
     m_fitToWidth = on;
-    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     fitColumns();
 }
 
+// The columns share the grid's width in proportion to their widths, but none gets narrower than
+// its title needs on two lines: when the titles need more than the grid has, the grid scrolls.
 void DbGrid::fitColumns() {
     // A grid not shown yet has no real width: fitting then would squeeze restored widths.
     if (!m_fitToWidth || m_fitting || !m_model || !isVisible())
         return;
     const int available = viewport()->width();
-    QHeaderView* h = horizontalHeader();
+    const QHeaderView* h = horizontalHeader();
+    const auto* titles = qobject_cast<const GridHeader*>(h);
     QVector<int> shown;
     int total = 0;
     for (int v = 0; v < h->count(); ++v) {
@@ -273,15 +281,38 @@ void DbGrid::fitColumns() {
     }
     if (available <= 0 || total <= 0 || shown.isEmpty() || total == available)
         return;
+    QVector<int> minimum;
+    for (int c : std::as_const(shown))
+        minimum << qMax(titles ? titles->fittingWidth(c) : 0, h->minimumSectionSize());
+    // Columns whose share would be below their minimum keep the minimum; the rest share what is left.
+    QVector<bool> atMinimum(shown.size(), false);
+    qint64 room = available, weight = total;
+    for (bool changed = true; changed && weight > 0;) {
+        changed = false;
+        for (int i = 0; i < shown.size(); ++i) {
+            const int size = h->sectionSize(shown[i]);
+            if (atMinimum[i] || size * room / weight >= minimum[i])
+                continue;
+            atMinimum[i] = true;
+            room -= minimum[i];
+            weight -= size;
+            changed = true;
+        }
+    }
     QScopedValueRollback<bool> guard(m_fitting, true);
-    int used = 0;
+    int lastShared = -1;
+    for (int i = 0; i < shown.size(); ++i)
+        if (!atMinimum[i])
+            lastShared = i;
+    qint64 used = 0;
     for (int i = 0; i < shown.size(); ++i) {
         const int c = shown[i];
-        int size =
-            i + 1 == shown.size() ? available - used : int(qint64(h->sectionSize(c)) * available / total);
-        size = qMax(size, h->minimumSectionSize());
-        h->resizeSection(c, size);
-        used += size;
+        int size = minimum[i];
+        if (!atMinimum[i])
+            size = i == lastShared ? int(room - used) : int(h->sectionSize(c) * room / weight);
+        if (!atMinimum[i])
+            used += size;
+        horizontalHeader()->resizeSection(c, qMax(size, minimum[i]));
     }
 }
 

@@ -4,9 +4,11 @@
 #include "platform/settings/ini_file.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/grid_footer.h"
+#include "platform/ui/grid_header.h"
 #include "tests/support/test_database.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -303,6 +305,40 @@ private slots:
         QCOMPARE(total(), grid.viewport()->width());
         grid.setColumnVisible(QStringLiteral("amount"), false);
         QCOMPARE(total(), grid.viewport()->width());
+    }
+
+    // Columns without a width are as wide as their titles; fitted into a grid too narrow for the
+    // titles, no column gets narrower than its title needs on two lines and the grid scrolls;
+    // with room to spare, the columns fill the width again.
+    void fitToWidthKeepsTitlesWhole() {
+        auto ds = openRows();
+        DbGrid grid;
+        QVector<GridColumn> columns = threeColumns();
+        columns[1].title = QStringLiteral("Наименование понижающего коэффициента");
+        columns[3].title = QStringLiteral("Отключенные");
+        grid.setColumns(columns);
+        grid.setDataSet(ds.get());
+        auto* header = static_cast<ui::GridHeader*>(grid.horizontalHeader());
+        for (int c = 0; c < header->count(); ++c)
+            QVERIFY(header->sectionSize(c) >= header->fittingWidth(c));
+        grid.setFitToWidth(true);
+        grid.resize(200, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(header->length() > grid.viewport()->width());
+        QVERIFY(grid.horizontalScrollBar()->isVisible());
+        for (int c = 0; c < header->count(); ++c) {
+            QVERIFY(header->sectionSize(c) >= header->fittingWidth(c));
+            QCOMPARE(header->shownLines(c).join(' '), header->title(c));
+        }
+        QCOMPARE(header->shownLines(1).size(), 2); // wrapped, not shortened
+        QCOMPARE(header->lineCount(), 2);
+        QVERIFY(header->height() >= 2 * header->fontMetrics().height());
+
+        grid.resize(2000, 300);
+        QTRY_COMPARE(header->length(), grid.viewport()->width());
+        QCOMPARE(header->lineCount(), 1); // every title fits on one line now
+        QTRY_VERIFY(header->height() < 2 * header->fontMetrics().height());
     }
 
     void layoutRoundTrip_data() {
