@@ -5,6 +5,7 @@
 #include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
 #include "bank/windows/install_bank_windows.h"
+#include "debts/install_debt_windows.h"
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
 #include "model/clock.h"
@@ -28,6 +29,7 @@ void installWindows(const shell::ShellContext& context) {
         QObject::connect(main, &MainWindow::subscriberCardRequested, subscriberWindows.card,
                          &subscribers::TForm5::openFor);
     payments::installPaymentWindows(context);
+    debts::installDebtWindows(context);
     bank::installBankWindows(context);
     requisites::installRequisitesWindows(context);
     requests::installRequestWindows(context);

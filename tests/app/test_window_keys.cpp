@@ -128,6 +128,8 @@ QMap<QString, Opener> openers() {
         {QStringLiteral("entrance deletion"), CommandId::DeleteEntrance},
         {QStringLiteral("notice printing"), CommandId::PrintEntrance},
         {QStringLiteral("months of notices"), CommandId::PrintMonths},
+        {QStringLiteral("debtors"), CommandId::Debtors},
+        {QStringLiteral("debt status"), CommandId::DebtHistory},
     };
     for (const auto& [name, id] : commands)
         o.insert(name, [id](Shell& s, ui::ScriptedDialogs& d) {
