@@ -10,9 +10,12 @@
 #include "debts/install_debt_windows.h"
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
+#include "model/clock.h"
 #include "payments/install_payment_windows.h"
+#include "printing/windows/install_notice_windows.h"
 #include "requests/install_request_windows.h"
 #include "requisites/install_requisites_windows.h"
+#include "subscribers/charge_date_dialog.h"
 #include "subscribers/install_entrance_windows.h"
 #include "subscribers/install_subscriber_windows.h"
 #include "subscribers/subscriber_card.h"
@@ -21,7 +24,7 @@ namespace app {
 
 void installWindows(const shell::ShellContext& context) {
     directories::installWindows(context);
-    subscribers::installEntranceWindows(context);
+    const subscribers::EntranceWindows entranceWindows = subscribers::installEntranceWindows(context);
     const subscribers::SubscriberWindows subscriberWindows = subscribers::installSubscriberWindows(context);
     // The main window's search opens the card for what it did not find among its lists.
     if (auto* main = qobject_cast<MainWindow*>(context.mainWindow))
@@ -32,10 +35,18 @@ void installWindows(const shell::ShellContext& context) {
     bank::installBankWindows(context);
     requisites::installRequisitesWindows(context);
     requests::installRequestWindows(context);
-    SettingsDialog::install(context);
+    SettingsDialog* settings = SettingsDialog::install(context);
     bankexport::installExportWindows(context);
     backup::installBackupCommands(context);
     accessories::installAccessories(context);
+    // Notice printing offers the entrances' charge date and opens the settings on "Печать".
+    subscribers::TForm26* chargeDate = entranceWindows.chargeDate;
+    printing::NoticeLinks notices;
+    notices.offerChargeDate = [chargeDate](printing::ChargeDateScope scope) {
+        chargeDate->offer(scope == printing::ChargeDateScope::AllEntrances, model::Clock::today());
+    };
+    notices.openPrintSettings = [settings] { settings->openOnPage(SettingsDialog::Page::Printing); };
+    printing::installNoticeWindows(context, notices);
 }
 
 } // namespace app

@@ -48,6 +48,14 @@ QString tickedMonthsText(const QList<int>& months) {
     return text;
 }
 
+QString nobodyChosenMessage() {
+    return QStringLiteral("Не выбрано ни одного абонента.");
+}
+
+QString noMonthTickedMessage() {
+    return QStringLiteral("Не выбран ни один месяц");
+}
+
 NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
     NoticePrint out;
     const QDate today = r.today.isValid() ? r.today : model::Clock::today();
@@ -86,11 +94,11 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
         case NoticeKind::Selected:
         case NoticeKind::SelectedMonths:
             if (r.accounts.isEmpty()) {
-                out.error = QStringLiteral("Не выбрано ни одного абонента.");
+                out.error = nobodyChosenMessage();
                 return out;
             }
             if (r.kind == NoticeKind::SelectedMonths && r.monthsTicked.isEmpty()) {
-                out.error = QStringLiteral("Не выбран ни один месяц");
+                out.error = noMonthTickedMessage();
                 return out;
             }
             sql = r.kind == NoticeKind::Selected

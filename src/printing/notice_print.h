@@ -64,6 +64,10 @@ QString noticeTemplatePath(const QString& reportDir, NoticeKind kind, bool doubl
 // "Февраль Май Июнь ".
 QString tickedMonthsText(const QList<int>& months);
 
+// The refusals of the prints of chosen subscribers, said before anything is printed.
+QString nobodyChosenMessage();  // "Не выбрано ни одного абонента."
+QString noMonthTickedMessage(); // "Не выбран ни один месяц"
+
 // Runs the statement of the request and binds the notice's data sets and variables. Never
 // throws: a threshold that is not a number, a missing template or a refused statement comes
 // back as the error text.

@@ -22,17 +22,21 @@ QString rounded(const QString& expression) {
 }
 
 // The WHERE part of the print filter; `scope` narrows every branch (the entrance) or is empty.
+// Charging "starts later" and "has started" are judged against the workstation's date, the one
+// the debts are computed for (korvel.today()); a start on today counts as started, as it did
+// against the clock time of now().
 QString filterCondition(const PrintFilter& f, const QString& scope) {
     const QString owes = QLatin1Char('(') + ChargeStatements::debt() + QStringLiteral(") > :t");
     const QString s = scope.isEmpty() ? QString() : scope + QStringLiteral(" AND ");
+    const QString later = QStringLiteral("data_zakld > korvel.today()");
+    const QString started = QStringLiteral("data_zakld <= korvel.today()");
     if (f.chargingStartsLater && f.zeroTariff)
-        return QStringLiteral("where (%1data_zakld > now()) OR (%1%2) OR (%1znachenie=0)").arg(s, owes);
+        return QStringLiteral("where (%1%3) OR (%1%2) OR (%1znachenie=0)").arg(s, owes, later);
     if (f.chargingStartsLater)
-        return QStringLiteral("where (%1data_zakld > now() AND znachenie <> 0) OR (%1%2 AND znachenie <> 0)")
-            .arg(s, owes);
+        return QStringLiteral("where (%1%3 AND znachenie <> 0) OR (%1%2 AND znachenie <> 0)").arg(s, owes, later);
     if (f.zeroTariff)
-        return QStringLiteral("where (%1data_zakld < now() AND %2) OR (%1znachenie=0)").arg(s, owes);
-    return QStringLiteral("where (%1data_zakld < now() AND %2 AND znachenie <> 0)").arg(s, owes);
+        return QStringLiteral("where (%1%3 AND %2) OR (%1znachenie=0)").arg(s, owes, started);
+    return QStringLiteral("where (%1%3 AND %2 AND znachenie <> 0)").arg(s, owes, started);
 }
 
 NoticeFamily familyFor(bool roundedDebt) {

@@ -100,6 +100,12 @@ void TForm26::setChargeDate(const QDate& date) {
     m_date->setNullableDate(date);
 }
 
+int TForm26::offer(bool allEntrances, const QDate& date) {
+    setAllEntrancesMode(allEntrances);
+    setChargeDate(date);
+    return dialogs().showModal(this);
+}
+
 QDate TForm26::chargeDate() const {
     return m_date->nullableDate();
 }

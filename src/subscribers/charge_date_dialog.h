@@ -17,9 +17,9 @@ class QPushButton;
 
 namespace subscribers {
 
-// Notice printing sets the dialog's date (which puts the current entrance's record into edit
-// state) and shows it; printing for all subscribers first switches it to the all-entrances form,
-// where it stays until that form's "ОК" is pressed.
+// Notice printing offers the dialog after a print: in the all-entrances form after a print for
+// all subscribers, in the one-entrance form after any other, with the date set (which puts the
+// current entrance's record into edit state).
 class TForm26 : public shell::WorkstationWindow {
     Q_OBJECT
 public:
@@ -33,6 +33,11 @@ public:
     // The date shown, written into the current entrance's record.
     void setChargeDate(const QDate& date);
     QDate chargeDate() const;
+
+    // After notices were printed: the form the print needs (every print names its own, so a
+    // form left by an earlier print never carries over), the date, and the dialog shown
+    // modally; returns what the modal showing returns.
+    int offer(bool allEntrances, const QDate& date);
 
     void storeForCurrent(); // BitBtn1
     void storeForAll();     // BitBtn3

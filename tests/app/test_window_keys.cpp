@@ -126,6 +126,8 @@ QMap<QString, Opener> openers() {
         {QStringLiteral("new entrance"), CommandId::NewEntrance},
         {QStringLiteral("entrance editor"), CommandId::EditEntrance},
         {QStringLiteral("entrance deletion"), CommandId::DeleteEntrance},
+        {QStringLiteral("notice printing"), CommandId::PrintEntrance},
+        {QStringLiteral("months of notices"), CommandId::PrintMonths},
         {QStringLiteral("debtors"), CommandId::Debtors},
         {QStringLiteral("debt status"), CommandId::DebtHistory},
     };

@@ -53,6 +53,8 @@ private slots:
     // Last: it adds a subscriber and changes the requisites.
     void longestValuesPrintWholeOnBothHalves();
     void korvelctlNotices();
+    void filterStartJudgedOnTheWorkstationDate_data();
+    void filterStartJudgedOnTheWorkstationDate();
 
 private:
     printing::NoticePrint print(NoticeRequest r);
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
     int m_entrance1 = 0, m_entrance2 = 0;
+    int m_datesEntrance = 0; // made by the first case of filterStartJudgedOnTheWorkstationDate
     QTemporaryDir m_dir;
 };
 
@@ -418,6 +421,49 @@ void TestNoticePrint::longestValuesPrintWholeOnBothHalves() {
         QVERIFY2(codes.contains(QStringLiteral("CODE-128:50505050502000991000000200")),
                  qPrintable(codes.join('\n')));
     }
+}
+
+void TestNoticePrint::filterStartJudgedOnTheWorkstationDate_data() {
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<bool>("startsLater");
+    QTest::addColumn<QStringList>("expected");
+    // Both owe 50 brought forward; one starts today, the other on the first of next month, which
+    // the machine's clock has long passed.
+    QTest::newRow("a start today has started, next month's has not")
+        << "0" << false << QStringList{"СЕГОДНЯ"};
+    QTest::newRow("next month's start printed whatever the debt") << "100" << true << QStringList{"ПОЗЖЕ"};
+}
+
+void TestNoticePrint::filterStartJudgedOnTheWorkstationDate() {
+    QFETCH(QString, threshold);
+    QFETCH(bool, startsLater);
+    QFETCH(QStringList, expected);
+    if (!m_datesEntrance) {
+        testsupport::Fixture f(*m_session);
+        const auto place = f.place(310);
+        m_datesEntrance = place.entrance;
+        int apartment = 0;
+        for (const auto& [fio, start] : {std::pair{QStringLiteral("СЕГОДНЯ"), kToday},
+                                         std::pair{QStringLiteral("ПОЗЖЕ"), QDate(2016, 12, 1)}}) {
+            auto s = testsupport::Fixture::subscriberIn(place);
+            s.fio = fio;
+            s.chargeStart = start;
+            s.dolg = 50;
+            s.apartment = ++apartment;
+            f.subscriber(s);
+        }
+    }
+    NoticeRequest r;
+    r.kind = NoticeKind::FilteredEntrance;
+    r.id = m_datesEntrance;
+    r.threshold = threshold;
+    r.chargingStartsLater = startsLater;
+    const auto p = print(r);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    QStringList names;
+    for (int i = 0; i < p.rows.rowCount(); ++i)
+        names << p.rows.value(i, QStringLiteral("fio")).toString();
+    QCOMPARE(names, expected);
 }
 
 QTEST_MAIN(TestNoticePrint)

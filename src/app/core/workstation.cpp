@@ -102,6 +102,20 @@ void Workstation::rebuildChargeStatements() {
     m_register->open();
 }
 
+void Workstation::setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear) {
+    m_readSelection = std::move(read);
+    m_clearSelection = std::move(clear);
+}
+
+QList<qint64> Workstation::selectedSubscribers() const {
+    return m_readSelection ? m_readSelection() : QList<qint64>();
+}
+
+void Workstation::clearSubscriberSelection() {
+    if (m_clearSelection)
+        m_clearSelection();
+}
+
 model::ChargingMode Workstation::chargingMode() const {
     return m_settings.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
 }

@@ -8,8 +8,10 @@
 #include "platform/settings/workstation_settings.h"
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QSet>
+#include <functional>
 #include <memory>
 
 namespace app {
@@ -90,6 +92,13 @@ public:
     bool printBlankNotices() const { return m_printBlankNotices; }
     void setPrintBlankNotices(bool on) { m_printBlankNotices = on; }
 
+    // The subscribers highlighted in the main window's subscriber grid: the main window names
+    // how to read them (accounts in grid order) and how to clear them; the notice prints of
+    // chosen subscribers use them. Without a source nobody is selected.
+    void setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear);
+    QList<qint64> selectedSubscribers() const;
+    void clearSubscriberSelection();
+
     // "Выход": empties the scratch table otkl before the close handler runs; a failure is ignored.
     void emptyDisconnectionPeriods();
 
@@ -132,6 +141,8 @@ private:
     QSet<QString> m_stagingTables;
     bool m_administrator = false;
     bool m_printBlankNotices = false;
+    std::function<QList<qint64>()> m_readSelection;
+    std::function<void()> m_clearSelection;
 };
 
 } // namespace app

@@ -98,6 +98,15 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     defineGridColumns();
     buildCommands();
     connectLists();
+    // The notice prints of chosen subscribers read and clear the grid's highlighted rows.
+    m_ws.setSubscriberSelection(
+        [this] {
+            QList<qint64> accounts;
+            for (const QVariant& key : m_subscribers->selectedKeys())
+                accounts << key.toLongLong();
+            return accounts;
+        },
+        [this] { clearSubscriberSelection(); });
 
     // The login (second in the start-up order) and the password list are the shell's own.
     m_login = new LoginDialog(m_context);
@@ -136,7 +145,9 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    m_ws.setSubscriberSelection({}, {});
+}
 
 void MainWindow::buildLayout() {
     auto* central = new QWidget(this);

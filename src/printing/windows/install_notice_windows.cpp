@@ -1,0 +1,39 @@
+// Creates the notice printing windows once and registers the print commands.
+#include "printing/windows/install_notice_windows.h"
+
+#include "app/shell/shell_context.h"
+#include "platform/ui/guarded.h"
+#include "printing/windows/months_window.h"
+#include "printing/windows/notice_window.h"
+
+namespace printing {
+
+NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeLinks& links) {
+    using shell::CommandId;
+    const NoticeDesk desk(ctx, links.offerChargeDate);
+    NoticeWindows w{};
+    w.notices = new TForm35(ctx, desk, links.openPrintSettings);
+    w.months = new TForm39(ctx, desk);
+    ui::Dialogs& dialogs = ctx.dialogs;
+    ctx.commands.add(CommandId::PrintEntrance, [&dialogs, form = w.notices] { dialogs.showModal(form); });
+    ctx.commands.add(CommandId::PrintMonths, [&dialogs, form = w.months] { dialogs.showModal(form); });
+    QWidget* parent = ctx.mainWindow;
+    ctx.commands.add(CommandId::PrintSelected, [desk, parent] { printSelectedSubscribers(desk, parent); });
+    return w;
+}
+
+void printSelectedSubscribers(const NoticeDesk& desk, QWidget* parent) {
+    app::Workstation& ws = desk.workstation();
+    NoticeRequest request = desk.request(NoticeKind::Selected);
+    request.accounts = ws.selectedSubscribers();
+    if (request.accounts.isEmpty()) {
+        ui::showFailure(desk.dialogs(), nobodyChosenMessage());
+        return;
+    }
+    const bool printed = desk.print(request, parent);
+    ws.clearSubscriberSelection();
+    if (printed)
+        desk.offerChargeDate(NoticeKind::Selected);
+}
+
+} // namespace printing
