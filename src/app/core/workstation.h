@@ -27,6 +27,8 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 class Workstation : public QObject {
     Q_OBJECT
 public:
+    // `appDir` is the folder of the workstation's report/ and "Doс"/ (settings::AppPaths::dataDir:
+    // the executable's folder in a build or a portable copy, the user's data folder when installed).
     Workstation(std::unique_ptr<db::Session> session, const QString& iniPath, const QString& appDir,
                 QObject* parent = nullptr);
     ~Workstation() override;
@@ -35,7 +37,7 @@ public:
     settings::WorkstationSettings& settings() { return m_settings; }
     const QString& appDir() const { return m_appDir; }
     QString reportDir() const;
-    // The contract template, "Doс/1.dot" beside the executable (the "с" is Cyrillic).
+    // The contract template, "Doс/1.dot" of appDir (the "с" is Cyrillic).
     QString contractTemplatePath() const;
 
     db::DataSet& cities() { return *m_cities; }
