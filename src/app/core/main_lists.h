@@ -14,7 +14,7 @@ inline const QString kEntrancesOfStreet =
                    "ASC, n_podezda ASC;");
 inline const QString kEntrancesOfCity = QStringLiteral(
     "select * from korvel.d_podezda where city=:city ORDER BY n_dom ASC, korpus ASC, n_podezda ASC;");
-inline const QString kRequisites = QStringLiteral("select * from korvel.dann");
+inline const QString kRequisites = QStringLiteral("select * from korvel.dann ORDER BY id ASC");
 inline const QString kFillOtklDisconnected =
     QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  from "
                    "korvel.d_abonenta where otkl=true");
