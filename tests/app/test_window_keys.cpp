@@ -126,6 +126,8 @@ QMap<QString, Opener> openers() {
         {QStringLiteral("new entrance"), CommandId::NewEntrance},
         {QStringLiteral("entrance editor"), CommandId::EditEntrance},
         {QStringLiteral("entrance deletion"), CommandId::DeleteEntrance},
+        {QStringLiteral("debtors"), CommandId::Debtors},
+        {QStringLiteral("debt status"), CommandId::DebtHistory},
     };
     for (const auto& [name, id] : commands)
         o.insert(name, [id](Shell& s, ui::ScriptedDialogs& d) {
