@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     }
 
     app::Workstation workstation(std::move(session), paths.iniPath(), paths.dataDir());
+    workstation.setProgramsDir(settings::AppPaths::programsDir());
     application.setFailureHandler(
         [&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
     shell::CommandRegistry commands;

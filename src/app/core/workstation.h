@@ -39,6 +39,11 @@ public:
     QString reportDir() const;
     // The contract template, "Doс/1.dot" of appDir (the "с" is Cyrillic).
     QString contractTemplatePath() const;
+    // The folder of the programs that come with the workstation (korvel-restore): the
+    // executable's own (settings::AppPaths::programsDir), set by the program at start; appDir
+    // until set.
+    QString programsDir() const { return m_programsDir.isEmpty() ? m_appDir : m_programsDir; }
+    void setProgramsDir(const QString& dir) { m_programsDir = dir; }
 
     db::DataSet& cities() { return *m_cities; }
     db::DataSet& streets() { return *m_streets; }
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<db::Session> m_session;
     settings::WorkstationSettings m_settings;
     QString m_appDir;
+    QString m_programsDir;
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites, m_register;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;

@@ -79,8 +79,12 @@ AppPaths AppPaths::choose(const QString& executableDir, bool executableDirWritab
     return p;
 }
 
+QString AppPaths::programsDir() {
+    return clean(QCoreApplication::applicationDirPath());
+}
+
 AppPaths AppPaths::forThisProgram() {
-    const QString exe = clean(QCoreApplication::applicationDirPath());
+    const QString exe = programsDir();
     // Only a folder that would hold the files is tried for writing.
     const bool writable = shippedFolder(exe) == exe && isWritableFolder(exe);
     return choose(exe, writable, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),

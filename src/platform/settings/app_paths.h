@@ -26,6 +26,10 @@ public:
     // as the desktop names them (XDG_CONFIG_HOME, XDG_DATA_HOME, else under HOME).
     static AppPaths forThisProgram();
 
+    // The folder of the running program, where its companions (korvel, korvelctl, korvel-restore)
+    // lie too: bin/ of the prefix when installed, the build's bin/ in a build.
+    static QString programsDir();
+
     // Whether a file can be created in the folder (tried, not guessed from permission bits, so
     // that a read-only file system counts too).
     static bool isWritableFolder(const QString& dir);
