@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -22,6 +23,14 @@ long peakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+// Processor time of this process in seconds: on a machine shared with other work the wall-clock
+// times of the two loops depend on the load, their processor times much less.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 long currentKb() {
@@ -103,15 +112,18 @@ int main(int argc, char** argv) {
         texts += d.kind == report::DisplayItem::Kind::Text && !d.text.isEmpty() ? 1 : 0;
 
     t.restart();
+    double cpu = cpuSeconds();
     if (!r.exportPdf(dir.filePath(QStringLiteral("notices.pdf")))) {
         out << r.errorText() << "\n";
         return 1;
     }
     const double reportSeconds = t.elapsed() / 1000.0;
+    const double reportCpu = cpuSeconds() - cpu;
     const long reportPeak = peakKb();
 
     // The floor: the same number of pages and text items straight onto a QPdfWriter.
     t.restart();
+    cpu = cpuSeconds();
     {
         QPdfWriter writer(dir.filePath(QStringLiteral("floor.pdf")));
         writer.setResolution(600);
@@ -128,12 +140,14 @@ int main(int argc, char** argv) {
         }
     }
     const double floorSeconds = t.elapsed() / 1000.0;
+    const double floorCpu = cpuSeconds() - cpu;
 
     out << "notices to PDF: " << count << " in " << reportSeconds << " s, " << count / reportSeconds
         << " notices/s (" << texts << " text items, a QR code, a barcode and a picture each)\n";
     out << "bare QPdfWriter loop: " << count << " pages in " << floorSeconds << " s, " << count / floorSeconds
         << " pages/s\n";
-    out << "ratio (notices / floor time): " << reportSeconds / floorSeconds << "\n";
+    out << "ratio (notices / floor time): " << reportSeconds / floorSeconds << " wall clock, "
+        << reportCpu / floorCpu << " processor time (" << reportCpu << " s against " << floorCpu << " s)\n";
     out << "peak memory: " << reportPeak / 1024 << " MB\n";
     return 0;
 }

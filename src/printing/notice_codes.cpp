@@ -16,6 +16,12 @@ QString qrValue(QString v) {
     return v.replace(QLatin1Char('|'), QLatin1Char(' '));
 }
 
+// A name cut to the field's length, without a blank left at the cut.
+QString qrShortened(const QString& v, int max) {
+    const QString t = v.trimmed();
+    return t.size() <= max ? t : t.left(max).trimmed();
+}
+
 } // namespace
 
 QString barcodeAmountField(double offsetAmount) {
@@ -72,15 +78,38 @@ std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLen
 }
 
 QString paymentQrText(const PaymentQrFields& f) {
+    const QString personalAcc = f.personalAcc.trimmed(), correspAcc = f.correspAcc.trimmed(),
+                  bic = f.bic.trimmed();
+    if (personalAcc.size() > kQrAccountMax || correspAcc.size() > kQrAccountMax || bic.size() > kQrBicMax)
+        return QString();
     const qint64 sum = std::max<qint64>(0, kopecks(f.amount));
-    return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(f.name) +
-           QStringLiteral("|PersonalAcc=") + qrValue(f.personalAcc) + QStringLiteral("|BankName=") +
-           qrValue(f.bankName) + QStringLiteral("|BIC=") + qrValue(f.bic) + QStringLiteral("|CorrespAcc=") +
-           qrValue(f.correspAcc) + QStringLiteral("|PayeeINN=") + qrValue(f.payeeInn) +
+    return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(qrShortened(f.name, kQrNameMax)) +
+           QStringLiteral("|PersonalAcc=") + qrValue(personalAcc) + QStringLiteral("|BankName=") +
+           qrValue(qrShortened(f.bankName, kQrBankNameMax)) + QStringLiteral("|BIC=") + qrValue(bic) +
+           QStringLiteral("|CorrespAcc=") + qrValue(correspAcc) + QStringLiteral("|PayeeINN=") + qrValue(f.payeeInn) +
            QStringLiteral("|PersAcc=") + QString::number(f.account) + QStringLiteral("|Sum=") +
            QString::number(sum) + QStringLiteral("|PayerAddress=") +
            qrValue(f.city + QStringLiteral(",") + f.street + QStringLiteral(",д.") + f.house +
                    QStringLiteral(",к.") + f.korpus + QStringLiteral(",кв.") + f.apartment);
+}
+
+QStringList paymentQrWarnings(const QString& name, const QString& personalAcc, const QString& bankName,
+                              const QString& bic, const QString& correspAcc) {
+    QStringList w;
+    if (name.trimmed().size() > kQrNameMax)
+        w << QStringLiteral("Название фирмы длиннее %1 символов: в QR-коде квитанции оно будет сокращено")
+                 .arg(kQrNameMax);
+    if (bankName.trimmed().size() > kQrBankNameMax)
+        w << QStringLiteral("Название банка длиннее %1 символов: в QR-коде квитанции оно будет сокращено")
+                 .arg(kQrBankNameMax);
+    const QString noQr = QStringLiteral("QR-код на квитанциях печататься не будет");
+    if (personalAcc.trimmed().size() > kQrAccountMax)
+        w << QStringLiteral("Р. счет длиннее %1 цифр: %2").arg(kQrAccountMax).arg(noQr);
+    if (correspAcc.trimmed().size() > kQrAccountMax)
+        w << QStringLiteral("Кор. счет длиннее %1 цифр: %2").arg(kQrAccountMax).arg(noQr);
+    if (bic.trimmed().size() > kQrBicMax)
+        w << QStringLiteral("БИК длиннее %1 цифр: %2").arg(kQrBicMax).arg(noQr);
+    return w;
 }
 
 } // namespace printing

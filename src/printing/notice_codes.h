@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace printing {
@@ -49,9 +50,23 @@ struct PaymentQrFields {
     QString city, street, house, korpus, apartment; // city, street, n_dom_s_literoy, korpus, n_kvartiri
 };
 
+// The longest values banks' apps accept in the payment QR code (GOST R 56042), in characters.
+constexpr int kQrNameMax = 160;
+constexpr int kQrBankNameMax = 45;
+constexpr int kQrAccountMax = 20; // PersonalAcc and CorrespAcc
+constexpr int kQrBicMax = 9;
+
 // "ST00012|Name=…|PersonalAcc=…|BankName=…|BIC=…|CorrespAcc=…|PayeeINN=…|PersAcc=…|Sum=…|PayerAddress=…"
 // Sum is the amount in kopecks, never below 0. A '|' inside a value would end the field early,
-// so it is written as a blank.
+// so it is written as a blank. A name or bank name longer than its field is shortened to it (the
+// BIC identifies the bank); the notice prints them whole. An account or BIC longer than its field
+// is a wrong requisite, and cutting digits off would send the payment to another account, so then
+// the text is empty and no QR code is printed.
 QString paymentQrText(const PaymentQrFields& fields);
+
+// What the requisites window says about requisites the payment QR code cannot carry whole, one
+// line each; empty when every value fits its field.
+QStringList paymentQrWarnings(const QString& name, const QString& personalAcc, const QString& bankName,
+                              const QString& bic, const QString& correspAcc);
 
 } // namespace printing

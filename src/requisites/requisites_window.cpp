@@ -7,6 +7,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
+#include "printing/notice_codes.h"
 #include "requisites/requisites_statements.h"
 
 #include <QAction>
@@ -81,9 +82,21 @@ void TForm22::build() {
         if (f.digits)
             edit->setKeys(ui::KeyFilter::Keys::Digits);
         connect(edit, &ui::DbLineEdit::errorOccurred, this, &TForm22::showFailure);
+        m_edits.insert(QString::fromLatin1(f.name), edit);
         form->addRow(QString::fromUtf8(f.label), edit);
     }
     top->addLayout(form);
+
+    // Values the payment QR code of the notices cannot carry whole are named as they are typed.
+    m_qrWarning = new QLabel(this);
+    m_qrWarning->setObjectName(QStringLiteral("LabelQrWarning"));
+    m_qrWarning->setWordWrap(true);
+    m_qrWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_qrWarning->hide();
+    top->addWidget(m_qrWarning);
+    for (const char* field : {"nazvanie", "r_shet", "bank", "bik", "k_shet"})
+        connect(m_edits.value(QString::fromLatin1(field)), &QLineEdit::textChanged, this,
+                &TForm22::showQrWarning);
 
     auto* buttons = new QHBoxLayout;
     auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -172,6 +185,14 @@ void TForm22::removeCompany() {
     } catch (const db::Error& e) {
         showFailure(e.message());
     }
+}
+
+void TForm22::showQrWarning() {
+    auto text = [this](const char* field) { return m_edits.value(QString::fromLatin1(field))->text(); };
+    const QStringList warnings =
+        printing::paymentQrWarnings(text("nazvanie"), text("r_shet"), text("bank"), text("bik"), text("k_shet"));
+    m_qrWarning->setText(warnings.join(QLatin1Char('\n')));
+    m_qrWarning->setVisible(!warnings.isEmpty());
 }
 
 void TForm22::followCurrentRow() {

@@ -4,7 +4,11 @@
 #include "app/shell/workstation_window.h"
 #include "requisites/company_selection.h"
 
+#include <QHash>
 #include <memory>
+
+class QLabel;
+class QLineEdit;
 
 namespace db {
 class DataSet;
@@ -32,9 +36,12 @@ private:
     void add();
     void removeCompany();
     void followCurrentRow();
+    void showQrWarning();
 
     CompanySelection& m_selection;
     std::unique_ptr<db::DataSet> m_list;
+    QHash<QString, QLineEdit*> m_edits; // by field name
+    QLabel* m_qrWarning = nullptr;
 };
 
 } // namespace requisites

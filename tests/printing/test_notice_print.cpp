@@ -402,9 +402,18 @@ void TestNoticePrint::longestValuesPrintWholeOnBothHalves() {
         QStringLiteral("Адрес: г. %1 ул. %2 д. 999Б корп. %3 под. 99 кв. 9999").arg(city, street, korpus)};
     for (const QString& t : whole)
         QVERIFY2(text.count(t) == 2, qPrintable(t + QStringLiteral(" in ") + text)); // on both halves
-    // Both halves carry both codes, and they agree on the amount printed: 200 owed.
-    for (const double top : {5.0, 75.0}) {
-        const QStringList codes = pdftools::decodeBand(pdf, 1, top, 70);
+    // Both halves carry both codes, and they agree on the amount printed: 200 owed. The halves grow
+    // with their long texts, so each is found by its heading.
+    double tops[2] = {-1, -1};
+    for (const pdftools::Word& w : pdftools::words(pdf, 1)) {
+        if (w.text == QStringLiteral("Извещение") && tops[0] < 0)
+            tops[0] = w.boxMm.top() - 2;
+        if (w.text == QStringLiteral("Квитанция") && tops[1] < 0)
+            tops[1] = w.boxMm.top() - 2;
+    }
+    QVERIFY(tops[0] >= 0 && tops[1] > tops[0] + 70);
+    for (const double top : tops) {
+        const QStringList codes = pdftools::decodeBand(pdf, 1, top, tops[1] - tops[0]);
         QVERIFY2(codes.filter(QStringLiteral("|Sum=20000|")).size() == 1, qPrintable(codes.join('\n')));
         QVERIFY2(codes.contains(QStringLiteral("CODE-128:50505050502000991000000200")),
                  qPrintable(codes.join('\n')));

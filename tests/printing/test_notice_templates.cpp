@@ -5,6 +5,7 @@
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +60,8 @@ private slots:
     void noticeCodesReadBack();
     void everyTemplate_data();
     void everyTemplate();
+    void longestValuesWhole_data();
+    void longestValuesWhole();
 
 private:
     QTemporaryDir m_dir;
@@ -153,6 +156,105 @@ void TestNoticeTemplates::everyTemplate() {
     for (const QString& c : codes)
         QVERIFY2(found.contains(c), qPrintable(c + QStringLiteral(" not in\n") + found.join('\n')));
     QCOMPARE(found.filter(QStringLiteral("CODE-128:")).size(), codes.size());
+}
+
+void TestNoticeTemplates::longestValuesWhole_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* dir : {"", "двойные/"})
+        for (const char* file :
+             {"Квитанция.fr3", "Квитанциявыбор.fr3", "Квитанция_пустая.fr3", "Квитанция_долг.fr3", "Квитанция_год.fr3"})
+            QTest::newRow(qPrintable(QString::fromUtf8(dir) + QString::fromUtf8(file)))
+                << QString::fromUtf8(dir) + QString::fromUtf8(file);
+}
+
+// One subscriber and requisites as long as their columns allow (company and bank 100 characters, city
+// 20, street 30, house letter 100, building 50, apartment letter 200), twelve months and a banner of
+// three lines: every word is on the page, no word covers another (a cut text would still be in the
+// file, drawn over what follows it), and every code still reads.
+void TestNoticeTemplates::longestValuesWhole() {
+    QFETCH(QString, file);
+    const QString company = QStringLiteral("ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ \"ГОРОДСКАЯ СЛУЖБА "
+                                           "ТЕХНИЧЕСКОГО ОБСЛУЖИВАНИЯ ДОМОФОНОВ\" №123");
+    const QString bank = QStringLiteral("ПУБЛИЧНОЕ АКЦИОНЕРНОЕ ОБЩЕСТВО СБЕРБАНК РОССИИ ДОПОЛНИТЕЛЬНЫЙ ОФИС "
+                                        "НОМЕР 9038/01234 Г. МОСКВА ДОМ 19");
+    const QString fio = QStringLiteral("КОНСТАНТИНОПОЛЬСКАЯ-ВОСКРЕСЕНСКАЯ АЛЕКСАНДРА ПЕТРОВНА").left(50);
+    const QString city = QStringLiteral("ПЕТРОПАВЛОВСК-КАМЧАТ");
+    const QString street = QStringLiteral("БОЛЬШАЯ ПЕРЕЯСЛАВСКАЯ НАБЕРЕЖН");
+    const QString house = QStringLiteral("123") + QStringLiteral("СТРОЕНИЕ ").repeated(11) + QStringLiteral("Л");
+    const QString korpus = QStringLiteral("КОРПУС ").repeated(7) + QStringLiteral("К");
+    const QString apartment =
+        QStringLiteral("123456789") + QStringLiteral("КОМНАТА ").repeated(25); // 9 digits and 200 letters
+    const QString months = QStringLiteral("Январь Февраль Март Апрель Май Июнь Июль Август Сентябрь Октябрь "
+                                          "Ноябрь Декабрь 2016г. ");
+    const QString banner =
+        QStringLiteral("Уважаемые абоненты! Оплачивайте извещения до 25 числа каждого месяца без комиссии.\n"
+                       "При оплате через приложение банка наведите камеру на QR-код слева на извещении.\n"
+                       "Заявки на ремонт домофона принимаются круглосуточно по телефону диспетчерской.");
+    QCOMPARE(company.size(), 100);
+    QCOMPARE(bank.size(), 100);
+    QCOMPARE(city.size(), 20);
+    QCOMPARE(street.size(), 30);
+    QCOMPARE(house.size(), 103);
+    QCOMPARE(korpus.size(), 50);
+    QCOMPARE(apartment.size(), 209);
+
+    Report r;
+    QVERIFY2(r.load(templatePath(file)), qPrintable(r.errorText()));
+    auto rows = std::make_shared<TableDataSource>(QStringList{
+        "id_abonenta", "fio", "city", "street", "n_dom_s_literoy", "korpus", "n_podezda", "n_kvartiri", "nlk",
+        "znachenie", "some_value", "xxx", "kopl", "koplsh", "xxxx", "ssumma"});
+    rows->appendRow({qint64(100245), fio, city, street, house, korpus, qint64(12), apartment.left(9).toLongLong(),
+                     apartment, 100.0, 1200.0, 250.0, 1450.0, 1000001450.0, 1000000250.0, 900.0});
+    r.setDataSource(QStringLiteral("frxDBDataset1"), rows);
+    auto requisites = std::make_shared<TableDataSource>(
+        QStringList{"id", "nazvanie", "r_shet", "k_shet", "bank", "bik", "inn", "tel"},
+        QVector<QVariantList>{{qint64(1), company, "40702810900000000001", "30101810400000000225", bank,
+                               "044525225", "5050505050", "8 (495) 123-45-67, 8 (495) 123-45-68"}});
+    r.setDataSource(QStringLiteral("frxDBDataset2"), requisites);
+    r.setDataSource(QStringLiteral("frxDBDataset4"), requisites);
+    r.setDataSource(QStringLiteral("frxDBDataset3"),
+                    std::make_shared<TableDataSource>(QStringList{"id_ban", "text_baner"},
+                                                      QVector<QVariantList>{{qint64(1), banner}}));
+    r.setVariable(QStringLiteral("mesy"), QLatin1Char('\'') + months + QLatin1Char('\''));
+    r.setVariable(QStringLiteral("god"), QStringLiteral("'01.01.2016. - 31.12.2016.'"));
+    printing::installNoticeFunctions(r.data());
+    const QString pdf = m_dir.filePath(QStringLiteral("longest.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    QCOMPARE(pdftools::pageCount(pdf), 1);
+
+    const QVector<pdftools::Word> words = pdftools::words(pdf, 1);
+    QStringList flow;
+    const QRectF paper(5 - 0.5, 5 - 0.5, 200 + 1, 287 + 1); // A4 within its 5 mm margins
+    for (const pdftools::Word& w : words) {
+        flow << w.text;
+        QVERIFY2(paper.contains(w.boxMm), qPrintable(w.text));
+        for (const pdftools::Word& other : words)
+            QVERIFY2(&w == &other || !w.boxMm.adjusted(0.1, 0.1, -0.1, -0.1).intersects(other.boxMm),
+                     qPrintable(w.text + QStringLiteral(" covers ") + other.text));
+    }
+    const QString text = flow.join(QLatin1Char(' '));
+    QStringList expected{QStringLiteral("Получатель: ") + company, bank, QStringLiteral("Плательщик: ") + fio,
+                         QStringLiteral("Адрес: г. %1 ул. %2 д. %3 корп. %4 под. 12 кв. %5")
+                             .arg(city, street, house, korpus, apartment),
+                         QString(banner).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                         QStringLiteral("Телефон для справок: 8 (495) 123-45-67, 8 (495) 123-45-68")};
+    if (!file.contains(QStringLiteral("долг")))
+        expected << QStringLiteral("К оплате за ") + months;
+    for (const QString& s : expected)
+        QVERIFY2(text.contains(s.simplified()), qPrintable(s + QStringLiteral("\n---\n") + text));
+
+    // Every code of the page reads at print resolution (the long address makes a dense QR code): each
+    // QR code, and each distinct linear code (zbarimg reports equal linear codes once).
+    const QStringList codes = pdftools::decodePage(pdf, 1, 600);
+    QFile f(templatePath(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    QSet<QString> linear;
+    const QRegularExpression code128(QStringLiteral("type=\"code128\">([^<]*)<"));
+    for (auto it = code128.globalMatch(xml); it.hasNext();)
+        linear.insert(it.next().captured(1));
+    QCOMPARE(codes.filter(QStringLiteral("QR-Code:ST00012")).size(), int(xml.count(QStringLiteral("type=\"qr\""))));
+    QCOMPARE(codes.filter(QStringLiteral("CODE-128:5050505050100245")).size(), int(linear.size()));
 }
 
 QTEST_MAIN(TestNoticeTemplates)

@@ -12,6 +12,7 @@
 #include "tests/platform/office/test_office.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTimer>
 
 using testsupport::WindowHarness;
@@ -23,6 +24,8 @@ private slots:
     void cleanupTestCase();
     void numberFieldsTakeDigitsOnly_data();
     void numberFieldsTakeDigitsOnly();
+    void qrLimitsWarnedWhileTyping_data();
+    void qrLimitsWarnedWhileTyping();
     void addSaveAndDiscard();
     void selectedCompanyFillsContracts();
     void deleteAtOnce();
@@ -85,6 +88,45 @@ void TestRequisitesWindows::numberFieldsTakeDigitsOnly() {
     QVERIFY(e);
     QTest::keyClicks(e, QStringLiteral("1a2b3"));
     QCOMPARE(e->text(), shown);
+}
+
+void TestRequisitesWindows::qrLimitsWarnedWhileTyping_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning"); // how the warning starts; empty: none
+    QTest::newRow("bank name of 45 characters") << "DBEditEh5" << QString(45, QLatin1Char('B')) << "";
+    QTest::newRow("bank name of 46 characters") << "DBEditEh5" << QString(46, QLatin1Char('B'))
+                                                << "Название банка длиннее 45 символов";
+    QTest::newRow("account of 20 digits") << "DBEditEh6" << QString(20, '4') << "";
+    QTest::newRow("account of 21 digits") << "DBEditEh6" << QString(21, '4') << "Р. счет длиннее 20 цифр";
+    QTest::newRow("correspondent account of 21 digits")
+        << "DBEditEh7" << QString(21, '3') << "Кор. счет длиннее 20 цифр";
+    QTest::newRow("BIC of 10 digits") << "DBEditEh10" << QString(10, '0') << "БИК длиннее 9 цифр";
+}
+
+// The warning follows the typing: it shows once a value is one character too long and goes away
+// with a Backspace.
+void TestRequisitesWindows::qrLimitsWarnedWhileTyping() {
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+    auto s = make(m_office);
+    QDialog* window = s->h.run(shell::CommandId::Requisites);
+    QVERIFY(window);
+    WindowHarness::click(window, QStringLiteral("Button1"));
+    auto* label = WindowHarness::child<QLabel>(window, QStringLiteral("LabelQrWarning"));
+    QVERIFY(label);
+    QVERIFY(label->isHidden());
+    auto* e = WindowHarness::child<ui::DbLineEdit>(window, edit);
+    QTest::keyClicks(e, typed);
+    QCOMPARE(e->text(), typed);
+    QCOMPARE(label->isHidden(), warning.isEmpty());
+    if (warning.isEmpty())
+        return;
+    QVERIFY2(label->text().startsWith(warning), qPrintable(label->text()));
+    QCOMPARE(label->text().count(QLatin1Char('\n')), 0);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QVERIFY(label->isHidden());
 }
 
 // "Добавить", typing, "Сохранить" stores a company; typing without "Сохранить" and closing

@@ -3,6 +3,8 @@
 
 #include <zint.h>
 
+#include <array>
+
 namespace report {
 
 bool BarcodeItem::read(const ItemElement& e, QString* error) {
@@ -35,34 +37,60 @@ bool BarcodeItem::read(const ItemElement& e, QString* error) {
     return true;
 }
 
-QVector<QRectF> BarcodeItem::encode(Type type, const QByteArray& data, const QRectF& box, int qrEcc) {
-    QVector<QRectF> bars;
-    if (data.isEmpty() || box.isEmpty())
-        return bars;
+namespace {
+
+QImage encodeSymbol(BarcodeItem::Type type, const QByteArray& data, int qrEcc) {
+    QImage image;
     zint_symbol* symbol = ZBarcode_Create();
     if (!symbol)
-        return bars;
-    symbol->symbology = type == Type::Qr ? BARCODE_QRCODE : BARCODE_CODE128;
+        return image;
+    const bool qr = type == BarcodeItem::Type::Qr;
+    symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
     // Bytes as given: the QR text is UTF-8 and says so in its own header.
     symbol->input_mode = DATA_MODE;
-    symbol->show_hrt = 0;
-    symbol->output_options |= BARCODE_QUIET_ZONES;
-    if (type == Type::Qr)
+    if (qr) {
         symbol->option_1 = qrEcc;
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(
-        symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
-    if (rc < ZINT_ERROR && symbol->vector && symbol->vector->width > 0 && symbol->vector->height > 0) {
-        const double vw = symbol->vector->width, vh = symbol->vector->height;
-        double sx = box.width() / vw, sy = box.height() / vh;
-        if (type == Type::Qr)
-            sx = sy = std::min(sx, sy);
-        for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
-            if (r->colour == -1 || r->colour == 7)
-                bars.append(
-                    QRectF(box.left() + r->x * sx, box.top() + r->y * sy, r->width * sx, r->height * sy));
+        // One fixed mask, the checkerboard, which breaks up runs and blocks of one colour: choosing
+        // the best of the eight masks took most of the time of a notice, and readers accept any.
+        symbol->option_3 = (0 + 1) << 8;
+    }
+    const int rc =
+        ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    if (rc < ZINT_ERROR && symbol->rows > 0 && symbol->width > 0) {
+        const int quiet = qr ? 4 : 10; // modules of white around the symbol
+        const int rows = qr ? symbol->rows : 1;
+        image = QImage(symbol->width + 2 * quiet, rows + (qr ? 2 * quiet : 0), QImage::Format_Mono);
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        image.fill(0);
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < symbol->width; ++col)
+                if ((symbol->encoded_data[row][col >> 3] >> (col & 7)) & 1)
+                    image.setPixel(col + quiet, row + (qr ? quiet : 0), 1);
     }
     ZBarcode_Delete(symbol);
-    return bars;
+    return image;
+}
+
+} // namespace
+
+QImage BarcodeItem::symbol(Type type, const QByteArray& data, int qrEcc) {
+    if (data.isEmpty())
+        return QImage();
+    struct Entry {
+        Type type = Type::Code128;
+        int ecc = 0;
+        QByteArray data;
+        QImage image;
+    };
+    thread_local std::array<Entry, 4> cache;
+    thread_local size_t next = 0;
+    for (const Entry& e : cache)
+        if (e.type == type && e.ecc == qrEcc && e.data == data && !e.image.isNull())
+            return e.image;
+    QImage image = encodeSymbol(type, data, qrEcc);
+    if (!image.isNull())
+        cache[next++ % cache.size()] = {type, qrEcc, data, image};
+    return image;
 }
 
 void BarcodeItem::layout(const LayoutContext& context, PageDisplayList& page) const {
@@ -72,9 +100,14 @@ void BarcodeItem::layout(const LayoutContext& context, PageDisplayList& page) co
     DisplayItem d;
     d.kind = DisplayItem::Kind::Bars;
     d.rect = placed(context);
-    d.bars = encode(m_type, text.toUtf8(), d.rect, m_ecc);
-    if (!d.bars.isEmpty())
-        page.items.append(std::move(d));
+    d.image = symbol(m_type, text.toUtf8(), m_type == Type::Qr ? m_ecc : 0);
+    if (d.image.isNull() || d.rect.isEmpty())
+        return;
+    if (m_type == Type::Qr) {
+        const double side = std::min(d.rect.width(), d.rect.height());
+        d.rect.setSize(QSizeF(side, side));
+    }
+    page.items.append(std::move(d));
 }
 
 } // namespace report

@@ -15,8 +15,10 @@ public:
     bool read(const ItemElement& element, QString* error) override;
     void layout(const LayoutContext& context, PageDisplayList& page) const override;
 
-    // The dark modules of a symbol fitted into `box` (mm); empty when it cannot be encoded.
-    static QVector<QRectF> encode(Type type, const QByteArray& data, const QRectF& box, int qrEcc = 2);
+    // The symbol with its quiet zones, one black pixel per dark module (a Code 128 symbol is one pixel
+    // high); a null image when it cannot be encoded. The last few symbols are kept, so the two halves
+    // of a notice encode their common code once.
+    static QImage symbol(Type type, const QByteArray& data, int qrEcc = 2);
 
 private:
     Type m_type = Type::Code128;

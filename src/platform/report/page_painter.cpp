@@ -1,6 +1,8 @@
 // QPainter back-ends of the report engine.
 #include "platform/report/page_painter.h"
 
+#include "platform/report/text_wrap.h"
+
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -81,6 +83,22 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
             if (d.text.isEmpty())
                 break;
             const QRectF textRect = d.textRect.isEmpty() ? r : scaled(d.textRect, s, origin);
+            if (d.minFontSize <= 0 && !d.elide) {
+                p.setPen(d.color);
+                const auto laid = WrappedText::cached(d.text, d.font, p.device(), textRect.width(), d.flags);
+                // A line that does not wrap is cut at its box, as the template's author placed it.
+                const bool cut = !(d.flags & Qt::TextWordWrap) &&
+                                 (laid->naturalWidth() > textRect.width() + 0.5 ||
+                                  laid->height() > textRect.height() + 0.5);
+                if (cut) {
+                    p.save();
+                    p.setClipRect(textRect, Qt::IntersectClip);
+                }
+                laid->draw(p, textRect);
+                if (cut)
+                    p.restore();
+                break;
+            }
             p.setFont(d.minFontSize > 0 ? fittedFont(d, textRect, p.device()) : d.font);
             p.setPen(d.color);
             QString text = d.text;
@@ -100,14 +118,32 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
             p.drawImage(r, d.image);
             break;
         case DisplayItem::Kind::Bars: {
-            QVector<QRectF> bars;
-            bars.reserve(d.bars.size());
-            for (const QRectF& b : d.bars)
-                bars.append(scaled(b, s, origin));
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawRects(bars);
-            p.setBrush(Qt::NoBrush);
+            if (d.image.height() == 1) {
+                // A linear code: its few bars as rectangles, cheaper in a PDF than one more image.
+                QVector<QRectF> bars;
+                const double module = r.width() / d.image.width();
+                for (int x = 0; x < d.image.width();) {
+                    if (d.image.pixelIndex(x, 0) == 0) {
+                        ++x;
+                        continue;
+                    }
+                    int end = x;
+                    while (end < d.image.width() && d.image.pixelIndex(end, 0) != 0)
+                        ++end;
+                    bars.append(QRectF(r.left() + x * module, r.top(), (end - x) * module, r.height()));
+                    x = end;
+                }
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawRects(bars);
+                p.setBrush(Qt::NoBrush);
+                break;
+            }
+            // Modules stay sharp-edged at any scale, for the scanner.
+            const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(r, d.image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             break;
         }
         }

@@ -38,6 +38,9 @@ public:
     virtual bool read(const ItemElement& element, QString* error) = 0;
     // Appends what the item draws for the current row.
     virtual void layout(const LayoutContext& context, PageDisplayList& page) const = 0;
+    // Whether the item may come out taller than its box (a text that grows to show all its lines);
+    // the band then pushes what lies below it down.
+    virtual bool grows() const { return false; }
 
     const QRectF& geometry() const { return m_geometry; }
 

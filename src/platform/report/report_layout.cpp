@@ -1,9 +1,37 @@
 // Page layout of a template over bound data.
 #include "platform/report/report_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
+
+namespace {
+
+constexpr double kEps = 1e-6; // mm: bands and items that touch exactly count as touching
+
+// A text of the band that came out taller than its box, in page coordinates.
+struct Growth {
+    double top = 0, bottom = 0; // the box as the template gives it
+    double extra = 0;           // how much taller it came out
+    double shift = 0;           // how far growths above it moved it down
+};
+
+// How far a point of the band at height y moves down: the largest push of the growths whose box
+// ends at or above y, each pushing by its own move plus its extra height.
+double shiftAt(const QVector<Growth>& growths, double y, const Growth* self = nullptr) {
+    double s = 0;
+    for (const Growth& g : growths)
+        if (&g != self && g.bottom <= y + kEps)
+            s = std::max(s, g.shift + g.extra);
+    return s;
+}
+
+bool bandGrows(const Band& band) {
+    return std::any_of(band.items.begin(), band.items.end(), [](const auto& item) { return item->grows(); });
+}
+
+} // namespace
 
 ReportLayout::ReportLayout(std::shared_ptr<const ReportTemplate> tmpl, ReportData data, QString title)
     : m_template(std::move(tmpl)), m_data(std::move(data)), m_title(std::move(title)) {
@@ -26,10 +54,45 @@ ReportLayout::ReportLayout(std::shared_ptr<const ReportTemplate> tmpl, ReportDat
     const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
     const double free = paint.height() - (header ? header->height : 0) - (footer ? footer->height : 0);
     // A little slack so that bands summing exactly to the free height still fit.
-    m_rowsPerPage = std::max(1, int(std::floor((free + 1e-6) / master->height)));
+    m_rowsPerPage = std::max(1, int(std::floor((free + kEps) / master->height)));
     if (master->maxRowsPerPage > 0)
         m_rowsPerPage = std::min(m_rowsPerPage, master->maxRowsPerPage);
+    if (m_rowsPerPage > 1 && bandGrows(*master)) {
+        paginateGrowingRows(*master, free);
+        return;
+    }
     m_pageCount = std::max(1, (m_rows + m_rowsPerPage - 1) / m_rowsPerPage);
+}
+
+void ReportLayout::paginateGrowingRows(const Band& master, double free) {
+    EvalContext eval;
+    eval.data = &m_data;
+    eval.masterName = master.dataSet;
+    m_pageStarts = {0};
+    double used = 0;
+    int onPage = 0;
+    for (int row = 0; row < m_rows; ++row) {
+        eval.masterRow = row;
+        PageDisplayList scratch;
+        const double height = layoutBand(master, QPointF(), eval, scratch);
+        if (onPage > 0 && (used + height > free + kEps || onPage >= m_rowsPerPage)) {
+            m_pageStarts.append(row);
+            used = 0;
+            onPage = 0;
+        }
+        used += height;
+        ++onPage;
+    }
+    m_pageCount = int(m_pageStarts.size());
+}
+
+int ReportLayout::firstRow(int page) const {
+    return m_pageStarts.isEmpty() ? page * m_rowsPerPage : m_pageStarts.value(page, m_rows);
+}
+
+int ReportLayout::endRow(int page) const {
+    return std::min(m_rows, m_pageStarts.isEmpty() ? firstRow(page) + m_rowsPerPage
+                                                   : m_pageStarts.value(page + 1, m_rows));
 }
 
 QPageLayout ReportLayout::pageLayout() const {
@@ -37,11 +100,59 @@ QPageLayout ReportLayout::pageLayout() const {
                       : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
 }
 
-void ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext eval,
-                              PageDisplayList& page) const {
+double ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext eval,
+                                PageDisplayList& page) const {
     LayoutContext context{eval, origin, &m_images};
-    for (const auto& item : band.items)
+    const qsizetype first = page.items.size();
+    QVector<Growth> growths;
+    for (const auto& item : band.items) {
+        const qsizetype before = page.items.size();
         item->layout(context, page);
+        if (!item->grows())
+            continue;
+        const QRectF box = item->geometry().translated(origin);
+        double extra = 0;
+        for (qsizetype i = before; i < page.items.size(); ++i)
+            extra = std::max(extra, page.items[i].rect.bottom() - box.bottom());
+        if (extra > kEps)
+            growths.append({box.top(), box.bottom(), extra, 0});
+    }
+    if (growths.isEmpty())
+        return band.height;
+
+    // Sorted by their bottom edge, a growth is moved only by those before it.
+    std::sort(growths.begin(), growths.end(),
+              [](const Growth& a, const Growth& b) { return a.bottom < b.bottom; });
+    for (Growth& g : growths)
+        g.shift = shiftAt(growths, g.top, &g);
+    for (qsizetype i = first; i < page.items.size(); ++i) {
+        DisplayItem& d = page.items[i];
+        switch (d.kind) {
+        case DisplayItem::Kind::Line: {
+            // The rectangle holds the two end points, not a normalised box.
+            const QPointF p1 = d.rect.topLeft(), p2 = d.rect.bottomRight();
+            d.rect = QRectF(QPointF(p1.x(), p1.y() + shiftAt(growths, p1.y())),
+                            QPointF(p2.x(), p2.y() + shiftAt(growths, p2.y())));
+            break;
+        }
+        case DisplayItem::Kind::Rect: {
+            const double top = d.rect.top(), bottom = d.rect.bottom();
+            d.rect.setTop(top + shiftAt(growths, top));
+            d.rect.setBottom(bottom + shiftAt(growths, bottom));
+            break;
+        }
+        default: {
+            const double dy = shiftAt(growths, d.rect.top());
+            if (dy <= 0)
+                break;
+            d.rect.translate(0, dy);
+            if (!d.textRect.isEmpty())
+                d.textRect.translate(0, dy);
+            break;
+        }
+        }
+    }
+    return band.height + shiftAt(growths, origin.y() + band.height);
 }
 
 PageDisplayList ReportLayout::page(int index) const {
@@ -59,24 +170,21 @@ PageDisplayList ReportLayout::page(int index) const {
     eval.data = &m_data;
     eval.page = index + 1;
     eval.pageCount = m_pageCount;
-    const int firstRow = index * m_rowsPerPage;
-    const int lastRow = std::min(m_rows, firstRow + m_rowsPerPage);
+    const int first = firstRow(index);
+    const int end = endRow(index);
     if (master) {
         eval.masterName = master->dataSet;
-        eval.masterRow = firstRow;
+        eval.masterRow = first;
     }
     double y = paint.top();
-    if (header) {
-        layoutBand(*header, QPointF(paint.left(), y), eval, page);
-        y += header->height;
-    }
+    if (header)
+        y += layoutBand(*header, QPointF(paint.left(), y), eval, page);
     if (master) {
-        for (int row = firstRow; row < lastRow; ++row) {
+        for (int row = first; row < end; ++row) {
             eval.masterRow = row;
-            layoutBand(*master, QPointF(paint.left(), y), eval, page);
-            y += master->height;
+            y += layoutBand(*master, QPointF(paint.left(), y), eval, page);
         }
-        eval.masterRow = firstRow;
+        eval.masterRow = first;
     }
     if (footer)
         layoutBand(*footer, QPointF(paint.left(), paint.bottom() - footer->height), eval, page);

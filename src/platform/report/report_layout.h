@@ -9,10 +9,16 @@
 
 namespace report {
 
-// All bands have a fixed height, so the master rows that fall on page k are known without
-// laying out the pages before it: page k holds rows k*n … k*n+n-1, where n is how many master
-// bands fit between the page header and the page footer (at least one, at most the band's
-// maxRowsPerPage). The number of rows is read once, when the layout is made.
+// A band whose texts do not grow has a fixed height, so the master rows that fall on page k are known
+// without laying out the pages before it: page k holds rows k*n … k*n+n-1, where n is how many
+// master bands fit between the page header and the page footer (at least one, at most the band's
+// maxRowsPerPage). So does a band that fits only once on a page, grown or not. A band with growing
+// texts that fits more than once is measured row by row when the layout is made, and each page
+// takes the rows that fit. The number of rows is read once, when the layout is made.
+//
+// A growing text moves down everything of its band that lies below its box (whatever starts at or
+// under its bottom edge); lines and rectangles that reach across its bottom edge stretch, so a
+// frame keeps enclosing what it enclosed.
 class ReportLayout : public PageSource {
 public:
     // A null template gives a report without pages.
@@ -27,7 +33,11 @@ public:
     int rowsPerPage() const { return m_rowsPerPage; }
 
 private:
-    void layoutBand(const Band& band, QPointF origin, EvalContext eval, PageDisplayList& page) const;
+    // Lays out one band at `origin`; returns its height as laid out, grown texts and all.
+    double layoutBand(const Band& band, QPointF origin, EvalContext eval, PageDisplayList& page) const;
+    void paginateGrowingRows(const Band& master, double free);
+    int firstRow(int page) const;
+    int endRow(int page) const;
 
     std::shared_ptr<const ReportTemplate> m_template;
     ReportData m_data;
@@ -35,6 +45,7 @@ private:
     int m_rows = 0;
     int m_rowsPerPage = 1;
     int m_pageCount = 0;
+    QVector<int> m_pageStarts; // first row of each page, when the rows were measured one by one
     mutable QHash<QString, QImage> m_images;
 };
 

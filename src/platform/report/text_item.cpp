@@ -1,6 +1,8 @@
 // Text boxes of a template.
 #include "platform/report/text_item.h"
 
+#include "platform/report/text_wrap.h"
+
 namespace report {
 
 bool TextItem::read(const ItemElement& e, QString* error) {
@@ -31,7 +33,8 @@ bool TextItem::read(const ItemElement& e, QString* error) {
     if ((h < 0 || v < 0) && error && error->isEmpty())
         *error = QStringLiteral("неизвестное выравнивание \"%1\"").arg(h < 0 ? align : valign);
     m_flags = std::max(h, 0) | std::max(v, 0);
-    if (e.flag(QStringLiteral("wrap"), false, error))
+    m_grow = e.flag(QStringLiteral("grow"), false, error);
+    if (e.flag(QStringLiteral("wrap"), m_grow, error) || m_grow)
         m_flags |= Qt::TextWordWrap;
     m_frame = parseFrameSides(e.string(QStringLiteral("frame")));
     if (m_frame < 0 && error && error->isEmpty())
@@ -71,6 +74,15 @@ void TextItem::layout(const LayoutContext& context, PageDisplayList& page) const
         d.textRect = d.rect.adjusted(m_padding, 0, -m_padding, 0);
     if (d.text.isEmpty() && d.frameSides == 0 && !m_fill.isValid())
         return;
+    if (m_grow && !d.text.isEmpty()) {
+        const double width = (d.textRect.isEmpty() ? d.rect : d.textRect).width();
+        const double need = wrappedHeightMm(d.text, m_font, width, m_flags);
+        if (need > d.rect.height()) {
+            d.rect.setHeight(need);
+            if (!d.textRect.isEmpty())
+                d.textRect.setHeight(need);
+        }
+    }
     page.items.append(std::move(d));
 }
 

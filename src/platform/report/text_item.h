@@ -8,11 +8,15 @@ namespace report {
 
 // <text x y w h font="Arial" size="8" bold="1" italic="0" underline="0" align="left|center|right|justify"
 //       valign="top|center|bottom" wrap="1" frame="ltrb|all" frameWidth="0.2" fill="#eee" color="black"
-//       format="0,00" padding="0.5">Лицевой счет: [frxDBDataset1."id_abonenta"]</text>
+//       format="0,00" padding="0.5" grow="1" minSize="6">Лицевой счет: [frxDBDataset1."id_abonenta"]</text>
+// grow="1" wraps the text and makes the box as tall as its lines need (never shorter than h); the
+// band grows with it and moves what lies below it down. minSize keeps the box and shrinks the font
+// instead, for a layout whose size is fixed.
 class TextItem : public ReportItem {
 public:
     bool read(const ItemElement& element, QString* error) override;
     void layout(const LayoutContext& context, PageDisplayList& page) const override;
+    bool grows() const override { return m_grow; }
 
 private:
     std::optional<TextTemplate> m_text;
@@ -21,6 +25,7 @@ private:
     int m_frame = 0;
     double m_frameWidth = 0.2;
     double m_padding = 0.5;
+    bool m_grow = false;
     double m_minSize = 0; // "minSize": shrink to fit down to this size; 0 keeps the size
     QColor m_color = Qt::black;
     QColor m_fill;

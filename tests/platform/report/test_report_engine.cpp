@@ -67,6 +67,10 @@ class TestReportEngine : public QObject {
 private slots:
     void longTextShrinksIntoItsBox_data();
     void longTextShrinksIntoItsBox();
+    void growingTextPushesWhatIsBelow_data();
+    void growingTextPushesWhatIsBelow();
+    void growingBandsPaginate_data();
+    void growingBandsPaginate();
     void masterBandPerRow_data();
     void masterBandPerRow();
     void pageReadsOnlyItsRows();
@@ -380,6 +384,120 @@ void TestReportEngine::longTextShrinksIntoItsBox() {
                  qPrintable(m.captured(0)));
     }
     QCOMPARE(words, int(text.split(QLatin1Char(' ')).size()));
+}
+
+void TestReportEngine::growingTextPushesWhatIsBelow_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words") << QStringLiteral(
+        "ООО \"УПРАВЛЯЮЩАЯ КОМПАНИЯ ДОМОФОННОГО ОБСЛУЖИВАНИЯ И ТЕХНИЧЕСКОГО СОПРОВОЖДЕНИЯ ЖИЛОГО ФОНДА\"");
+    QTest::newRow("a word wider than the box")
+        << QStringLiteral("кв. 12") + QString(70, QChar(0x0416)) + QStringLiteral(" конец");
+    QTest::newRow("line breaks") << QStringLiteral("Первая\nВторая\nТретья\nЧетвёртая");
+}
+
+void TestReportEngine::growingTextPushesWhatIsBelow() {
+    // A framed block of 100 × 20 mm split by a line at x = 50; the growing text at (0, 2) is 40 × 5 mm,
+    // "Рядом" shares its row, "Ниже" and "Подпись" lie under it, inside and outside the frame.
+    QFETCH(QString, text);
+    const QByteArray xml = QStringLiteral(
+        "<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/>"
+        "<band type=\"master\" height=\"30\">"
+        "<rect x=\"0\" y=\"0\" w=\"100\" h=\"20\"/><line x1=\"50\" y1=\"0\" x2=\"50\" y2=\"20\"/>"
+        "<text x=\"0\" y=\"2\" w=\"40\" h=\"5\" size=\"9\" grow=\"1\">%1</text>"
+        "<text x=\"50\" y=\"2\" w=\"40\" h=\"5\">Рядом</text>"
+        "<text x=\"0\" y=\"7\" w=\"40\" h=\"5\">Ниже</text>"
+        "<text x=\"0\" y=\"22\" w=\"40\" h=\"5\">Подпись</text></band></report>")
+                             .arg(text.toHtmlEscaped())
+                             .toUtf8();
+    auto tmpl = std::make_shared<ReportTemplate>();
+    QString error;
+    QVERIFY2(tmpl->loadFromData(xml, QStringLiteral("grow.fr3"), QString(), &error), qPrintable(error));
+    const ReportLayout layout(tmpl, ReportData());
+    const PageDisplayList page = layout.page(0);
+    QCOMPARE(page.items.size(), 6);
+    const DisplayItem &frame = page.items[0], &divider = page.items[1], &grown = page.items[2];
+    const DisplayItem &beside = page.items[3], &below = page.items[4], &outside = page.items[5];
+    const double extra = grown.rect.height() - 5;
+    QVERIFY2(extra > 3, qPrintable(QString::number(extra)));
+    QCOMPARE(beside.rect.top(), 2.0);
+    QCOMPARE(below.rect.top(), 7 + extra);
+    QCOMPARE(outside.rect.top(), 22 + extra);
+    QCOMPARE(frame.rect.top(), 0.0);
+    QCOMPARE(frame.rect.bottom(), 20 + extra);
+    QCOMPARE(divider.rect.bottom(), 20 + extra);
+
+    Report r;
+    QVERIFY2(r.loadFromData(xml, QStringLiteral("grow.fr3")), qPrintable(r.errorText()));
+    const QString pdf = m_dir.filePath(QStringLiteral("grow.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    // Every character of the text is on the page, inside the grown box, and no word covers another.
+    const QVector<pdftools::Word> words = pdftools::words(pdf, 1);
+    QString found;
+    const double slack = 0.5;
+    for (const pdftools::Word& w : words) {
+        for (const pdftools::Word& other : words)
+            QVERIFY2(&w == &other || !w.boxMm.adjusted(0.2, 0.2, -0.2, -0.2).intersects(other.boxMm),
+                     qPrintable(w.text + QStringLiteral(" covers ") + other.text));
+        if (QStringList{QStringLiteral("Рядом"), QStringLiteral("Ниже"), QStringLiteral("Подпись")}.contains(w.text))
+            continue;
+        QVERIFY2(w.boxMm.left() >= -slack && w.boxMm.right() <= 40 + slack && w.boxMm.top() >= 2 - slack &&
+                     w.boxMm.bottom() <= 7 + extra + slack,
+                 qPrintable(w.text));
+        found += w.text;
+    }
+    QCOMPARE(found, QString(text).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')));
+}
+
+void TestReportEngine::growingBandsPaginate_data() {
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QList<int>>("bandsPerPage");
+    const QString tall = QStringLiteral("слово ").repeated(70);   // some 65 mm in a 30 mm column
+    const QString middle = QStringLiteral("слово ").repeated(30); // some 28 mm
+    // 257 mm between header and footer; bands of 100 mm: two per page while nothing grows much.
+    QTest::newRow("short notes") << QStringList{"", "один", ""} << QList<int>{2, 1};
+    QTest::newRow("tall second note") << QStringList{"", tall, ""} << QList<int>{1, 1, 1};
+    QTest::newRow("middle first note") << QStringList{middle, "", ""} << QList<int>{2, 1};
+}
+
+void TestReportEngine::growingBandsPaginate() {
+    QFETCH(QStringList, notes);
+    QFETCH(QList<int>, bandsPerPage);
+    Report r;
+    QVERIFY2(r.loadFromData(masterTemplate(100, 0,
+                                           QStringLiteral("<text x=\"0\" y=\"10\" w=\"30\" h=\"5\" grow=\"1\">"
+                                                          "[frxDBDataset1.\"note\"]</text>"
+                                                          "<text x=\"0\" y=\"94\" w=\"60\" h=\"5\">Конец "
+                                                          "[frxDBDataset1.\"fio\"]</text>")),
+                            QStringLiteral("paginate.fr3")),
+             qPrintable(r.errorText()));
+    const QStringList names{QStringLiteral("ПЕРВЫЙ"), QStringLiteral("ВТОРОЙ"), QStringLiteral("ТРЕТИЙ")};
+    auto rows = std::make_shared<TableDataSource>(QStringList{"fio", "kopl", "note"});
+    for (int i = 0; i < 3; ++i)
+        rows->appendRow({names[i], 1.0, notes[i]});
+    r.setDataSource(QStringLiteral("frxDBDataset1"), rows);
+    const QString pdf = m_dir.filePath(QStringLiteral("paginate.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    QCOMPARE(pdftools::pageCount(pdf), int(bandsPerPage.size()));
+    int row = 0;
+    for (int page = 1; page <= bandsPerPage.size(); ++page) {
+        QVector<pdftools::Word> words = pdftools::words(pdf, page);
+        QCOMPARE(pdftools::text(pdf, page).count(QStringLiteral("Конец ")), bandsPerPage[page - 1]);
+        double lastNote = 0;
+        for (const pdftools::Word& w : words)
+            if (w.text == QStringLiteral("слово"))
+                lastNote = std::max(lastNote, w.boxMm.bottom());
+        for (int i = 0; i < bandsPerPage[page - 1]; ++i, ++row) {
+            const auto end = std::adjacent_find(words.begin(), words.end(), [&](const auto& a, const auto& b) {
+                return a.text == QStringLiteral("Конец") && b.text == names[row];
+            });
+            QVERIFY2(end != words.end(), qPrintable(names[row]));
+            // Pushed below its band's note, and above the footer (10 mm at the bottom margin of 10 mm).
+            QVERIFY2(end->boxMm.bottom() <= 277, qPrintable(QString::number(end->boxMm.bottom())));
+            if (!notes[row].isEmpty())
+                QVERIFY(end->boxMm.top() >= lastNote);
+        }
+    }
+    QCOMPARE(row, 3);
 }
 
 QTEST_MAIN(TestReportEngine)
