@@ -14,6 +14,7 @@ packages=(
     locales xvfb xauth
     libreoffice-writer-nogui python3-uno
     git clang-format
+    dpkg-dev file
     clang libclang-rt-14-dev
 )
 

@@ -4,19 +4,29 @@
 #include "app/window_installers.h"
 #include "app/windows/guarded_application.h"
 #include "app/windows/main_window.h"
+#include "app/windows/workstation_files.h"
 #include "platform/db/error.h"
+#include "platform/settings/app_paths.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
 
-#include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     app::GuardedApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Qt's own dialogs (colour, file) in Russian; without the translations they stay English.
     ui::installQtTranslations(application);
-    const QString appDir = QCoreApplication::applicationDirPath();
+    application.setWindowIcon(app::programIcon());
+    application.setDesktopFileName(QStringLiteral("korvel"));
+
+    // dat.ini and the templates: beside the executable in a build or a portable copy, in the
+    // user's folders when installed (the shipped templates copied there on the first start).
+    ui::QtDialogs dialogs;
+    app::reportSettingsWriteFailures(dialogs);
+    const settings::AppPaths paths = settings::AppPaths::forThisProgram();
+    app::prepareWorkstationFiles(paths, dialogs);
 
     // The one session, with the fixed settings. A server that cannot be reached ends the program
     // with the connection library's own message.
@@ -29,9 +39,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    app::Workstation workstation(std::move(session), QDir(appDir).filePath(QStringLiteral("dat.ini")),
-                                 appDir);
-    ui::QtDialogs dialogs;
+    app::Workstation workstation(std::move(session), paths.iniPath(), paths.dataDir());
+    workstation.setProgramsDir(settings::AppPaths::programsDir());
     application.setFailureHandler(
         [&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
     shell::CommandRegistry commands;
@@ -45,6 +54,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // For the install test: KORVEL_QUIT_AT_LOGIN=1 answers the login with its close box as soon
+    // as it shows, so the whole start-up and shutdown run and the program ends.
+    if (qEnvironmentVariable("KORVEL_QUIT_AT_LOGIN") == QLatin1String("1"))
+        QTimer::singleShot(0, &application, [] {
+            if (QWidget* login = QApplication::activeModalWidget())
+                login->close();
+        });
     mainWindow.start();
     if (mainWindow.isClosed())
         return 0; // the login was cancelled

@@ -62,7 +62,7 @@ private:
 };
 
 void startRestoreProgram(const shell::ShellContext& ctx) {
-    const QString program = restoreProgramPath(ctx.workstation.appDir());
+    const QString program = restoreProgramPath(ctx.workstation.programsDir());
     const QStringList arguments{QStringLiteral("--database"), ctx.workstation.session().settings().database};
     if (!QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath())) {
         ctx.dialogs.message(

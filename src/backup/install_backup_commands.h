@@ -9,7 +9,7 @@ struct ShellContext;
 
 namespace backup {
 
-// The restore program, laid beside the workstation's executable.
+// The restore program, laid beside the workstation's executable (bin/ when installed).
 inline const QString kRestoreProgram = QStringLiteral("korvel-restore");
 
 // Registers Backup ("Создание резервной копии базы": the save dialog, then pg_dump in the progress

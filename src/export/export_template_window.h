@@ -23,7 +23,7 @@ namespace bankexport {
 // Edits the template the register export applies. Every control is loaded from dat.ini when the
 // window (or the export window) is shown and written back when it closes. Each page saves its
 // rows to a template file (".sxt" for the line rows, ".zag" for the header) and loads them from
-// one; the file dialogs open in "Doс" beside the executable. A row's padding is on one side
+// one; the file dialogs open in the workstation's "Doс" folder. A row's padding is on one side
 // only: a key released in a padding field clears the other side of the rows filled on this one.
 // The window keeps its own colour.
 class TForm29 : public QDialog {

@@ -126,13 +126,20 @@ private slots:
     // when it cannot be started the workstation says which program and stays.
     void restoreCommand_data() {
         QTest::addColumn<bool>("programThere");
-        QTest::newRow("program beside the workstation") << true;
-        QTest::newRow("no program") << false;
+        QTest::addColumn<bool>("installed"); // the programs' folder is not the workstation's files'
+        QTest::newRow("program beside the workstation") << true << false;
+        QTest::newRow("no program") << false << false;
+        QTest::newRow("installed: program in bin, files in the user's folder") << true << true;
     }
     void restoreCommand() {
         QFETCH(bool, programThere);
+        QFETCH(bool, installed);
         Harness h;
-        const QString program = h.dir.filePath(backup::kRestoreProgram);
+        QTemporaryDir bin;
+        if (installed)
+            h.workstation->setProgramsDir(bin.path());
+        const QString program =
+            (installed ? bin.path() : h.dir.path()) + QLatin1Char('/') + backup::kRestoreProgram;
         const QString marker = h.dir.filePath(QStringLiteral("started"));
         if (programThere)
             writeFile(program, "#!/bin/sh\necho \"$@\" > '" + marker.toUtf8() + "'\n", true);

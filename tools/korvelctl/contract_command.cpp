@@ -2,11 +2,11 @@
 // to a file, the same replacements the workstation makes.
 #include "platform/db/session.h"
 #include "platform/office/word_processor.h"
+#include "platform/settings/app_paths.h"
 #include "printing/contract/contract_fields.h"
 #include "printing/contract/contract_printer.h"
 #include "tools/korvelctl/commands.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -41,7 +41,12 @@ int runContract(const QStringList& args) {
 
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
-    const QString templateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/Doс/1.dot");
+    // The workstation's own contract template (the user's copy when installed).
+    const settings::AppPaths paths = settings::AppPaths::forThisProgram();
+    QString copyError;
+    if (!paths.prepare(&copyError))
+        return failure(copyError);
+    const QString templateFile = paths.contractTemplatePath();
     printing::ContractPrinter printer(session, wordProcessor, templateFile);
     try {
         const office::OfficeResult result = printer.exportTo(accountNumber, a.value(out));

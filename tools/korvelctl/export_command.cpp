@@ -3,11 +3,11 @@
 #include "export/register_export.h"
 #include "model/clock.h"
 #include "platform/db/session.h"
+#include "platform/settings/app_paths.h"
 #include "platform/settings/ini_file.h"
 #include "platform/settings/workstation_settings.h"
 #include "tools/korvelctl/commands.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -41,8 +41,7 @@ int runExport(const QStringList& args) {
         return usageError(QStringLiteral("give --advance or --arrears, not both"));
 
     // The months and the charging mode default to this workstation's settings.
-    const settings::WorkstationSettings workstation(QCoreApplication::applicationDirPath() +
-                                                    QStringLiteral("/dat.ini"));
+    const settings::WorkstationSettings workstation(settings::AppPaths::forThisProgram().iniPath());
     bankexport::ExportRequest request;
     request.months = workstation.monthsPerNotice();
     request.mode =

@@ -3,9 +3,9 @@
 #include "tools/korvelctl/commands.h"
 
 #include "platform/db/session.h"
+#include "platform/settings/app_paths.h"
 #include "printing/notice_print.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
 
 namespace korvelctl {
@@ -70,10 +70,15 @@ int runNotices(const QStringList& args) {
                 QStringLiteral("%1 expects a number, not \"%2\"").arg(byEntrance ? entrance : city, v));
     }
     r.templatePath = a.value(QStringLiteral("--template"));
-    if (r.templatePath.isEmpty())
-        r.templatePath =
-            printing::noticeTemplatePath(QCoreApplication::applicationDirPath() + QStringLiteral("/report"),
-                                         r.kind, a.flag(QStringLiteral("--double")), false);
+    if (r.templatePath.isEmpty()) {
+        // The workstation's own templates (the user's copies when installed).
+        const settings::AppPaths paths = settings::AppPaths::forThisProgram();
+        QString copyError;
+        if (!paths.prepare(&copyError))
+            return failure(copyError);
+        r.templatePath = printing::noticeTemplatePath(paths.reportDir(), r.kind,
+                                                      a.flag(QStringLiteral("--double")), false);
+    }
 
     db::ConnectionSettings settings;
     settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);

@@ -1,4 +1,4 @@
-// The logo printed on the notices: report/foto.jpg beside the executable.
+// The logo printed on the notices: foto.jpg of the workstation's report folder.
 #pragma once
 
 #include <QString>

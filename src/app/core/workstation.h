@@ -29,6 +29,8 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 class Workstation : public QObject {
     Q_OBJECT
 public:
+    // `appDir` is the folder of the workstation's report/ and "Doс"/ (settings::AppPaths::dataDir:
+    // the executable's folder in a build or a portable copy, the user's data folder when installed).
     Workstation(std::unique_ptr<db::Session> session, const QString& iniPath, const QString& appDir,
                 QObject* parent = nullptr);
     ~Workstation() override;
@@ -37,8 +39,13 @@ public:
     settings::WorkstationSettings& settings() { return m_settings; }
     const QString& appDir() const { return m_appDir; }
     QString reportDir() const;
-    // The contract template, "Doс/1.dot" beside the executable (the "с" is Cyrillic).
+    // The contract template, "Doс/1.dot" of appDir (the "с" is Cyrillic).
     QString contractTemplatePath() const;
+    // The folder of the programs that come with the workstation (korvel-restore): the
+    // executable's own (settings::AppPaths::programsDir), set by the program at start; appDir
+    // until set.
+    QString programsDir() const { return m_programsDir.isEmpty() ? m_appDir : m_programsDir; }
+    void setProgramsDir(const QString& dir) { m_programsDir = dir; }
 
     db::DataSet& cities() { return *m_cities; }
     db::DataSet& streets() { return *m_streets; }
@@ -134,6 +141,7 @@ private:
     std::unique_ptr<db::Session> m_session;
     settings::WorkstationSettings m_settings;
     QString m_appDir;
+    QString m_programsDir;
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites, m_register;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;

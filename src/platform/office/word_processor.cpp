@@ -1,6 +1,6 @@
 #include "platform/office/word_processor.h"
+#include "platform/settings/app_paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -43,7 +43,7 @@ OfficeOptions OfficeOptions::defaults() {
     if (o.python.isEmpty())
         o.python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                          : QStringLiteral("python3");
-    o.bridgeScript = QCoreApplication::applicationDirPath() + QStringLiteral("/office/korvel_office.py");
+    o.bridgeScript = settings::AppPaths::forThisProgram().officeBridgePath();
     o.soffice = qEnvironmentVariable("KORVEL_SOFFICE", QStringLiteral("soffice"));
     o.pipeName = qEnvironmentVariable("KORVEL_OFFICE_PIPE", QStringLiteral("korvel_office_") + userName());
     o.profileDir = QDir::tempPath() + QStringLiteral("/") + o.pipeName + QStringLiteral("_profile");

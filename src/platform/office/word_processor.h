@@ -9,11 +9,11 @@
 namespace office {
 
 // Where the bridge and LibreOffice are and how LibreOffice is started. The defaults suit the
-// workstation: the bridge beside the executable, `soffice` from PATH (or KORVEL_SOFFICE), one
-// LibreOffice per user on a pipe of its own, shown on the desktop.
+// workstation: the bridge among the program's shipped files, `soffice` from PATH (or
+// KORVEL_SOFFICE), one LibreOffice per user on a pipe of its own, shown on the desktop.
 struct OfficeOptions {
     QString python = QStringLiteral("python3"); // default: KORVEL_PYTHON, else /usr/bin/python3
-    QString bridgeScript;                       // default: office/korvel_office.py beside the executable
+    QString bridgeScript;                       // default: office/korvel_office.py of the shipped files
     QString soffice;                            // default: KORVEL_SOFFICE, else "soffice"
     QString pipeName;                           // default: KORVEL_OFFICE_PIPE, else "korvel_office_<user>"
     QString profileDir;    // LibreOffice user profile of that pipe; default under the temp folder

@@ -1,10 +1,13 @@
 #include "platform/settings/ini_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 namespace settings {
 
@@ -22,6 +25,23 @@ struct CachedFile {
 QHash<QString, CachedFile>& cache() {
     static QHash<QString, CachedFile> c;
     return c;
+}
+
+IniFile::WriteFailureHandler& writeFailureHandler() {
+    static IniFile::WriteFailureHandler h;
+    return h;
+}
+
+// Tells the handler of the first failed write of a file; later ones of the same file are quiet.
+void reportWriteFailure(const QString& path, const QString& reason) {
+    static QSet<QString> reported;
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    if (writeFailureHandler())
+        writeFailureHandler()(path, reason);
+    else
+        qWarning("cannot write the settings file %s: %s", qPrintable(path), qPrintable(reason));
 }
 
 QString unquote(const QString& value) {
@@ -66,6 +86,30 @@ bool parseInteger(const QString& text, int* out) {
 
 IniFile::IniFile(QString path) : m_path(QFileInfo(path).absoluteFilePath()) {}
 
+void IniFile::setWriteFailureHandler(WriteFailureHandler handler) {
+    writeFailureHandler() = std::move(handler);
+}
+
+bool IniFile::checkWritable() {
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        reportWriteFailure(m_path, QStringLiteral("не удалось создать папку %1").arg(folder));
+        return false;
+    }
+    // A save writes a new file beside the old one and renames it into place.
+    QTemporaryFile scratch(m_path + QStringLiteral(".XXXXXX"));
+    if (!scratch.open()) {
+        reportWriteFailure(m_path, scratch.errorString());
+        return false;
+    }
+    QFile file(m_path);
+    if (file.exists() && !file.open(QIODevice::ReadWrite)) {
+        reportWriteFailure(m_path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
 QVector<IniFile::Section> IniFile::load() const {
     QVector<Section> sections;
     const QFileInfo info(m_path);
@@ -109,11 +153,15 @@ void IniFile::save(const QVector<Section>& sections) {
             out += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
     }
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return; // an unwritable file behaves as the platform's: the write is lost silently
-    f.write(out);
-    if (!f.commit())
+    if (!f.open(QIODevice::WriteOnly)) {
+        reportWriteFailure(m_path, f.errorString());
         return;
+    }
+    f.write(out);
+    if (!f.commit()) {
+        reportWriteFailure(m_path, f.errorString());
+        return;
+    }
     const QFileInfo info(m_path);
     cache()[m_path] = CachedFile{info.size(), info.lastModified(), out};
 }

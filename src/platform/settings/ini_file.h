@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace settings {
 
@@ -15,10 +16,22 @@ namespace settings {
 // quotes so that it reads back unchanged; ';' inside a value is kept (only a line starting
 // with ';' is a comment). Each write re-reads the file (another reader may have written to
 // it), changes the one key and saves the whole file atomically. The file is written in UTF-8;
-// one in Windows-1251 (from an older workstation) is read too.
+// one in Windows-1251 (from an older workstation) is read too. A write that cannot reach the
+// disk is lost, and reported once per file (see setWriteFailureHandler).
 class IniFile {
 public:
     explicit IniFile(QString path);
+
+    // Told, once per file and process, the first time the file cannot be written: the file's
+    // path and the system's reason. The workstation shows it to the operator; without a handler
+    // it is printed as a warning. Later failures of the same file are not told again.
+    using WriteFailureHandler = std::function<void(const QString& path, const QString& reason)>;
+    static void setWriteFailureHandler(WriteFailureHandler handler);
+
+    // Whether the file can be written, found out without changing it: its folder is created
+    // when missing, a scratch file is created beside it, and an existing file is opened for
+    // writing. A failure is reported as a failed write is.
+    bool checkWritable();
 
     const QString& path() const { return m_path; }
 

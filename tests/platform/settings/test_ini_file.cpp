@@ -134,6 +134,46 @@ private slots:
         ini.writeString("Form2", "x", "1"); // cannot be written: lost without a crash
         QCOMPARE(ini.readString("Form2", "x", "none"), QStringLiteral("none"));
     }
+
+    // A file that cannot be written is told once, with its path; a second file is told too.
+    void unwritableFileReportedOnce() {
+        QStringList reported;
+        IniFile::setWriteFailureHandler(
+            [&reported](const QString& path, const QString& reason) { reported << path + " | " + reason; });
+        QFile blocker(m_dir.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where a folder should be
+        blocker.close();
+        IniFile first(m_dir.filePath("blocker/dat.ini"));
+        IniFile second(m_dir.filePath("blocker/other.ini"));
+        QVERIFY(!first.checkWritable());
+        first.writeString("Form2", "x", "1");
+        first.writeInteger("Form2", "y", 2);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].startsWith(first.path() + " | ") && reported[0].size() > first.path().size() + 3,
+                 qPrintable(reported[0]));
+        second.writeString("Form2", "x", "1");
+        QCOMPARE(reported.size(), 2);
+        IniFile::setWriteFailureHandler({});
+    }
+
+    // Trying whether a file can be written leaves no trace: a missing file stays missing, an
+    // existing one unchanged, and the folder gets created.
+    void checkWritableChangesNothing() {
+        bool told = false;
+        IniFile::setWriteFailureHandler([&told](const QString&, const QString&) { told = true; });
+        const QString fresh = m_dir.filePath("new/folder/dat.ini");
+        QVERIFY(IniFile(fresh).checkWritable());
+        QVERIFY(QFileInfo(m_dir.filePath("new/folder")).isDir());
+        QCOMPARE(QDir(m_dir.filePath("new/folder"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        IniFile(path()).writeString("Edits", "Edit1", "100");
+        const QByteArray before = content();
+        QVERIFY(IniFile(path()).checkWritable());
+        QCOMPARE(content(), before);
+        QVERIFY(!told);
+        IniFile::setWriteFailureHandler({});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestIniFile)
