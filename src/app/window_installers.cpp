@@ -7,6 +7,7 @@
 #include "bank/windows/install_bank_windows.h"
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
+#include "lists/install_list_windows.h"
 #include "payments/install_payment_windows.h"
 #include "requests/install_request_windows.h"
 #include "requisites/install_requisites_windows.h"
@@ -30,6 +31,7 @@ void installWindows(const shell::ShellContext& context) {
     requests::installRequestWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
+    lists::installListWindows(context);
 }
 
 } // namespace app

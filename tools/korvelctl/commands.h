@@ -46,5 +46,6 @@ int runArchive(const QStringList& args);
 int runContract(const QStringList& args);
 int runExport(const QStringList& args);
 int runNotices(const QStringList& args);
+int runTariffChange(const QStringList& args);
 
 } // namespace korvelctl

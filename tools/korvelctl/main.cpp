@@ -32,6 +32,9 @@ const Command kCommands[] = {
     {"notices", korvelctl::runNotices,
      "(--entrance ID | --city ID | --all | --account N ...) [--template FILE] [--months 1|3|6|12] "
      "[--advance | --arrears] [--double] --pdf OUT: payment notices to a PDF"},
+    {"tariff-change", korvelctl::runTariffChange,
+     "--tariff ID --value AMOUNT [--description TEXT] [--paid-ahead]: close the periods of the tariff's "
+     "subscribers and store its new value"},
 };
 
 int usage() {
