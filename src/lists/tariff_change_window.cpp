@@ -132,7 +132,8 @@ void TForm25::showCurrentTariff() {
         m_description->clear();
         return;
     }
-    const std::optional<model::Money> value = model::Money::parse(m_tariffs->text(row, QStringLiteral("znachenie")));
+    const std::optional<model::Money> value = 
+        model::Money::parse(m_tariffs->text(row, m_tariffs->fieldIndex(QStringLiteral("znachenie"))));
     m_value->setText(value ? value->toString() : QString());
     m_description->setText(m_tariffs->value(row, QStringLiteral("opisanie")).toString());
 }

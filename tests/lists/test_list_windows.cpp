@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -245,15 +246,17 @@ private slots:
     // The real modal loop: the window comes up with its list and Escape ends it; its size and
     // grid layout are kept.
     void disconnectedModal() {
-        w.disconnected->resize(800, 500);
         QTimer::singleShot(0, w.disconnected, [this] {
             QCOMPARE(child<QLabel>(w.disconnected, "Label6")->text(), QStringLiteral("3"));
+            QCOMPARE(w.disconnected->size(), QSize(741, 386));
+            w.disconnected->resize(800, 500);
             QTest::keyClick(w.disconnected, Qt::Key_Escape);
         });
         QCOMPARE(w.disconnected->exec(), int(QDialog::Rejected));
         QVERIFY(!w.disconnected->list().isOpen());
         QCOMPARE(h->workstation->settings().windowSize(14), QSize(800, 500));
         QVERIFY(h->workstation->settings().file().sectionExists(QStringLiteral("Form14DBGridEh1")));
+        QCOMPARE(h->run(CommandId::Disconnected)->size(), QSize(800, 500));
     }
 
     void subscriberListFilter_data() {
