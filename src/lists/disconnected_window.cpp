@@ -32,7 +32,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 TForm14::TForm14(const shell::ShellContext& context)
     : ListWindow(context, {QStringLiteral("TForm14"), QStringLiteral("Отключенные квартиры"), 14,
-                           QStringLiteral("DBGridEh1"), shell::GridColumns::disconnected(), QStringLiteral("Label6")}) {
+                           QStringLiteral("DBGridEh1"), shell::GridColumns::disconnected(),
+                           QStringLiteral("Label6")}) {
     resize(741, 386);
     ui::DbGrid* list = grid();
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -89,8 +90,9 @@ void TForm14::applyFilter() {
         refuseFilterValue();
         return;
     }
-    ui::guarded(dialogs(),
-                [&] { switchList(DisconnectedStatements::kOverpaymentAtLeast, {{QStringLiteral("pereplata"), *value}}); });
+    ui::guarded(dialogs(), [&] {
+        switchList(DisconnectedStatements::kOverpaymentAtLeast, {{QStringLiteral("pereplata"), *value}});
+    });
 }
 
 void TForm14::reset() {

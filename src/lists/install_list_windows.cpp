@@ -15,8 +15,10 @@ ListWindows installListWindows(const shell::ShellContext& ctx) {
     w.tariffChange = new TForm25(ctx);
     w.subscriberList = new TForm33(ctx);
     ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(CommandId::Disconnected, [&dialogs, window = w.disconnected] { dialogs.showModal(window); });
-    ctx.commands.add(CommandId::TariffChange, [&dialogs, window = w.tariffChange] { dialogs.showModal(window); });
+    ctx.commands.add(CommandId::Disconnected,
+                     [&dialogs, window = w.disconnected] { dialogs.showModal(window); });
+    ctx.commands.add(CommandId::TariffChange,
+                     [&dialogs, window = w.tariffChange] { dialogs.showModal(window); });
     ctx.commands.add(CommandId::SubscriberList,
                      [&dialogs, window = w.subscriberList] { dialogs.showModal(window); });
     return w;

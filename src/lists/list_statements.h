@@ -35,7 +35,8 @@ struct SubscriberListStatements {
         "as kopl, (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
         "((100*znachenie-znachl*znachenie)/100)+1000000000 as koplsh, (summa+summa2) as ssumma ");
     static inline const QString kAll =
-        kSelectList + QStringLiteral(" from korvel.d_abonenta  order by city, street, n_dom, n_podezda, n_kvartiri");
+        kSelectList +
+        QStringLiteral(" from korvel.d_abonenta  order by city, street, n_dom, n_podezda, n_kvartiri");
     static inline const QString kTariffValue =
         kSelectList + QStringLiteral(" from korvel.d_abonenta  where znachenie  = :znachenie order by city, "
                                      "street, n_dom, n_podezda, n_kvartiri");

@@ -117,7 +117,8 @@ void ListWindow::printGrid(const QString& heading, const QFont& headingFont, con
         columns << logical;
         widths << m_grid->columnWidth(logical);
     }
-    report::GridPrintDescription d = report::GridPrintDescription::fromModel(m_grid->model(), columns, widths);
+    report::GridPrintDescription d =
+        report::GridPrintDescription::fromModel(m_grid->model(), columns, widths);
     d.heading = heading;
     d.headingFont = headingFont;
     d.bodyFont = bodyFont;
@@ -133,8 +134,8 @@ void ListWindow::printGrid(const QString& heading, const QFont& headingFont, con
 void ListWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         ui::guarded(dialogs(), [this] { switchList(firstStatement()); });
-        m_grid->restoreLayout(workstationSettings().file(), gridSection(m_layout.objectName, m_layout.gridName),
-                              true);
+        m_grid->restoreLayout(workstationSettings().file(),
+                              gridSection(m_layout.objectName, m_layout.gridName), true);
         applyColumnSettings();
         updateCount();
     }

@@ -18,7 +18,8 @@ namespace lists {
 
 TForm33::TForm33(const shell::ShellContext& context)
     : ListWindow(context, {QStringLiteral("TForm33"), QStringLiteral("Список абонентов"), 33,
-                           QStringLiteral("DBGridEh2"), shell::GridColumns::subscriberList(), QStringLiteral("Label1")}) {
+                           QStringLiteral("DBGridEh2"), shell::GridColumns::subscriberList(),
+                           QStringLiteral("Label1")}) {
     resize(862, 407);
     ui::DbGrid* list = grid();
     list->setMultiSelect(true);
@@ -79,8 +80,9 @@ void TForm33::applyFilter() {
         refuseFilterValue();
         return;
     }
-    ui::guarded(dialogs(),
-                [&] { switchList(SubscriberListStatements::kTariffValue, {{QStringLiteral("znachenie"), *value}}); });
+    ui::guarded(dialogs(), [&] {
+        switchList(SubscriberListStatements::kTariffValue, {{QStringLiteral("znachenie"), *value}});
+    });
 }
 
 void TForm33::print() {

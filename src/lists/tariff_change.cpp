@@ -37,7 +37,8 @@ std::optional<QString> TariffChange::check(const QString& value, const QString& 
 
 QString TariffChange::questionText(int subscribers, const QDate& today) {
     return QStringLiteral("Изменить тариф для %1 абонентов?").arg(subscribers) +
-           QStringLiteral("\nДолги будут зафиксированы на %1, начисления по новому тарифу начнутся с этой даты.")
+           QStringLiteral(
+               "\nДолги будут зафиксированы на %1, начисления по новому тарифу начнутся с этой даты.")
                .arg(today.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
@@ -49,13 +50,15 @@ TariffChangeResult TariffChange::run(const TariffChangeRequest& request, const P
 
     TariffChangeResult result;
     db::Transaction tx(m_session);
-    const db::Result tariff = m_session.exec(TariffChangeStatements::kLockTariff, {{tariffKey, request.tariff}});
+    const db::Result tariff =
+        m_session.exec(TariffChangeStatements::kLockTariff, {{tariffKey, request.tariff}});
     if (tariff.rowCount() == 0)
         throw TariffChangeError(TariffChangeError::Kind::Invalid, kNoTariffText);
-    const QVariant description = request.description ? QVariant(request.description->trimmed().toUpper())
-                                                     : tariff.value(0, 1);
+    const QVariant description =
+        request.description ? QVariant(request.description->trimmed().toUpper()) : tariff.value(0, 1);
     result.today = m_session.exec(TariffChangeStatements::kServerToday).scalar().toDate();
-    const db::Result accounts = m_session.exec(TariffChangeStatements::kSubscribers, {{tariffKey, request.tariff}});
+    const db::Result accounts =
+        m_session.exec(TariffChangeStatements::kSubscribers, {{tariffKey, request.tariff}});
     result.subscribers = accounts.rowCount();
     if (progress && !progress(0, result.subscribers))
         throw TariffChangeError(TariffChangeError::Kind::Cancelled, kCancelledText);
@@ -64,18 +67,19 @@ TariffChangeResult TariffChange::run(const TariffChangeRequest& request, const P
         QStringList batch;
         for (int row = first; row < last; ++row)
             batch << accounts.text(row, 0);
-        const db::Result closed =
-            m_session.exec(TariffChangeStatements::kClosePeriods,
-                           {{QStringLiteral("paid_ahead"), request.paidAhead},
-                            {QStringLiteral("accounts"), QLatin1Char('{') + batch.join(QLatin1Char(',')) + QLatin1Char('}')},
-                            {tariffKey, request.tariff}});
+        const db::Result closed = m_session.exec(
+            TariffChangeStatements::kClosePeriods,
+            {{QStringLiteral("paid_ahead"), request.paidAhead},
+             {QStringLiteral("accounts"), QLatin1Char('{') + batch.join(QLatin1Char(',')) + QLatin1Char('}')},
+             {tariffKey, request.tariff}});
         result.closed += int(closed.affectedRows());
         if (progress && !progress(last, result.subscribers))
             throw TariffChangeError(TariffChangeError::Kind::Cancelled, kCancelledText);
     }
-    m_session.exec(TariffChangeStatements::kTariffModify, {{QStringLiteral("znachenie"), value.toFileString()},
-                                                         {QStringLiteral("opisanie"), description},
-                                                         {tariffKey, request.tariff}});
+    m_session.exec(TariffChangeStatements::kTariffModify,
+                   {{QStringLiteral("znachenie"), value.toFileString()},
+                    {QStringLiteral("opisanie"), description},
+                    {tariffKey, request.tariff}});
     tx.commit();
     return result;
 }

@@ -32,7 +32,7 @@ private:
 
 struct TariffChangeRequest {
     int tariff = 0;
-    QString value;       // the new monthly fee as typed ("350", "350,50")
+    QString value; // the new monthly fee as typed ("350", "350,50")
     // The tariff's description (stored in capitals, trimmed); none keeps the one it has.
     std::optional<QString> description;
     // Subscribers who paid ahead start charging under the new value when their paid months end.

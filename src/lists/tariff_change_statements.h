@@ -23,21 +23,21 @@ struct TariffChangeStatements {
                    QStringLiteral("*") + n + QStringLiteral(") as xxx, (") + m +
                    QStringLiteral("*mesrab-summa+dolg) as kopl, (summa+summa2) as ssumma from "
                                   "korvel.d_abonenta where id_tarifa =:id_tarifa ");
-        return QStringLiteral("select *, (") + m + QStringLiteral("*") + n + QStringLiteral(") as some_value, ") +
-               m + QStringLiteral("*mesrab-summa+dolg  as xxx, (") + m + QStringLiteral("*mesrab-summa+dolg)+ (") +
-               m + QStringLiteral("*") + n +
+        return QStringLiteral("select *, (") + m + QStringLiteral("*") + n +
+               QStringLiteral(") as some_value, ") + m + QStringLiteral("*mesrab-summa+dolg  as xxx, (") + m +
+               QStringLiteral("*mesrab-summa+dolg)+ (") + m + QStringLiteral("*") + n +
                QStringLiteral(") as kopl, (summa+summa2) as ssumma from korvel.d_abonenta where id_tarifa "
                               "=:id_tarifa ");
     }
 
     // The run, in one transaction: the tariff row is locked first, so that nobody changes its
     // value meanwhile, and gives its value and description.
-    static inline const QString kLockTariff =
-        QStringLiteral("select znachenie, opisanie from korvel.tarifi where id_tarifa = :id_tarifa for update");
+    static inline const QString kLockTariff = QStringLiteral(
+        "select znachenie, opisanie from korvel.tarifi where id_tarifa = :id_tarifa for update");
     static inline const QString kCountSubscribers =
         QStringLiteral("select count(*) from korvel.abonenti where id_tarifa = :id_tarifa");
-    static inline const QString kSubscribers =
-        QStringLiteral("select id_abonenta from korvel.abonenti where id_tarifa = :id_tarifa order by id_abonenta");
+    static inline const QString kSubscribers = QStringLiteral(
+        "select id_abonenta from korvel.abonenti where id_tarifa = :id_tarifa order by id_abonenta");
     // Closes the periods of a batch of the tariff's subscribers (:accounts, an array literal of
     // account numbers). Every value comes from the row being updated, never from one read
     // earlier: a payment another workstation committed meanwhile is counted in the closed debt,

@@ -61,13 +61,20 @@ void TForm25::build() {
     m_tariffGrid->setFitToWidth(true);
 
     QVector<ui::GridColumn> columns = {
-        column("otkl", "Отключенные"),         column("id_abonenta", "Лицевой счет"),
-        column("fio", "ФИО абонента"),         column("city", "Город"),
-        column("street", "Улица"),             column("n_dom_s_literoy", "№ дома"),
-        column("korpus", "Корпус"),            column("n_kvartiri", "№ квартиры"),
-        column("n_kvartiri_liter", "Литера квартиры"), column("n_phone", "№ телефона"),
-        column("znachenie", "Тариф руб."),     column("znachl", "Льгота в %"),
-        column("ssumma", "Оплачено руб."),     column("xxx", "Долг"),
+        column("otkl", "Отключенные"),
+        column("id_abonenta", "Лицевой счет"),
+        column("fio", "ФИО абонента"),
+        column("city", "Город"),
+        column("street", "Улица"),
+        column("n_dom_s_literoy", "№ дома"),
+        column("korpus", "Корпус"),
+        column("n_kvartiri", "№ квартиры"),
+        column("n_kvartiri_liter", "Литера квартиры"),
+        column("n_phone", "№ телефона"),
+        column("znachenie", "Тариф руб."),
+        column("znachl", "Льгота в %"),
+        column("ssumma", "Оплачено руб."),
+        column("xxx", "Долг"),
         column("data_zakld", "Начало начислений"),
     };
     columns.first().checkMark = true;
@@ -132,7 +139,7 @@ void TForm25::showCurrentTariff() {
         m_description->clear();
         return;
     }
-    const std::optional<model::Money> value = 
+    const std::optional<model::Money> value =
         model::Money::parse(m_tariffs->text(row, m_tariffs->fieldIndex(QStringLiteral("znachenie"))));
     m_value->setText(value ? value->toString() : QString());
     m_description->setText(m_tariffs->value(row, QStringLiteral("opisanie")).toString());
@@ -146,8 +153,8 @@ void TForm25::showEvent(QShowEvent* event) {
             workstation().chargingMode(), workstationSettings().monthsPerNotice()));
         ui::guarded(dialogs(), [this] {
             m_tariffs->open();
-            m_subscribers->setParam(kTariffKey, m_tariffs->currentRow() >= 0 ? m_tariffs->fieldValue(kTariffKey)
-                                                                              : QVariant());
+            m_subscribers->setParam(
+                kTariffKey, m_tariffs->currentRow() >= 0 ? m_tariffs->fieldValue(kTariffKey) : QVariant());
             m_subscribers->open();
         });
         showCurrentTariff();
@@ -199,7 +206,8 @@ void TForm25::save() {
     TariffChange change(workstation().session());
     change.setBatchSize(m_batchSize);
     const int count = change.subscriberCount(request.tariff);
-    if (!dialogs().question(QStringLiteral("Внимание"), TariffChange::questionText(count, change.serverToday())))
+    if (!dialogs().question(QStringLiteral("Внимание"),
+                            TariffChange::questionText(count, change.serverToday())))
         return;
 
     m_cancelRequested = false;

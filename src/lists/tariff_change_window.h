@@ -1,4 +1,5 @@
-// The tariff change TForm25 "Изменение тарифа": a tariff's new value, stored after its subscribers' periods are closed.
+// The tariff change TForm25 "Изменение тарифа": a tariff's new value, stored after its subscribers' periods
+// are closed.
 #pragma once
 
 #include "app/shell/workstation_window.h"

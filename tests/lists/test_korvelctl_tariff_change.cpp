@@ -28,8 +28,8 @@ private slots:
     void tariffChange_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("tariff"); // value and description afterwards ({d}: the one it had)
-        QTest::addColumn<QString>("dolg");   // the subscriber's dolg afterwards (D = 300 × 2 − 100)
+        QTest::addColumn<QString>("tariff");  // value and description afterwards ({d}: the one it had)
+        QTest::addColumn<QString>("dolg");    // the subscriber's dolg afterwards (D = 300 × 2 − 100)
         QTest::addColumn<QString>("message"); // part of the output (status 0) or of the error
 
         QTest::newRow("comma") << QStringList{"--value", "350,50"} << 0 << "350.50 {d}"
@@ -75,9 +75,12 @@ private slots:
         QVERIFY2((status == 0 ? r.out : r.err).contains(message), qPrintable(r.out + r.err));
         if (status == 0)
             QVERIFY(r.out.endsWith(today.toString(Qt::ISODate)));
-        QCOMPARE(s->exec(QStringLiteral("select znachenie::text || ' ' || opisanie from korvel.tarifi")).scalar().toString(),
+        QCOMPARE(s->exec(QStringLiteral("select znachenie::text || ' ' || opisanie from korvel.tarifi"))
+                     .scalar()
+                     .toString(),
                  tariff);
-        const db::Result a = s->exec(QStringLiteral("select dolg::text, summa::text, data_zakld from korvel.abonenti"));
+        const db::Result a =
+            s->exec(QStringLiteral("select dolg::text, summa::text, data_zakld from korvel.abonenti"));
         QCOMPARE(a.text(0, 0), dolg);
         QCOMPARE(a.text(0, 1), status == 0 ? QStringLiteral("0.00") : QStringLiteral("100.00"));
         QCOMPARE(a.value(0, 2).toDate(), status == 0 ? today : today.addMonths(-2));

@@ -299,14 +299,16 @@ private slots:
     // Editing from the list changes the chosen subscriber, not the main window's current one;
     // printing prints the shown columns; the window opens with every subscriber again.
     void subscriberListEditAndPrint() {
-        QCOMPARE(h->workstation->subscribers().fieldValue(QStringLiteral("id_abonenta")).toLongLong(), overpaid400);
+        QCOMPARE(h->workstation->subscribers().fieldValue(QStringLiteral("id_abonenta")).toLongLong(),
+                 overpaid400);
         QDialog* window = h->run(CommandId::SubscriberList);
         auto* grid = child<ui::DbGrid>(window, "DBGridEh2");
         QVERIFY(grid->multiSelect());
         const int row = rowOf(grid, otherTariff);
         clickRow(grid, row);
         chooseFromContextMenu(grid, row, 0);
-        QCOMPARE(editors.editor->record().fieldValue(QStringLiteral("id_abonenta")).toLongLong(), otherTariff);
+        QCOMPARE(editors.editor->record().fieldValue(QStringLiteral("id_abonenta")).toLongLong(),
+                 otherTariff);
         QTest::keyClick(editors.editor, Qt::Key_Escape);
 
         h->workstation->settings().setCheckBox(78, false); // "ФИО абонента"
@@ -365,9 +367,10 @@ private slots:
         h->dialogs.answerQuestion(true);
         QTest::keyClick(value, Qt::Key_Return);
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-        QCOMPARE(h->count("select count(*) from korvel.abonenti where dolg = 800 and summa = 0 and summa2 = 100 "
-                          "and data_zakld = '2024-01-31'"),
-                 4);
+        QCOMPARE(
+            h->count("select count(*) from korvel.abonenti where dolg = 800 and summa = 0 and summa2 = 100 "
+                     "and data_zakld = '2024-01-31'"),
+            4);
         QCOMPARE(h->scalar("select znachenie::text from korvel.tarifi where id_tarifa = :t",
                            {{QStringLiteral("t"), place.tariff}})
                      .toString(),
@@ -382,8 +385,9 @@ private slots:
         QDialog* window = h->run(CommandId::TariffChange);
         w.tariffChange->setBatchSize(1);
         QVERIFY(chooseTariff(window, place.tariff));
-        const QString before = h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
-                                   .toString();
+        const QString before =
+            h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
+                .toString();
         auto* progress = child<QProgressBar>(window, "ProgressBar1");
         QTimer::singleShot(0, window, [window, progress] {
             QVERIFY(progress->isVisible());
@@ -393,7 +397,8 @@ private slots:
         h->dialogs.answerQuestion(true);
         QTest::mouseClick(child<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
         QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChange::kCancelledText);
-        QCOMPARE(h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a").toString(),
+        QCOMPARE(h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
+                     .toString(),
                  before);
         QVERIFY(!progress->isVisible());
         QVERIFY(window->isVisible());

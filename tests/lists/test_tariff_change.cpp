@@ -36,11 +36,12 @@ class TestTariffChange : public QObject {
 
     Account accountOf(qint64 id) {
         const db::Result r = session->exec(
-            QStringLiteral("select dolg::text, summa::text, summa2::text, data_zakld, d_otkl from korvel.abonenti "
-                           "where id_abonenta = :id"),
+            QStringLiteral(
+                "select dolg::text, summa::text, summa2::text, data_zakld, d_otkl from korvel.abonenti "
+                "where id_abonenta = :id"),
             {{QStringLiteral("id"), id}});
-        return {r.value(0, 0).toString(), r.value(0, 1).toString(), r.value(0, 2).toString(), r.value(0, 3).toDate(),
-                r.value(0, 4).toInt()};
+        return {r.value(0, 0).toString(), r.value(0, 1).toString(), r.value(0, 2).toString(),
+                r.value(0, 3).toDate(), r.value(0, 4).toInt()};
     }
     // Every stored value of the register, to show that nothing changed.
     QString snapshot() {
@@ -53,8 +54,9 @@ class TestTariffChange : public QObject {
     }
     QString debtOf(qint64 id) {
         return session
-            ->exec(QStringLiteral("select round(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg, 2)::text "
-                                  "from korvel.d_abonenta where id_abonenta = :id"),
+            ->exec(QStringLiteral(
+                       "select round(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg, 2)::text "
+                       "from korvel.d_abonenta where id_abonenta = :id"),
                    {{QStringLiteral("id"), id}})
             .scalar()
             .toString();
@@ -85,37 +87,37 @@ private slots:
 
         const QDate threeMonthsAgo(2023, 10, 31), monthAgo(2023, 12, 31), nextMonth(2024, 2, 29);
         // D = 300 × 3 − 250.75 + 100 = 749.25
-        QTest::newRow("debt fixed") << 300.0 << 0 << threeMonthsAgo << 100.0 << 250.75 << 0 << false << "749.25"
-                                    << kToday << true;
+        QTest::newRow("debt fixed") << 300.0 << 0 << threeMonthsAgo << 100.0 << 250.75 << 0 << false
+                                    << "749.25" << kToday << true;
         // D = 300 − 1000: an overpayment becomes a negative debt without the option.
-        QTest::newRow("overpaid, no option") << 300.0 << 0 << monthAgo << 0.0 << 1000.0 << 0 << false << "-700.00"
-                                             << kToday << true;
+        QTest::newRow("overpaid, no option")
+            << 300.0 << 0 << monthAgo << 0.0 << 1000.0 << 0 << false << "-700.00" << kToday << true;
         // D = −650 at M = 300: two months kept, 50 left over.
         QTest::newRow("paid ahead") << 300.0 << 0 << kToday << 0.0 << 650.0 << 0 << true << "-50.00"
                                     << QDate(2024, 3, 31) << true;
         // A start ahead moves on from itself: 29 February plus two months.
-        QTest::newRow("paid ahead, start ahead") << 100.0 << 0 << nextMonth << 0.0 << 250.0 << 0 << true << "-50.00"
-                                                 << QDate(2024, 4, 29) << true;
+        QTest::newRow("paid ahead, start ahead")
+            << 100.0 << 0 << nextMonth << 0.0 << 250.0 << 0 << true << "-50.00" << QDate(2024, 4, 29) << true;
         // M = 150 after the benefit: 650 pays four months, not two at the full tariff.
-        QTest::newRow("paid ahead with benefit") << 300.0 << 50 << kToday << 0.0 << 650.0 << 0 << true << "-50.00"
-                                                 << QDate(2024, 5, 31) << true;
-        QTest::newRow("paid ahead, tariff 0") << 0.0 << 0 << kToday << 0.0 << 100.0 << 0 << true << "-100.00"
-                                              << kToday << true;
-        QTest::newRow("paid ahead, full benefit") << 300.0 << 100 << monthAgo << 0.0 << 100.0 << 0 << true
-                                                  << "-100.00" << kToday << true;
+        QTest::newRow("paid ahead with benefit")
+            << 300.0 << 50 << kToday << 0.0 << 650.0 << 0 << true << "-50.00" << QDate(2024, 5, 31) << true;
+        QTest::newRow("paid ahead, tariff 0")
+            << 0.0 << 0 << kToday << 0.0 << 100.0 << 0 << true << "-100.00" << kToday << true;
+        QTest::newRow("paid ahead, full benefit")
+            << 300.0 << 100 << monthAgo << 0.0 << 100.0 << 0 << true << "-100.00" << kToday << true;
         // Paid ahead in arrears terms only: a debt of 0 or more is closed the ordinary way.
-        QTest::newRow("option, owes") << 300.0 << 0 << monthAgo << 0.0 << 100.0 << 0 << true << "200.00" << kToday
-                                      << true;
-        QTest::newRow("starts later") << 300.0 << 0 << nextMonth << 50.0 << 0.0 << 0 << false << "50.00"
-                                      << nextMonth << false;
-        QTest::newRow("starts later, owes, option") << 300.0 << 0 << nextMonth << 50.0 << 0.0 << 0 << true
-                                                    << "50.00" << nextMonth << false;
+        QTest::newRow("option, owes")
+            << 300.0 << 0 << monthAgo << 0.0 << 100.0 << 0 << true << "200.00" << kToday << true;
+        QTest::newRow("starts later")
+            << 300.0 << 0 << nextMonth << 50.0 << 0.0 << 0 << false << "50.00" << nextMonth << false;
+        QTest::newRow("starts later, owes, option")
+            << 300.0 << 0 << nextMonth << 50.0 << 0.0 << 0 << true << "50.00" << nextMonth << false;
         // 30 earlier disconnected days are one month less: D = 300 × 2.
-        QTest::newRow("earlier disconnection") << 300.0 << 0 << threeMonthsAgo << 0.0 << 0.0 << 30 << false
-                                               << "600.00" << kToday << true;
+        QTest::newRow("earlier disconnection")
+            << 300.0 << 0 << threeMonthsAgo << 0.0 << 0.0 << 30 << false << "600.00" << kToday << true;
         // 10 days of one month: D = 100 × 2/3, to the kopeck.
-        QTest::newRow("part of a month") << 100.0 << 0 << monthAgo << 0.0 << 0.0 << 10 << false << "66.67" << kToday
-                                         << true;
+        QTest::newRow("part of a month")
+            << 100.0 << 0 << monthAgo << 0.0 << 0.0 << 10 << false << "66.67" << kToday << true;
     }
     void closing() {
         QFETCH(double, tariff);
@@ -165,8 +167,9 @@ private slots:
             QCOMPARE(after.summa, Money::fromDouble(summa).toFileString());
             QCOMPARE(after.dOtkl, dOtkl);
         }
-        QCOMPARE(session->exec(QStringLiteral("select znachenie::text from korvel.tarifi where id_tarifa = :t"),
-                               {{QStringLiteral("t"), place.tariff}})
+        QCOMPARE(session
+                     ->exec(QStringLiteral("select znachenie::text from korvel.tarifi where id_tarifa = :t"),
+                            {{QStringLiteral("t"), place.tariff}})
                      .scalar()
                      .toString(),
                  QStringLiteral("500.00"));
@@ -223,9 +226,10 @@ private slots:
         QCOMPARE(untouched.dolg, before.dolg);
         QCOMPARE(untouched.summa, before.summa);
         QCOMPARE(untouched.start, before.start);
-        QCOMPARE(session->exec(QStringLiteral("select znachenie::text || ' ' || opisanie from korvel.tarifi "
-                                              "where id_tarifa = :t"),
-                               {{QStringLiteral("t"), place.tariff}})
+        QCOMPARE(session
+                     ->exec(QStringLiteral("select znachenie::text || ' ' || opisanie from korvel.tarifi "
+                                           "where id_tarifa = :t"),
+                            {{QStringLiteral("t"), place.tariff}})
                      .scalar()
                      .toString(),
                  QStringLiteral("350.50 НОВЫЙ"));
@@ -330,16 +334,19 @@ private slots:
             if (done != 1)
                 return true;
             const QString office = QStringLiteral("Офис");
-            payments::PaymentRecorder(*cashDesk).recordPayment(second, kToday, Money::fromKopecks(5025), office);
+            payments::PaymentRecorder(*cashDesk).recordPayment(second, kToday, Money::fromKopecks(5025),
+                                                               office);
             waiting = std::make_unique<std::thread>([&, office] {
                 auto desk = database->connect();
-                payments::PaymentRecorder(*desk).recordPayment(first, kToday, Money::fromKopecks(7000), office);
+                payments::PaymentRecorder(*desk).recordPayment(first, kToday, Money::fromKopecks(7000),
+                                                               office);
             });
             // Until the second payment waits for the row the run has changed.
             for (int tries = 0; tries < 200; ++tries) {
                 if (cashDesk
-                        ->exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
-                                              "and wait_event_type = 'Lock'"))
+                        ->exec(QStringLiteral(
+                            "select count(*) from pg_stat_activity where datname = current_database() "
+                            "and wait_event_type = 'Lock'"))
                         .scalar()
                         .toInt() > 0) {
                     sawWait = true;
