@@ -5,6 +5,7 @@
 #include "model/money.h"
 #include "payments/payment_recorder.h"
 #include "platform/db/error.h"
+#include "subscribers/subscriber_store.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -196,6 +197,21 @@ private slots:
         QCOMPARE(accountOf(id).dOtkl, 0);
         // A month later, still disconnected: 29 days of the new period, 1/30 of a month charged.
         model::Clock::pinServerDate(*session, QDate(2024, 2, 29));
+        QCOMPARE(debtOf(id), QStringLiteral("460.00"));
+
+        // Reconnected in the subscriber window: the 29 days of this period become earlier days
+        // of it, not the 59 of the whole disconnection, and the debt stays.
+        const db::Result row = session->exec(QStringLiteral("select * from korvel.abonenti where id_abonenta = :id"),
+                                             {{QStringLiteral("id"), id}});
+        subscribers::SubscriberValues read;
+        for (int c = 0; c < row.columnCount(); ++c)
+            read.insert(row.columnName(c), row.value(0, c));
+        subscribers::SubscriberValues changed = read;
+        changed.insert(QStringLiteral("otkl"), false);
+        changed.insert(QStringLiteral("data_otkl"), QVariant());
+        QCOMPARE(subscribers::SubscriberStore(*session).modify(id, changed, read),
+                 subscribers::SubscriberStore::Outcome::Stored);
+        QCOMPARE(accountOf(id).dOtkl, 29);
         QCOMPARE(debtOf(id), QStringLiteral("460.00"));
     }
 
