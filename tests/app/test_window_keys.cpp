@@ -126,6 +126,9 @@ QMap<QString, Opener> openers() {
         {QStringLiteral("new entrance"), CommandId::NewEntrance},
         {QStringLiteral("entrance editor"), CommandId::EditEntrance},
         {QStringLiteral("entrance deletion"), CommandId::DeleteEntrance},
+        {QStringLiteral("disconnected apartments"), CommandId::Disconnected},
+        {QStringLiteral("subscriber list"), CommandId::SubscriberList},
+        {QStringLiteral("tariff change"), CommandId::TariffChange},
     };
     for (const auto& [name, id] : commands)
         o.insert(name, [id](Shell& s, ui::ScriptedDialogs& d) {
