@@ -1,5 +1,6 @@
 // Benchmark: the subscriber register of 100 000 subscribers exported by the core to a file, against
 // psql copying the rows of the same statement to a file. One run each; prints the ratio.
+#include "bench/support/bench_support.h"
 #include "export/export_error.h"
 #include "export/register_export.h"
 #include "export/register_statement.h"
@@ -21,54 +22,11 @@ namespace {
 
 const int kSubscribers = 100000;
 
-void ensureRegister(const QString& database, QTextStream& out) {
-    db::ConnectionSettings adminSettings;
-    adminSettings.database = QStringLiteral("postgres");
-    db::Session admin(adminSettings);
-    admin.open();
-    if (!admin
-             .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
-                   {{QStringLiteral("n"), database}})
-             .scalar()
-             .toBool())
-        admin.exec(QStringLiteral("create database ") +
-                   admin.exec(QStringLiteral("select quote_ident(:n)"), {{QStringLiteral("n"), database}})
-                       .scalar()
-                       .toString());
-    db::Session s{database};
-    s.open();
-    model::SchemaInstaller(s).upgrade();
-    model::RegisterGenerator generator(s);
-    if (!generator.registerExists()) {
-        out << "generating " << kSubscribers << " subscribers in " << database << "..." << Qt::endl;
-        model::RegisterGenerator::Options o;
-        o.subscribers = kSubscribers;
-        generator.fill(o);
-    }
-}
-
 // psql running COPY (statement) TO STDOUT into a file: the rows of the statement as text, the floor.
 qint64 copyThroughPsql(const db::ConnectionSettings& cs, const QString& sql, const QString& file) {
-    QElapsedTimer t;
-    t.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(file.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        setenv("PGHOST", cs.host.toUtf8().constData(), 1);
-        setenv("PGPORT", QByteArray::number(cs.port).constData(), 1);
-        setenv("PGUSER", cs.user.toUtf8().constData(), 1);
-        setenv("PGPASSWORD", cs.password.toUtf8().constData(), 1);
-        const QByteArray text = "COPY (" + sql.toUtf8() + ") TO STDOUT";
-        execlp("psql", "psql", "-X", "-q", "-d", cs.database.toUtf8().constData(), "-c", text.constData(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return t.elapsed();
+    return bench::runPsql(cs, cs.database,
+                          {QStringLiteral("-c"), QStringLiteral("COPY (%1) TO STDOUT").arg(sql)}, file)
+        .ms;
 }
 
 struct CoreRun {
@@ -95,7 +53,7 @@ int main(int argc, char** argv) {
     const QString database =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("korvel_bench_export");
     try {
-        ensureRegister(database, out);
+        bench::ensureRegisterDatabase(database, kSubscribers, out);
         db::Session s{database};
         s.open();
         QTemporaryDir dir;
@@ -133,11 +91,9 @@ int main(int argc, char** argv) {
             << " MiB)\n";
         out << "core, template of twelve fields, to a file: " << templCore.ms << " ms ("
             << size("template.txt") << " MiB)\n";
-        const double ratio = double(core.ms) / double(qMax<qint64>(psql, 1));
-        out << "time ratio core (Sberbank) / psql COPY: " << QString::number(ratio, 'f', 2)
+        out << "time ratio core (Sberbank) / psql COPY: " << bench::ratio(core.ms, psql)
             << " (target <= 1.50)\n";
-        out << "time ratio core (template) / psql COPY: "
-            << QString::number(double(templCore.ms) / double(qMax<qint64>(psql, 1)), 'f', 2) << Qt::endl;
+        out << "time ratio core (template) / psql COPY: " << bench::ratio(templCore.ms, psql) << Qt::endl;
         return 0;
     } catch (const db::Error& e) {
         out << "bench_export: " << e.message() << Qt::endl;

@@ -5,8 +5,7 @@
 #include "bank/core/import_statements.h"
 #include "bank/core/payment_import.h"
 #include "bank/core/staging_table.h"
-#include "model/register_generator.h"
-#include "model/schema_installer.h"
+#include "bench/support/bench_support.h"
 #include "payments/staged_payments.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -17,8 +16,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,29 +23,6 @@ const char* const kDatabase = "korvel_bench_import";
 const int kSubscribers = 100000;
 const int kLines = 100000;
 const int kFloorTable = 95; // outside the numbers the import window draws
-
-void prepareBenchDatabase(QTextStream& out) {
-    db::ConnectionSettings adminSettings;
-    adminSettings.database = QStringLiteral("postgres");
-    db::Session admin(adminSettings);
-    admin.open();
-    if (!admin
-             .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
-                   {{QStringLiteral("n"), QString::fromLatin1(kDatabase)}})
-             .scalar()
-             .toBool())
-        admin.exec(QStringLiteral("create database ") + QLatin1String(kDatabase));
-    db::Session s{QString::fromLatin1(kDatabase)};
-    s.open();
-    model::SchemaInstaller(s).upgrade();
-    model::RegisterGenerator generator(s);
-    if (!generator.registerExists()) {
-        out << "generating " << kSubscribers << " subscribers in " << kDatabase << "..." << Qt::endl;
-        model::RegisterGenerator::Options o;
-        o.subscribers = kSubscribers;
-        generator.fill(o);
-    }
-}
 
 struct Payment {
     qint64 account;
@@ -99,26 +73,6 @@ QByteArray floorScript(const QList<Payment>& payments) {
     return s;
 }
 
-qint64 runPsql(const db::ConnectionSettings& cs, const QString& scriptPath) {
-    QElapsedTimer t;
-    t.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("PGHOST", cs.host.toUtf8().constData(), 1);
-        setenv("PGPORT", QByteArray::number(cs.port).constData(), 1);
-        setenv("PGUSER", cs.user.toUtf8().constData(), 1);
-        setenv("PGPASSWORD", cs.password.toUtf8().constData(), 1);
-        setenv("PGCLIENTENCODING", "UTF8", 1);
-        const QByteArray path = scriptPath.toLocal8Bit();
-        execlp("psql", "psql", "-X", "-q", "-o", "/dev/null", "-d", kDatabase, "-f", path.constData(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t.elapsed() : -1;
-}
-
 // Takes the benchmark's payments out again, so every run starts from the same register.
 void removePayments(db::Session& s) {
     s.exec(QStringLiteral("delete from korvel.oplata where data_platega = '2024-02-15' and prizn = 'Банк'"));
@@ -131,7 +85,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     try {
-        prepareBenchDatabase(out);
+        bench::ensureRegisterDatabase(QString::fromLatin1(kDatabase), kSubscribers, out);
         db::Session s{QString::fromLatin1(kDatabase)};
         s.open();
         removePayments(s);
@@ -149,7 +103,9 @@ int main(int argc, char** argv) {
         }
         s.exec(QStringLiteral("select count(*) from korvel.abonenti")); // the server's caches warm
 
-        const qint64 floorMs = runPsql(s.settings(), scriptPath);
+        const qint64 floorMs =
+            bench::runPsql(s.settings(), QString::fromLatin1(kDatabase), {QStringLiteral("-f"), scriptPath})
+                .ms;
         if (floorMs < 0) {
             out << "psql failed" << Qt::endl;
             return 1;
@@ -183,8 +139,7 @@ int main(int argc, char** argv) {
     for (const auto& [percent, ms] : stages)
         out << " " << percent << "%@" << ms;
     out << "\n"
-        << "ratio: " << QString::number(double(importMs) / double(qMax<qint64>(floorMs, 1)), 'f', 2)
-        << " (target <= 1.5)" << Qt::endl;
+        << "ratio: " << bench::ratio(importMs, floorMs) << " (target <= 1.5)" << Qt::endl;
 }
 catch (const db::Error& e) {
     out << "database: " << e.message() << Qt::endl;

@@ -1,5 +1,6 @@
 // Benchmark: 10 000 payments recorded through the payment core (each one transaction: the paid sum
 // raised, the row inserted), against psql running the same transactions from one script.
+#include "bench/support/bench_support.h"
 #include "model/demo_register.h"
 #include "model/money.h"
 #include "model/schema_installer.h"
@@ -27,16 +28,6 @@ struct Payment {
     model::Money amount;
     QString place;
 };
-
-void recreateDatabase() {
-    db::ConnectionSettings adminSettings;
-    adminSettings.database = QStringLiteral("postgres");
-    db::Session admin(adminSettings);
-    admin.open();
-    admin.exec(QStringLiteral("drop database if exists ") + QLatin1String(kDatabase) +
-               QStringLiteral(" with (force)"));
-    admin.exec(QStringLiteral("create database ") + QLatin1String(kDatabase));
-}
 
 QList<Payment> makePayments(db::Session& s) {
     const db::Result r =
@@ -71,35 +62,6 @@ QByteArray psqlScript(const QList<Payment>& payments) {
     return script.toUtf8();
 }
 
-// CPU time of the children waited for so far (psql), in milliseconds.
-qint64 childrenCpuMs() {
-    struct rusage u {};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
-}
-
-qint64 runPsql(const db::ConnectionSettings& cs, const QString& scriptPath) {
-    QElapsedTimer t;
-    t.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        setenv("PGHOST", cs.host.toUtf8().constData(), 1);
-        setenv("PGPORT", QByteArray::number(cs.port).constData(), 1);
-        setenv("PGUSER", cs.user.toUtf8().constData(), 1);
-        setenv("PGPASSWORD", cs.password.toUtf8().constData(), 1);
-        const QByteArray path = scriptPath.toUtf8();
-        execlp("psql", "psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", kDatabase, "-f", path.constData(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const qint64 ms = t.elapsed();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
-
 // CPU time this process has used, user and system, in milliseconds.
 qint64 cpuMs() {
     struct rusage u {};
@@ -120,7 +82,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     try {
-        recreateDatabase();
+        bench::recreateDatabase(QString::fromLatin1(kDatabase));
         db::Session s{QString::fromLatin1(kDatabase)};
         s.open();
         model::SchemaInstaller(s).upgrade();
@@ -150,9 +112,11 @@ int main(int argc, char** argv) {
         const qint64 coreCpuMs = cpuMs() - cpuBefore;
         const model::Money afterCore = paidTotal(s);
 
-        const qint64 psqlCpuBefore = childrenCpuMs();
-        const qint64 psqlMs = runPsql(s.settings(), script.fileName());
-        const qint64 psqlCpuMs = childrenCpuMs() - psqlCpuBefore;
+        const bench::PsqlRun psql = bench::runPsql(s.settings(), QString::fromLatin1(kDatabase),
+                                                   {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                                    QStringLiteral("-f"), script.fileName()});
+        const qint64 psqlMs = psql.ms;
+        const qint64 psqlCpuMs = psql.cpuMs;
         if (psqlMs < 0) {
             out << "bench_payments: psql failed" << Qt::endl;
             return 1;
@@ -169,9 +133,7 @@ int main(int argc, char** argv) {
             << " us per payment; CPU of the program " << coreCpuMs << " ms)\n";
         out << "psql script:  " << psqlMs << " ms (" << QString::number(psqlMs * 1000.0 / kPayments, 'f', 1)
             << " us per payment; CPU of psql " << psqlCpuMs << " ms)\n";
-        out << "time ratio core / psql: "
-            << QString::number(double(coreMs) / double(qMax<qint64>(psqlMs, 1)), 'f', 2)
-            << " (target <= 1.50)" << Qt::endl;
+        out << "time ratio core / psql: " << bench::ratio(coreMs, psqlMs) << " (target <= 1.50)" << Qt::endl;
         return exact ? 0 : 1;
     } catch (const std::exception& e) {
         out << "bench_payments: " << e.what() << Qt::endl;

@@ -1,5 +1,6 @@
 // Benchmark: the main window's whole-register statement over 100 000 subscribers, read through
 // db::DataSet value by value, against psql running the same statement to /dev/null.
+#include "bench/support/bench_support.h"
 #include "model/charge_statements.h"
 #include "model/register_generator.h"
 #include "model/schema_installer.h"
@@ -41,29 +42,6 @@ void resetPeak() {
         f.write("5");
 }
 
-void ensureRegister(QTextStream& out) {
-    db::ConnectionSettings adminSettings;
-    adminSettings.database = QStringLiteral("postgres");
-    db::Session admin(adminSettings);
-    admin.open();
-    if (!admin
-             .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :n)"),
-                   {{QStringLiteral("n"), QString::fromLatin1(kDatabase)}})
-             .scalar()
-             .toBool())
-        admin.exec(QStringLiteral("create database ") + QLatin1String(kDatabase));
-    db::Session s{QString::fromLatin1(kDatabase)};
-    s.open();
-    model::SchemaInstaller(s).upgrade();
-    model::RegisterGenerator generator(s);
-    if (!generator.registerExists()) {
-        out << "generating " << kSubscribers << " subscribers in " << kDatabase << "..." << Qt::endl;
-        model::RegisterGenerator::Options o;
-        o.subscribers = kSubscribers;
-        generator.fill(o);
-    }
-}
-
 struct Run {
     qint64 ms = 0;
     long peakKiB = 0;
@@ -100,29 +78,11 @@ Run readThroughDataSet(db::Session& s, const QString& sql) {
 }
 
 Run readThroughPsql(const db::ConnectionSettings& cs, const QString& sql) {
+    const bench::PsqlRun p =
+        bench::runPsql(cs, QString::fromLatin1(kDatabase), {QStringLiteral("-A"), QStringLiteral("-c"), sql});
     Run run;
-    QElapsedTimer t;
-    t.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        setenv("PGHOST", cs.host.toUtf8().constData(), 1);
-        setenv("PGPORT", QByteArray::number(cs.port).constData(), 1);
-        setenv("PGUSER", cs.user.toUtf8().constData(), 1);
-        setenv("PGPASSWORD", cs.password.toUtf8().constData(), 1);
-        const QByteArray text = sql.toUtf8();
-        execlp("psql", "psql", "-X", "-q", "-A", "-d", kDatabase, "-c", text.constData(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    run.ms = t.elapsed();
-    run.peakKiB = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        run.ms = -1;
+    run.ms = p.ms;
+    run.peakKiB = p.peakKiB;
     return run;
 }
 
@@ -132,7 +92,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     try {
-        ensureRegister(out);
+        bench::ensureRegisterDatabase(QString::fromLatin1(kDatabase), kSubscribers, out);
         db::Session s{QString::fromLatin1(kDatabase)};
         s.open();
         const QString sql = model::ChargeStatements::wholeRegister(model::ChargingMode::InAdvance, 1);
@@ -163,9 +123,8 @@ int main(int argc, char** argv) {
         out << "psql to /dev/null:               " << psql.ms << " ms, peak memory "
             << QString::number(psql.peakKiB / 1024.0, 'f', 1) << " MiB ("
             << QString::number(psql.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
-        out << "time ratio DataSet / psql: "
-            << QString::number(double(best.ms) / double(qMax<qint64>(psql.ms, 1)), 'f', 2)
-            << " (target <= 1.50)" << Qt::endl;
+        out << "time ratio DataSet / psql: " << bench::ratio(best.ms, psql.ms) << " (target <= 1.50)"
+            << Qt::endl;
         return 0;
     } catch (const db::Error& e) {
         out << "bench_register: " << e.message() << Qt::endl;

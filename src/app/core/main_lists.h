@@ -23,7 +23,7 @@ inline const QString kAllSubscribers = QStringLiteral(
     "kopl, (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
     "((100*znachenie-znachl*znachenie)/100)+1000000000 as koplsh, (summa+summa2) as ssumma from "
     "korvel.d_abonenta ORDER BY  d_abonenta.n_kvartiri ASC");
-inline const QString kRequisites = QStringLiteral("select * from korvel.dann");
+inline const QString kRequisites = QStringLiteral("select * from korvel.dann ORDER BY id ASC");
 inline const QString kFillOtklDisconnected =
     QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  from "
                    "korvel.d_abonenta where otkl=true");

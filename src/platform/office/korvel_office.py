@@ -19,6 +19,7 @@ reason of a failure is the last line on standard error.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -63,15 +64,33 @@ def start_office(soffice, pipe, headless, profile):
             "--accept=pipe,name=%s;urp;" % pipe]
     if headless:
         args.append("--headless")
+    created = bool(profile) and not os.path.isdir(profile)
     if profile:
         os.makedirs(profile, exist_ok=True)
         args.append("-env:UserInstallation=" + file_url(profile))
+    log = open(os.path.join(profile, "office.log"), "ab") if profile else subprocess.DEVNULL
     try:
-        # The office outlives this bridge: its own session, no inherited standard streams.
-        return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, start_new_session=True)
+        # The office outlives this bridge: its own session, no inherited standard streams; what
+        # it says goes to a log in its profile.
+        return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                start_new_session=True)
     except OSError as e:
+        if created:
+            shutil.rmtree(profile, ignore_errors=True)  # a profile this failed start made
         raise CannotStart("%s: %s" % (soffice, e.strerror))
+    finally:
+        if log is not subprocess.DEVNULL:
+            log.close()
+
+
+def log_tail(profile):
+    """The last line the office wrote to its log, as ": text", or nothing."""
+    try:
+        with open(os.path.join(profile, "office.log"), "rb") as f:
+            lines = [l for l in f.read().decode("utf-8", "replace").splitlines() if l.strip()]
+        return ": " + lines[-1].strip() if lines else ""
+    except (OSError, TypeError):
+        return ""
 
 
 def desktop_for(opts):
@@ -81,6 +100,7 @@ def desktop_for(opts):
     except NoConnectException:
         pass
     proc = start_office(opts["soffice"], opts["pipe"], opts.get("headless", False), opts.get("profile"))
+    restarted = False
     deadline = time.monotonic() + float(opts.get("timeout", 60))
     while time.monotonic() < deadline:
         time.sleep(0.25)
@@ -89,8 +109,14 @@ def desktop_for(opts):
         except NoConnectException:
             code = proc.poll()
             # A launcher that hands over to an office already running ends with 0; keep waiting.
-            if code not in (None, 0):
-                raise CannotStart("%s ended with status %d" % (opts["soffice"], code))
+            # 81 asks to be started again (a new profile was just made).
+            if code == 81 and not restarted:
+                restarted = True
+                proc = start_office(opts["soffice"], opts["pipe"], opts.get("headless", False),
+                                    opts.get("profile"))
+            elif code not in (None, 0):
+                raise CannotStart("%s ended with status %d%s" % (opts["soffice"], code,
+                                                                  log_tail(opts.get("profile"))))
     raise CannotStart("LibreOffice did not answer on pipe %s" % opts["pipe"])
 
 
@@ -133,34 +159,45 @@ def quit_office(opts):
         try:
             connect(opts["pipe"])
         except NoConnectException:
-            return
+            break
         except Exception:
             pass
+    # The pipe closes before the process ends; a new office started on the same profile meanwhile
+    # would hand its request to the one going away.
+    wait_until_gone(opts["pipe"], 20)
 
 
-def run(req, opts):
-    if req["mode"] == "quit":
-        return quit_office(opts)
-    template = req["template"]
-    # The office first: when it cannot be started, that is all the operator is told.
-    try:
-        desktop = desktop_for(opts)
-    except CannotStart as e:
-        fail(EXIT_CANNOT_START, str(e))
-    if not os.path.isfile(template):
-        fail(EXIT_FAILED, "Нет файла шаблона: " + template)
-    out = req.get("out")
-    if req["mode"] == "open":
-        doc = desktop.loadComponentFromURL(file_url(template), "_blank", 0, ())
-        if doc is None:
-            fail(EXIT_FAILED, "Не удалось открыть шаблон: " + template)
-        return
+def office_processes(pipe):
+    """The process ids of the offices listening on the pipe (read from /proc, Linux only)."""
+    marker = ("pipe,name=%s;" % pipe).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                if marker in f.read():
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def wait_until_gone(pipe, seconds):
+    deadline = time.monotonic() + seconds
+    while office_processes(pipe) and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
+def fill_new_document(desktop, template, replacements, out):
+    """Makes a hidden document from the template, replaces every placeholder, then stores it to
+    `out` and closes it, or shows it. Raises on any failure, with the document closed unsaved."""
     doc = desktop.loadComponentFromURL(file_url(template), "_blank", 0,
                                        (prop("AsTemplate", True), prop("Hidden", True)))
     if doc is None:
-        fail(EXIT_FAILED, "Не удалось создать документ по шаблону: " + template)
+        raise RuntimeError("Не удалось создать документ по шаблону: " + template)
     try:
-        for text, value in req.get("replacements", []):
+        for text, value in replacements:
             replace_all(doc, text, value)
         if out:
             ext = os.path.splitext(out)[1].lower()
@@ -175,12 +212,50 @@ def run(req, opts):
             window = doc.getCurrentController().getFrame().getContainerWindow()
             window.setVisible(True)
             window.setFocus()
-    except Exception as e:
+    except Exception:
         try:
             doc.close(True)
         except Exception:
             pass
-        fail(EXIT_FAILED, "%s" % (getattr(e, "Message", None) or e))
+        raise
+
+
+def run(req, opts):
+    if req["mode"] == "quit":
+        return quit_office(opts)
+    template = req["template"]
+    # The office first: when it cannot be started, that is all the operator is told.
+    try:
+        desktop = desktop_for(opts)
+    except CannotStart as e:
+        fail(EXIT_CANNOT_START, str(e))
+    if not os.path.isfile(template):
+        fail(EXIT_FAILED, "Нет файла шаблона: " + template)
+    if req["mode"] == "open":
+        doc = desktop.loadComponentFromURL(file_url(template), "_blank", 0, ())
+        if doc is None:
+            fail(EXIT_FAILED, "Не удалось открыть шаблон: " + template)
+        return
+    # A new document is filled hidden and shown or stored only at the end, so when the office
+    # fails under it (it crashed, or it was closed, or it was still starting) nothing has reached
+    # the operator and the whole step is made once more on a sound office.
+    for attempt in (1, 2):
+        try:
+            return fill_new_document(desktop, template, req.get("replacements", []), req.get("out"))
+        except Exception as e:
+            reason = "%s" % (getattr(e, "Message", None) or e)
+            if attempt == 2 or isinstance(e, ValueError):
+                fail(EXIT_FAILED, reason)
+            sys.stderr.write("retrying after: %s\n" % reason.replace("\n", " "))
+        try:
+            desktop = connect(opts["pipe"])
+        except Exception:
+            # The office is gone or going: wait for it to end, then start a new one.
+            wait_until_gone(opts["pipe"], 20)
+            try:
+                desktop = desktop_for(opts)
+            except CannotStart as e:
+                fail(EXIT_CANNOT_START, str(e))
 
 
 def main():

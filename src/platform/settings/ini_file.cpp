@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace settings {
 
@@ -37,6 +38,17 @@ QString quoteIfNeeded(const QString& value) {
     return value;
 }
 
+// The file is UTF-8; one written by an older Windows workstation is Windows-1251, which is read
+// as such when the bytes are not valid UTF-8 (Cyrillic in Windows-1251 never is).
+QString decode(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1251("windows-1251");
+    return cp1251.isValid() ? cp1251(bytes) : QString::fromUtf8(bytes);
+}
+
 bool parseInteger(const QString& text, int* out) {
     const QString t = text.trimmed();
     bool ok = false;
@@ -68,7 +80,7 @@ QVector<IniFile::Section> IniFile::load() const {
         cached.size = info.size();
         cached.modified = info.lastModified();
     }
-    const QStringList lines = QString::fromUtf8(cached.content).split(QLatin1Char('\n'));
+    const QStringList lines = decode(cached.content).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))

@@ -14,7 +14,8 @@ namespace settings {
 // Booleans are written 1/0; a value with leading or trailing blanks is written in double
 // quotes so that it reads back unchanged; ';' inside a value is kept (only a line starting
 // with ';' is a comment). Each write re-reads the file (another reader may have written to
-// it), changes the one key and saves the whole file atomically. The file is UTF-8.
+// it), changes the one key and saves the whole file atomically. The file is written in UTF-8;
+// one in Windows-1251 (from an older workstation) is read too.
 class IniFile {
 public:
     explicit IniFile(QString path);

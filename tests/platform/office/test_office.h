@@ -6,6 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
 
 namespace testsupport {
 
@@ -21,6 +25,31 @@ inline office::OfficeOptions testOfficeOptions() {
 inline void endTestOffice(const office::OfficeOptions& o) {
     office::WordProcessor(o).quit();
     QDir(o.profileDir).removeRecursively();
+}
+
+// Whether the process has ended (gone, or a zombie nobody has reaped yet).
+inline bool processEnded(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
+}
+
+// Kills the test's LibreOffice as a crash would (SIGKILL) and waits until it has ended; returns
+// how many processes were killed.
+inline int killTestOffice(const office::OfficeOptions& o) {
+    const QByteArray marker = "pipe,name=" + o.pipeName.toUtf8() + ';';
+    QList<pid_t> killed;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker) &&
+            ::kill(pid, SIGKILL) == 0)
+            killed.append(pid);
+    }
+    for (pid_t pid : killed)
+        while (!processEnded(pid))
+            QThread::msleep(10);
+    return int(killed.size());
 }
 
 } // namespace testsupport

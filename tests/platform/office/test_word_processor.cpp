@@ -17,6 +17,7 @@ private slots:
     void storesTheFormatOfTheExtension();
     void missingTemplateIsAFailureWithItsReason();
     void cannotStartIsReportedAsSuch();
+    void closedOfficeIsStartedAgain_data();
     void closedOfficeIsStartedAgain();
 
 private:
@@ -105,15 +106,26 @@ void TestWordProcessor::cannotStartIsReportedAsSuch() {
              office::OfficeResult::Status::CannotStart);
 }
 
-// The operator closes LibreOffice between two contracts: the second run starts it again.
+void TestWordProcessor::closedOfficeIsStartedAgain_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("closed by the operator") << false;
+    QTest::newRow("crashed") << true;
+}
+
+// LibreOffice ends between two contracts, closed or crashed: the second run starts it again.
 void TestWordProcessor::closedOfficeIsStartedAgain() {
+    QFETCH(bool, killed);
     office::OfficeResult r;
-    QCOMPARE(exportText({{QStringLiteral("#имя#"), QStringLiteral("1")}}, &r).left(10),
-             QStringLiteral("body: [1] "));
-    QVERIFY(office::WordProcessor(m_options).quit().ok());
-    QCOMPARE(exportText({{QStringLiteral("#имя#"), QStringLiteral("2")}}, &r).left(10),
-             QStringLiteral("body: [2] "));
+    QString text = exportText({{QStringLiteral("#имя#"), QStringLiteral("1")}}, &r);
     QVERIFY2(r.ok(), qPrintable(r.reason));
+    QCOMPARE(text.left(10), QStringLiteral("body: [1] "));
+    if (killed)
+        QVERIFY(testsupport::killTestOffice(m_options) > 0);
+    else
+        QVERIFY(office::WordProcessor(m_options).quit().ok());
+    text = exportText({{QStringLiteral("#имя#"), QStringLiteral("2")}}, &r);
+    QVERIFY2(r.ok(), qPrintable(r.reason));
+    QCOMPARE(text.left(10), QStringLiteral("body: [2] "));
 }
 
 QTEST_GUILESS_MAIN(TestWordProcessor)

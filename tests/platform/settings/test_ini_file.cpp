@@ -110,6 +110,23 @@ private slots:
         QVERIFY(!ini.valueExists("Keep", "k"));
     }
 
+    // A template file from an older workstation is Windows-1251; it reads the same as UTF-8.
+    void readsWindows1251AndUtf8_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("utf-8") << QByteArray("[Реестр]\nШапка=\"Лицевой счет;Сумма\"\n");
+        QTest::newRow("windows-1251")
+            << QByteArray("[\xD0\xE5\xE5\xF1\xF2\xF0]\n\xD8\xE0\xEF\xEA\xE0=\"\xCB\xE8"
+                          "\xF6\xE5\xE2\xEE\xE9 \xF1\xF7\xE5\xF2;\xD1\xF3\xEC\xEC\xE0\"\r\n");
+    }
+    void readsWindows1251AndUtf8() {
+        QFETCH(QByteArray, bytes);
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(IniFile(path()).readString("Реестр", "Шапка"), QStringLiteral("Лицевой счет;Сумма"));
+    }
+
     void unreadableFileBehavesAsEmpty() {
         QVERIFY(QDir().mkpath(m_dir.filePath("dir.ini")));
         IniFile ini(m_dir.filePath("dir.ini"));
