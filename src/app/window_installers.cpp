@@ -4,7 +4,9 @@
 #include "app/shell/shell_context.h"
 #include "app/windows/main_window.h"
 #include "app/windows/settings_dialog.h"
+#include "backup/install_backup_commands.h"
 #include "bank/windows/install_bank_windows.h"
+#include "debts/install_debt_windows.h"
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
 #include "lists/install_list_windows.h"
@@ -26,11 +28,13 @@ void installWindows(const shell::ShellContext& context) {
         QObject::connect(main, &MainWindow::subscriberCardRequested, subscriberWindows.card,
                          &subscribers::TForm5::openFor);
     payments::installPaymentWindows(context);
+    debts::installDebtWindows(context);
     bank::installBankWindows(context);
     requisites::installRequisitesWindows(context);
     requests::installRequestWindows(context);
     SettingsDialog::install(context);
     bankexport::installExportWindows(context);
+    backup::installBackupCommands(context);
     lists::installListWindows(context);
 }
 

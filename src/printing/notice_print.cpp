@@ -3,8 +3,10 @@
 
 #include "model/clock.h"
 #include "model/period_text.h"
+#include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "platform/report/data_source.h"
 #include "printing/notice_codes.h"
 #include "printing/notice_functions.h"
 #include "printing/notice_statements.h"
@@ -145,6 +147,76 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
         report->setVariableValue(QStringLiteral("god"), today.toString(QStringLiteral("01.01.yyyy.")) +
                                                             QStringLiteral(" - ") +
                                                             today.toString(QStringLiteral("31.12.yyyy.")));
+    installNoticeFunctions(report->data());
+    out.report = std::move(report);
+    return out;
+}
+
+namespace {
+
+// The rows of a list in the order it shows them, kept after the list has moved on.
+class ShownRows : public report::DataSource {
+public:
+    explicit ShownRows(const db::DataSet& list) : m_rows(list.result()) {
+        for (int r = 0; r < list.rowCount(); ++r)
+            m_order << list.sourceRow(r);
+    }
+    int rowCount() const override { return int(m_order.size()); }
+    int fieldIndex(const QString& name) const override { return m_rows.columnIndex(name); }
+    QVariant value(int row, int field) const override {
+        return row >= 0 && row < m_order.size() ? m_rows.value(m_order[row], field) : QVariant();
+    }
+
+private:
+    db::Result m_rows;
+    QVector<int> m_order;
+};
+
+} // namespace
+
+QString debtNoticeTemplatePath(const QString& reportDir) {
+    QString dir = reportDir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("Квитанция_долг.fr3");
+}
+
+NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
+                               const QString& templatePath) {
+    NoticePrint out;
+    auto report = std::make_unique<report::Report>();
+    if (!QFileInfo::exists(templatePath) || !report->load(templatePath)) {
+        out.error = QStringLiteral("Не удалось загрузить шаблон %1").arg(templatePath);
+        if (!report->errorText().isEmpty())
+            out.error += QStringLiteral(": ") + report->errorText();
+        return out;
+    }
+    if (!debtors.isOpen()) {
+        out.error = QStringLiteral("Список должников не прочитан");
+        return out;
+    }
+    try {
+        const db::Result requisites =
+            session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
+        const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
+        out.count = debtors.rowCount();
+        for (int i = 0; i < out.count; ++i)
+            out.total += model::Money::fromDouble(debtors.value(i, QStringLiteral("xxx")).toDouble());
+        const QString inn =
+            requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
+        if (out.count > 0 && !isPayeeInn(inn))
+            out.warnings << invalidInnMessage();
+        report->setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<ShownRows>(debtors));
+        out.rows = debtors.result();
+        report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
+        report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
+        report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
+    } catch (const db::Error& e) {
+        out.error = e.message();
+        return out;
+    }
+    out.period = QStringLiteral(" ");
+    report->setVariableValue(QStringLiteral("mesy"), out.period);
     installNoticeFunctions(report->data());
     out.report = std::move(report);
     return out;

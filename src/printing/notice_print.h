@@ -13,8 +13,9 @@
 #include <memory>
 
 namespace db {
+class DataSet;
 class Session;
-}
+} // namespace db
 
 namespace printing {
 
@@ -67,5 +68,17 @@ QString tickedMonthsText(const QList<int>& months);
 // throws: a threshold that is not a number, a missing template or a refused statement comes
 // back as the error text.
 NoticePrint prepareNotices(db::Session& session, const NoticeRequest& request);
+
+// The debt notices of the debtors list: "Квитанция_долг.fr3" under the directory of the
+// templates (neither double nor blank notices apply).
+QString debtNoticeTemplatePath(const QString& reportDir);
+
+// Lays out the debt notices over the debtors as the list holds them, in its shown order (a
+// copy, so the notices stay as they were when the list changes later): every column of the
+// list, the requisites and the banner, and a single blank for the period text. count and total
+// are the notices and their debts xxx. Never throws: a missing template or a refused statement
+// comes back as the error text.
+NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
+                               const QString& templatePath);
 
 } // namespace printing

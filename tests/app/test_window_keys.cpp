@@ -126,6 +126,8 @@ QMap<QString, Opener> openers() {
         {QStringLiteral("new entrance"), CommandId::NewEntrance},
         {QStringLiteral("entrance editor"), CommandId::EditEntrance},
         {QStringLiteral("entrance deletion"), CommandId::DeleteEntrance},
+        {QStringLiteral("debtors"), CommandId::Debtors},
+        {QStringLiteral("debt status"), CommandId::DebtHistory},
         {QStringLiteral("disconnected apartments"), CommandId::Disconnected},
         {QStringLiteral("subscriber list"), CommandId::SubscriberList},
         {QStringLiteral("tariff change"), CommandId::TariffChange},

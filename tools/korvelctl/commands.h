@@ -46,6 +46,10 @@ int runArchive(const QStringList& args);
 int runContract(const QStringList& args);
 int runExport(const QStringList& args);
 int runNotices(const QStringList& args);
+int runDebtors(const QStringList& args);
+int runPaidUpTo(const QStringList& args);
+int runBackup(const QStringList& args);
+int runRestore(const QStringList& args);
 int runTariffChange(const QStringList& args);
 
 } // namespace korvelctl

@@ -32,6 +32,12 @@ const Command kCommands[] = {
     {"notices", korvelctl::runNotices,
      "(--entrance ID | --city ID | --all | --account N ...) [--template FILE] [--months 1|3|6|12] "
      "[--advance | --arrears] [--double] --pdf OUT: payment notices to a PDF"},
+    {"debtors", korvelctl::runDebtors, "[--min-debt AMOUNT] [--city ID]: the debtors with their total debt"},
+    {"paid-up-to", korvelctl::runPaidUpTo,
+     "--account N [--months 1|3|6|12] [--advance | --arrears]: a subscriber's debt and paid-up-to date"},
+    {"backup", korvelctl::runBackup, "FILE: a backup of the database with pg_dump (custom format)"},
+    {"restore", korvelctl::runRestore,
+     "FILE: restore the database from a backup, keeping the current one as NAME_before_<date>"},
     {"tariff-change", korvelctl::runTariffChange,
      "--tariff ID --value AMOUNT [--description TEXT] [--paid-ahead]: close the periods of the tariff's "
      "subscribers and store its new value"},

@@ -37,6 +37,9 @@ struct GridPrintDescription {
     // Columns as wide as their longest text (titles, cells, footers) instead of as on screen;
     // either way a table wider than the page is narrowed to fit.
     bool optimalWidths = false;
+    // With optimal widths, a table wider than the page is printed in a smaller font (down to 4
+    // points) until every cell fits whole, as far as it can, instead of having its cells cut.
+    bool shrinkToFit = false;
 
     // Columns and cells from an item model as a view shows it: `columns` are the model columns
     // that are visible, in their visual order, `widths` their widths on screen (same length, or

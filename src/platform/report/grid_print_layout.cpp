@@ -41,31 +41,53 @@ GridPrintLayout::GridPrintLayout(GridPrintDescription d) : m_d(std::move(d)) {
     const QRectF paint = m_pageLayout.paintRect(QPageLayout::Millimeter);
     const int columns = int(m_d.columns.size());
 
-    QFont titleFont = m_d.bodyFont;
-    titleFont.setBold(true);
-    const MmMetrics body(m_d.bodyFont), titles(titleFont), heading(m_d.headingFont);
-
     // Column widths: measured or as on screen (96 pixels per inch), then narrowed to the page.
-    m_widths.resize(columns);
-    for (int c = 0; c < columns; ++c) {
-        if (m_d.optimalWidths) {
-            double w = titles.width(m_d.columns[c].title);
-            for (int r = 0; r < m_d.rowCount; ++r)
-                w = std::max(w, body.width(m_d.cellText ? m_d.cellText(r, c) : QString()));
-            for (const QStringList& f : m_d.footerRows)
-                if (c < f.size())
-                    w = std::max(w, body.width(f[c]));
-            m_widths[c] = w + 2 * kPadding + 0.5;
-        } else {
-            m_widths[c] = std::max(0.0, m_d.columns[c].width) * 25.4 / 96;
+    const auto measure = [&](const QFont& bodyFont) {
+        QFont boldFont = bodyFont;
+        boldFont.setBold(true);
+        const MmMetrics cells(bodyFont), heads(boldFont);
+        QVector<double> widths(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (m_d.optimalWidths) {
+                double w = heads.width(m_d.columns[c].title);
+                for (int r = 0; r < m_d.rowCount; ++r)
+                    w = std::max(w, cells.width(m_d.cellText ? m_d.cellText(r, c) : QString()));
+                for (const QStringList& f : m_d.footerRows)
+                    if (c < f.size())
+                        w = std::max(w, cells.width(f[c]));
+                widths[c] = w + 2 * kPadding + 0.5;
+            } else {
+                widths[c] = std::max(0.0, m_d.columns[c].width) * 25.4 / 96;
+            }
         }
+        return widths;
+    };
+    const auto sum = [](const QVector<double>& widths) {
+        double total = 0;
+        for (double w : widths)
+            total += w;
+        return total;
+    };
+    m_widths = measure(m_d.bodyFont);
+    double total = sum(m_widths);
+    // Shrinking: a smaller font until the measured table fits (the padding does not shrink with
+    // it, hence a few rounds), down to a size that can still be read.
+    constexpr double kSmallestPoints = 4.0;
+    for (int round = 0; m_d.shrinkToFit && m_d.optimalWidths && total > paint.width() && round < 6; ++round) {
+        const double size = m_d.bodyFont.pointSizeF();
+        if (size <= kSmallestPoints)
+            break;
+        m_d.bodyFont.setPointSizeF(std::max(kSmallestPoints, size * paint.width() / total * 0.98));
+        m_widths = measure(m_d.bodyFont);
+        total = sum(m_widths);
     }
-    double total = 0;
-    for (double w : m_widths)
-        total += w;
     if (total > paint.width() && total > 0)
         for (double& w : m_widths)
             w *= paint.width() / total;
+
+    QFont titleFont = m_d.bodyFont;
+    titleFont.setBold(true);
+    const MmMetrics body(m_d.bodyFont), titles(titleFont), heading(m_d.headingFont);
 
     m_rowHeight = body.lineHeight() + 1.0;
     m_titleHeight = titles.lineHeight() + 1.0;

@@ -15,6 +15,8 @@ private slots:
     void hiddenColumnsAreNotPrinted();
     void manyRowsBreakIntoPages();
     void optimalWidthsFollowTheText();
+    void shrinkToFitPrintsCellsWhole_data();
+    void shrinkToFitPrintsCellsWhole();
 
 private:
     QTemporaryDir m_dir;
@@ -95,6 +97,40 @@ void TestGridPrint::optimalWidthsFollowTheText() {
     GridPrintLayout wide(d);
     const double paper = 210 - 40;
     QVERIFY(std::abs(wide.columnWidths()[0] + wide.columnWidths()[1] - paper) < 0.01);
+}
+
+void TestGridPrint::shrinkToFitPrintsCellsWhole_data() {
+    QTest::addColumn<bool>("shrink");
+    QTest::newRow("narrowed: cells cut") << false;
+    QTest::newRow("shrunk: cells whole") << true;
+}
+
+// Ten columns of account numbers and names are much wider than a portrait page at 9 points.
+void TestGridPrint::shrinkToFitPrintsCellsWhole() {
+    QFETCH(bool, shrink);
+    GridPrintDescription d;
+    for (int c = 0; c < 10; ++c)
+        d.columns << GridPrintColumn{QStringLiteral("Колонка %1").arg(c), 100, Qt::AlignLeft};
+    d.rowCount = 3;
+    d.cellText = [](int row, int column) {
+        return QStringLiteral("%1ГРИГОРЬЕВ%2").arg(300000 + row).arg(column);
+    };
+    d.optimalWidths = true;
+    d.shrinkToFit = shrink;
+    GridPrintLayout layout(d);
+    const QString pdf = m_dir.filePath(QStringLiteral("wide%1.pdf").arg(shrink));
+    QString error;
+    QVERIFY2(PagePainter::writePdf(layout, pdf, &error), qPrintable(error));
+    const QString text = pdftools::text(pdf);
+    int whole = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 10; ++c)
+            whole += text.contains(QStringLiteral("%1ГРИГОРЬЕВ%2").arg(300000 + r).arg(c)) ? 1 : 0;
+    QVERIFY2(whole == (shrink ? 30 : 0), qPrintable(text));
+    double total = 0;
+    for (const double w : layout.columnWidths())
+        total += w;
+    QVERIFY(total <= 210 - 40 + 0.01);
 }
 
 QTEST_MAIN(TestGridPrint)

@@ -1,0 +1,292 @@
+// The backup and restore core against a real server: a register copied through a backup file,
+// failures that must keep what exists, refusals, and the choice of the dump tool.
+#include "backup/database_backup.h"
+#include "backup/database_restore.h"
+#include "backup/pg_tools.h"
+#include "tests/backup/backup_test_tools.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace backuptest;
+
+class TestBackupCore : public QObject {
+    Q_OBJECT
+private slots:
+    // A backup restored under a new name, then over an existing database that had changed since:
+    // the register comes back row for row, and the database it replaced is kept.
+    void backupRestoresTheRegister() {
+        testsupport::TestDatabase source;
+        auto src = source.connect();
+        fillRegister(*src);
+        const QStringList expected = registerRows(*src);
+        QCOMPARE(expected.size(), 8);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("копия базы.backup"));
+        backup::DatabaseBackup dump(source.settings(), file);
+        QStringList lines;
+        connect(&dump, &backup::ToolJob::line, this, [&lines](const QString& l) { lines << l; });
+        const backup::JobResult made = dump.runToEnd();
+        QVERIFY2(made.outcome == backup::Outcome::Succeeded, qPrintable(made.message));
+        QVERIFY(lines.filter(QStringLiteral("pg_dump: ")).size() > 5); // the verbose lines, one by one
+        QVERIFY(QFileInfo(file).size() > 0);
+        QCOMPARE(dump.fileSize(), QFileInfo(file).size());
+        QVERIFY(made.message.contains(backup::DatabaseBackup::sizeText(dump.fileSize())));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".part")));
+
+        const QString target = source.name() + QStringLiteral("_copy");
+        DatabasesToDrop cleanup({target});
+        backup::DatabaseRestore first(settingsFor(target), file);
+        const backup::JobResult restored = first.runToEnd();
+        QVERIFY2(restored.outcome == backup::Outcome::Succeeded, qPrintable(restored.message));
+        QVERIFY(!first.keptPrevious()); // there was no database of that name to keep
+        QCOMPARE(registerRows(*connectTo(target)), expected);
+
+        // Someone works on the copy (its keys go on from where the register's were); a second
+        // restore brings the backup back and keeps that work.
+        QStringList changed;
+        {
+            auto copy = connectTo(target);
+            const qint64 last =
+                src->read(QStringLiteral("select max(oplata_id) from korvel.oplata")).scalar().toLongLong();
+            const qint64 account = copy->read(QStringLiteral("select min(id_abonenta) from korvel.abonenti"))
+                                       .scalar()
+                                       .toLongLong();
+            QVERIFY(testsupport::Fixture(*copy).payment(account, QDate(2026, 3, 1), 5) > last);
+            copy->exec(QStringLiteral("update korvel.abonenti set summa = summa + 1"));
+            changed = registerRows(*copy);
+        }
+        const QDateTime stamp(QDate(2026, 12, 31), QTime(23, 59, 58));
+        backup::DatabaseRestore second(settingsFor(target), file);
+        second.setStamp(stamp);
+        const backup::JobResult again = second.runToEnd();
+        QVERIFY2(again.outcome == backup::Outcome::Succeeded, qPrintable(again.message));
+        QCOMPARE(second.previousName(), target + QStringLiteral("_before_20261231_235958"));
+        QVERIFY(again.message.contains(second.previousName()));
+        QCOMPARE(registerRows(*connectTo(target)), expected);
+        QCOMPARE(registerRows(*connectTo(second.previousName())), changed);
+        QCOMPARE(databasesLike(target),
+                 (QStringList{target, target + QStringLiteral("_before_20261231_235958")}));
+    }
+
+    // A dump that fails, or cannot start safely, leaves the earlier backup of that name (and
+    // any .part it did not make) byte for byte, and says what pg_dump said.
+    void failedBackupKeepsTheEarlierFile_data() {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("partExists");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no such database") << "korvel_no_such_db" << false << "korvel_no_such_db";
+        QTest::newRow("a .part is there already") << "" << true << ".part";
+    }
+    void failedBackupKeepsTheEarlierFile() {
+        QFETCH(QString, database);
+        QFETCH(bool, partExists);
+        QFETCH(QString, said);
+        testsupport::TestDatabase source;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        const QString part = file + QStringLiteral(".part");
+        writeFile(file, "the good backup of yesterday");
+        if (partExists)
+            writeFile(part, "someone's file");
+        backup::DatabaseBackup dump(settingsFor(database.isEmpty() ? source.name() : database), file);
+        const backup::JobResult r = dump.runToEnd();
+        QCOMPARE(r.outcome, backup::Outcome::Failed);
+        QVERIFY2(r.message.contains(said), qPrintable(r.message));
+        if (!partExists)
+            QVERIFY2(r.message.contains(QStringLiteral("\n\npg_dump: ")), qPrintable(r.message));
+        QCOMPARE(fileBytes(file), QByteArray("the good backup of yesterday"));
+        QCOMPARE(QFileInfo::exists(part), partExists);
+        if (partExists)
+            QCOMPARE(fileBytes(part), QByteArray("someone's file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), partExists ? 2 : 1);
+    }
+
+    // Cancel kills pg_dump and removes the .part it was writing; the earlier backup stays.
+    void cancelRemovesOnlyItsOwnPart() {
+        testsupport::TestDatabase source;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        writeFile(file, "earlier");
+        backup::DatabaseBackup dump(source.settings(), file);
+        dump.start();
+        QVERIFY(dump.isRunning());
+        dump.cancel();
+        QSignalSpy finished(&dump, &backup::ToolJob::finished);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(dump.result().outcome, backup::Outcome::Cancelled);
+        QCOMPARE(backup::resultCaption(dump.result().outcome), QStringLiteral("Внимание"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("my.backup")});
+        QCOMPARE(fileBytes(file), QByteArray("earlier"));
+    }
+
+    // The dump tool must not be older than the server; the one in the directories comes first.
+    void toolVersion_data() {
+        QTest::addColumn<QString>("answer"); // what the program prints for --version
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("older") << "pg_dump (PostgreSQL) 9.0.23" << false << "старше сервера PostgreSQL 15";
+        QTest::newRow("same major") << "pg_dump (PostgreSQL) 15.2 (Debian 15.2-1)" << true << "";
+        QTest::newRow("newer") << "pg_dump (PostgreSQL) 17.0" << true << "";
+        QTest::newRow("not pg_dump at all") << "Usage: something else" << false << "Не удалось узнать версию";
+    }
+    void toolVersion() {
+        QFETCH(QString, answer);
+        QFETCH(bool, usable);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("pg_dump")), "#!/bin/sh\necho '" + answer.toUtf8() + "'\n",
+                  true);
+        const backup::PgTool tool = backup::findTool(QStringLiteral("pg_dump"), 15, {dir.path()});
+        QCOMPARE(tool.program, dir.filePath(QStringLiteral("pg_dump")));
+        QCOMPARE(tool.ok(), usable);
+        QVERIFY2(tool.error.contains(said), qPrintable(tool.error));
+    }
+
+    // An old pg_dump is refused before anything is written.
+    void backupRefusesAnOldDumpTool() {
+        testsupport::TestDatabase source;
+        QTemporaryDir tools, out;
+        writeFile(tools.filePath(QStringLiteral("pg_dump")), "#!/bin/sh\necho 'pg_dump (PostgreSQL) 9.0.4'\n",
+                  true);
+        backup::DatabaseBackup dump(source.settings(), out.filePath(QStringLiteral("my.backup")));
+        dump.setToolDirectories({tools.path()});
+        const backup::JobResult r = dump.runToEnd();
+        QCOMPARE(r.outcome, backup::Outcome::Failed);
+        QVERIFY2(r.message.contains(QStringLiteral("версии 9 старше")), qPrintable(r.message));
+        QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // The password travels in the child's environment only, and a service the caller's
+    // environment names cannot redirect the programs.
+    void passwordOnlyInTheEnvironment() {
+        db::ConnectionSettings s;
+        s.host = QStringLiteral("db.example");
+        s.port = 5544;
+        s.user = QStringLiteral("kassa");
+        s.password = QStringLiteral("secret 'x'");
+        qputenv("PGSERVICE", "elsewhere");
+        const QProcessEnvironment env = backup::toolEnvironment(s, QStringLiteral("my"));
+        qunsetenv("PGSERVICE");
+        QCOMPARE(env.value(QStringLiteral("PGPASSWORD")), s.password);
+        QCOMPARE(env.value(QStringLiteral("PGHOST")), s.host);
+        QCOMPARE(env.value(QStringLiteral("PGPORT")), QStringLiteral("5544"));
+        QCOMPARE(env.value(QStringLiteral("PGUSER")), s.user);
+        QCOMPARE(env.value(QStringLiteral("PGDATABASE")), QStringLiteral("my"));
+        QVERIFY(!env.contains(QStringLiteral("PGSERVICE")));
+        QCOMPARE(backup::databaseArgument(QStringLiteral("a=b 'c'\\")),
+                 QStringLiteral("--dbname=dbname='a=b \\'c\\'\\\\'"));
+    }
+
+    // While anyone is connected to the target the restore is refused, naming how many, and
+    // nothing is made.
+    void restoreRefusedWhileOthersAreConnected() {
+        testsupport::TestDatabase source;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+                 backup::Outcome::Succeeded);
+        testsupport::TestDatabase target;
+        DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
+        auto first = target.connect();
+        auto second = target.connect();
+        first->exec(QStringLiteral("insert into korvel.gorod(city) values ('ЗДЕСЬ')"));
+        const QStringList before = registerRows(*first);
+
+        backup::DatabaseRestore restore(target.settings(), file);
+        const backup::JobResult r = restore.runToEnd();
+        QCOMPARE(r.outcome, backup::Outcome::Failed);
+        QVERIFY2(r.message.contains(QStringLiteral("подключено других сеансов: 2")), qPrintable(r.message));
+        QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
+        QCOMPARE(registerRows(*first), before);
+    }
+
+    // Someone connects while pg_restore runs: the server refuses the renames, both databases stay
+    // whole, and the message names the restored copy.
+    void connectionDuringRestoreKeepsBoth() {
+        testsupport::TestDatabase source;
+        auto src = source.connect();
+        fillRegister(*src);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+                 backup::Outcome::Succeeded);
+        testsupport::TestDatabase target;
+        DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
+
+        backup::DatabaseRestore restore(target.settings(), file);
+        std::unique_ptr<db::Session> late;
+        connect(&restore, &backup::ToolJob::line, this, [&](const QString& text) {
+            if (!late && text.startsWith(QStringLiteral("Восстановление в новую базу")))
+                late = target.connect();
+        });
+        const backup::JobResult r = restore.runToEnd();
+        QVERIFY(late);
+        QCOMPARE(r.outcome, backup::Outcome::Failed);
+        QVERIFY2(r.message.contains(restore.restoredName()), qPrintable(r.message));
+        QVERIFY(r.message.contains(QStringLiteral("подключились другие сеансы")));
+        QCOMPARE(databasesLike(target.name()), (QStringList{target.name(), restore.restoredName()}));
+        QVERIFY(registerRows(*late).isEmpty()); // the target as it was: an empty register
+        QCOMPARE(registerRows(*connectTo(restore.restoredName())), registerRows(*src));
+    }
+
+    // pg_restore fails half-way (an owner the server no longer has): the new database it was
+    // filling is dropped and the target is untouched.
+    void failedRestoreDropsOnlyItsNewDatabase() {
+        testsupport::TestDatabase source;
+        const QString role = source.name() + QStringLiteral("_owner");
+        auto admin = maintenance();
+        admin->exec(QStringLiteral("CREATE ROLE %1").arg(backup::quoteIdentifier(role)));
+        auto src = source.connect();
+        src->exec(QStringLiteral("create table korvel.zz_owned(x int)"));
+        src->exec(
+            QStringLiteral("alter table korvel.zz_owned owner to %1").arg(backup::quoteIdentifier(role)));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        const backup::JobResult made = backup::DatabaseBackup(source.settings(), file).runToEnd();
+        src->exec(QStringLiteral("drop table korvel.zz_owned"));
+        admin->exec(QStringLiteral("DROP ROLE %1").arg(backup::quoteIdentifier(role)));
+        QCOMPARE(made.outcome, backup::Outcome::Succeeded);
+
+        testsupport::TestDatabase target;
+        DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
+        target.connect()->exec(QStringLiteral("insert into korvel.gorod(city) values ('ЗДЕСЬ')"));
+        backup::DatabaseRestore restore(target.settings(), file);
+        const backup::JobResult r = restore.runToEnd();
+        QCOMPARE(r.outcome, backup::Outcome::Failed);
+        // pg_restore's last lines, in the locale's language, end with the refused owner.
+        QVERIFY2(r.message.contains(QStringLiteral("\n\npg_restore: ")), qPrintable(r.message));
+        QVERIFY2(r.message.contains(role), qPrintable(r.message));
+        QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
+        QCOMPARE(target.connect()->read(QStringLiteral("select city from korvel.gorod")).scalar().toString(),
+                 QStringLiteral("ЗДЕСЬ"));
+    }
+
+    // A file that is no backup is refused by the check, before any database is made.
+    void restoreChecksTheFile_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("said");
+        QTest::newRow("not a backup") << QByteArray("CLS\r\nECHO OFF\r\n") << "не является резервной копией";
+        QTest::newRow("no file") << QByteArray() << "не найден";
+    }
+    void restoreChecksTheFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        testsupport::TestDatabase target;
+        DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.backup"));
+        if (!content.isEmpty())
+            writeFile(file, content);
+        const backup::JobResult r = backup::DatabaseRestore(target.settings(), file).runToEnd();
+        QCOMPARE(r.outcome, backup::Outcome::Failed);
+        QVERIFY2(r.message.contains(said), qPrintable(r.message));
+        QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupCore)
+#include "test_backup_core.moc"

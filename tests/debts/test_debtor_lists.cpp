@@ -1,0 +1,293 @@
+// The debtors list statements, the typed minimum debt, the debt status statement, the debt
+// notices and korvelctl debtors / paid-up-to over a small register.
+#include "debts/debt_statements.h"
+#include "debts/debtor_list.h"
+#include "debts/paid_up_to.h"
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "printing/notice_print.h"
+#include "tests/debts/debtor_register.h"
+#include "tests/platform/report/pdf_tools.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using debts::DebtorQuery;
+using debts::DebtorStatements;
+using model::ChargingMode;
+using model::Money;
+using namespace debtortest;
+
+Q_DECLARE_METATYPE(ChargingMode)
+Q_DECLARE_METATYPE(DebtorQuery)
+
+namespace {
+
+Money rub(const char* text) {
+    return *Money::parse(QString::fromUtf8(text));
+}
+
+QList<qint64> accountsOf(const db::Result& rows) {
+    QList<qint64> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.value(r, QStringLiteral("id_abonenta")).toLongLong();
+    return out;
+}
+
+struct Run {
+    int status;
+    QString out, err;
+};
+
+Run korvelctl(const QStringList& args) {
+    QProcess p;
+    // The tool counts debts to the same day as the tests.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGOPTIONS"),
+               QStringLiteral("-c korvel.today=") + kToday.toString(Qt::ISODate));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KORVELCTL_PATH), args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+}
+
+} // namespace
+
+class TestDebtorLists : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+    Register m_register{};
+
+private slots:
+    void initTestCase() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_session = m_db->connect();
+        model::Clock::pinServerDate(*m_session, kToday);
+        m_register = fillRegister(*m_session);
+    }
+
+    // Each list as the window's choices run it: who is listed, how many, and their total to the
+    // kopeck. The opening list is of the current debt: A (nothing brought forward) is there, B
+    // (brought forward, paid since) is not.
+    void lists_data() {
+        QTest::addColumn<DebtorQuery>("query");
+        QTest::addColumn<QList<qint64>>("accounts");
+        QTest::addColumn<Money>("total");
+        QTest::newRow("opening: everybody who owes")
+            << DebtorQuery{DebtorStatements::owing(), {}} << QList<qint64>{kA, kC, kD, kE} << rub("1008,12");
+        QTest::newRow("city by name") << DebtorQuery{DebtorStatements::ofCity(), {{"city", "МОСКВА"}}}
+                                      << QList<qint64>{kA, kC} << rub("1005,11");
+        QTest::newRow("every street of the name")
+            << DebtorQuery{DebtorStatements::ofStreet(), {{"street", "ЛЕНИНА"}}} << QList<qint64>{kA, kD, kE}
+            << rub("903,01");
+        QTest::newRow("entrance") << DebtorQuery{DebtorStatements::ofEntrance(), {{"id_podezd", 0}}}
+                                  << QList<qint64>{kA} << rub("900");
+        QTest::newRow("minimum 500") << DebtorStatements::aboveMinimum(rub("500")) << QList<qint64>{kA}
+                                     << rub("900");
+        QTest::newRow("minimum 1,50 is not more than 1,50")
+            << DebtorStatements::aboveMinimum(rub("1,5")) << QList<qint64>{kA, kC, kE} << rub("1006,62");
+        QTest::newRow("minimum and city for the command line")
+            << DebtorStatements::filtered(rub("1,5"), QStringLiteral("ТВЕРЬ")) << QList<qint64>{kE}
+            << rub("1,51");
+        QTest::newRow("negative minimum lists the credit too")
+            << DebtorStatements::aboveMinimum(rub("-100,01")) << QList<qint64>{kA, kB, kC, kD, kE, kF}
+            << rub("908,12");
+    }
+    void lists() {
+        QFETCH(DebtorQuery, query);
+        QFETCH(QList<qint64>, accounts);
+        QFETCH(Money, total);
+        if (query.params.contains(QStringLiteral("id_podezd")))
+            query.params[QStringLiteral("id_podezd")] = m_register.entranceA;
+        const debts::DebtorList list = debts::readDebtors(*m_session, query);
+        QCOMPARE(accountsOf(list.rows), accounts);
+        QCOMPARE(list.count, int(accounts.size()));
+        QCOMPARE(list.total, total);
+        // Every row carries the paid total and the barcode's amount field.
+        for (int r = 0; r < list.count; ++r)
+            QCOMPARE(Money::fromDouble(list.rows.value(r, QStringLiteral("xxxx")).toDouble()),
+                     Money::fromDouble(list.rows.value(r, QStringLiteral("xxx")).toDouble()) +
+                         rub("1000000000"));
+    }
+
+    // The minimum debt as typed: a number (comma or point) is bound, anything else is refused
+    // before any statement runs.
+    void typedMinimum_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<Money>("minimum");
+        QTest::newRow("0") << "0" << true << rub("0");
+        QTest::newRow("1,5") << "1,5" << true << rub("1,50");
+        QTest::newRow("1.5") << "1.5" << true << rub("1,50");
+        QTest::newRow("x") << "x" << false << Money();
+        QTest::newRow("empty") << "" << false << Money();
+        QTest::newRow("blanks") << "  " << false << Money();
+        QTest::newRow("two commas") << "1,2,3" << false << Money();
+        QTest::newRow("a quote that used to end the literal") << "0' or '1'='1" << false << Money();
+    }
+    void typedMinimum() {
+        QFETCH(QString, typed);
+        QFETCH(bool, read);
+        QFETCH(Money, minimum);
+        const auto m = debts::parseMinimumDebt(typed);
+        QCOMPARE(m.has_value(), read);
+        if (read) {
+            QCOMPARE(*m, minimum);
+            // The statement's text is the same whatever the minimum: the value is bound.
+            const DebtorQuery q = DebtorStatements::aboveMinimum(*m);
+            QCOMPARE(q.sql, DebtorStatements::aboveMinimum(Money()).sql);
+            QCOMPARE(*Money::parse(q.params.value(QStringLiteral("min_debt")).toString()), minimum);
+        }
+    }
+
+    // The status statement of each charging mode: in arrears the N months just past are not yet
+    // debt; the fee is one month's, after the benefit.
+    void debtStatus_data() {
+        QTest::addColumn<qint64>("account");
+        QTest::addColumn<ChargingMode>("mode");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<Money>("fee");
+        QTest::addColumn<Money>("debt");
+        QTest::addColumn<QDate>("paidUpTo");
+        QTest::newRow("A in advance")
+            << kA << ChargingMode::InAdvance << 1 << rub("300") << rub("900") << QDate(2016, 8, 15);
+        QTest::newRow("A in arrears, 1 month")
+            << kA << ChargingMode::InArrears << 1 << rub("300") << rub("600") << QDate(2016, 9, 15);
+        QTest::newRow("A in arrears, 3 months")
+            << kA << ChargingMode::InArrears << 3 << rub("300") << rub("0") << kToday;
+        QTest::newRow("A in arrears, 12 months")
+            << kA << ChargingMode::InArrears << 12 << rub("300") << rub("-2700") << QDate(2017, 8, 15);
+        QTest::newRow("B paid ahead")
+            << kB << ChargingMode::InAdvance << 6 << rub("300") << rub("-100") << kToday;
+        QTest::newRow("C with half off")
+            << kC << ChargingMode::InAdvance << 1 << rub("35,04") << rub("105,11") << QDate(2016, 8, 15);
+    }
+    void debtStatus() {
+        QFETCH(qint64, account);
+        QFETCH(ChargingMode, mode);
+        QFETCH(int, months);
+        QFETCH(Money, fee);
+        QFETCH(Money, debt);
+        QFETCH(QDate, paidUpTo);
+        const auto status = debts::readDebtStatus(*m_session, account, mode, months);
+        QVERIFY(status);
+        QCOMPARE(status->fee, fee);
+        QCOMPARE(status->debt, debt);
+        QCOMPARE(status->paidUpTo(kToday).date, paidUpTo);
+        QVERIFY(!debts::readDebtStatus(*m_session, 999, mode, months));
+    }
+
+    // Debt notices over the list as it is shown (sorted by the debt, largest first), kept when
+    // the list is closed afterwards; their number, total and text.
+    void debtNotices() {
+        db::DataSet list(*m_session, DebtorStatements::owing());
+        list.open();
+        list.setSortText(QStringLiteral("xxx DESC"));
+        const QString path = printing::debtNoticeTemplatePath(QCoreApplication::applicationDirPath() +
+                                                              QStringLiteral("/report"));
+        const printing::NoticePrint print = printing::prepareDebtNotices(*m_session, list, path);
+        QVERIFY2(print.ok(), qPrintable(print.error));
+        QCOMPARE(print.count, 4);
+        QCOMPARE(print.total, rub("1008,12"));
+        QCOMPARE(print.period, QStringLiteral(" "));
+        QVERIFY(print.warnings.isEmpty());
+        list.close();
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));
+        QVERIFY2(print.report->exportPdf(pdf), qPrintable(print.report->errorText()));
+        const QString text = pdftools::text(pdf);
+        const int a = text.indexOf(QString::number(kA)), c = text.indexOf(QString::number(kC)),
+                  e = text.indexOf(QString::number(kE)), d = text.indexOf(QString::number(kD));
+        QVERIFY2(a >= 0 && c > a && e > c && d > e, qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("900,00")));
+        QVERIFY(text.contains(QStringLiteral("105,11")));
+        QVERIFY(!text.contains(QString::number(kB)));
+    }
+
+    void debtNoticeFailures() {
+        db::DataSet list(*m_session, DebtorStatements::owing());
+        list.open();
+        const printing::NoticePrint missing =
+            printing::prepareDebtNotices(*m_session, list, QStringLiteral("/nonexistent/Квитанция_долг.fr3"));
+        QVERIFY(!missing.ok());
+        QVERIFY(missing.error.contains(QStringLiteral("/nonexistent/Квитанция_долг.fr3")));
+        QVERIFY(!missing.report);
+    }
+
+    void korvelctlDebtors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("summary"); // the last line, or part of the error
+        QTest::addColumn<QList<qint64>>("accounts");
+        QTest::newRow("everybody who owes")
+            << QStringList{} << 0 << "4 debtor(s), total 1008,12" << QList<qint64>{kA, kC, kD, kE};
+        QTest::newRow("minimum with a comma") << QStringList{"--min-debt", "1,5"} << 0
+                                              << "3 debtor(s), total 1006,62" << QList<qint64>{kA, kC, kE};
+        QTest::newRow("city") << QStringList{"--city", "TVER"} << 0 << "2 debtor(s), total 3,01"
+                              << QList<qint64>{kD, kE};
+        QTest::newRow("minimum not a number")
+            << QStringList{"--min-debt", "x"} << 2 << "--min-debt" << QList<qint64>{};
+        QTest::newRow("unknown city")
+            << QStringList{"--city", "999999"} << 1 << "Город 999999 не найден" << QList<qint64>{};
+    }
+    void korvelctlDebtors() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, summary);
+        QFETCH(QList<qint64>, accounts);
+        args.replaceInStrings(QStringLiteral("TVER"), QString::number(m_register.tver));
+        const Run r = korvelctl(QStringList{"debtors", "--database", m_db->name()} + args);
+        QCOMPARE(r.status, status);
+        if (status != 0) {
+            QVERIFY2(r.err.contains(summary), qPrintable(r.err));
+            return;
+        }
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.last(), summary);
+        QList<qint64> listed;
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            listed << lines[i].section(QLatin1Char('\t'), 0, 0).toLongLong();
+        QCOMPARE(listed, accounts);
+        if (accounts.contains(kC))
+            QVERIFY(
+                r.out.contains(QStringLiteral("%1\tВАСИЛЬЕВ В.В.\tМОСКВА, МИРА, 7, кв. 1\t105,11").arg(kC)));
+    }
+
+    void korvelctlPaidUpTo_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("owes, in arrears by default")
+            << QStringList{"--account", QString::number(kA)} << 0
+            << "АНДРЕЕВ А.А.\nДолг: 600,00\nАбон плата: 300,00\nДата начала начислений: 15.08.2016\n"
+               "Оплачено по: 15/09/2016\nАбонент является должником";
+        QTest::newRow("in advance, 3 months")
+            << QStringList{"--account", QString::number(kA), "--advance", "--months", "3"} << 0
+            << "АНДРЕЕВ А.А.\nДолг: 900,00\nАбон плата: 300,00\nДата начала начислений: 15.08.2016\n"
+               "Оплачено по: 15/08/2016\nАбонент является должником";
+        QTest::newRow("unknown account")
+            << QStringList{"--account", "999"} << 1 << "Лицевой счет 999 не зарегистрирован";
+        QTest::newRow("bad months") << QStringList{"--account", "1", "--months", "2"} << 2 << "--months";
+    }
+    void korvelctlPaidUpTo() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        const Run r = korvelctl(QStringList{"paid-up-to", "--database", m_db->name()} + args);
+        QCOMPARE(r.status, status);
+        if (status == 0)
+            QCOMPARE(r.out, out);
+        else
+            QVERIFY2(r.err.contains(out), qPrintable(r.err));
+    }
+};
+
+QTEST_MAIN(TestDebtorLists)
+#include "test_debtor_lists.moc"

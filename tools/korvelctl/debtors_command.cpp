@@ -1,0 +1,114 @@
+// korvelctl debtors and korvelctl paid-up-to: the debtors list with its total, and one
+// subscriber's debt status, as the workstation's windows show them.
+#include "tools/korvelctl/commands.h"
+
+#include "debts/debtor_list.h"
+#include "debts/paid_up_to.h"
+#include "model/clock.h"
+#include "platform/db/session.h"
+
+#include <QTextStream>
+
+namespace korvelctl {
+
+namespace {
+
+db::ConnectionSettings connectionFor(const ArgumentReader& a) {
+    db::ConnectionSettings settings;
+    settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
+    return settings;
+}
+
+QString text(const db::Result& rows, int row, const char* column) {
+    return rows.value(row, QString::fromLatin1(column)).toString();
+}
+
+} // namespace
+
+int runDebtors(const QStringList& args) {
+    const QString minDebt = QStringLiteral("--min-debt"), city = QStringLiteral("--city");
+    const ArgumentReader a(args, {minDebt, city}, {});
+    if (!a.ok())
+        return usageError(a.error());
+    std::optional<model::Money> minimum;
+    if (!a.values(minDebt).isEmpty()) {
+        minimum = debts::parseMinimumDebt(a.value(minDebt));
+        if (!minimum)
+            return usageError(QStringLiteral("--min-debt expects an amount such as 500 or 1,5, not \"%1\"")
+                                  .arg(a.value(minDebt)));
+    }
+    qint64 cityId = 0;
+    if (!a.values(city).isEmpty()) {
+        bool ok = false;
+        cityId = a.value(city).toLongLong(&ok);
+        if (!ok || cityId <= 0)
+            return usageError(QStringLiteral("--city expects a city id, not \"%1\"").arg(a.value(city)));
+    }
+
+    db::Session session(connectionFor(a));
+    session.open();
+    std::optional<QString> cityName;
+    if (cityId > 0) {
+        // The window narrows by the city's name; so does the command.
+        const db::Result r =
+            session.read(debts::DebtorStatements::kCityName, {{QStringLiteral("id_gorod"), cityId}});
+        if (r.rowCount() == 0)
+            return failure(QStringLiteral("Город %1 не найден").arg(cityId));
+        cityName = r.value(0, 0).toString();
+    }
+    const debts::DebtorList list =
+        debts::readDebtors(session, debts::DebtorStatements::filtered(minimum, cityName));
+    QTextStream out(stdout);
+    for (int r = 0; r < list.count; ++r) {
+        const auto debt = model::Money::parse(text(list.rows, r, "xxx"));
+        QStringList address{text(list.rows, r, "city"), text(list.rows, r, "street"),
+                            text(list.rows, r, "n_dom_s_literoy")};
+        if (!text(list.rows, r, "korpus").isEmpty())
+            address << QStringLiteral("корп. ") + text(list.rows, r, "korpus");
+        address << QStringLiteral("кв. ") + text(list.rows, r, "nlk");
+        out << text(list.rows, r, "id_abonenta") << '\t' << text(list.rows, r, "fio") << '\t'
+            << address.join(QStringLiteral(", ")) << '\t' << (debt ? debt->toString() : QString()) << '\n';
+    }
+    out << list.count << " debtor(s), total " << list.total.toString() << '\n';
+    return 0;
+}
+
+int runPaidUpTo(const QStringList& args) {
+    const QString account = QStringLiteral("--account");
+    const ArgumentReader a(args, {account, QStringLiteral("--months")},
+                           {QStringLiteral("--advance"), QStringLiteral("--arrears")});
+    if (!a.ok())
+        return usageError(a.error());
+    bool ok = false;
+    const qint64 id = a.value(account).toLongLong(&ok);
+    if (!ok || id <= 0)
+        return usageError(QStringLiteral("paid-up-to needs --account N"));
+    const QString months = a.value(QStringLiteral("--months"), QStringLiteral("1"));
+    if (!QStringList{"1", "3", "6", "12"}.contains(months))
+        return usageError(QStringLiteral("--months must be 1, 3, 6 or 12, not \"%1\"").arg(months));
+    if (a.flag(QStringLiteral("--advance")) && a.flag(QStringLiteral("--arrears")))
+        return usageError(QStringLiteral("--advance and --arrears exclude each other"));
+    // The workstation charges in arrears unless told otherwise.
+    const model::ChargingMode mode =
+        a.flag(QStringLiteral("--advance")) ? model::ChargingMode::InAdvance : model::ChargingMode::InArrears;
+
+    db::Session session(connectionFor(a));
+    session.open();
+    const auto status = debts::readDebtStatus(session, id, mode, months.toInt());
+    if (!status)
+        return failure(QStringLiteral("Лицевой счет %1 не зарегистрирован").arg(id));
+    // The day the server counted the debt to.
+    const debts::PaidUpTo paid = status->paidUpTo(model::Clock::serverToday(session));
+    QTextStream out(stdout);
+    out << status->fio << '\n'
+        << "Долг: " << status->debt.toString() << '\n'
+        << "Абон плата: " << status->fee.toString() << '\n'
+        << "Дата начала начислений: " << status->chargingStart.toString(QStringLiteral("dd.MM.yyyy")) << '\n'
+        << "Оплачено по: " << paid.date.toString(QStringLiteral("dd/MM/yyyy")) << '\n';
+    const QString notice = debts::paidUpToMessage(paid.notice);
+    if (!notice.isEmpty())
+        out << notice << '\n';
+    return 0;
+}
+
+} // namespace korvelctl
