@@ -11,6 +11,7 @@
 #include "directories/install_windows.h"
 #include "export/install_export_windows.h"
 #include "model/clock.h"
+#include "lists/install_list_windows.h"
 #include "payments/install_payment_windows.h"
 #include "printing/windows/install_notice_windows.h"
 #include "requests/install_request_windows.h"
@@ -47,6 +48,7 @@ void installWindows(const shell::ShellContext& context) {
     };
     notices.openPrintSettings = [settings] { settings->openOnPage(SettingsDialog::Page::Printing); };
     printing::installNoticeWindows(context, notices);
+    lists::installListWindows(context);
 }
 
 } // namespace app

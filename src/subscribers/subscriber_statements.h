@@ -33,7 +33,9 @@ inline const QString kSubscriberInsertWithAccount = QStringLiteral(
 // A change of an existing subscriber. The money columns are not here: each is written by its own
 // statement, only when the operator changed it (see SubscriberStore). The days of a finished
 // disconnection are added here, from the stored row: the right-hand side of an update reads the
-// row as it was, so a disconnection ended by this change is counted exactly once.
+// row as it was, so a disconnection ended by this change is counted exactly once. Only its days
+// within the current charging period are added (since the later of data_otkl and data_zakld):
+// the days before a period was closed are inside the debt it fixed.
 inline const QString kSubscriberModify = QStringLiteral(
     "update korvel.abonenti set id_podezd = :id_podezd, fio = :fio, n_kvartiri = :n_kvartiri, n_phone = "
     ":n_phone, "
@@ -41,7 +43,7 @@ inline const QString kSubscriberModify = QStringLiteral(
     ":data_vidachi, id_tarifa = :id_tarifa, id_lgoti = :id_lgoti, otkl = :otkl, data_otkl = :data_otkl, "
     "prichina = "
     ":prichina, data_zakld = :data_zakld, d_otkl = coalesce(:d_otkl, 0) + case when otkl and not :otkl then "
-    "korvel.dni_otkl(otkl, data_otkl) else 0 end, n_kvartiri_liter = :n_kvartiri_liter, e_mail = :e_mail, "
+    "korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) else 0 end, n_kvartiri_liter = :n_kvartiri_liter, e_mail = :e_mail, "
     "data_rassilki = :data_rassilki where id_abonenta = :id_abonenta");
 // The money columns as stored now, locked until the change is written.
 inline const QString kSubscriberMoneyForUpdate = QStringLiteral(

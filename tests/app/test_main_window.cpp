@@ -394,13 +394,15 @@ private slots:
 
     void commandsWithoutWindowsAreDisabled() {
         Shell shell(*m_db, m_dir->path());
-        QVERIFY(!shell.find<QAction>("N32")->isEnabled()); // the disconnected apartments: no window yet
+        QVERIFY(!shell.find<QAction>("N29")->isEnabled()); // the calendar: no window yet
+        QVERIFY(!shell.find<QWidget>("BitBtn16")->isEnabled());
+        QVERIFY(shell.find<QAction>("N32")->isEnabled()); // the disconnected apartments have theirs
         QVERIFY(shell.find<QAction>("N27")->isEnabled());  // the windows that exist open
         QVERIFY(shell.find<QAction>("N78")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn6")->isEnabled());
         QVERIFY(shell.find<QAction>("N22")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn12")->isEnabled());
-        QVERIFY(!shell.find<QWidget>("BitBtn15")->isEnabled());
+        QVERIFY(shell.find<QWidget>("BitBtn15")->isEnabled());
         QVERIFY(shell.find<QAction>("N10")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn2")->isEnabled());
         QCOMPARE(shown(shell.find<QAction>("N16")), QStringLiteral("Редактировать выбранного абонента "));

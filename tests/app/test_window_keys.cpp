@@ -130,6 +130,9 @@ QMap<QString, Opener> openers() {
         {QStringLiteral("months of notices"), CommandId::PrintMonths},
         {QStringLiteral("debtors"), CommandId::Debtors},
         {QStringLiteral("debt status"), CommandId::DebtHistory},
+        {QStringLiteral("disconnected apartments"), CommandId::Disconnected},
+        {QStringLiteral("subscriber list"), CommandId::SubscriberList},
+        {QStringLiteral("tariff change"), CommandId::TariffChange},
     };
     for (const auto& [name, id] : commands)
         o.insert(name, [id](Shell& s, ui::ScriptedDialogs& d) {

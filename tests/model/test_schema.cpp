@@ -296,7 +296,7 @@ private slots:
         const qint64 account = fx.subscriber(sub);
         fx.payment(account, QDate(2024, 2, 29), 250.5);
 
-        QCOMPARE(model::SchemaInstaller(*s).upgrade(), QStringList{"002_dates_and_periods.sql"});
+        QCOMPARE(model::SchemaInstaller(*s).upgrade(2), QStringList{"002_dates_and_periods.sql"});
         QCOMPARE(model::SchemaInstaller(*s).currentVersion(), 2);
         const db::Result r = s->exec(
             "select znachl, d_otkl, summa, n_dom_s_literoy from korvel.d_abonenta where id_abonenta = :a",

@@ -144,6 +144,7 @@ private slots:
     // Ending a disconnection adds its days once, whatever is stored afterwards.
     void disconnectionDaysCountedOnce() {
         Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+        s.chargeStart = QDate::currentDate().addMonths(-1); // charged since before the disconnection
         s.disconnected = true;
         s.disconnectedOn = QDate::currentDate().addDays(-10);
         s.earlierDisconnectedDays = 5;

@@ -338,8 +338,9 @@ private slots:
     // Untick, tick, untick with the mouse: the days of the disconnection are added once, and its
     // row of the scratch table is renewed when the window closes.
     void disconnectionSequenceCountedOnce() {
-        h->session().exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5 "
-                          "where id_abonenta = :a",
+        // Charged since before the disconnection began, so that all its days fall in the period.
+        h->session().exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5, "
+                          "data_zakld = current_date - 40 where id_abonenta = :a",
                           {{"a", petrov}});
         h->session().exec("insert into korvel.otkl values (:a, 10)", {{"a", petrov}});
         QDialog* w = h->run(CommandId::EditSubscriber);

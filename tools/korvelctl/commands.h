@@ -50,5 +50,6 @@ int runDebtors(const QStringList& args);
 int runPaidUpTo(const QStringList& args);
 int runBackup(const QStringList& args);
 int runRestore(const QStringList& args);
+int runTariffChange(const QStringList& args);
 
 } // namespace korvelctl

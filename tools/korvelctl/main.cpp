@@ -38,6 +38,9 @@ const Command kCommands[] = {
     {"backup", korvelctl::runBackup, "FILE: a backup of the database with pg_dump (custom format)"},
     {"restore", korvelctl::runRestore,
      "FILE: restore the database from a backup, keeping the current one as NAME_before_<date>"},
+    {"tariff-change", korvelctl::runTariffChange,
+     "--tariff ID --value AMOUNT [--description TEXT] [--paid-ahead]: close the periods of the tariff's "
+     "subscribers and store its new value"},
 };
 
 int usage() {

@@ -93,6 +93,7 @@ bool Workstation::showEntrancesDueBefore(const QDate& date) {
 }
 
 void Workstation::rebuildChargeStatements() {
+    showSubscribersOfEntrance(); // the statement below follows the entrance list
     const int months = m_settings.monthsPerNotice();
     m_subscribers->close();
     m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), months));
@@ -114,6 +115,20 @@ QList<qint64> Workstation::selectedSubscribers() const {
 void Workstation::clearSubscriberSelection() {
     if (m_clearSelection)
         m_clearSelection();
+}
+
+void Workstation::showAllSubscribers(qint64 account) {
+    m_subscribers->reopen(sql::kAllSubscribers, nullptr, {});
+    m_allSubscribers = true;
+    m_subscribers->locate(QStringLiteral("id_abonenta"), account);
+}
+
+void Workstation::showSubscribersOfEntrance() {
+    if (!m_allSubscribers)
+        return;
+    m_subscribers->reopen(model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()),
+                          m_entrances.get(), {QStringLiteral("id_podezd")});
+    m_allSubscribers = false;
 }
 
 model::ChargingMode Workstation::chargingMode() const {

@@ -66,6 +66,15 @@ public:
     // Every entrance of every city whose last charge date lies before the date (read anew each time).
     bool showEntrancesDueBefore(const QDate& date);
 
+    // The subscriber list shows every subscriber of the register, positioned on the account, so
+    // that the subscriber window's edit mode opens on a subscriber chosen in another list. Stays
+    // so until showSubscribersOfEntrance(). Throws db::Error and keeps the list then.
+    void showAllSubscribers(qint64 account);
+    bool allSubscribersShown() const { return m_allSubscribers; }
+    // Back to the current entrance's subscribers under the charge statement of the settings.
+    // Throws db::Error.
+    void showSubscribersOfEntrance();
+
     // Gives the subscriber list and the whole register the charge statements of the current
     // settings and reopens them. The subscriber list stays on the same entrance.
     void rebuildChargeStatements();
@@ -151,6 +160,7 @@ private:
     bool m_printBlankNotices = false;
     std::function<QList<qint64>()> m_readSelection;
     std::function<void()> m_clearSelection;
+    bool m_allSubscribers = false;
 };
 
 } // namespace app

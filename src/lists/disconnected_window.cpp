@@ -1,0 +1,107 @@
+// The disconnected apartments TForm14.
+#include "lists/disconnected_window.h"
+
+#include "lists/list_filter.h"
+#include "lists/list_statements.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/key_filter.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lists {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {}) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+} // namespace
+
+TForm14::TForm14(const shell::ShellContext& context)
+    : ListWindow(context, {QStringLiteral("TForm14"), QStringLiteral("Отключенные квартиры"), 14,
+                           QStringLiteral("DBGridEh1"), shell::GridColumns::disconnected(),
+                           QStringLiteral("Label6")}) {
+    resize(741, 386);
+    ui::DbGrid* list = grid();
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* edit = new QAction(QStringLiteral("Редактировать выбранного абонента"), list);
+    edit->setObjectName(QStringLiteral("N1"));
+    list->addAction(edit);
+
+    m_overpayment = new QLineEdit(QStringLiteral("0"), this);
+    m_overpayment->setObjectName(QStringLiteral("Edit1"));
+    // Digits, a leading minus sign and a decimal comma; Backspace and the editing keys pass.
+    ui::KeyFilter::install(m_overpayment, ui::KeyFilter::Keys::DigitsCommaMinus);
+    QPushButton* ok = button(this, QStringLiteral("BitBtn2"), QStringLiteral("ОК"));
+    QPushButton* resetButton = button(this, QStringLiteral("BitBtn3"), QStringLiteral("Сброс"));
+    QPushButton* printButton = button(this, QStringLiteral("BitBtn1"), QStringLiteral("Печать"),
+                                      QStringLiteral("Нажмите для печати списка отключенных квартир"));
+
+    auto* countRow = new QHBoxLayout;
+    auto* countCaption = new QLabel(QStringLiteral("Количество абонентов"), this);
+    countCaption->setObjectName(QStringLiteral("Label5"));
+    countRow->addWidget(countCaption);
+    countRow->addWidget(countLabel());
+    countRow->addStretch(1);
+    auto* filterRow = new QHBoxLayout;
+    auto* filterCaption = new QLabel(QStringLiteral("Выбрать абонентов с переплатой больше"), this);
+    filterCaption->setObjectName(QStringLiteral("Label1"));
+    auto* roubles = new QLabel(QStringLiteral("руб."), this);
+    roubles->setObjectName(QStringLiteral("Label2"));
+    filterRow->addWidget(filterCaption);
+    filterRow->addWidget(m_overpayment);
+    filterRow->addWidget(roubles);
+    filterRow->addWidget(ok);
+    filterRow->addWidget(resetButton);
+    filterRow->addStretch(1);
+    filterRow->addWidget(printButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list, 1);
+    layout->addLayout(countRow);
+    layout->addLayout(filterRow);
+    setDefaultButton(ok);
+
+    connect(ok, &QPushButton::clicked, this, &TForm14::applyFilter);
+    connect(resetButton, &QPushButton::clicked, this, &TForm14::reset);
+    connect(printButton, &QPushButton::clicked, this, &TForm14::print);
+    connect(edit, &QAction::triggered, this, &TForm14::editCurrentSubscriber);
+}
+
+QString TForm14::firstStatement() const {
+    return DisconnectedStatements::kAll;
+}
+
+void TForm14::applyFilter() {
+    const std::optional<QString> value = filterNumber(m_overpayment->text());
+    if (!value) {
+        refuseFilterValue();
+        return;
+    }
+    ui::guarded(dialogs(), [&] {
+        switchList(DisconnectedStatements::kOverpaymentAtLeast, {{QStringLiteral("pereplata"), *value}});
+    });
+}
+
+void TForm14::reset() {
+    ui::guarded(dialogs(), [this] { switchList(DisconnectedStatements::kAll); });
+}
+
+void TForm14::print() {
+    printGrid(kPrintHeading + QStringLiteral("\n\n"), QFont(QStringLiteral("Tahoma"), 12, QFont::Bold),
+              QFont(QStringLiteral("Times New Roman"), 9), 0.7874 * 25.4);
+}
+
+} // namespace lists

@@ -1,0 +1,28 @@
+// The disconnected apartments TForm14 "Отключенные квартиры": list, overpayment filter, printing, editing.
+#pragma once
+
+#include "lists/list_window.h"
+
+class QLineEdit;
+
+namespace lists {
+
+class TForm14 : public ListWindow {
+    Q_OBJECT
+public:
+    explicit TForm14(const shell::ShellContext& context);
+
+    static inline const QString kPrintHeading = QStringLiteral("Список отключенных квартир.");
+
+protected:
+    QString firstStatement() const override;
+
+private:
+    void applyFilter(); // BitBtn2 "ОК"
+    void reset();       // BitBtn3 "Сброс"
+    void print();       // BitBtn1 "Печать"
+
+    QLineEdit* m_overpayment = nullptr;
+};
+
+} // namespace lists

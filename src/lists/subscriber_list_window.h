@@ -1,0 +1,26 @@
+// The subscriber list TForm33 "Список абонентов": every subscriber, tariff filter, printing, editing.
+#pragma once
+
+#include "lists/list_window.h"
+
+class QLineEdit;
+
+namespace lists {
+
+// Opens each time with its first statement (whatever another part of the program did before).
+class TForm33 : public ListWindow {
+    Q_OBJECT
+public:
+    explicit TForm33(const shell::ShellContext& context);
+
+protected:
+    QString firstStatement() const override;
+
+private:
+    void applyFilter(); // BitBtn1 "ОК"
+    void print();       // BitBtn2 "ОК", N2 "Печать списка"
+
+    QLineEdit* m_tariff = nullptr;
+};
+
+} // namespace lists
