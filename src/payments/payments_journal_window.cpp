@@ -201,8 +201,8 @@ void TForm18::buildGrids() {
     layout->addLayout(summary);
     layout->addLayout(filters);
     // The summary stands above the filters.
-    ui::setTabOrder({m_grid, m_total, resetButton, printButton, m_name, nameOk, m_account, m_place, m_from, m_to,
-                     filterOk});
+    ui::setTabOrder({m_grid, m_total, resetButton, printButton, m_name, nameOk, m_account, m_place, m_from,
+                     m_to, filterOk});
 
     connect(m_cityGrid, &QAbstractItemView::clicked, this, &TForm18::cityClicked);
     connect(m_streetGrid, &QAbstractItemView::clicked, this, &TForm18::streetClicked);

@@ -86,9 +86,9 @@ QString paymentQrText(const PaymentQrFields& f) {
     return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(qrShortened(f.name, kQrNameMax)) +
            QStringLiteral("|PersonalAcc=") + qrValue(personalAcc) + QStringLiteral("|BankName=") +
            qrValue(qrShortened(f.bankName, kQrBankNameMax)) + QStringLiteral("|BIC=") + qrValue(bic) +
-           QStringLiteral("|CorrespAcc=") + qrValue(correspAcc) + QStringLiteral("|PayeeINN=") + qrValue(f.payeeInn) +
-           QStringLiteral("|PersAcc=") + QString::number(f.account) + QStringLiteral("|Sum=") +
-           QString::number(sum) + QStringLiteral("|PayerAddress=") +
+           QStringLiteral("|CorrespAcc=") + qrValue(correspAcc) + QStringLiteral("|PayeeINN=") +
+           qrValue(f.payeeInn) + QStringLiteral("|PersAcc=") + QString::number(f.account) +
+           QStringLiteral("|Sum=") + QString::number(sum) + QStringLiteral("|PayerAddress=") +
            qrValue(f.city + QStringLiteral(",") + f.street + QStringLiteral(",д.") + f.house +
                    QStringLiteral(",к.") + f.korpus + QStringLiteral(",кв.") + f.apartment);
 }

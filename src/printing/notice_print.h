@@ -82,7 +82,6 @@ QString debtNoticeTemplatePath(const QString& reportDir);
 // list, the requisites and the banner, and a single blank for the period text. count and total
 // are the notices and their debts xxx. Never throws: a missing template or a refused statement
 // comes back as the error text.
-NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
-                               const QString& templatePath);
+NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors, const QString& templatePath);
 
 } // namespace printing

@@ -33,7 +33,8 @@ QString filterCondition(const PrintFilter& f, const QString& scope) {
     if (f.chargingStartsLater && f.zeroTariff)
         return QStringLiteral("where (%1%3) OR (%1%2) OR (%1znachenie=0)").arg(s, owes, later);
     if (f.chargingStartsLater)
-        return QStringLiteral("where (%1%3 AND znachenie <> 0) OR (%1%2 AND znachenie <> 0)").arg(s, owes, later);
+        return QStringLiteral("where (%1%3 AND znachenie <> 0) OR (%1%2 AND znachenie <> 0)")
+            .arg(s, owes, later);
     if (f.zeroTariff)
         return QStringLiteral("where (%1%3 AND %2) OR (%1znachenie=0)").arg(s, owes, started);
     return QStringLiteral("where (%1%3 AND %2 AND znachenie <> 0)").arg(s, owes, started);

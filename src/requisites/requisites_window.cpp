@@ -189,8 +189,8 @@ void TForm22::removeCompany() {
 
 void TForm22::showQrWarning() {
     auto text = [this](const char* field) { return m_edits.value(QString::fromLatin1(field))->text(); };
-    const QStringList warnings =
-        printing::paymentQrWarnings(text("nazvanie"), text("r_shet"), text("bank"), text("bik"), text("k_shet"));
+    const QStringList warnings = printing::paymentQrWarnings(text("nazvanie"), text("r_shet"), text("bank"),
+                                                             text("bik"), text("k_shet"));
     m_qrWarning->setText(warnings.join(QLatin1Char('\n')));
     m_qrWarning->setVisible(!warnings.isEmpty());
 }

@@ -43,7 +43,8 @@ inline const QString kSubscriberModify = QStringLiteral(
     ":data_vidachi, id_tarifa = :id_tarifa, id_lgoti = :id_lgoti, otkl = :otkl, data_otkl = :data_otkl, "
     "prichina = "
     ":prichina, data_zakld = :data_zakld, d_otkl = coalesce(:d_otkl, 0) + case when otkl and not :otkl then "
-    "korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) else 0 end, n_kvartiri_liter = :n_kvartiri_liter, e_mail = :e_mail, "
+    "korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) else 0 end, n_kvartiri_liter = "
+    ":n_kvartiri_liter, e_mail = :e_mail, "
     "data_rassilki = :data_rassilki where id_abonenta = :id_abonenta");
 // The money columns as stored now, locked until the change is written.
 inline const QString kSubscriberMoneyForUpdate = QStringLiteral(

@@ -397,7 +397,7 @@ private slots:
         QVERIFY(!shell.find<QAction>("N29")->isEnabled()); // the calendar: no window yet
         QVERIFY(!shell.find<QWidget>("BitBtn16")->isEnabled());
         QVERIFY(shell.find<QAction>("N32")->isEnabled()); // the disconnected apartments have theirs
-        QVERIFY(shell.find<QAction>("N27")->isEnabled());  // the windows that exist open
+        QVERIFY(shell.find<QAction>("N27")->isEnabled()); // the windows that exist open
         QVERIFY(shell.find<QAction>("N78")->isEnabled());
         QVERIFY(shell.find<QWidget>("BitBtn6")->isEnabled());
         QVERIFY(shell.find<QAction>("N22")->isEnabled());
@@ -460,7 +460,8 @@ private slots:
         QVERIFY(popup->actions().contains(edit));
         popup->popup(QPoint(10, 10));
         QCOMPARE(shown(edit), QStringLiteral("Редактировать подъезд")); // N47 reads the same
-        QCOMPARE(shown(shell.commands.action(shell::CommandId::NewEntrance)), QStringLiteral("Добавить подъезд"));
+        QCOMPARE(shown(shell.commands.action(shell::CommandId::NewEntrance)),
+                 QStringLiteral("Добавить подъезд"));
         popup->hide();
         QCOMPARE(shown(shell.commands.action(shell::CommandId::NewEntrance)),
                  QStringLiteral("Добавить новый подъезд"));
@@ -479,7 +480,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
         ui::DbGrid* subscribers = shell.grid("DBGridEh1");
         QCOMPARE(subscribers->model()->rowCount(), 3);
-        const QRect cell = subscribers->visualRect(subscribers->model()->index(0, subscribers->columnOfField("fio")));
+        const QRect cell =
+            subscribers->visualRect(subscribers->model()->index(0, subscribers->columnOfField("fio")));
         QTest::mouseClick(shell.window.windowHandle(), Qt::RightButton, {},
                           subscribers->viewport()->mapTo(&shell.window, cell.center()));
         auto* popup = shell.find<QMenu>("PopupMenu1");
@@ -496,7 +498,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QStringList titles;
         for (const ui::GridColumn& c : subscribers->visibleColumns())
             titles << c.title;

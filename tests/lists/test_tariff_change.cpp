@@ -201,8 +201,9 @@ private slots:
 
         // Reconnected in the subscriber window: the 29 days of this period become earlier days
         // of it, not the 59 of the whole disconnection, and the debt stays.
-        const db::Result row = session->exec(QStringLiteral("select * from korvel.abonenti where id_abonenta = :id"),
-                                             {{QStringLiteral("id"), id}});
+        const db::Result row =
+            session->exec(QStringLiteral("select * from korvel.abonenti where id_abonenta = :id"),
+                          {{QStringLiteral("id"), id}});
         subscribers::SubscriberValues read;
         for (int c = 0; c < row.columnCount(); ++c)
             read.insert(row.columnName(c), row.value(0, c));

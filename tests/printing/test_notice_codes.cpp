@@ -107,28 +107,37 @@ void TestNoticeCodes::qrFieldLimits_data() {
     QTest::addColumn<QString>("personalAcc");
     QTest::addColumn<QString>("bic");
     QTest::addColumn<QString>("correspAcc");
-    QTest::addColumn<QString>("qrName");   // Name= of the QR text; empty: no QR text at all
-    QTest::addColumn<QString>("qrBank");   // BankName=
-    QTest::addColumn<QString>("warning");  // the word its warning starts with; empty: no warning
+    QTest::addColumn<QString>("qrName");  // Name= of the QR text; empty: no QR text at all
+    QTest::addColumn<QString>("qrBank");  // BankName=
+    QTest::addColumn<QString>("warning"); // the word its warning starts with; empty: no warning
     const QString acc = QStringLiteral("40702810900000000001"), corr = QStringLiteral("30101810400000000225");
     const QString bic = QStringLiteral("044525225");
     // 100 characters, as long as the requisites column allows.
-    const QString bank100 = QStringLiteral("ПУБЛИЧНОЕ АКЦИОНЕРНОЕ ОБЩЕСТВО СБЕРБАНК РОССИИ ДОПОЛНИТЕЛЬНЫЙ ОФИС "
-                                           "НОМЕР 9038/01234 Г. МОСКВА ДОМ 19");
+    const QString bank100 =
+        QStringLiteral("ПУБЛИЧНОЕ АКЦИОНЕРНОЕ ОБЩЕСТВО СБЕРБАНК РОССИИ ДОПОЛНИТЕЛЬНЫЙ ОФИС "
+                       "НОМЕР 9038/01234 Г. МОСКВА ДОМ 19");
     const QString name100 = QString(100, QChar(0x0424));
     const QString name170 = QString(170, QChar(0x0424));
-    QTest::newRow("every value fits") << name100 << "ПАО СБЕРБАНК" << acc << bic << corr << name100
-                                      << "ПАО СБЕРБАНК" << "";
+    QTest::newRow("every value fits")
+        << name100 << "ПАО СБЕРБАНК" << acc << bic << corr << name100 << "ПАО СБЕРБАНК"
+        << "";
     QTest::newRow("bank name of 100 characters")
         << "ООО" << bank100 << acc << bic << corr << "ООО" << bank100.left(45) << "Название банка";
     QTest::newRow("name over 160 characters")
         << name170 << "ПАО СБЕРБАНК" << acc << bic << corr << name170.left(160) << "ПАО СБЕРБАНК"
         << "Название фирмы";
-    QTest::newRow("account of 21 digits") << "ООО" << "ПАО СБЕРБАНК" << acc + "1" << bic << corr << ""
-                                          << "" << "Р. счет";
-    QTest::newRow("correspondent account of 21 digits")
-        << "ООО" << "ПАО СБЕРБАНК" << acc << bic << corr + "1" << "" << "" << "Кор. счет";
-    QTest::newRow("BIC of 10 digits") << "ООО" << "ПАО СБЕРБАНК" << acc << bic + "1" << corr << "" << ""
+    QTest::newRow("account of 21 digits") << "ООО"
+                                          << "ПАО СБЕРБАНК" << acc + "1" << bic << corr << ""
+                                          << ""
+                                          << "Р. счет";
+    QTest::newRow("correspondent account of 21 digits") << "ООО"
+                                                        << "ПАО СБЕРБАНК" << acc << bic << corr + "1"
+                                                        << ""
+                                                        << ""
+                                                        << "Кор. счет";
+    QTest::newRow("BIC of 10 digits") << "ООО"
+                                      << "ПАО СБЕРБАНК" << acc << bic + "1" << corr << ""
+                                      << ""
                                       << "БИК";
 }
 
@@ -154,9 +163,9 @@ void TestNoticeCodes::qrFieldLimits() {
     if (qrName.isEmpty()) {
         QVERIFY2(text.isEmpty(), qPrintable(text));
     } else {
-        QVERIFY2(text.contains(QStringLiteral("|Name=") + qrName + QStringLiteral("|PersonalAcc=") + personalAcc +
-                               QStringLiteral("|BankName=") + qrBank + QStringLiteral("|BIC=") + bic +
-                               QStringLiteral("|CorrespAcc=") + correspAcc + QStringLiteral("|")),
+        QVERIFY2(text.contains(QStringLiteral("|Name=") + qrName + QStringLiteral("|PersonalAcc=") +
+                               personalAcc + QStringLiteral("|BankName=") + qrBank + QStringLiteral("|BIC=") +
+                               bic + QStringLiteral("|CorrespAcc=") + correspAcc + QStringLiteral("|")),
                  qPrintable(text));
     }
     const QStringList warnings = paymentQrWarnings(name, personalAcc, bank, bic, correspAcc);

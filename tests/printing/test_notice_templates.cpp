@@ -161,8 +161,8 @@ void TestNoticeTemplates::everyTemplate() {
 void TestNoticeTemplates::longestValuesWhole_data() {
     QTest::addColumn<QString>("file");
     for (const char* dir : {"", "двойные/"})
-        for (const char* file :
-             {"Квитанция.fr3", "Квитанциявыбор.fr3", "Квитанция_пустая.fr3", "Квитанция_долг.fr3", "Квитанция_год.fr3"})
+        for (const char* file : {"Квитанция.fr3", "Квитанциявыбор.fr3", "Квитанция_пустая.fr3",
+                                 "Квитанция_долг.fr3", "Квитанция_год.fr3"})
             QTest::newRow(qPrintable(QString::fromUtf8(dir) + QString::fromUtf8(file)))
                 << QString::fromUtf8(dir) + QString::fromUtf8(file);
 }
@@ -180,7 +180,8 @@ void TestNoticeTemplates::longestValuesWhole() {
     const QString fio = QStringLiteral("КОНСТАНТИНОПОЛЬСКАЯ-ВОСКРЕСЕНСКАЯ АЛЕКСАНДРА ПЕТРОВНА").left(50);
     const QString city = QStringLiteral("ПЕТРОПАВЛОВСК-КАМЧАТ");
     const QString street = QStringLiteral("БОЛЬШАЯ ПЕРЕЯСЛАВСКАЯ НАБЕРЕЖН");
-    const QString house = QStringLiteral("123") + QStringLiteral("СТРОЕНИЕ ").repeated(11) + QStringLiteral("Л");
+    const QString house =
+        QStringLiteral("123") + QStringLiteral("СТРОЕНИЕ ").repeated(11) + QStringLiteral("Л");
     const QString korpus = QStringLiteral("КОРПУС ").repeated(7) + QStringLiteral("К");
     const QString apartment =
         QStringLiteral("123456789") + QStringLiteral("КОМНАТА ").repeated(25); // 9 digits and 200 letters
@@ -203,8 +204,9 @@ void TestNoticeTemplates::longestValuesWhole() {
     auto rows = std::make_shared<TableDataSource>(QStringList{
         "id_abonenta", "fio", "city", "street", "n_dom_s_literoy", "korpus", "n_podezda", "n_kvartiri", "nlk",
         "znachenie", "some_value", "xxx", "kopl", "koplsh", "xxxx", "ssumma"});
-    rows->appendRow({qint64(100245), fio, city, street, house, korpus, qint64(12), apartment.left(9).toLongLong(),
-                     apartment, 100.0, 1200.0, 250.0, 1450.0, 1000001450.0, 1000000250.0, 900.0});
+    rows->appendRow({qint64(100245), fio, city, street, house, korpus, qint64(12),
+                     apartment.left(9).toLongLong(), apartment, 100.0, 1200.0, 250.0, 1450.0, 1000001450.0,
+                     1000000250.0, 900.0});
     r.setDataSource(QStringLiteral("frxDBDataset1"), rows);
     auto requisites = std::make_shared<TableDataSource>(
         QStringList{"id", "nazvanie", "r_shet", "k_shet", "bank", "bik", "inn", "tel"},
@@ -233,7 +235,9 @@ void TestNoticeTemplates::longestValuesWhole() {
                      qPrintable(w.text + QStringLiteral(" covers ") + other.text));
     }
     const QString text = flow.join(QLatin1Char(' '));
-    QStringList expected{QStringLiteral("Получатель: ") + company, bank, QStringLiteral("Плательщик: ") + fio,
+    QStringList expected{QStringLiteral("Получатель: ") + company,
+                         bank,
+                         QStringLiteral("Плательщик: ") + fio,
                          QStringLiteral("Адрес: г. %1 ул. %2 д. %3 корп. %4 под. 12 кв. %5")
                              .arg(city, street, house, korpus, apartment),
                          QString(banner).replace(QLatin1Char('\n'), QLatin1Char(' ')),
@@ -253,7 +257,8 @@ void TestNoticeTemplates::longestValuesWhole() {
     const QRegularExpression code128(QStringLiteral("type=\"code128\">([^<]*)<"));
     for (auto it = code128.globalMatch(xml); it.hasNext();)
         linear.insert(it.next().captured(1));
-    QCOMPARE(codes.filter(QStringLiteral("QR-Code:ST00012")).size(), int(xml.count(QStringLiteral("type=\"qr\""))));
+    QCOMPARE(codes.filter(QStringLiteral("QR-Code:ST00012")).size(),
+             int(xml.count(QStringLiteral("type=\"qr\""))));
     QCOMPARE(codes.filter(QStringLiteral("CODE-128:5050505050100245")).size(), int(linear.size()));
 }
 

@@ -95,8 +95,8 @@ void TestRequisitesWindows::qrLimitsWarnedWhileTyping_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("warning"); // how the warning starts; empty: none
     QTest::newRow("bank name of 45 characters") << "DBEditEh5" << QString(45, QLatin1Char('B')) << "";
-    QTest::newRow("bank name of 46 characters") << "DBEditEh5" << QString(46, QLatin1Char('B'))
-                                                << "Название банка длиннее 45 символов";
+    QTest::newRow("bank name of 46 characters")
+        << "DBEditEh5" << QString(46, QLatin1Char('B')) << "Название банка длиннее 45 символов";
     QTest::newRow("account of 20 digits") << "DBEditEh6" << QString(20, '4') << "";
     QTest::newRow("account of 21 digits") << "DBEditEh6" << QString(21, '4') << "Р. счет длиннее 20 цифр";
     QTest::newRow("correspondent account of 21 digits")

@@ -339,9 +339,10 @@ private slots:
     // row of the scratch table is renewed when the window closes.
     void disconnectionSequenceCountedOnce() {
         // Charged since before the disconnection began, so that all its days fall in the period.
-        h->session().exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5, "
-                          "data_zakld = current_date - 40 where id_abonenta = :a",
-                          {{"a", petrov}});
+        h->session().exec(
+            "update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5, "
+            "data_zakld = current_date - 40 where id_abonenta = :a",
+            {{"a", petrov}});
         h->session().exec("insert into korvel.otkl values (:a, 10)", {{"a", petrov}});
         QDialog* w = h->run(CommandId::EditSubscriber);
         QCOMPARE(text(w, "DBEditEh13"), QStringLiteral("10"));

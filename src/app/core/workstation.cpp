@@ -126,8 +126,9 @@ void Workstation::showAllSubscribers(qint64 account) {
 void Workstation::showSubscribersOfEntrance() {
     if (!m_allSubscribers)
         return;
-    m_subscribers->reopen(model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()),
-                          m_entrances.get(), {QStringLiteral("id_podezd")});
+    m_subscribers->reopen(
+        model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()),
+        m_entrances.get(), {QStringLiteral("id_podezd")});
     m_allSubscribers = false;
 }
 

@@ -26,10 +26,10 @@ struct DisplayItem {
     QColor color = Qt::black;
     double penWidth = 0.2; // Line, Rect and text frames, in mm
     Qt::PenStyle penStyle = Qt::SolidLine;
-    QColor fill;          // Rect, Text: background when valid
-    int frameSides = 0;   // Text, Rect: bit 1 left, 2 top, 4 right, 8 bottom
-    QImage image; // Image; Bars: the symbol, one pixel per module, filling the box: a QR code drawn
-                  // unsmoothed, a linear code (one pixel high) as its bars
+    QColor fill;        // Rect, Text: background when valid
+    int frameSides = 0; // Text, Rect: bit 1 left, 2 top, 4 right, 8 bottom
+    QImage image;       // Image; Bars: the symbol, one pixel per module, filling the box: a QR code drawn
+                        // unsmoothed, a linear code (one pixel high) as its bars
 };
 
 enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };

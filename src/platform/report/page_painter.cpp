@@ -87,9 +87,9 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
                 p.setPen(d.color);
                 const auto laid = WrappedText::cached(d.text, d.font, p.device(), textRect.width(), d.flags);
                 // A line that does not wrap is cut at its box, as the template's author placed it.
-                const bool cut = !(d.flags & Qt::TextWordWrap) &&
-                                 (laid->naturalWidth() > textRect.width() + 0.5 ||
-                                  laid->height() > textRect.height() + 0.5);
+                const bool cut =
+                    !(d.flags & Qt::TextWordWrap) && (laid->naturalWidth() > textRect.width() + 0.5 ||
+                                                      laid->height() > textRect.height() + 0.5);
                 if (cut) {
                     p.save();
                     p.setClipRect(textRect, Qt::IntersectClip);

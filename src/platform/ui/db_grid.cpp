@@ -7,19 +7,19 @@
 #include "platform/settings/ini_file.h"
 #include "platform/ui/dialogs_owner.h"
 #include "platform/ui/grid_delegate.h"
-#include "platform/ui/guarded.h"
 #include "platform/ui/grid_export.h"
 #include "platform/ui/grid_footer.h"
 #include "platform/ui/grid_header.h"
 #include "platform/ui/grid_layout.h"
 #include "platform/ui/grid_model.h"
+#include "platform/ui/guarded.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QMenu>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
@@ -127,8 +127,8 @@ void DbGrid::applyColumnDefinitions() {
     for (int i = 0; i < m_columns.size(); ++i) {
         // A column without a designed width is wide enough for its title.
         const int width = m_columns[i].width > 0 ? m_columns[i].width
-                          : header ? qMax(header->defaultSectionSize(), header->fittingWidth(i))
-                                   : horizontalHeader()->defaultSectionSize();
+                          : header               ? qMax(header->defaultSectionSize(), header->fittingWidth(i))
+                                                 : horizontalHeader()->defaultSectionSize();
         setColumnWidth(i, width);
         setColumnHidden(i, !m_columns[i].visible);
     }

@@ -35,7 +35,8 @@ int Dialogs::filterMatching(const QString& filter, const QString& path) {
         const int close = pairs[i].lastIndexOf(QLatin1Char(')'));
         if (open < 0 || close < open)
             continue;
-        const QStringList patterns = pairs[i].mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList patterns =
+            pairs[i].mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& pattern : patterns) {
             const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
                                         QRegularExpression::CaseInsensitiveOption);

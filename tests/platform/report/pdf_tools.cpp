@@ -39,9 +39,10 @@ QString text(const QString& pdf, int firstPage, int lastPage) {
 }
 
 QVector<Word> words(const QString& pdf, int page) {
-    const QString html = QString::fromUtf8(
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
+    const QString html =
+        QString::fromUtf8(run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                               QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
     static const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     const double mm = 25.4 / 72;

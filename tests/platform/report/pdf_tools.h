@@ -3,9 +3,9 @@
 
 #include <QImage>
 #include <QRectF>
-#include <QVector>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace pdftools {
 

@@ -399,16 +399,17 @@ void TestReportEngine::growingTextPushesWhatIsBelow() {
     // A framed block of 100 × 20 mm split by a line at x = 50; the growing text at (0, 2) is 40 × 5 mm,
     // "Рядом" shares its row, "Ниже" and "Подпись" lie under it, inside and outside the frame.
     QFETCH(QString, text);
-    const QByteArray xml = QStringLiteral(
-        "<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/>"
-        "<band type=\"master\" height=\"30\">"
-        "<rect x=\"0\" y=\"0\" w=\"100\" h=\"20\"/><line x1=\"50\" y1=\"0\" x2=\"50\" y2=\"20\"/>"
-        "<text x=\"0\" y=\"2\" w=\"40\" h=\"5\" size=\"9\" grow=\"1\">%1</text>"
-        "<text x=\"50\" y=\"2\" w=\"40\" h=\"5\">Рядом</text>"
-        "<text x=\"0\" y=\"7\" w=\"40\" h=\"5\">Ниже</text>"
-        "<text x=\"0\" y=\"22\" w=\"40\" h=\"5\">Подпись</text></band></report>")
-                             .arg(text.toHtmlEscaped())
-                             .toUtf8();
+    const QByteArray xml =
+        QStringLiteral(
+            "<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/>"
+            "<band type=\"master\" height=\"30\">"
+            "<rect x=\"0\" y=\"0\" w=\"100\" h=\"20\"/><line x1=\"50\" y1=\"0\" x2=\"50\" y2=\"20\"/>"
+            "<text x=\"0\" y=\"2\" w=\"40\" h=\"5\" size=\"9\" grow=\"1\">%1</text>"
+            "<text x=\"50\" y=\"2\" w=\"40\" h=\"5\">Рядом</text>"
+            "<text x=\"0\" y=\"7\" w=\"40\" h=\"5\">Ниже</text>"
+            "<text x=\"0\" y=\"22\" w=\"40\" h=\"5\">Подпись</text></band></report>")
+            .arg(text.toHtmlEscaped())
+            .toUtf8();
     auto tmpl = std::make_shared<ReportTemplate>();
     QString error;
     QVERIFY2(tmpl->loadFromData(xml, QStringLiteral("grow.fr3"), QString(), &error), qPrintable(error));
@@ -438,7 +439,8 @@ void TestReportEngine::growingTextPushesWhatIsBelow() {
         for (const pdftools::Word& other : words)
             QVERIFY2(&w == &other || !w.boxMm.adjusted(0.2, 0.2, -0.2, -0.2).intersects(other.boxMm),
                      qPrintable(w.text + QStringLiteral(" covers ") + other.text));
-        if (QStringList{QStringLiteral("Рядом"), QStringLiteral("Ниже"), QStringLiteral("Подпись")}.contains(w.text))
+        if (QStringList{QStringLiteral("Рядом"), QStringLiteral("Ниже"), QStringLiteral("Подпись")}.contains(
+                w.text))
             continue;
         QVERIFY2(w.boxMm.left() >= -slack && w.boxMm.right() <= 40 + slack && w.boxMm.top() >= 2 - slack &&
                      w.boxMm.bottom() <= 7 + extra + slack,
@@ -463,13 +465,14 @@ void TestReportEngine::growingBandsPaginate() {
     QFETCH(QStringList, notes);
     QFETCH(QList<int>, bandsPerPage);
     Report r;
-    QVERIFY2(r.loadFromData(masterTemplate(100, 0,
-                                           QStringLiteral("<text x=\"0\" y=\"10\" w=\"30\" h=\"5\" grow=\"1\">"
-                                                          "[frxDBDataset1.\"note\"]</text>"
-                                                          "<text x=\"0\" y=\"94\" w=\"60\" h=\"5\">Конец "
-                                                          "[frxDBDataset1.\"fio\"]</text>")),
-                            QStringLiteral("paginate.fr3")),
-             qPrintable(r.errorText()));
+    QVERIFY2(
+        r.loadFromData(masterTemplate(100, 0,
+                                      QStringLiteral("<text x=\"0\" y=\"10\" w=\"30\" h=\"5\" grow=\"1\">"
+                                                     "[frxDBDataset1.\"note\"]</text>"
+                                                     "<text x=\"0\" y=\"94\" w=\"60\" h=\"5\">Конец "
+                                                     "[frxDBDataset1.\"fio\"]</text>")),
+                       QStringLiteral("paginate.fr3")),
+        qPrintable(r.errorText()));
     const QStringList names{QStringLiteral("ПЕРВЫЙ"), QStringLiteral("ВТОРОЙ"), QStringLiteral("ТРЕТИЙ")};
     auto rows = std::make_shared<TableDataSource>(QStringList{"fio", "kopl", "note"});
     for (int i = 0; i < 3; ++i)
@@ -487,9 +490,10 @@ void TestReportEngine::growingBandsPaginate() {
             if (w.text == QStringLiteral("слово"))
                 lastNote = std::max(lastNote, w.boxMm.bottom());
         for (int i = 0; i < bandsPerPage[page - 1]; ++i, ++row) {
-            const auto end = std::adjacent_find(words.begin(), words.end(), [&](const auto& a, const auto& b) {
-                return a.text == QStringLiteral("Конец") && b.text == names[row];
-            });
+            const auto end =
+                std::adjacent_find(words.begin(), words.end(), [&](const auto& a, const auto& b) {
+                    return a.text == QStringLiteral("Конец") && b.text == names[row];
+                });
             QVERIFY2(end != words.end(), qPrintable(names[row]));
             // Pushed below its band's note, and above the footer (10 mm at the bottom margin of 10 mm).
             QVERIFY2(end->boxMm.bottom() <= 277, qPrintable(QString::number(end->boxMm.bottom())));
