@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/money_line_edit.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/upper_case_line_edit.h"
 
 #include <QCheckBox>
@@ -124,6 +125,8 @@ void TForm25::build() {
     layout->addWidget(m_subscriberGrid, 1);
     layout->addLayout(run);
     setDefaultButton(m_save);
+    // The grids are made before the fields: Tab follows the screen instead.
+    ui::setTabOrder({m_tariffGrid, m_value, m_description, m_paidAhead, m_save, m_subscriberGrid, m_cancel});
 
     connect(m_tariffs.get(), &db::DataSet::currentRowChanged, this, &TForm25::showCurrentTariff);
     connect(m_tariffs.get(), &db::DataSet::rowsReset, this, &TForm25::showCurrentTariff);

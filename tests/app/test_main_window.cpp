@@ -394,8 +394,14 @@ private slots:
 
     void commandsWithoutWindowsAreDisabled() {
         Shell shell(*m_db, m_dir->path());
-        QVERIFY(!shell.find<QAction>("N29")->isEnabled()); // the calendar: no window yet
-        QVERIFY(!shell.find<QWidget>("BitBtn16")->isEnabled());
+        // A command is enabled exactly when a window or an action stands behind it (the
+        // administrator's items wait for administrator mode).
+        for (shell::CommandId id : shell::allCommandIds())
+            QVERIFY2(id == shell::CommandId::Passwords || id == shell::CommandId::Requisites ||
+                         shell.commands.action(id)->isEnabled() == shell.commands.has(id),
+                     qPrintable(shell::commandName(id)));
+        QVERIFY(shell.find<QAction>("N29")->isEnabled()); // the calendar
+        QVERIFY(shell.find<QWidget>("BitBtn16")->isEnabled());
         QVERIFY(shell.find<QAction>("N32")->isEnabled()); // the disconnected apartments have theirs
         QVERIFY(shell.find<QAction>("N27")->isEnabled()); // the windows that exist open
         QVERIFY(shell.find<QAction>("N78")->isEnabled());

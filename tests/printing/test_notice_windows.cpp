@@ -3,6 +3,7 @@
 // date offered afterwards, driven through keys and clicks; the notices read back from the PDF
 // saved in the preview.
 #include "app/core/workstation.h"
+#include "app/shell/command_map.h"
 #include "app/window_installers.h"
 #include "app/windows/main_window.h"
 #include "model/clock.h"
@@ -365,7 +366,8 @@ private slots:
             auto* menu = s.window.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
             QTRY_VERIFY(menu->isVisible());
             QAction* item = s.commands.action(CommandId::PrintSelected);
-            QCOMPARE(item->text(), QStringLiteral("Обычная печать извещений"));
+            QCOMPARE(shell::CommandMap::withoutAccessKey(item->text()),
+                     QStringLiteral("Обычная печать извещений"));
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         };
         runFromMenu();
