@@ -13,12 +13,12 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/money_line_edit.h"
+#include "platform/ui/window_parts.h"
 #include "printing/notice_print.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLocale>
@@ -32,24 +32,6 @@ namespace debts {
 namespace {
 
 const QString kGridSection = QStringLiteral("Form21DBGridEh1");
-
-ui::DbGrid* listGrid(QWidget* parent, const QString& name, db::DataSet* data,
-                     const QVector<ui::GridColumn>& columns) {
-    auto* grid = new ui::DbGrid(parent);
-    grid->setObjectName(name);
-    grid->setColumns(columns);
-    grid->setDataSet(data);
-    grid->setFitToWidth(true);
-    return grid;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setToolTip(hint);
-    return b;
-}
 
 // The debtors grid's columns in the order the settings dialog lists them, with the footers:
 // "Итого:" and the number of debtors, "Сумма:" and their total debt.
@@ -98,14 +80,15 @@ TForm21::~TForm21() {
 }
 
 void TForm21::buildControls() {
-    m_cityGrid = listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
-                          {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
-    m_streetGrid = listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
-                            {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
-    m_entranceGrid = listGrid(this, QStringLiteral("DBGridEh5"), m_entrances.get(),
-                              {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
-                               ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
-                               ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
+    m_cityGrid = ui::listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
+                              {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
+    m_streetGrid = ui::listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
+                                {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
+    m_entranceGrid =
+        ui::listGrid(this, QStringLiteral("DBGridEh5"), m_entrances.get(),
+                     {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
+                      ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
+                      ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setColumns(debtorColumns());
@@ -116,12 +99,12 @@ void TForm21::buildControls() {
     m_minimum = new ui::MoneyLineEdit(this);
     m_minimum->setObjectName(QStringLiteral("Edit3"));
     m_minimum->setToolTip(QStringLiteral("Введите сумму по которой будет осуществляться фильтрация"));
-    QPushButton* choose = button(this, QStringLiteral("BitBtn3"), QStringLiteral("Выбрать"),
-                                 QStringLiteral("Нажмите чтобы осуществить фильтрацию."));
-    QPushButton* notices = button(this, QStringLiteral("BitBtn1"), QStringLiteral("Печать"),
-                                  QStringLiteral("Нажмите для печати квитанций."));
-    QPushButton* list = button(this, QStringLiteral("BitBtn2"), QStringLiteral("Печать"),
-                               QStringLiteral("Нажмите для печати списка должников."));
+    QPushButton* choose = ui::pushButton(this, QStringLiteral("BitBtn3"), QStringLiteral("Выбрать"),
+                                         QStringLiteral("Нажмите чтобы осуществить фильтрацию."));
+    QPushButton* notices = ui::pushButton(this, QStringLiteral("BitBtn1"), QStringLiteral("Печать"),
+                                          QStringLiteral("Нажмите для печати квитанций."));
+    QPushButton* list = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("Печать"),
+                                       QStringLiteral("Нажмите для печати списка должников."));
     // Enter in the minimum debt field filters.
     setDefaultButton(choose);
 
@@ -262,21 +245,10 @@ void TForm21::printNotices() {
 
 void TForm21::printList() {
     // The grid as it stands: visible columns in their on-screen order, its rows and its footer.
-    QHeaderView* header = m_grid->horizontalHeader();
-    QVector<int> columns;
-    QVector<double> widths;
-    QStringList footer;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (m_grid->isColumnHidden(logical))
-            continue;
-        columns << logical;
-        widths << m_grid->columnWidth(logical);
-        footer << m_grid->footerText(m_grid->fieldAt(logical));
-    }
+    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
     report::GridPrintDescription d =
-        report::GridPrintDescription::fromModel(m_grid->model(), columns, widths);
-    d.footerRows = {footer};
+        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
+    d.footerRows = {shown.footers};
     d.heading = windowTitle();
     d.landscape = true;
     d.marginsMm = QMarginsF(20, 20, 20, 20); // 0.7874 inch on every side

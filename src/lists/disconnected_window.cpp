@@ -8,6 +8,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/window_parts.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -17,18 +18,6 @@
 #include <QVBoxLayout>
 
 namespace lists {
-
-namespace {
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
-} // namespace
 
 TForm14::TForm14(const shell::ShellContext& context)
     : ListWindow(context, {QStringLiteral("TForm14"), QStringLiteral("Отключенные квартиры"), 14,
@@ -45,10 +34,11 @@ TForm14::TForm14(const shell::ShellContext& context)
     m_overpayment->setObjectName(QStringLiteral("Edit1"));
     // Digits, a leading minus sign and a decimal comma; Backspace and the editing keys pass.
     ui::KeyFilter::install(m_overpayment, ui::KeyFilter::Keys::DigitsCommaMinus);
-    QPushButton* ok = button(this, QStringLiteral("BitBtn2"), QStringLiteral("ОК"));
-    QPushButton* resetButton = button(this, QStringLiteral("BitBtn3"), QStringLiteral("Сброс"));
-    QPushButton* printButton = button(this, QStringLiteral("BitBtn1"), QStringLiteral("Печать"),
-                                      QStringLiteral("Нажмите для печати списка отключенных квартир"));
+    QPushButton* ok = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("ОК"));
+    QPushButton* resetButton = ui::pushButton(this, QStringLiteral("BitBtn3"), QStringLiteral("Сброс"));
+    QPushButton* printButton =
+        ui::pushButton(this, QStringLiteral("BitBtn1"), QStringLiteral("Печать"),
+                       QStringLiteral("Нажмите для печати списка отключенных квартир"));
 
     auto* countRow = new QHBoxLayout;
     auto* countCaption = new QLabel(QStringLiteral("Количество абонентов"), this);

@@ -12,7 +12,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 
-#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QShowEvent>
@@ -107,18 +106,9 @@ void ListWindow::rereadAfterChange() {
 
 void ListWindow::printGrid(const QString& heading, const QFont& headingFont, const QFont& bodyFont,
                            double marginMm) {
-    QHeaderView* header = m_grid->horizontalHeader();
-    QVector<int> columns;
-    QVector<double> widths;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (m_grid->isColumnHidden(logical))
-            continue;
-        columns << logical;
-        widths << m_grid->columnWidth(logical);
-    }
+    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
     report::GridPrintDescription d =
-        report::GridPrintDescription::fromModel(m_grid->model(), columns, widths);
+        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
     d.heading = heading;
     d.headingFont = headingFont;
     d.bodyFont = bodyFont;

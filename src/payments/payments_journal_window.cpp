@@ -14,11 +14,11 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/tab_order.h"
+#include "platform/ui/window_parts.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,26 +52,6 @@ const JournalColumn kColumns[] = {
     {"prizn", "Место оплаты", 47},
 };
 
-ui::DbGrid* listGrid(QWidget* parent, const QString& name, db::DataSet* data,
-                     const QVector<ui::GridColumn>& columns) {
-    auto* grid = new ui::DbGrid(parent);
-    grid->setObjectName(name);
-    grid->setColumns(columns);
-    grid->setDataSet(data);
-    grid->setFitToWidth(true);
-    return grid;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption,
-                    const QString& hint = QString()) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
 } // namespace
 
 TForm18::TForm18(const shell::ShellContext& context)
@@ -97,14 +77,15 @@ TForm18::~TForm18() {
 }
 
 void TForm18::buildGrids() {
-    m_cityGrid = listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
-                          {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
-    m_streetGrid = listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
-                            {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
-    m_entranceGrid = listGrid(this, QStringLiteral("DBGridEh1"), m_entrances.get(),
-                              {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
-                               ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
-                               ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
+    m_cityGrid = ui::listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
+                              {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
+    m_streetGrid = ui::listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
+                                {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
+    m_entranceGrid =
+        ui::listGrid(this, QStringLiteral("DBGridEh1"), m_entrances.get(),
+                     {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
+                      ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
+                      ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
     m_apartment = new ui::DbLookupCombo(this);
     m_apartment->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
     m_apartment->setLookup(m_apartments.get(), QStringLiteral("id_abonenta"), QStringLiteral("n_kvartiri"));
@@ -146,12 +127,12 @@ void TForm18::buildGrids() {
     m_total->setObjectName(QStringLiteral("Edit3"));
     m_total->setReadOnly(true);
 
-    QPushButton* nameOk = button(this, QStringLiteral("BitBtn2"), QStringLiteral("ОК"));
-    QPushButton* filterOk = button(this, QStringLiteral("BitBtn6"), QStringLiteral("ОК"));
-    QPushButton* resetButton =
-        button(this, QStringLiteral("Button1"), QStringLiteral("Сброс"),
-               QStringLiteral("Нажмите для просмотра не отфильтрованного списка оплативших абонентов"));
-    QPushButton* printButton = button(this, QStringLiteral("Button2"), QStringLiteral("Печать"));
+    QPushButton* nameOk = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("ОК"));
+    QPushButton* filterOk = ui::pushButton(this, QStringLiteral("BitBtn6"), QStringLiteral("ОК"));
+    QPushButton* resetButton = ui::pushButton(
+        this, QStringLiteral("Button1"), QStringLiteral("Сброс"),
+        QStringLiteral("Нажмите для просмотра не отфильтрованного списка оплативших абонентов"));
+    QPushButton* printButton = ui::pushButton(this, QStringLiteral("Button2"), QStringLiteral("Печать"));
 
     // Address lists on the left, the journal on the right, filters and the summary below.
     auto* lists = new QWidget(this);
@@ -430,21 +411,10 @@ void TForm18::removePayment() {
 
 void TForm18::print() {
     // The grid as it stands: visible columns in their on-screen order, its rows and its footer.
-    QHeaderView* header = m_grid->horizontalHeader();
-    QVector<int> columns;
-    QVector<double> widths;
-    QStringList footer;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (m_grid->isColumnHidden(logical))
-            continue;
-        columns << logical;
-        widths << m_grid->columnWidth(logical);
-        footer << m_grid->footerText(m_grid->fieldAt(logical));
-    }
+    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
     report::GridPrintDescription d =
-        report::GridPrintDescription::fromModel(m_grid->model(), columns, widths);
-    d.footerRows = {footer};
+        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
+    d.footerRows = {shown.footers};
     d.heading = QStringLiteral("Платежи");
     d.landscape = true;
     d.marginsMm = QMarginsF(1, 1, 1, 1);

@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/tab_order.h"
+#include "platform/ui/window_parts.h"
 #include "requests/completion_dialog.h"
 #include "requests/request_statements.h"
 #include "requests/work_order_preview.h"
@@ -73,13 +74,6 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -189,7 +183,7 @@ QWidget* TForm40::buildFilterPanel() {
     m_number = new QLineEdit(panel);
     m_number->setObjectName(QStringLiteral("Edit1"));
     ui::KeyFilter::install(m_number, ui::KeyFilter::Keys::Digits);
-    auto* find = button(panel, QStringLiteral("BitBtn1"), QStringLiteral("ОК"));
+    auto* find = ui::pushButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("ОК"));
     m_employeeBox = new ui::DbLookupCombo(panel);
     m_employeeBox->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
     m_employeeBox->setLookup(m_employees.get(), QStringLiteral("id_sotrudnika"), QStringLiteral("tex"));
@@ -202,8 +196,8 @@ QWidget* TForm40::buildFilterPanel() {
     m_status->setEditable(true);
     m_status->addItems({JournalFilter::openStatusText(), JournalFilter::doneStatusText()});
     m_status->setCurrentIndex(-1);
-    auto* apply = button(panel, QStringLiteral("BitBtn6"), QStringLiteral("ОК"));
-    auto* resetButton = button(panel, QStringLiteral("Button1"), QStringLiteral("Сброс"));
+    auto* apply = ui::pushButton(panel, QStringLiteral("BitBtn6"), QStringLiteral("ОК"));
+    auto* resetButton = ui::pushButton(panel, QStringLiteral("Button1"), QStringLiteral("Сброс"));
 
     auto* g = new QGridLayout(panel);
     g->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/window_parts.h"
 #include "subscribers/subscriber_checks.h"
 #include "subscribers/subscriber_statements.h"
 #include "subscribers/subscriber_store.h"
@@ -38,15 +39,6 @@ namespace {
 const QString kIdPodezd = QStringLiteral("id_podezd");
 const QString kIdAbonenta = QStringLiteral("id_abonenta");
 const QString kNoDatePicked = QStringLiteral("1");
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& text,
-                    const QString& hint = QString()) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -121,14 +113,15 @@ void TForm12::build() {
     columns->setAlignment(left, Qt::AlignTop);
     top->addLayout(columns);
 
-    m_register =
-        button(this, QStringLiteral("BitBtn1"), QStringLiteral("+"), QStringLiteral("Добавить абонента"));
-    m_store = button(this, QStringLiteral("BitBtn3"), QStringLiteral("+"), QStringLiteral("Изменить"));
-    m_clear =
-        button(this, QStringLiteral("BitBtn2"), QStringLiteral("-"), QStringLiteral("Очистка всех полей"));
+    m_register = ui::pushButton(this, QStringLiteral("BitBtn1"), QStringLiteral("+"),
+                                QStringLiteral("Добавить абонента"));
+    m_store =
+        ui::pushButton(this, QStringLiteral("BitBtn3"), QStringLiteral("+"), QStringLiteral("Изменить"));
+    m_clear = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("-"),
+                             QStringLiteral("Очистка всех полей"));
     auto* contractLabel = new QLabel(QStringLiteral("Печать договора на обслуживание"), this);
     contractLabel->setObjectName(QStringLiteral("Label18"));
-    m_print = button(this, QStringLiteral("Button1"), QStringLiteral("Печать"));
+    m_print = ui::pushButton(this, QStringLiteral("Button1"), QStringLiteral("Печать"));
     // The calendar flag: kept in a hidden edit, as the window always has.
     m_calendarFlag = new QLineEdit(kNoDatePicked, this);
     m_calendarFlag->setObjectName(QStringLiteral("Edit1"));
@@ -211,7 +204,7 @@ QWidget* TForm12::buildAddress() {
         t->bind(m_address.get(), QString::fromLatin1(texts[i].second));
         labels->addRow(QString::fromUtf8(captions[i]), t);
     }
-    m_move = button(m_labelPanel, QStringLiteral("BitBtn4"), QStringLiteral("Изменить"));
+    m_move = ui::pushButton(m_labelPanel, QStringLiteral("BitBtn4"), QStringLiteral("Изменить"));
     labels->addRow(QString(), m_move);
     connect(m_move, &QPushButton::clicked, this, [this] { showAddressChoice(true); });
 
@@ -281,7 +274,7 @@ QWidget* TForm12::buildCharging() {
         b->bind(m_record.get(), field);
         connect(b, &ui::DbLookupCombo::errorOccurred, this, &TForm12::showFailure);
         // The same window the main window opens; it tells every window of its changes.
-        auto* plus = button(this, plusName, QStringLiteral("+"), hint);
+        auto* plus = ui::pushButton(this, plusName, QStringLiteral("+"), hint);
         connect(plus, &QPushButton::clicked, this,
                 [this, command] { commands().action(command)->trigger(); });
         auto* row = new QHBoxLayout;

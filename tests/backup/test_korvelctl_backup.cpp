@@ -2,31 +2,16 @@
 // through a file, and failures that end with status 1 and the message.
 #include "backup/database_backup.h"
 #include "tests/backup/backup_test_tools.h"
+#include "tests/support/korvelctl_run.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace backuptest;
 
-namespace {
-
-struct Run {
-    int status;
-    QString out, err;
-};
-
-Run korvelctl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KORVELCTL_PATH), args);
-    if (!p.waitForFinished(120000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
-}
-
-} // namespace
+using Run = testsupport::KorvelctlRun;
+using testsupport::korvelctl;
 
 class TestKorvelctlBackup : public QObject {
     Q_OBJECT

@@ -1,26 +1,11 @@
 // korvelctl tariff-change as a script runs it: output, exit status and what reaches the database.
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
-#include <QProcess>
 #include <QtTest>
 
-namespace {
-
-struct Run {
-    int status;
-    QString out, err;
-};
-
-Run korvelctl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KORVELCTL_PATH), args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
-}
-
-} // namespace
+using Run = testsupport::KorvelctlRun;
+using testsupport::korvelctl;
 
 class TestKorvelctlTariffChange : public QObject {
     Q_OBJECT

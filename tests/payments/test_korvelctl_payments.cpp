@@ -1,28 +1,13 @@
 // korvelctl pay and korvelctl archive as a person or a script runs them: output, exit status and
 // what reaches the database.
 #include "model/money.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
-#include <QProcess>
 #include <QtTest>
 
-namespace {
-
-struct Run {
-    int status;
-    QString out, err;
-};
-
-Run korvelctl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KORVELCTL_PATH), args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
-}
-
-} // namespace
+using Run = testsupport::KorvelctlRun;
+using testsupport::korvelctl;
 
 class TestKorvelctlPayments : public QObject {
     Q_OBJECT

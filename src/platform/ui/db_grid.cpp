@@ -162,6 +162,20 @@ QVector<GridColumn> DbGrid::visibleColumns() const {
     return out;
 }
 
+DbGrid::ShownColumns DbGrid::shownColumns() const {
+    ShownColumns shown;
+    const QHeaderView* h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (isColumnHidden(logical))
+            continue;
+        shown.columns << logical;
+        shown.widths << columnWidth(logical);
+        shown.footers << footerText(fieldAt(logical));
+    }
+    return shown;
+}
+
 int DbGrid::columnOfField(const QString& field) const {
     if (m_model)
         return m_model->columnOfField(field);

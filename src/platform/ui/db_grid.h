@@ -43,6 +43,14 @@ public:
     QVector<GridColumn> columns() const;
     // Visible columns in their on-screen order (for printing the grid).
     QVector<GridColumn> visibleColumns() const;
+    // The columns as the grid shows them, in on-screen order: their model column, width and
+    // footer text (what a printout of the grid as it stands needs).
+    struct ShownColumns {
+        QVector<int> columns;
+        QVector<double> widths;
+        QStringList footers;
+    };
+    ShownColumns shownColumns() const;
     int columnOfField(const QString& field) const; // model column, -1 when there is none
     QString fieldAt(int column) const;
 
