@@ -89,28 +89,38 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
     if (!outFile.isEmpty())
         request.insert(QStringLiteral("out"), outFile);
 
-    QProcess bridge;
-    bridge.start(m_options.python, {m_options.bridgeScript});
-    if (!bridge.waitForStarted())
-        return {OfficeResult::Status::CannotStart,
-                m_options.python + QStringLiteral(": ") + bridge.errorString()};
-    bridge.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
-    bridge.closeWriteChannel();
-    // Starting LibreOffice cold and filling the document may take a while; the bridge gives up on
-    // its own after the start time-out, this wait is only a backstop.
-    if (!bridge.waitForFinished((m_options.startTimeoutSeconds + 120) * 1000)) {
-        bridge.kill();
-        bridge.waitForFinished();
-        return {OfficeResult::Status::Failed, QStringLiteral("LibreOffice did not answer")};
+    const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    // The UNO bridge of Python may crash when LibreOffice goes away under it. A new document is
+    // filled hidden and stored or shown only at its end, so a crashed bridge has given the
+    // operator nothing: one more bridge makes it again.
+    const int attempts = mode == QLatin1String("new") ? 2 : 1;
+    for (int attempt = 1;; ++attempt) {
+        QProcess bridge;
+        bridge.start(m_options.python, {m_options.bridgeScript});
+        if (!bridge.waitForStarted())
+            return {OfficeResult::Status::CannotStart,
+                    m_options.python + QStringLiteral(": ") + bridge.errorString()};
+        bridge.write(json);
+        bridge.closeWriteChannel();
+        // Starting LibreOffice cold and filling the document may take a while; the bridge gives up
+        // on its own after the start time-out, this wait is only a backstop.
+        if (!bridge.waitForFinished((m_options.startTimeoutSeconds + 120) * 1000)) {
+            bridge.kill();
+            bridge.waitForFinished();
+            return {OfficeResult::Status::Failed, QStringLiteral("LibreOffice did not answer")};
+        }
+        const QString reason = lastLine(bridge.readAllStandardError());
+        if (bridge.exitStatus() != QProcess::NormalExit) {
+            if (attempt < attempts)
+                continue;
+            return {OfficeResult::Status::Failed, reason.isEmpty() ? bridge.errorString() : reason};
+        }
+        if (bridge.exitCode() == 0)
+            return {};
+        if (bridge.exitCode() == kBridgeCannotStart)
+            return {OfficeResult::Status::CannotStart, reason};
+        return {OfficeResult::Status::Failed, reason};
     }
-    const QString reason = lastLine(bridge.readAllStandardError());
-    if (bridge.exitStatus() != QProcess::NormalExit)
-        return {OfficeResult::Status::Failed, reason.isEmpty() ? bridge.errorString() : reason};
-    if (bridge.exitCode() == 0)
-        return {};
-    if (bridge.exitCode() == kBridgeCannotStart)
-        return {OfficeResult::Status::CannotStart, reason};
-    return {OfficeResult::Status::Failed, reason};
 }
 
 } // namespace office

@@ -19,6 +19,7 @@ private slots:
     void cannotStartIsReportedAsSuch();
     void closedOfficeIsStartedAgain_data();
     void closedOfficeIsStartedAgain();
+    void crashedBridgeIsRunOnceMore();
 
 private:
     QString exportText(const QList<office::Replacement>& replacements,
@@ -126,6 +127,31 @@ void TestWordProcessor::closedOfficeIsStartedAgain() {
     text = exportText({{QStringLiteral("#имя#"), QStringLiteral("2")}}, &r);
     QVERIFY2(r.ok(), qPrintable(r.reason));
     QCOMPARE(text.left(10), QStringLiteral("body: [2] "));
+}
+
+// The bridge crashes before it has made anything: one more bridge makes the document; a bridge
+// that crashes every time is a failure.
+void TestWordProcessor::crashedBridgeIsRunOnceMore() {
+    for (bool everyTime : {false, true}) {
+        const QString marker = m_dir.filePath(QStringLiteral("crashed"));
+        QFile::remove(marker);
+        const QString wrapper = m_dir.filePath(QStringLiteral("python"));
+        QFile w(wrapper);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(QStringLiteral("#!/bin/sh\n%1[ -e '%2' ] || { : > '%2'; kill -SEGV $$; }\nexec '%3' \"$@\"\n")
+                    .arg(everyTime ? QStringLiteral("kill -SEGV $$\n") : QString(), marker, m_options.python)
+                    .toUtf8());
+        w.close();
+        QVERIFY(w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        office::OfficeOptions o = m_options;
+        o.python = wrapper;
+        const QString out = m_dir.filePath(QStringLiteral("crash.txt"));
+        QFile::remove(out);
+        const office::OfficeResult r = office::WordProcessor(o).exportDocument(
+            m_fixture, {{QStringLiteral("#Имя#"), QStringLiteral("X")}}, out);
+        QCOMPARE(r.ok(), !everyTime);
+        QCOMPARE(QFile::exists(out), !everyTime);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWordProcessor)
