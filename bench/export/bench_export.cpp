@@ -1,9 +1,9 @@
 // Benchmark: the subscriber register of 100 000 subscribers exported by the core to a file, against
 // psql copying the rows of the same statement to a file. One run each; prints the ratio.
 #include "bench/support/bench_support.h"
-#include "export/export_error.h"
-#include "export/register_export.h"
-#include "export/register_statement.h"
+#include "export/core/export_error.h"
+#include "export/core/register_export.h"
+#include "export/core/register_statement.h"
 #include "model/register_generator.h"
 #include "model/schema_installer.h"
 #include "platform/db/error.h"

@@ -6,7 +6,7 @@
 #include "bank/core/payment_import.h"
 #include "bank/core/staging_table.h"
 #include "bench/support/bench_support.h"
-#include "payments/staged_payments.h"
+#include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 

@@ -5,7 +5,7 @@
 #include "platform/report/table_data_source.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
-#include "printing/notice_functions.h"
+#include "printing/core/notice_functions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

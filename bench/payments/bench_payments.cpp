@@ -2,11 +2,11 @@
 // raised, the row inserted), against psql running the same transactions from one script.
 #include "bench/support/bench_support.h"
 #include "model/demo_register.h"
-#include "model/money.h"
 #include "model/schema_installer.h"
-#include "payments/payment_recorder.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "platform/money/money.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ const int kPayments = 10000;
 struct Payment {
     qint64 account;
     QDate date;
-    model::Money amount;
+    money::Money amount;
     QString place;
 };
 
@@ -36,7 +36,7 @@ QList<Payment> makePayments(db::Session& s) {
     static const QString places[] = {QStringLiteral("Офис"), QStringLiteral("Банк"), QStringLiteral("Почта")};
     for (int i = 0; i < kPayments; ++i)
         out.append({r.value(i % r.rowCount(), 0).toLongLong(), QDate(2016, 11, 1).addDays(i % 30),
-                    model::Money::fromKopecks(100 + (i * 7919) % 50000), places[i % 3]});
+                    money::Money::fromKopecks(100 + (i * 7919) % 50000), places[i % 3]});
     return out;
 }
 
@@ -69,8 +69,8 @@ qint64 cpuMs() {
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
 
-model::Money paidTotal(db::Session& s) {
-    return *model::Money::parse(
+money::Money paidTotal(db::Session& s) {
+    return *money::Money::parse(
         s.exec(QStringLiteral("select coalesce(sum(summa), 0)::text from korvel.abonenti"))
             .scalar()
             .toString());
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         model::SchemaInstaller(s).upgrade();
         model::DemoRegister(s).fill();
         const QList<Payment> payments = makePayments(s);
-        model::Money expected;
+        money::Money expected;
         for (const Payment& p : payments)
             expected += p.amount;
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         script.flush();
 
         // One run each, the core first, both on the same register.
-        const model::Money start = paidTotal(s);
+        const money::Money start = paidTotal(s);
         payments::PaymentRecorder recorder(s);
         const qint64 cpuBefore = cpuMs();
         QElapsedTimer t;
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
             recorder.recordPayment(p.account, p.date, p.amount, p.place);
         const qint64 coreMs = t.elapsed();
         const qint64 coreCpuMs = cpuMs() - cpuBefore;
-        const model::Money afterCore = paidTotal(s);
+        const money::Money afterCore = paidTotal(s);
 
         const bench::PsqlRun psql = bench::runPsql(s.settings(), QString::fromLatin1(kDatabase),
                                                    {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
             out << "bench_payments: psql failed" << Qt::endl;
             return 1;
         }
-        const model::Money afterPsql = paidTotal(s);
+        const money::Money afterPsql = paidTotal(s);
         const qint64 rows =
             s.exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toLongLong();
         const bool exact = afterCore - start == expected && afterPsql - afterCore == expected;

@@ -49,7 +49,7 @@ CopyRows& CopyRows::add(const QDate& date) {
     return *this;
 }
 
-CopyRows& CopyRows::add(Money amount) {
+CopyRows& CopyRows::add(money::Money amount) {
     separate();
     m_data += amount.toFileString().toLatin1();
     return *this;

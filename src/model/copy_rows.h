@@ -1,7 +1,7 @@
 // Rows in the text format of COPY ... FROM STDIN, built field by field.
 #pragma once
 
-#include "model/money.h"
+#include "platform/money/money.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -18,7 +18,7 @@ public:
     CopyRows& add(const QString& text);
     CopyRows& add(const char* text) { return add(QString::fromUtf8(text)); }
     CopyRows& add(const QDate& date); // an invalid date is NULL
-    CopyRows& add(Money amount);
+    CopyRows& add(money::Money amount);
     CopyRows& add(bool value);
     CopyRows& null();
     // Ends the current row.

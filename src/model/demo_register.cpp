@@ -2,8 +2,8 @@
 #include "model/demo_register.h"
 
 #include "model/clock.h"
-#include "model/money.h"
 #include "platform/db/session.h"
+#include "platform/money/money.h"
 
 #include <QDate>
 #include <QStringList>
@@ -74,10 +74,10 @@ int DemoRegister::fill() {
 
     const qint64 basic = id(
         QStringLiteral("insert into korvel.tarifi (znachenie, opisanie) values (:z, :o) returning id_tarifa"),
-        {{"z", Money::fromKopecks(25000).toFileString()}, {"o", QString::fromUtf8("ДОМОФОН")}});
+        {{"z", money::Money::fromKopecks(25000).toFileString()}, {"o", QString::fromUtf8("ДОМОФОН")}});
     const qint64 video = id(
         QStringLiteral("insert into korvel.tarifi (znachenie, opisanie) values (:z, :o) returning id_tarifa"),
-        {{"z", Money::fromKopecks(30000).toFileString()}, {"o", QString::fromUtf8("ВИДЕОДОМОФОН")}});
+        {{"z", money::Money::fromKopecks(30000).toFileString()}, {"o", QString::fromUtf8("ВИДЕОДОМОФОН")}});
     const qint64 none =
         id(QStringLiteral("insert into korvel.lgota (znachl, opisanie) values (:z, :o) returning id_lgoti"),
            {{"z", 0}, {"o", QString::fromUtf8("БЕЗ ЛЬГОТЫ")}});
@@ -143,16 +143,16 @@ int DemoRegister::fill() {
                  {"prichina", disconnected ? QVariant(QString::fromUtf8("НЕУПЛАТА")) : QVariant()},
                  {"d_otkl", made == 4 ? 10 : 0},
                  {"data_zakld", start},
-                 {"summa2", Money::fromKopecks(made % 3 == 0 ? 50000 : 0).toFileString()},
-                 {"dolg",
-                  Money::fromKopecks(made % 6 == 1 ? 15000 : (made % 11 == 3 ? -25000 : 0)).toFileString()}});
+                 {"summa2", money::Money::fromKopecks(made % 3 == 0 ? 50000 : 0).toFileString()},
+                 {"dolg", money::Money::fromKopecks(made % 6 == 1 ? 15000 : (made % 11 == 3 ? -25000 : 0))
+                              .toFileString()}});
             if (!firstSubscriber)
                 firstSubscriber = account;
             // Some months paid, each payment recorded together with the rise of summa.
             const int paidMonths = (made * 5) % 4;
             const int days = int(start.daysTo(today));
             for (int p = 0; p < paidMonths && p < days; ++p) {
-                const Money amount = Money::fromKopecks(isVideo ? 30000 : 25000);
+                const money::Money amount = money::Money::fromKopecks(isVideo ? 30000 : 25000);
                 const QString place = QString::fromUtf8(p % 2 ? "Банк" : "Офис");
                 s.exec(QStringLiteral(
                            "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn)"

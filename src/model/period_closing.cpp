@@ -7,7 +7,7 @@ std::optional<AccountValues> PeriodClosing::close(const PeriodClosingInput& in) 
     const AccountValues& old = in.account;
     const bool startedByToday = !old.dataZakld.isValid() || old.dataZakld <= in.today;
     AccountValues result;
-    result.summa = Money();
+    result.summa = money::Money();
     result.summa2 = old.summa2 + old.summa;
     if (in.paidAheadOption && in.debt.isNegative()) {
         const qint64 k = in.tariff.kopecks() > 0 ? (-in.debt.kopecks()) / in.tariff.kopecks() : 0;

@@ -1,7 +1,7 @@
 // Closing a subscriber's charging period when the tariff changes: the new stored values, or none.
 #pragma once
 
-#include "model/money.h"
+#include "platform/money/money.h"
 
 #include <QDate>
 #include <optional>
@@ -10,10 +10,10 @@ namespace model {
 
 // The stored values of a subscriber's account that a period closing changes.
 struct AccountValues {
-    QDate dataZakld; // start of the charging period
-    Money dolg;      // debt brought forward to dataZakld
-    Money summa;     // paid since dataZakld
-    Money summa2;    // paid before dataZakld
+    QDate dataZakld;     // start of the charging period
+    money::Money dolg;   // debt brought forward to dataZakld
+    money::Money summa;  // paid since dataZakld
+    money::Money summa2; // paid before dataZakld
 
     bool operator==(const AccountValues&) const = default;
 };
@@ -23,9 +23,9 @@ struct PeriodClosingInput {
     AccountValues account;
     // The debt as the tariff change lists it under the old tariff value (D in advance,
     // D less M×N in arrears), rounded to kopecks.
-    Money debt;
+    money::Money debt;
     // The tariff's monthly fee before the benefit.
-    Money tariff;
+    money::Money tariff;
     // Subscribers who paid ahead start charging under the new tariff when their paid months end.
     bool paidAheadOption = false;
 };

@@ -2,8 +2,8 @@
 #include "model/register_generator.h"
 
 #include "model/copy_rows.h"
-#include "model/money.h"
 #include "platform/db/session.h"
+#include "platform/money/money.h"
 
 #include <QStringList>
 #include <numeric>
@@ -170,7 +170,7 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
     CopyRows tariffs, benefits;
     for (int t = 0; t < tariffCount; ++t)
         tariffs.add(firstTariff + t)
-            .add(Money::fromKopecks(kTariffs[t].kopecks))
+            .add(money::Money::fromKopecks(kTariffs[t].kopecks))
             .add(kTariffs[t].description)
             .endRow();
     for (int b = 0; b < benefitCount; ++b)
@@ -234,23 +234,23 @@ RegisterGenerator::Summary RegisterGenerator::fill(const Options& options) {
                 const qint64 account = firstAccount + made;
                 const int tariff = r.chance(60) ? 0 : r.between(1, tariffCount - 1);
                 const int benefit = r.chance(85) ? 0 : r.between(1, benefitCount - 1);
-                const Money monthly = Money::fromKopecks(qint64(kTariffs[tariff].kopecks) *
-                                                         (100 - kBenefits[benefit].percent) / 100);
+                const money::Money monthly = money::Money::fromKopecks(
+                    qint64(kTariffs[tariff].kopecks) * (100 - kBenefits[benefit].percent) / 100);
                 const QDate start = today.addMonths(-r.between(0, 48)).addDays(-r.between(0, 27));
                 const bool disconnected = r.chance(2);
                 const int earlierDays = r.chance(5) ? r.between(1, 60) : 0;
-                Money dolg;
+                money::Money dolg;
                 if (r.chance(20))
-                    dolg = Money::fromKopecks(qint64(r.between(-500, 2000)) * 100);
-                const Money summa2 = r.chance(30) ? monthly * r.between(1, 12) : Money();
+                    dolg = money::Money::fromKopecks(qint64(r.between(-500, 2000)) * 100);
+                const money::Money summa2 = r.chance(30) ? monthly * r.between(1, 12) : money::Money();
 
                 // Payments since the start of charging; their sum is summa.
-                Money summa;
+                money::Money summa;
                 const int days = int(start.daysTo(today));
                 const int paymentCount = days > 0 ? r.between(0, 4) : 0;
                 for (int p = 0; p < paymentCount; ++p) {
-                    const Money amount =
-                        monthly.isZero() ? Money::fromKopecks(10000) : monthly * r.between(1, 3);
+                    const money::Money amount =
+                        monthly.isZero() ? money::Money::fromKopecks(10000) : monthly * r.between(1, 3);
                     summa += amount;
                     payments.add(firstPayment + sum.payments)
                         .add(account)

@@ -1,8 +1,8 @@
 // Help, about box, calendar and calculator: the commands as the operator runs them.
-#include "accessories/about_window.h"
-#include "accessories/calendar_window.h"
-#include "accessories/desktop_calculator.h"
-#include "accessories/install_accessories.h"
+#include "accessories/core/desktop_calculator.h"
+#include "accessories/windows/about_window.h"
+#include "accessories/windows/calendar_window.h"
+#include "accessories/windows/install_accessories.h"
 #include "model/clock.h"
 #include "platform/ui/qt_dialogs.h"
 #include "tests/directories/window_harness.h"
@@ -120,7 +120,7 @@ private slots:
     void aboutBoxThroughModalLoop() {
         ui::QtDialogs real;
         shell::ShellContext context{*m_h->workstation, real, m_h->commands, m_h->mainWindow.get()};
-        accessories::TForm19 about(context);
+        accessories::AboutWindow about(context);
         QString seen;
         QTimer::singleShot(0, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();

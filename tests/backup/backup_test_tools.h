@@ -2,7 +2,7 @@
 // a test makes besides its own, dropped at the end.
 #pragma once
 
-#include "backup/pg_tools.h"
+#include "backup/core/pg_tools.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"

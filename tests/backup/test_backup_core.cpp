@@ -1,8 +1,8 @@
 // The backup and restore core against a real server: a register copied through a backup file,
 // failures that must keep what exists, refusals, and the choice of the dump tool.
-#include "backup/database_backup.h"
-#include "backup/database_restore.h"
-#include "backup/pg_tools.h"
+#include "backup/core/database_backup.h"
+#include "backup/core/database_restore.h"
+#include "backup/core/pg_tools.h"
 #include "tests/backup/backup_test_tools.h"
 
 #include <QDir>

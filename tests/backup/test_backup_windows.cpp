@@ -1,10 +1,10 @@
 // The backup command of the main window, the restore command, and the restore program's window,
 // driven through their controls.
-#include "backup/database_backup.h"
-#include "backup/database_restore.h"
-#include "backup/install_backup_commands.h"
-#include "backup/job_progress_dialog.h"
-#include "backup/restore_window.h"
+#include "backup/core/database_backup.h"
+#include "backup/core/database_restore.h"
+#include "backup/windows/install_backup_commands.h"
+#include "backup/windows/job_progress_dialog.h"
+#include "backup/windows/restore_window.h"
 #include "tests/backup/backup_test_tools.h"
 #include "tests/directories/window_harness.h"
 

@@ -1,6 +1,6 @@
 // korvelctl backup and korvelctl restore as cron or a person runs them: a register copied
 // through a file, and failures that end with status 1 and the message.
-#include "backup/database_backup.h"
+#include "backup/core/database_backup.h"
 #include "tests/backup/backup_test_tools.h"
 #include "tests/support/korvelctl_run.h"
 

@@ -322,7 +322,7 @@ void TestPaymentImport::severalPaymentsOfOnePayer() {
                         std::nullopt);
     QVERIFY(o.ok());
     QCOMPARE(o.count, 2);
-    QCOMPARE(o.total, model::Money::fromKopecks(15000));
+    QCOMPARE(o.total, money::Money::fromKopecks(15000));
     QCOMPARE(summas(), QStringLiteral("100203 120.50 | 100245 160.00 | 103177 0.00"));
 }
 

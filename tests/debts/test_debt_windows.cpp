@@ -1,7 +1,7 @@
 // The debtors list and the debt status window driven through their controls on a real database.
-#include "debts/debt_status_window.h"
-#include "debts/debtors_window.h"
-#include "debts/install_debt_windows.h"
+#include "debts/windows/debt_status_window.h"
+#include "debts/windows/debtors_window.h"
+#include "debts/windows/install_debt_windows.h"
 #include "platform/db/dataset.h"
 #include "platform/settings/workstation_settings.h"
 #include "tests/debts/debtor_register.h"

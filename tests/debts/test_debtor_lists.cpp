@@ -1,11 +1,11 @@
 // The debtors list statements, the typed minimum debt, the debt status statement, the debt
 // notices and korvelctl debtors / paid-up-to over a small register.
-#include "debts/debt_statements.h"
-#include "debts/debtor_list.h"
-#include "debts/paid_up_to.h"
+#include "debts/core/debt_statements.h"
+#include "debts/core/debtor_list.h"
+#include "debts/core/paid_up_to.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
-#include "printing/notice_print.h"
+#include "printing/core/notice_print.h"
 #include "tests/debts/debtor_register.h"
 #include "tests/platform/report/pdf_tools.h"
 
@@ -17,7 +17,7 @@
 using debts::DebtorQuery;
 using debts::DebtorStatements;
 using model::ChargingMode;
-using model::Money;
+using money::Money;
 using namespace debtortest;
 
 Q_DECLARE_METATYPE(ChargingMode)

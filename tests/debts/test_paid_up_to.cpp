@@ -1,11 +1,11 @@
 // The paid-up-to date: rounding halves to even and calendar-month arithmetic at month ends and
 // leap days.
-#include "debts/paid_up_to.h"
+#include "debts/core/paid_up_to.h"
 
 #include <QtTest>
 
 using debts::PaidUpToNotice;
-using model::Money;
+using money::Money;
 
 Q_DECLARE_METATYPE(PaidUpToNotice)
 

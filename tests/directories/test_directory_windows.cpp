@@ -1,6 +1,6 @@
 // The six directory windows through their controls on a real database: add, duplicates, empty
 // entries, changes, deletions refused while in use, capitals, key filters and the closing steps.
-#include "directories/install_windows.h"
+#include "directories/windows/install_windows.h"
 #include "tests/directories/window_harness.h"
 
 #include <QClipboard>
@@ -504,7 +504,7 @@ private slots:
 
     // Closing a directory tells the main window; the streets window re-reads its street list.
     void closingRefreshesTheMainLists() {
-        QSignalSpy changed(h->workstation.get(), &app::Workstation::directoriesChanged);
+        QSignalSpy changed(h->workstation.get(), &shell::Workstation::directoriesChanged);
         QDialog* cities = h->run(CommandId::Cities);
         WindowHarness::type(WindowHarness::child<QLineEdit>(cities, "Edit1"), "б");
         WindowHarness::click(cities, "BitBtn1");

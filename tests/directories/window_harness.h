@@ -1,11 +1,11 @@
 // A workstation on a test database with the scripted dialogs, a command registry and a plain main window.
 #pragma once
 
-#include "app/core/workstation.h"
-#include "app/shell/shell_context.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "shell/base/shell_context.h"
+#include "shell/core/workstation.h"
 #include "tests/support/test_database.h"
 
 #include <QAbstractItemModel>
@@ -23,8 +23,8 @@ namespace testsupport {
 class WindowHarness {
 public:
     WindowHarness() {
-        workstation = std::make_unique<app::Workstation>(database.connect(),
-                                                         dir.filePath(QStringLiteral("dat.ini")), dir.path());
+        workstation = std::make_unique<shell::Workstation>(
+            database.connect(), dir.filePath(QStringLiteral("dat.ini")), dir.path());
         mainWindow = std::make_unique<QWidget>();
         context = std::make_unique<shell::ShellContext>(
             shell::ShellContext{*workstation, dialogs, commands, mainWindow.get()});
@@ -90,7 +90,7 @@ public:
 
     TestDatabase database;
     QTemporaryDir dir;
-    std::unique_ptr<app::Workstation> workstation;
+    std::unique_ptr<shell::Workstation> workstation;
     shell::CommandRegistry commands;
     ui::ScriptedDialogs dialogs;
     std::unique_ptr<QWidget> mainWindow;

@@ -1,8 +1,8 @@
 // The export window and the template window driven through their controls, down to the saved file's bytes.
-#include "export/export_template_window.h"
-#include "export/install_export_windows.h"
-#include "export/register_export.h"
-#include "export/register_export_window.h"
+#include "export/core/register_export.h"
+#include "export/windows/export_template_window.h"
+#include "export/windows/install_export_windows.h"
+#include "export/windows/register_export_window.h"
 #include "platform/settings/ini_file.h"
 #include "tests/directories/window_harness.h"
 #include "tests/export/register_fixture.h"
@@ -144,10 +144,10 @@ void TestExportWindows::templateLayoutBuiltAndSaved() {
     QTest::mouseClick(WindowHarness::child<QPushButton>(t, QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(h->dialogs.fileRequests().last().filter, QStringLiteral("sxt|*.sxt"));
     QTest::keyClick(t, Qt::Key_Escape);
-    bankexport::TForm29 other(h->workstation->settings(), h->dialogs, h->dir.path());
+    bankexport::ExportTemplateWindow other(h->workstation->settings(), h->dialogs, h->dir.path());
     h->dialogs.answerFile(sxt + ".sxt");
     QTest::mouseClick(WindowHarness::child<QPushButton>(&other, QStringLiteral("Button2")), Qt::LeftButton);
-    const bankexport::ExportTemplate a = static_cast<bankexport::TForm29*>(t)->exportTemplate(),
+    const bankexport::ExportTemplate a = static_cast<bankexport::ExportTemplateWindow*>(t)->exportTemplate(),
                                      b = other.exportTemplate();
     for (size_t n = 0; n < a.lines.size(); ++n) {
         QCOMPARE(b.lines[n].leftSeparator, a.lines[n].leftSeparator);
@@ -199,8 +199,8 @@ void TestExportWindows::badLengthKeepsTheRegisterShown() {
 
 void TestExportWindows::realModalWindows() {
     m_window->hide();
-    auto* window = static_cast<bankexport::TForm28*>(m_window);
-    bankexport::TForm29* t = window->templateWindow();
+    auto* window = static_cast<bankexport::RegisterExportWindow*>(m_window);
+    bankexport::ExportTemplateWindow* t = window->templateWindow();
     // The template window in its own event loop: a text typed, Escape closes it, dat.ini has it.
     QTimer::singleShot(0, t, [this, t] {
         retype(edit(t, 1), QStringLiteral(" ab "));

@@ -1,6 +1,6 @@
 // The register read from a database: golden files of both layouts through the core and korvelctl export.
-#include "export/export_error.h"
-#include "export/register_export.h"
+#include "export/core/export_error.h"
+#include "export/core/register_export.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
 #include "tests/export/register_fixture.h"

@@ -1,7 +1,7 @@
 // Register text of both layouts, the template's storage and the bank file's bytes, without a database.
-#include "export/export_error.h"
-#include "export/register_export.h"
-#include "export/register_layout.h"
+#include "export/core/export_error.h"
+#include "export/core/register_export.h"
+#include "export/core/register_layout.h"
 #include "platform/settings/ini_file.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QtTest>
 
 using namespace bankexport;
-using model::Money;
+using money::Money;
 
 namespace {
 

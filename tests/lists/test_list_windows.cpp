@@ -1,19 +1,19 @@
 // The disconnected apartments, the subscriber list and the tariff change driven through their
 // controls on a real database.
-#include "app/core/main_lists.h"
-#include "lists/disconnected_window.h"
-#include "lists/install_list_windows.h"
-#include "lists/list_filter.h"
-#include "lists/subscriber_list_window.h"
-#include "lists/tariff_change.h"
-#include "lists/tariff_change_window.h"
+#include "lists/core/list_filter.h"
+#include "lists/core/tariff_change.h"
+#include "lists/windows/disconnected_window.h"
+#include "lists/windows/install_list_windows.h"
+#include "lists/windows/subscriber_list_window.h"
+#include "lists/windows/tariff_change_window.h"
 #include "model/charge_statements.h"
 #include "model/clock.h"
 #include "platform/report/grid_print_layout.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/settings/workstation_settings.h"
-#include "subscribers/install_subscriber_windows.h"
-#include "subscribers/subscriber_window.h"
+#include "shell/core/main_lists.h"
+#include "subscribers/windows/install_subscriber_windows.h"
+#include "subscribers/windows/subscriber_window.h"
 #include "tests/directories/window_harness.h"
 
 #include <QApplication>
@@ -202,7 +202,7 @@ private slots:
         auto* preview = qobject_cast<report::ui::PreviewDialog*>(h->dialogs.modalWindows().last().data());
         QVERIFY(preview);
         const QStringList texts = printedTexts(*w.disconnected->lastPrintout());
-        QVERIFY(texts.first().startsWith(lists::TForm14::kPrintHeading));
+        QVERIFY(texts.first().startsWith(lists::DisconnectedWindow::kPrintHeading));
         QVERIFY(texts.contains(QStringLiteral("Причина отключения")));
         QVERIFY(texts.contains(QStringLiteral("Период отключения в днях")));
         QVERIFY(!texts.contains(QStringLiteral("Долг")));
@@ -222,7 +222,7 @@ private slots:
         clickRow(grid, row);
         chooseFromContextMenu(grid, row, 0);
         QVERIFY(editors.editor->isVisible());
-        QCOMPARE(editors.editor->mode(), subscribers::TForm12::Mode::Change);
+        QCOMPARE(editors.editor->mode(), subscribers::SubscriberWindow::Mode::Change);
         QCOMPARE(editors.editor->record().fieldValue(QStringLiteral("id_abonenta")).toLongLong(), owes50);
         QVERIFY(h->workstation->allSubscribersShown());
         QCOMPARE(h->workstation->subscribers().rowCount(), 5);
@@ -341,7 +341,7 @@ private slots:
         QDialog* window = h->run(CommandId::TariffChange);
         QCOMPARE(window->windowTitle(), QStringLiteral("Изменение тарифа"));
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!!!"));
-        QCOMPARE(h->dialogs.lastMessage().text, lists::TForm25::kBackupWarning);
+        QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChangeWindow::kBackupWarning);
         QVERIFY(chooseTariff(window, place.tariff));
         auto* value = child<QLineEdit>(window, "DBEditEh1");
         QCOMPARE(value->text(), QStringLiteral("300,00"));

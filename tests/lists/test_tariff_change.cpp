@@ -1,11 +1,11 @@
 // The tariff change run on a real database: the closing arithmetic, all-or-nothing, payments
 // made on other connections during the run.
-#include "lists/tariff_change.h"
+#include "lists/core/tariff_change.h"
 #include "model/clock.h"
-#include "model/money.h"
-#include "payments/payment_recorder.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
-#include "subscribers/subscriber_store.h"
+#include "platform/money/money.h"
+#include "subscribers/core/subscriber_store.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -14,7 +14,7 @@
 using lists::TariffChange;
 using lists::TariffChangeError;
 using lists::TariffChangeRequest;
-using model::Money;
+using money::Money;
 
 namespace {
 

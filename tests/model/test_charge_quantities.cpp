@@ -1,10 +1,10 @@
 // The charge and debt quantities read through the main window's statements over the real views.
 #include "model/charge_statements.h"
 #include "model/clock.h"
-#include "model/money.h"
 #include "model/period_closing.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/money/money.h"
 #include "platform/settings/workstation_settings.h"
 #include "tests/support/test_database.h"
 
@@ -12,7 +12,7 @@
 
 using model::ChargeStatements;
 using model::ChargingMode;
-using model::Money;
+using money::Money;
 
 Q_DECLARE_METATYPE(model::ChargingMode)
 

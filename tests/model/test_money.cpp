@@ -1,9 +1,9 @@
 // Money: parsing typed amounts, rounding doubles from the database, formatting.
-#include "model/money.h"
+#include "platform/money/money.h"
 
 #include <QtTest>
 
-using model::Money;
+using money::Money;
 
 class TestMoney : public QObject {
     Q_OBJECT

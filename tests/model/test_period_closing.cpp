@@ -4,9 +4,9 @@
 #include <QtTest>
 
 using model::AccountValues;
-using model::Money;
 using model::PeriodClosing;
 using model::PeriodClosingInput;
+using money::Money;
 
 namespace {
 

@@ -82,10 +82,10 @@ private slots:
         rows.add(qint64(7))
             .add(awkward)
             .add(QDate(2026, 2, 28))
-            .add(*model::Money::parse("-12,05"))
+            .add(*money::Money::parse("-12,05"))
             .add(true)
             .endRow();
-        rows.add(8).add(QString()).add(QDate()).add(model::Money()).null().endRow();
+        rows.add(8).add(QString()).add(QDate()).add(money::Money()).null().endRow();
         s->copyIn("copy t from stdin", rows.data());
         const db::Result r = s->exec("select n, s, d, m::text, b from t order by n");
         QCOMPARE(r.rowCount(), 2);

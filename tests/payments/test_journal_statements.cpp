@@ -1,10 +1,10 @@
 // The journal's filters select the same rows as the texts with the typed values written into them,
 // on the register and on an archive, and typed text cannot break the statement.
-#include "model/money.h"
-#include "payments/journal_statements.h"
-#include "payments/payment_recorder.h"
-#include "payments/register_archiver.h"
+#include "payments/core/journal_statements.h"
+#include "payments/core/payment_recorder.h"
+#include "payments/core/register_archiver.h"
 #include "platform/db/error.h"
+#include "platform/money/money.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -128,12 +128,12 @@ private slots:
         const auto place = f.place();
         const qint64 a = f.subscriber(f.subscriberIn(place));
         payments::PaymentRecorder recorder(*s);
-        recorder.recordPayment(a, QDate(2016, 11, 1), model::Money::fromKopecks(35000),
+        recorder.recordPayment(a, QDate(2016, 11, 1), money::Money::fromKopecks(35000),
                                QStringLiteral("Офис"));
-        recorder.recordPayment(a, QDate(2016, 11, 2), model::Money::fromKopecks(15050),
+        recorder.recordPayment(a, QDate(2016, 11, 2), money::Money::fromKopecks(15050),
                                QStringLiteral("Банк"));
         payments::RegisterArchiver(*s).archive(QDate(2016, 11, 15));
-        recorder.recordPayment(a, QDate(2016, 12, 1), model::Money::fromKopecks(100), QStringLiteral("Офис"));
+        recorder.recordPayment(a, QDate(2016, 12, 1), money::Money::fromKopecks(100), QStringLiteral("Офис"));
 
         const JournalStatements archive(QStringLiteral("11_2016"));
         QVERIFY(archive.showsArchive());

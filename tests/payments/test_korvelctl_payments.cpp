@@ -1,6 +1,6 @@
 // korvelctl pay and korvelctl archive as a person or a script runs them: output, exit status and
 // what reaches the database.
-#include "model/money.h"
+#include "platform/money/money.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
@@ -52,8 +52,8 @@ private slots:
         const Run r = korvelctl(full + args);
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
-        QCOMPARE(*model::Money::parse(s->exec("select summa::text from korvel.abonenti").scalar().toString()),
-                 *model::Money::parse(paid));
+        QCOMPARE(*money::Money::parse(s->exec("select summa::text from korvel.abonenti").scalar().toString()),
+                 *money::Money::parse(paid));
         const db::Result rows = s->exec("select oplata_id, data_platega, prizn from korvel.oplata");
         QCOMPARE(rows.rowCount(), status == 0 ? 1 : 0);
         if (status == 0) {

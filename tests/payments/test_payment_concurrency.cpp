@@ -1,15 +1,15 @@
 // Payments recorded by four workstations at once while a fifth archives the register: every
 // payment is counted exactly once, in the paid sums and in the register or the archive.
-#include "model/money.h"
-#include "payments/payment_recorder.h"
-#include "payments/register_archiver.h"
+#include "payments/core/payment_recorder.h"
+#include "payments/core/register_archiver.h"
+#include "platform/money/money.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
 #include <atomic>
 #include <thread>
 
-using model::Money;
+using money::Money;
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Recording, deleting and archiving payments on a real database: what is written, what is refused,
 // and that a failure part-way leaves nothing behind.
-#include "model/money.h"
-#include "payments/payment_recorder.h"
-#include "payments/register_archiver.h"
+#include "payments/core/payment_recorder.h"
+#include "payments/core/register_archiver.h"
 #include "platform/db/error.h"
+#include "platform/money/money.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
 
-using model::Money;
+using money::Money;
 using payments::PaymentError;
 using payments::PaymentRecorder;
 using payments::RegisterArchiver;

@@ -1,11 +1,11 @@
 // The payment entry window, the payments journal and the archives window driven through their
 // controls on a real database.
 #include "model/clock.h"
-#include "model/money.h"
-#include "payments/archives_window.h"
-#include "payments/install_payment_windows.h"
-#include "payments/payment_entry_window.h"
-#include "payments/payments_journal_window.h"
+#include "payments/windows/archives_window.h"
+#include "payments/windows/install_payment_windows.h"
+#include "payments/windows/payment_entry_window.h"
+#include "payments/windows/payments_journal_window.h"
+#include "platform/money/money.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
@@ -20,7 +20,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-using model::Money;
+using money::Money;
 using shell::CommandId;
 using testsupport::WindowHarness;
 
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(paid(kOther), *Money::parse("1"));
         QVERIFY(h->dialogs.messages().isEmpty());
 
-        QSignalSpy refreshed(h->workstation.get(), &app::Workstation::subscribersChanged);
+        QSignalSpy refreshed(h->workstation.get(), &shell::Workstation::subscribersChanged);
         QTest::keyClick(entry, Qt::Key_Escape);
         QVERIFY(!entry->isVisible());
         QCOMPARE(refreshed.count(), 1);
@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(w.journal->payments().fieldValue("summa_platega").toDouble(), 300.0);
         h->dialogs.answerQuestion(true);
         h->dialogs.answerQuestion(writeOff);
-        QSignalSpy refreshed(h->workstation.get(), &app::Workstation::subscribersChanged);
+        QSignalSpy refreshed(h->workstation.get(), &shell::Workstation::subscribersChanged);
         // The grid's context menu, its only item chosen with the keyboard.
         QTimer::singleShot(0, [] {
             QWidget* menu = QApplication::activePopupWidget();

@@ -1,5 +1,5 @@
 // Texts of the payment barcode and the payment QR code.
-#include "printing/notice_codes.h"
+#include "printing/codes/notice_codes.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 #include "model/charge_statements.h"
 #include "platform/db/error.h"
 #include "platform/report/report.h"
-#include "printing/notice_functions.h"
+#include "printing/core/notice_functions.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_database.h"
 

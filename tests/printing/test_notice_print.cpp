@@ -2,9 +2,9 @@
 // the chosen subscribers' order and the failures a print reports.
 #include "model/clock.h"
 #include "platform/db/session.h"
-#include "printing/notice_codes.h"
-#include "printing/notice_print.h"
-#include "printing/notice_statements.h"
+#include "printing/codes/notice_codes.h"
+#include "printing/core/notice_print.h"
+#include "printing/core/notice_statements.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_database.h"
 
@@ -184,7 +184,7 @@ void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {
     const auto p = print(r);
     QVERIFY2(p.ok(), qPrintable(p.error));
     QCOMPARE(p.count, 1);
-    QCOMPARE(p.total, model::Money::fromKopecks(2518));
+    QCOMPARE(p.total, money::Money::fromKopecks(2518));
     const db::Result* rows = &p.rows;
     const double kopl = rows->value(0, QStringLiteral("kopl")).toDouble();
     QCOMPARE(kopl, 25.18);
@@ -205,10 +205,10 @@ void TestNoticePrint::selectedMonths() {
     auto p = print(r);
     QVERIFY2(p.ok(), qPrintable(p.error));
     QCOMPARE(p.period, QStringLiteral("Февраль Май Июнь "));
-    QCOMPARE(p.total, model::Money::fromKopecks(10511)); // 3 × 35,035 = 105,105, rounded once
+    QCOMPARE(p.total, money::Money::fromKopecks(10511)); // 3 × 35,035 = 105,105, rounded once
     r.monthsTicked = {6};
     p = print(r);
-    QCOMPARE(p.total, model::Money::fromKopecks(3504));
+    QCOMPARE(p.total, money::Money::fromKopecks(3504));
 }
 
 void TestNoticePrint::chosenSubscribersInGivenOrder() {

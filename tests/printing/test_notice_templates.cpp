@@ -1,7 +1,7 @@
 // The notice templates beside the executable: content, page count, and codes read back from the page.
 #include "platform/report/report.h"
 #include "platform/report/table_data_source.h"
-#include "printing/notice_functions.h"
+#include "printing/core/notice_functions.h"
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QCoreApplication>

@@ -1,17 +1,17 @@
-// The notice printing windows in the running workstation: TForm35's prints, the months window,
+// The notice printing windows in the running workstation: NoticeWindow's prints, the months window,
 // the print of the subscribers highlighted in the main window, the printed flag and the charge
 // date offered afterwards, driven through keys and clicks; the notices read back from the PDF
 // saved in the preview.
-#include "app/core/workstation.h"
-#include "app/shell/command_map.h"
-#include "app/window_installers.h"
-#include "app/windows/main_window.h"
+#include "korvel/window_installers.h"
 #include "model/clock.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "printing/windows/months_window.h"
 #include "printing/windows/notice_window.h"
+#include "shell/base/command_map.h"
+#include "shell/core/workstation.h"
+#include "shell/windows/main_window.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_database.h"
 
@@ -88,7 +88,7 @@ struct Station {
         if (withTemplates)
             copyTemplates(ws.reportDir());
         ws.settings().setCheckBox(103, true); // offer the charge date after a print
-        app::installWindows(window.context());
+        shell::installWindows(window.context());
         ws.openLists();
         window.show();
     }
@@ -159,10 +159,10 @@ struct Station {
     model::Clock::Pin pin{kToday};
     testsupport::TestDatabase db;
     QTemporaryDir dir;
-    app::Workstation ws;
+    shell::Workstation ws;
     ui::ScriptedDialogs dialogs;
     shell::CommandRegistry commands;
-    app::MainWindow window;
+    shell::MainWindow window;
     int entrance1 = 0, entrance2 = 0;
     QString notices; // of the preview caught last
     int previews = 0;
@@ -180,7 +180,7 @@ private slots:
     // is offered for that entrance alone, dated today.
     void entrancePrintThroughTheModalLoop() {
         Station s;
-        auto* form = s.window.findChild<printing::TForm35*>(QStringLiteral("TForm35"));
+        auto* form = s.window.findChild<printing::NoticeWindow*>(QStringLiteral("TForm35"));
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Печать извещений"));
         s.catchPreview();
@@ -413,7 +413,7 @@ private slots:
     // highlight and closes; the ticks stay for the next time.
     void monthsWindowThroughTheModalLoop() {
         Station s;
-        auto* form = s.window.findChild<printing::TForm39*>(QStringLiteral("TForm39"));
+        auto* form = s.window.findChild<printing::MonthsWindow*>(QStringLiteral("TForm39"));
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Выбор месяцев для печати"));
         QCOMPARE(s.find<QCheckBox>(form, "CheckBox7")->text(), QStringLiteral("Июль"));

@@ -1,13 +1,13 @@
 // The employees window driven by keys and clicks: adding with its refusals, renaming with the
 // status, deleting with the requests after the warning, and a real exec().
-#include "app/shell/command_id.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/qt_dialogs.h"
-#include "requests/employee_book.h"
-#include "requests/employees_window.h"
-#include "requests/install_request_windows.h"
+#include "requests/core/employee_book.h"
+#include "requests/windows/employees_window.h"
+#include "requests/windows/install_request_windows.h"
+#include "shell/base/command_id.h"
 #include "tests/directories/window_harness.h"
 #include "tests/requests/request_window_tools.h"
 
@@ -149,7 +149,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         ui::QtDialogs real;
         shell::ShellContext context{*h->workstation, real, h->commands, h->mainWindow.get()};
-        requests::TForm43 window(context);
+        requests::EmployeesWindow window(context);
         QTimer::singleShot(0, &window, [&] {
             auto* name = child<QLineEdit>(&window, "Edit1");
             name->setFocus();

@@ -1,15 +1,15 @@
 // The request journal driven by clicks and keys: address navigation, the number and the filter
 // panel, completion, text correction, printing, deletion and the kept layout.
-#include "app/shell/command_id.h"
 #include "platform/db/dataset.h"
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/db_memo.h"
-#include "requests/completion_dialog.h"
-#include "requests/install_request_windows.h"
-#include "requests/journal_window.h"
+#include "requests/windows/completion_dialog.h"
+#include "requests/windows/install_request_windows.h"
+#include "requests/windows/journal_window.h"
+#include "shell/base/command_id.h"
 #include "tests/directories/window_harness.h"
 #include "tests/requests/request_window_tools.h"
 

@@ -1,13 +1,13 @@
 // The request registration window driven by key presses and clicks: the checks in order, storing
 // once, printing the stored request, the address of the main window's entrance, and a real exec().
-#include "app/shell/command_id.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/qt_dialogs.h"
-#include "requests/install_request_windows.h"
-#include "requests/journal_window.h"
-#include "requests/registration_window.h"
+#include "requests/windows/install_request_windows.h"
+#include "requests/windows/journal_window.h"
+#include "requests/windows/registration_window.h"
+#include "shell/base/command_id.h"
 #include "tests/directories/window_harness.h"
 #include "tests/requests/request_window_tools.h"
 
@@ -243,7 +243,7 @@ private slots:
         ui::QtDialogs real;
         testsupport::WindowHarness& harness = *h;
         shell::ShellContext context{*harness.workstation, real, harness.commands, harness.mainWindow.get()};
-        requests::TForm38 window(context);
+        requests::RequestRegistrationWindow window(context);
         bool done = false;
         QTimer::singleShot(0, &window, [&] {
             chooseByKeys(box(&window, "DBLookupComboBox1"), QStringLiteral("ТВЕРЬ"));

@@ -1,10 +1,10 @@
 // Service requests on a real database: registration, the journal's filters, completion, printing
 // selections and the employees.
 #include "platform/db/error.h"
-#include "requests/employee_book.h"
-#include "requests/journal_filter.h"
-#include "requests/request_book.h"
-#include "requests/request_statements.h"
+#include "requests/core/employee_book.h"
+#include "requests/core/journal_filter.h"
+#include "requests/core/request_book.h"
+#include "requests/core/request_statements.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>

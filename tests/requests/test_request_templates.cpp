@@ -1,8 +1,8 @@
 // The work-order templates beside the executable, rendered over requests read from a real database
 // and read back from the PDF.
 #include "platform/report/report.h"
-#include "requests/request_book.h"
-#include "requests/work_orders.h"
+#include "requests/core/request_book.h"
+#include "requests/core/work_orders.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_database.h"
 

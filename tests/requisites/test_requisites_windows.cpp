@@ -1,13 +1,13 @@
-// TForm22, TForm27 and the contract commands, driven by key presses and clicks.
+// RequisitesWindow, BannerWindow and the contract commands, driven by key presses and clicks.
 #include "platform/db/dataset.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/db_memo.h"
 #include "printing/contract/contract_fields.h"
-#include "requisites/banner_window.h"
-#include "requisites/contract_commands.h"
-#include "requisites/install_requisites_windows.h"
-#include "requisites/requisites_window.h"
+#include "requisites/windows/banner_window.h"
+#include "requisites/windows/contract_commands.h"
+#include "requisites/windows/install_requisites_windows.h"
+#include "requisites/windows/requisites_window.h"
 #include "tests/directories/window_harness.h"
 #include "tests/platform/office/test_office.h"
 
@@ -221,7 +221,7 @@ void TestRequisitesWindows::bannerThroughRealExec() {
     auto s = make(m_office);
     WindowHarness& h = s->h;
     h.session().exec(QStringLiteral("insert into korvel.baner (text_baner) values ('A'), ('B')"));
-    requisites::TForm27* window = s->w.banner;
+    requisites::BannerWindow* window = s->w.banner;
     QTimer::singleShot(0, window, [window] {
         auto* memo = WindowHarness::child<ui::DbMemo>(window, QStringLiteral("DBMemo1"));
         memo->moveCursor(QTextCursor::End);

@@ -1,5 +1,5 @@
 // The checks of a new entrance: the first missing value decides the message.
-#include "subscribers/entrance_checks.h"
+#include "subscribers/core/entrance_checks.h"
 
 #include <QDate>
 #include <QtTest>

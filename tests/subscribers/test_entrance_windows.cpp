@@ -1,11 +1,11 @@
 // The entrance editor, the entrance deletion dialog and the charge date dialog through their
 // controls on a real database.
-#include "directories/install_windows.h"
+#include "directories/windows/install_windows.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
-#include "subscribers/charge_date_dialog.h"
-#include "subscribers/entrance_editor.h"
-#include "subscribers/install_entrance_windows.h"
+#include "subscribers/windows/charge_date_dialog.h"
+#include "subscribers/windows/entrance_editor.h"
+#include "subscribers/windows/install_entrance_windows.h"
 #include "tests/directories/window_harness.h"
 
 #include <QLabel>
@@ -275,7 +275,7 @@ private slots:
         h->session().exec("update korvel.podezd set data_nachis = '2020-01-01'");
         h->workstation->entrances().refresh();
 
-        subscribers::TForm26* d = windows.chargeDate;
+        subscribers::ChargeDateDialog* d = windows.chargeDate;
         d->setAllEntrancesMode(all);
         d->setChargeDate(QDate(2024, 5, 31));
         QCOMPARE(d->record().state(), db::DataSetState::Edit);
@@ -306,7 +306,7 @@ private slots:
         h->workstation->entrances().refresh();
         QCOMPARE(h->workstation->entrances().rowCount(), 0);
 
-        subscribers::TForm26* d = windows.chargeDate;
+        subscribers::ChargeDateDialog* d = windows.chargeDate;
         d->setAllEntrancesMode(true);
         d->setChargeDate(QDate(2024, 5, 31));
         QCOMPARE(d->chargeDate(), QDate(2024, 5, 31));

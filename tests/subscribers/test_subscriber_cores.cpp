@@ -2,11 +2,11 @@
 // disconnection, the deletion as one unit and the card's lookup.
 #include "platform/db/error.h"
 #include "platform/db/session.h"
-#include "subscribers/subscriber_checks.h"
-#include "subscribers/subscriber_deletion.h"
-#include "subscribers/subscriber_lookup.h"
-#include "subscribers/subscriber_statements.h"
-#include "subscribers/subscriber_store.h"
+#include "subscribers/core/subscriber_checks.h"
+#include "subscribers/core/subscriber_deletion.h"
+#include "subscribers/core/subscriber_lookup.h"
+#include "subscribers/core/subscriber_statements.h"
+#include "subscribers/core/subscriber_store.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The main window's search opens the subscriber card for what it does not find among its lists.
-#include "app/core/workstation.h"
-#include "app/window_installers.h"
-#include "app/windows/main_window.h"
+#include "korvel/window_installers.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "shell/core/workstation.h"
+#include "shell/windows/main_window.h"
 #include "tests/support/test_database.h"
 
 #include <QLabel>
@@ -28,7 +28,7 @@ private slots:
         QFETCH(QString, caption);
         testsupport::TestDatabase database;
         QTemporaryDir dir;
-        app::Workstation ws(database.connect(), dir.filePath("dat.ini"), dir.path());
+        shell::Workstation ws(database.connect(), dir.filePath("dat.ini"), dir.path());
         testsupport::Fixture f(ws.session());
         auto place = f.place();
         auto s = testsupport::Fixture::subscriberIn(place);
@@ -38,8 +38,8 @@ private slots:
             typed = QString::number(account);
         ui::ScriptedDialogs dialogs;
         shell::CommandRegistry commands;
-        app::MainWindow window(ws, dialogs, commands);
-        app::installWindows(window.context());
+        shell::MainWindow window(ws, dialogs, commands);
+        shell::installWindows(window.context());
         ws.openLists();
         auto* search = window.findChild<QLineEdit*>("Edit1");
         QVERIFY(search);

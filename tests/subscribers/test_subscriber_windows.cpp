@@ -1,13 +1,13 @@
 // The subscriber window in its three modes, the card and the deletion dialog, driven through their
 // controls on a real database.
-#include "directories/install_windows.h"
+#include "directories/windows/install_windows.h"
 #include "platform/ui/db_check_box.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
-#include "subscribers/install_subscriber_windows.h"
-#include "subscribers/subscriber_card.h"
-#include "subscribers/subscriber_delete_dialog.h"
-#include "subscribers/subscriber_window.h"
+#include "subscribers/windows/install_subscriber_windows.h"
+#include "subscribers/windows/subscriber_card.h"
+#include "subscribers/windows/subscriber_delete_dialog.h"
+#include "subscribers/windows/subscriber_window.h"
 #include "tests/directories/window_harness.h"
 
 #include <QDirIterator>
@@ -503,7 +503,7 @@ private slots:
             h->scalar("select id_abonenta from korvel.abonenti where fio = 'СИДОРОВ'").toLongLong();
         if (search == "ACCOUNT")
             search = QString::number(sidorov);
-        subscribers::TForm5* card = windows.card;
+        subscribers::SubscriberCard* card = windows.card;
         card->openFor(search);
         QVERIFY(card->isVisible());
         QCOMPARE(card->windowTitle(), found ? QStringLiteral("Абонент") : QStringLiteral("Ошибка"));
@@ -522,7 +522,7 @@ private slots:
     // The notice: a missing template is reported with its reason; with the templates in place
     // the preview shows the subscriber's notice.
     void cardNotice() {
-        subscribers::TForm5* card = windows.card;
+        subscribers::SubscriberCard* card = windows.card;
         card->openFor(QString::number(petrov));
         press(card, "Button2");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
@@ -546,7 +546,7 @@ private slots:
         f.payment(petrov, QDate(2024, 2, 1), 100);
         f.payment(petrov, QDate(2024, 3, 1), 100);
         const int request = f.request(entrance1, petrov);
-        subscribers::TForm13* d = windows.deletion;
+        subscribers::SubscriberDeleteDialog* d = windows.deletion;
         auto run = [&](std::function<void()> input) {
             QTimer::singleShot(0, d, input);
             return d->exec();

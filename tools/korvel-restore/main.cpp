@@ -4,7 +4,7 @@
 //
 // The database is the one the workstation uses ("my", or the database of the korvel libpq
 // service) unless --database names another.
-#include "backup/restore_window.h"
+#include "backup/windows/restore_window.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
 

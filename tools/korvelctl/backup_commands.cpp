@@ -1,7 +1,7 @@
 // korvelctl backup and korvelctl restore: the workstation's backup and the restore program's
 // restore, without a window (for cron and for scripts).
-#include "backup/database_backup.h"
-#include "backup/database_restore.h"
+#include "backup/core/database_backup.h"
+#include "backup/core/database_restore.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QTextStream>

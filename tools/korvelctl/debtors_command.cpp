@@ -2,8 +2,8 @@
 // subscriber's debt status, as the workstation's windows show them.
 #include "tools/korvelctl/commands.h"
 
-#include "debts/debtor_list.h"
-#include "debts/paid_up_to.h"
+#include "debts/core/debtor_list.h"
+#include "debts/core/paid_up_to.h"
 #include "model/clock.h"
 #include "platform/db/session.h"
 
@@ -30,7 +30,7 @@ int runDebtors(const QStringList& args) {
     const ArgumentReader a(args, {minDebt, city}, {});
     if (!a.ok())
         return usageError(a.error());
-    std::optional<model::Money> minimum;
+    std::optional<money::Money> minimum;
     if (!a.values(minDebt).isEmpty()) {
         minimum = debts::parseMinimumDebt(a.value(minDebt));
         if (!minimum)
@@ -60,7 +60,7 @@ int runDebtors(const QStringList& args) {
         debts::readDebtors(session, debts::DebtorStatements::filtered(minimum, cityName));
     QTextStream out(stdout);
     for (int r = 0; r < list.count; ++r) {
-        const auto debt = model::Money::parse(text(list.rows, r, "xxx"));
+        const auto debt = money::Money::parse(text(list.rows, r, "xxx"));
         QStringList address{text(list.rows, r, "city"), text(list.rows, r, "street"),
                             text(list.rows, r, "n_dom_s_literoy")};
         if (!text(list.rows, r, "korpus").isEmpty())

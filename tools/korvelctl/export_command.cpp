@@ -1,6 +1,6 @@
 // korvelctl export: the subscriber register for a bank, in the Sberbank layout or a template's, to a file.
-#include "export/export_error.h"
-#include "export/register_export.h"
+#include "export/core/export_error.h"
+#include "export/core/register_export.h"
 #include "model/clock.h"
 #include "platform/db/session.h"
 #include "platform/settings/app_paths.h"

@@ -4,7 +4,7 @@
 
 #include "platform/db/session.h"
 #include "platform/settings/app_paths.h"
-#include "printing/notice_print.h"
+#include "printing/core/notice_print.h"
 
 #include <QTextStream>
 

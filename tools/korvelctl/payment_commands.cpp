@@ -1,10 +1,10 @@
 // korvelctl pay and korvelctl archive: one payment, or the archiving of the register, through the
 // payment core.
 #include "model/clock.h"
-#include "model/money.h"
-#include "payments/payment_recorder.h"
-#include "payments/register_archiver.h"
+#include "payments/core/payment_recorder.h"
+#include "payments/core/register_archiver.h"
 #include "platform/db/session.h"
+#include "platform/money/money.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QDate>
@@ -24,7 +24,7 @@ int runPay(const QStringList& args) {
     const qint64 accountNumber = a.value(account).toLongLong(&accountOk);
     if (!accountOk)
         return usageError(QStringLiteral("account \"%1\" is not a number").arg(a.value(account)));
-    const auto money = model::Money::parse(a.value(amount));
+    const auto money = money::Money::parse(a.value(amount));
     if (!money || money->kopecks() <= 0)
         return failure(payments::PaymentRecorder::invalidAmountText() +
                        QStringLiteral(": \"%1\"").arg(a.value(amount)));

@@ -4,7 +4,7 @@
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/report/report.h"
-#include "printing/notice_functions.h"
+#include "printing/core/notice_functions.h"
 
 #include <QTextStream>
 #include <libpq-fe.h>

@@ -1,5 +1,5 @@
 // korvelctl tariff-change: the tariff change run of the workstation, without its window.
-#include "lists/tariff_change.h"
+#include "lists/core/tariff_change.h"
 #include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
 

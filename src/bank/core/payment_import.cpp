@@ -4,8 +4,8 @@
 #include "bank/core/import_statements.h"
 #include "bank/core/staging_table.h"
 #include "model/copy_rows.h"
-#include "payments/payment_recorder.h"
-#include "payments/staged_payments.h"
+#include "payments/core/payment_recorder.h"
+#include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 

@@ -3,7 +3,7 @@
 
 #include "bank/parsers/custom_layout.h"
 #include "bank/parsers/layouts.h"
-#include "model/money.h"
+#include "platform/money/money.h"
 
 #include <QString>
 #include <functional>
@@ -29,7 +29,7 @@ struct ImportOutcome {
     QString message; // the operator's message
     QString detail;  // what exactly was refused, when known (an unknown account)
     int count = 0;   // payments recorded
-    model::Money total;
+    money::Money total;
 
     bool ok() const { return status == Status::Imported; }
 };

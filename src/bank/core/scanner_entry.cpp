@@ -1,9 +1,9 @@
 // Payments read from the notices' barcodes.
 #include "bank/core/scanner_entry.h"
 
-#include "payments/payment_recorder.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
-#include "printing/notice_codes.h"
+#include "printing/codes/notice_codes.h"
 
 namespace bank {
 
@@ -43,7 +43,7 @@ ScanOutcome ScannerEntry::scan(const QString& text, const QDate& date) {
         return o;
     try {
         payments::PaymentRecorder(m_session).recordPayment(
-            barcode->account, date, model::Money::fromKopecks(barcode->amount * 100), place());
+            barcode->account, date, money::Money::fromKopecks(barcode->amount * 100), place());
     } catch (const payments::PaymentError& e) {
         if (e.kind() != payments::PaymentError::Kind::UnknownAccount)
             throw;

@@ -1,7 +1,7 @@
 // A bank payment file as the parsers take it, the payment rows they give and their errors.
 #pragma once
 
-#include "model/money.h"
+#include "platform/money/money.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -23,7 +23,7 @@ struct PaymentFile {
 // One payment of a file, ready for the staging table.
 struct PaymentRow {
     qint64 account = 0;
-    model::Money amount;
+    money::Money amount;
     QDate date;
     QString place;
     int line = 0; // line (or record) of the file it came from, from 1

@@ -82,7 +82,7 @@ std::optional<qint64> readAccount(QStringView text) {
     return v;
 }
 
-std::optional<model::Money> readAmount(QStringView text, Point point) {
+std::optional<money::Money> readAmount(QStringView text, Point point) {
     text = trimBlanks(text);
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     const QStringView whole = dot < 0 ? text : text.left(dot);
@@ -97,7 +97,7 @@ std::optional<model::Money> readAmount(QStringView text, Point point) {
     kopecks *= 100;
     if (!fraction.isEmpty())
         kopecks += fraction.size() == 1 ? 10 * digitsValue(fraction) : digitsValue(fraction);
-    return model::Money::fromKopecks(kopecks);
+    return money::Money::fromKopecks(kopecks);
 }
 
 std::optional<QDate> readDayMonthYear(QStringView text) {

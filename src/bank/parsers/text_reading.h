@@ -25,7 +25,7 @@ std::optional<qint64> readAccount(QStringView text);
 enum class Point { Optional, Required };
 // Amount in roubles: digits, then "." and one or two decimals (required or optional). No sign,
 // no exponent, no decimal comma, at most twelve digits of roubles. Blanks around are allowed.
-std::optional<model::Money> readAmount(QStringView text, Point point);
+std::optional<money::Money> readAmount(QStringView text, Point point);
 
 // "DD/MM/YYYY", "DD.MM.YYYY" (any non-digit between the parts) and "YYYYMMDD".
 std::optional<QDate> readDayMonthYear(QStringView text);

@@ -1,11 +1,11 @@
-// TForm15: the bank files already imported.
+// AcceptedFilesWindow: the bank files already imported.
 #include "bank/windows/accepted_files_window.h"
 
-#include "app/core/workstation.h"
 #include "bank/core/accepted_files_statements.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
+#include "shell/core/workstation.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -16,7 +16,7 @@
 
 namespace bank {
 
-TForm15::TForm15(const shell::ShellContext& context)
+AcceptedFilesWindow::AcceptedFilesWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm15"), QStringLiteral("Список принятых файлов")),
       m_files(std::make_unique<db::DataSet>(context.workstation.session(), sql::kAcceptedFiles)) {
     setWindowFlag(Qt::Tool);
@@ -53,15 +53,15 @@ TForm15::TForm15(const shell::ShellContext& context)
     grid->addWidget(find, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    connect(find, &QPushButton::clicked, this, &TForm15::search);
+    connect(find, &QPushButton::clicked, this, &AcceptedFilesWindow::search);
     connect(remove, &QAction::triggered, this, [this] { deleteCurrent(false); });
 }
 
-TForm15::~TForm15() {
+AcceptedFilesWindow::~AcceptedFilesWindow() {
     deleteWidgets();
 }
 
-void TForm15::showEvent(QShowEvent* event) {
+void AcceptedFilesWindow::showEvent(QShowEvent* event) {
     shell::WorkstationWindow::showEvent(event);
     try {
         m_files->open();
@@ -70,12 +70,12 @@ void TForm15::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm15::hideEvent(QHideEvent* event) {
+void AcceptedFilesWindow::hideEvent(QHideEvent* event) {
     m_files->close();
     shell::WorkstationWindow::hideEvent(event);
 }
 
-bool TForm15::eventFilter(QObject* watched, QEvent* event) {
+bool AcceptedFilesWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_grid && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         deleteCurrent(true);
@@ -84,13 +84,13 @@ bool TForm15::eventFilter(QObject* watched, QEvent* event) {
     return shell::WorkstationWindow::eventFilter(watched, event);
 }
 
-void TForm15::search() {
+void AcceptedFilesWindow::search() {
     // Exact and case-sensitive; when there is none the list stays where it was.
     if (m_files->isOpen())
         m_files->locate(QStringLiteral("n_reestra"), m_name->text());
 }
 
-void TForm15::deleteCurrent(bool ask) {
+void AcceptedFilesWindow::deleteCurrent(bool ask) {
     if (!m_files->isOpen() || m_files->eof())
         return;
     if (ask && !dialogs().question(QStringLiteral("Внимание!"),

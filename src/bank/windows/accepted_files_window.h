@@ -1,7 +1,8 @@
-// TForm15: the bank files already imported, newest first; a name deleted here can be imported again.
+// AcceptedFilesWindow: the bank files already imported, newest first; a name deleted here can be imported
+// again.
 #pragma once
 
-#include "app/shell/workstation_window.h"
+#include "shell/base/workstation_window.h"
 
 #include <memory>
 
@@ -16,11 +17,11 @@ class DbGrid;
 
 namespace bank {
 
-class TForm15 : public shell::WorkstationWindow {
+class AcceptedFilesWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    explicit TForm15(const shell::ShellContext& context);
-    ~TForm15() override;
+    explicit AcceptedFilesWindow(const shell::ShellContext& context);
+    ~AcceptedFilesWindow() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

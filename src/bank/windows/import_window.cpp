@@ -1,7 +1,6 @@
-// TForm24: import of bank payment files.
+// ImportWindow: import of bank payment files.
 #include "bank/windows/import_window.h"
 
-#include "app/core/workstation.h"
 #include "bank/core/format_samples.h"
 #include "bank/core/payment_import.h"
 #include "bank/core/staging_table.h"
@@ -10,6 +9,7 @@
 #include "platform/settings/ini_file.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/key_filter.h"
+#include "shell/core/workstation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +47,7 @@ QPlainTextEdit* readOnlyMemo(QWidget* parent, const QString& name) {
 
 } // namespace
 
-TForm24::TForm24(const shell::ShellContext& context)
+ImportWindow::ImportWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm24"), QStringLiteral("Импорт платежей")) {
     auto label = [this](const QString& name, const QString& text) {
         auto* l = new QLabel(text, this);
@@ -148,21 +148,21 @@ TForm24::TForm24(const shell::ShellContext& context)
     layout->addWidget(formatPanel, 2, 0);
     layout->addWidget(ownPanel, 2, 1);
 
-    connect(browse, &QPushButton::clicked, this, &TForm24::browse);
-    connect(import, &QPushButton::clicked, this, &TForm24::runImport);
-    connect(process, &QPushButton::clicked, this, &TForm24::preview);
-    connect(m_formats, &QComboBox::activated, this, &TForm24::showSample);
-    connect(m_own, &QRadioButton::clicked, this, &TForm24::chooseOwnLayout);
+    connect(browse, &QPushButton::clicked, this, &ImportWindow::browse);
+    connect(import, &QPushButton::clicked, this, &ImportWindow::runImport);
+    connect(process, &QPushButton::clicked, this, &ImportWindow::preview);
+    connect(m_formats, &QComboBox::activated, this, &ImportWindow::showSample);
+    connect(m_own, &QRadioButton::clicked, this, &ImportWindow::chooseOwnLayout);
 }
 
-TForm24::~TForm24() {
+ImportWindow::~ImportWindow() {
     if (m_staging && m_staging->exists()) {
         workstation().unregisterStagingTable(m_staging->name());
         m_staging->drop();
     }
 }
 
-bool TForm24::prepare() {
+bool ImportWindow::prepare() {
     if (!m_staging)
         m_staging = std::make_unique<StagingTable>(workstation().session());
     if (m_staging->exists())
@@ -175,7 +175,7 @@ bool TForm24::prepare() {
     return true;
 }
 
-void TForm24::showEvent(QShowEvent* event) {
+void ImportWindow::showEvent(QShowEvent* event) {
     shell::WorkstationWindow::showEvent(event);
     loadSettings();
     if (m_builtIn->isChecked()) {
@@ -189,7 +189,7 @@ void TForm24::showEvent(QShowEvent* event) {
     m_result->clear();
 }
 
-void TForm24::hideEvent(QHideEvent* event) {
+void ImportWindow::hideEvent(QHideEvent* event) {
     if (m_staging && m_staging->exists()) {
         workstation().unregisterStagingTable(m_staging->name());
         m_staging->drop();
@@ -199,7 +199,7 @@ void TForm24::hideEvent(QHideEvent* event) {
     shell::WorkstationWindow::hideEvent(event);
 }
 
-void TForm24::loadSettings() {
+void ImportWindow::loadSettings() {
     settings::IniFile& ini = workstationSettings().file();
     for (QLineEdit* e : {m_startLine, m_separator, m_accountField, m_amountField, m_place})
         e->setText(ini.readString(kEdits, e->objectName(), QStringLiteral("0")));
@@ -209,7 +209,7 @@ void TForm24::loadSettings() {
                                           int(m_formats->count()) - 1));
 }
 
-void TForm24::saveSettings() {
+void ImportWindow::saveSettings() {
     settings::IniFile& ini = workstationSettings().file();
     // Texts with blanks at their ends (a blank separator) are written in double quotes.
     for (QLineEdit* e : {m_startLine, m_separator, m_accountField, m_amountField, m_place})
@@ -219,7 +219,7 @@ void TForm24::saveSettings() {
     ini.writeInteger(kComboBoxes, m_formats->objectName(), m_formats->currentIndex());
 }
 
-void TForm24::browse() {
+void ImportWindow::browse() {
     const QString chosen = dialogs().openFile(QStringLiteral("Открыть"), kFileFilter);
     if (!chosen.isEmpty())
         m_path->setText(chosen);
@@ -229,16 +229,16 @@ void TForm24::browse() {
         m_fileText->setPlainText(decodePaymentText(f.readAll()));
 }
 
-void TForm24::showSample(int index) {
+void ImportWindow::showSample(int index) {
     m_sample->setPlainText(formatSample(index));
 }
 
-void TForm24::chooseOwnLayout() {
+void ImportWindow::chooseOwnLayout() {
     m_formats->setCurrentIndex(-1);
     m_sample->clear();
 }
 
-void TForm24::runImport() {
+void ImportWindow::runImport() {
     if (m_path->text().isEmpty() || !prepare())
         return;
     m_result->clear();
@@ -274,7 +274,7 @@ if (o.ok()) {
 dialogs().message(o.caption, o.message);
 } // namespace bank
 
-void TForm24::preview() {
+void ImportWindow::preview() {
     m_previewText->clear();
     QFile f(m_path->text());
     if (m_path->text().isEmpty() || !f.open(QIODevice::ReadOnly))

@@ -1,7 +1,7 @@
-// TForm24: import of bank payment files, in a built-in format or in a layout the operator describes.
+// ImportWindow: import of bank payment files, in a built-in format or in a layout the operator describes.
 #pragma once
 
-#include "app/shell/workstation_window.h"
+#include "shell/base/workstation_window.h"
 
 #include <memory>
 
@@ -26,11 +26,11 @@ class StagingTable;
 // "Обзор": with the list's format 6, 7 or 8 in that layout, with the own layout checked in that,
 // otherwise in the layout its extension names. Every import ends with a message; a progress bar
 // moves while it runs and a line under it tells how many payments for what total were recorded.
-class TForm24 : public shell::WorkstationWindow {
+class ImportWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    explicit TForm24(const shell::ShellContext& context);
-    ~TForm24() override;
+    explicit ImportWindow(const shell::ShellContext& context);
+    ~ImportWindow() override;
 
     // Creates the staging table; false (after telling the operator) when no number is free.
     bool prepare();

@@ -1,24 +1,24 @@
 // Creates the bank exchange windows once and registers their commands.
 #include "bank/windows/install_bank_windows.h"
 
-#include "app/shell/shell_context.h"
 #include "bank/windows/accepted_files_window.h"
 #include "bank/windows/import_window.h"
 #include "bank/windows/scanner_window.h"
+#include "shell/base/shell_context.h"
 
 namespace bank {
 
 void installBankWindows(const shell::ShellContext& ctx) {
     ui::Dialogs& dialogs = ctx.dialogs;
-    auto* scanner = new TForm23(ctx);
+    auto* scanner = new ScannerWindow(ctx);
     ctx.commands.add(shell::CommandId::ScannerPayment, [&dialogs, scanner] { dialogs.showModal(scanner); });
     // Each opening of the import window works in a staging table of its own, made first.
-    auto* import = new TForm24(ctx);
+    auto* import = new ImportWindow(ctx);
     ctx.commands.add(shell::CommandId::PaymentImport, [&dialogs, import] {
         if (import->prepare())
             dialogs.showModal(import);
     });
-    auto* files = new TForm15(ctx);
+    auto* files = new AcceptedFilesWindow(ctx);
     ctx.commands.add(shell::CommandId::AcceptedFiles, [&dialogs, files] { dialogs.showModal(files); });
 }
 

@@ -7,7 +7,7 @@ struct ShellContext;
 
 namespace bank {
 
-// Creates TForm23, TForm24 and TForm15 (parented to the main window) and registers
+// Creates ScannerWindow, ImportWindow and AcceptedFilesWindow (parented to the main window) and registers
 // the commands ScannerPayment, PaymentImport and AcceptedFiles.
 void installBankWindows(const shell::ShellContext& ctx);
 

@@ -1,10 +1,10 @@
-// TForm23: payments read from the notices' barcodes with a keyboard scanner.
+// ScannerWindow: payments read from the notices' barcodes with a keyboard scanner.
 #include "bank/windows/scanner_window.h"
 
-#include "app/core/workstation.h"
 #include "bank/core/scanner_entry.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_date_edit.h"
+#include "shell/core/workstation.h"
 
 #include <QCalendarWidget>
 #include <QGridLayout>
@@ -16,7 +16,7 @@
 
 namespace bank {
 
-TForm23::TForm23(const shell::ShellContext& context)
+ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm23"),
                                QStringLiteral("Ввод оплаты со сканера штрих-кода")) {
     auto label = [this](const QString& name, const QString& text) {
@@ -52,13 +52,13 @@ TForm23::TForm23(const shell::ShellContext& context)
     grid->addWidget(journal, 4, 3);
     m_date->raise();
 
-    connect(journal, &QPushButton::clicked, this, &TForm23::openJournal);
+    connect(journal, &QPushButton::clicked, this, &ScannerWindow::openJournal);
     // A date picked in the calendar: the scanner types into the scan field again.
     connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this,
             [this] { QTimer::singleShot(0, m_scan, qOverload<>(&QWidget::setFocus)); });
 }
 
-void TForm23::showEvent(QShowEvent* event) {
+void ScannerWindow::showEvent(QShowEvent* event) {
     shell::WorkstationWindow::showEvent(event);
     m_scanned = 0;
     m_counter->setText(QStringLiteral("0"));
@@ -68,13 +68,13 @@ void TForm23::showEvent(QShowEvent* event) {
     resetField();
 }
 
-void TForm23::hideEvent(QHideEvent* event) {
+void ScannerWindow::hideEvent(QHideEvent* event) {
     // The main window's lists show the new paid sums and debts.
     workstation().notifySubscribersChanged();
     shell::WorkstationWindow::hideEvent(event);
 }
 
-bool TForm23::eventFilter(QObject* watched, QEvent* event) {
+bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_scan && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -86,7 +86,7 @@ bool TForm23::eventFilter(QObject* watched, QEvent* event) {
     return shell::WorkstationWindow::eventFilter(watched, event);
 }
 
-void TForm23::completeScan() {
+void ScannerWindow::completeScan() {
     ScanOutcome o;
     try {
         o = ScannerEntry(workstation().session()).scan(m_scan->text(), m_date->nullableDate());
@@ -117,12 +117,12 @@ void TForm23::completeScan() {
     resetField();
 }
 
-void TForm23::resetField() {
+void ScannerWindow::resetField() {
     m_scan->clear();
     m_scan->setFocus();
 }
 
-void TForm23::openJournal() {
+void ScannerWindow::openJournal() {
     m_scan->setFocus();
     commands().run(shell::CommandId::PaymentsJournal);
 }

@@ -1,7 +1,7 @@
-// TForm23: payments read from the notices' barcodes with a keyboard scanner.
+// ScannerWindow: payments read from the notices' barcodes with a keyboard scanner.
 #pragma once
 
-#include "app/shell/workstation_window.h"
+#include "shell/base/workstation_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,10 +15,10 @@ namespace bank {
 // The scanner types the barcode into Edit1 (kept under the date field, so it is not seen) and
 // ends it with Enter; every scan that reads is recorded at once, the counter counts them. The
 // date of the payments is the date field's, today at opening.
-class TForm23 : public shell::WorkstationWindow {
+class ScannerWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    explicit TForm23(const shell::ShellContext& context);
+    explicit ScannerWindow(const shell::ShellContext& context);
 
 protected:
     void showEvent(QShowEvent* event) override;

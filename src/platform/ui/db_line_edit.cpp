@@ -57,7 +57,7 @@ void DbLineEdit::onEdited(const QString& text) {
     QVariant stored;
     if (!m_money)
         stored = m_link->valueFromText(value);
-    else if (const std::optional<model::Money> amount = MoneyLineEdit::read(value))
+    else if (const std::optional<money::Money> amount = MoneyLineEdit::read(value))
         stored = amount->toDouble();
     else if (!value.isEmpty())
         stored = value;

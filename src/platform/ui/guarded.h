@@ -32,7 +32,7 @@ template <typename Work> auto guardedSlot(Dialogs& dialogs, Work work) {
 
 // Shows every failure a source reports as a value through a signal carrying a db::Error (the
 // data sets' and the workstation's failed()), for as long as the context lives:
-//     ui::showFailuresOf(m_dialogs, &ws, &app::Workstation::failed, this);
+//     ui::showFailuresOf(m_dialogs, &ws, &shell::Workstation::failed, this);
 template <typename Sender, typename Signal>
 QMetaObject::Connection showFailuresOf(Dialogs& dialogs, const Sender* sender, Signal signal,
                                        const QObject* context) {

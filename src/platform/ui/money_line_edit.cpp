@@ -10,8 +10,8 @@ MoneyLineEdit::MoneyLineEdit(QWidget* parent) : QLineEdit(parent) {
     KeyFilter::install(this, KeyFilter::Keys::DigitsSeparators);
 }
 
-std::optional<model::Money> MoneyLineEdit::read(const QString& text) {
-    return model::Money::parse(singleLine(text));
+std::optional<money::Money> MoneyLineEdit::read(const QString& text) {
+    return money::Money::parse(singleLine(text));
 }
 
 } // namespace ui

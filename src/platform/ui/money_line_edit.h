@@ -1,7 +1,7 @@
 // Entry field for an amount of money that is read exactly, to the kopeck, or refused.
 #pragma once
 
-#include "model/money.h"
+#include "platform/money/money.h"
 
 #include <QLineEdit>
 #include <optional>
@@ -16,11 +16,11 @@ class MoneyLineEdit : public QLineEdit {
 public:
     explicit MoneyLineEdit(QWidget* parent = nullptr);
 
-    std::optional<model::Money> money() const { return read(text()); }
+    std::optional<money::Money> money() const { return read(text()); }
 
     // The amount a typed or pasted text stands for: "250", "250,5", "250,50" and "250.50" read;
     // line breaks and blanks around the text are dropped first; anything else gives nothing.
-    static std::optional<model::Money> read(const QString& text);
+    static std::optional<money::Money> read(const QString& text);
 };
 
 } // namespace ui

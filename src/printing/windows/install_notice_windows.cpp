@@ -1,10 +1,10 @@
 // Creates the notice printing windows once and registers the print commands.
 #include "printing/windows/install_notice_windows.h"
 
-#include "app/shell/shell_context.h"
 #include "platform/ui/guarded.h"
 #include "printing/windows/months_window.h"
 #include "printing/windows/notice_window.h"
+#include "shell/base/shell_context.h"
 
 namespace printing {
 
@@ -12,8 +12,8 @@ NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeL
     using shell::CommandId;
     const NoticeDesk desk(ctx, links.offerChargeDate);
     NoticeWindows w{};
-    w.notices = new TForm35(ctx, desk, links.openPrintSettings);
-    w.months = new TForm39(ctx, desk);
+    w.notices = new NoticeWindow(ctx, desk, links.openPrintSettings);
+    w.months = new MonthsWindow(ctx, desk);
     ui::Dialogs& dialogs = ctx.dialogs;
     ctx.commands.add(CommandId::PrintEntrance, [&dialogs, form = w.notices] { dialogs.showModal(form); });
     ctx.commands.add(CommandId::PrintMonths, [&dialogs, form = w.months] { dialogs.showModal(form); });
@@ -23,7 +23,7 @@ NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeL
 }
 
 void printSelectedSubscribers(const NoticeDesk& desk, QWidget* parent) {
-    app::Workstation& ws = desk.workstation();
+    shell::Workstation& ws = desk.workstation();
     NoticeRequest request = desk.request(NoticeKind::Selected);
     request.accounts = ws.selectedSubscribers();
     if (request.accounts.isEmpty()) {

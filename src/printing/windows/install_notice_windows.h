@@ -11,12 +11,12 @@ struct ShellContext;
 
 namespace printing {
 
-class TForm35;
-class TForm39;
+class NoticeWindow;
+class MonthsWindow;
 
 struct NoticeWindows {
-    TForm35* notices;
-    TForm39* months;
+    NoticeWindow* notices;
+    MonthsWindow* months;
 };
 
 // What the notice windows reach through the composition root.
@@ -25,8 +25,8 @@ struct NoticeLinks {
     std::function<void()> openPrintSettings; // the settings dialog on its "Печать" page
 };
 
-// Creates TForm35 and TForm39 (parented to the context's main window) and registers
-// PrintEntrance (TForm35), PrintMonths (TForm39) and PrintSelected, the notices of the
+// Creates NoticeWindow and MonthsWindow (parented to the context's main window) and registers
+// PrintEntrance (NoticeWindow), PrintMonths (MonthsWindow) and PrintSelected, the notices of the
 // subscribers highlighted in the main window's subscriber grid, in grid order.
 NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeLinks& links);
 

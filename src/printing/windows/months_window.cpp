@@ -1,4 +1,4 @@
-// TForm39 "Выбор месяцев для печати".
+// MonthsWindow "Выбор месяцев для печати".
 #include "printing/windows/months_window.h"
 
 #include "model/period_text.h"
@@ -11,7 +11,7 @@
 
 namespace printing {
 
-TForm39::TForm39(const shell::ShellContext& context, NoticeDesk desk)
+MonthsWindow::MonthsWindow(const shell::ShellContext& context, NoticeDesk desk)
     : shell::WorkstationWindow(context, QStringLiteral("TForm39"),
                                QStringLiteral("Выбор месяцев для печати")),
       m_desk(std::move(desk)) {
@@ -34,7 +34,7 @@ TForm39::TForm39(const shell::ShellContext& context, NoticeDesk desk)
     setDefaultButton(print);
 }
 
-QList<int> TForm39::tickedMonths() const {
+QList<int> MonthsWindow::tickedMonths() const {
     QList<int> months;
     for (int i = 0; i < m_months.size(); ++i)
         if (m_months[i]->isChecked())
@@ -42,8 +42,8 @@ QList<int> TForm39::tickedMonths() const {
     return months;
 }
 
-void TForm39::printChosen() {
-    app::Workstation& ws = m_desk.workstation();
+void MonthsWindow::printChosen() {
+    shell::Workstation& ws = m_desk.workstation();
     NoticeRequest request = m_desk.request(NoticeKind::SelectedMonths);
     request.accounts = ws.selectedSubscribers();
     if (request.accounts.isEmpty()) {

@@ -1,8 +1,8 @@
-// TForm39 "Выбор месяцев для печати": notices of the chosen subscribers for the months ticked.
+// MonthsWindow "Выбор месяцев для печати": notices of the chosen subscribers for the months ticked.
 #pragma once
 
-#include "app/shell/workstation_window.h"
 #include "printing/windows/notice_desk.h"
+#include "shell/base/workstation_window.h"
 
 #include <QList>
 
@@ -16,10 +16,10 @@ namespace printing {
 // subscriber grid for the months ticked and lists those months (also in the hidden Edit1). With
 // nobody highlighted or no month ticked it says so and stays open; otherwise it clears the
 // highlight and closes, printed or failed. The ticks stay for the next opening.
-class TForm39 : public shell::WorkstationWindow {
+class MonthsWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm39(const shell::ShellContext& context, NoticeDesk desk);
+    MonthsWindow(const shell::ShellContext& context, NoticeDesk desk);
 
     // The months ticked, 1..12 in calendar order.
     QList<int> tickedMonths() const;

@@ -11,7 +11,7 @@ NoticeDesk::NoticeDesk(const shell::ShellContext& context, ChargeDateOffer offer
     : m_context(context), m_offer(std::move(offer)) {}
 
 NoticeRequest NoticeDesk::request(NoticeKind kind) const {
-    app::Workstation& ws = workstation();
+    shell::Workstation& ws = workstation();
     return noticeRequest(kind, ws.settings(), ws.reportDir(), ws.printBlankNotices());
 }
 

@@ -2,9 +2,9 @@
 // and the charge date offered afterwards.
 #pragma once
 
-#include "app/shell/shell_context.h"
-#include "printing/notice_print.h"
-#include "printing/notice_setup.h"
+#include "printing/core/notice_print.h"
+#include "printing/core/notice_setup.h"
+#include "shell/base/shell_context.h"
 
 #include <functional>
 
@@ -36,7 +36,7 @@ public:
     // формы для сохранения даты печати квитанций" (CheckBox103) is on.
     void offerChargeDate(NoticeKind kind) const;
 
-    app::Workstation& workstation() const { return m_context.workstation; }
+    shell::Workstation& workstation() const { return m_context.workstation; }
     ui::Dialogs& dialogs() const { return m_context.dialogs; }
 
 private:

@@ -1,4 +1,4 @@
-// TForm35 "Печать извещений".
+// NoticeWindow "Печать извещений".
 #include "printing/windows/notice_window.h"
 
 #include "platform/ui/guarded.h"
@@ -18,7 +18,8 @@ const QString kNotPrinted = QStringLiteral("0");
 
 } // namespace
 
-TForm35::TForm35(const shell::ShellContext& context, NoticeDesk desk, std::function<void()> openPrintSettings)
+NoticeWindow::NoticeWindow(const shell::ShellContext& context, NoticeDesk desk,
+                           std::function<void()> openPrintSettings)
     : shell::WorkstationWindow(context, QStringLiteral("TForm35"), QStringLiteral("Печать извещений")),
       m_desk(std::move(desk)), m_openPrintSettings(std::move(openPrintSettings)) {
     auto* grid = new QGridLayout(this);
@@ -58,17 +59,17 @@ TForm35::TForm35(const shell::ShellContext& context, NoticeDesk desk, std::funct
     setDefaultButton(entrance);
 }
 
-bool TForm35::printed() const {
+bool NoticeWindow::printed() const {
     return m_printed->text() == kPrinted;
 }
 
-void TForm35::showEvent(QShowEvent* event) {
+void NoticeWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         m_printed->setText(kNotPrinted);
     shell::WorkstationWindow::showEvent(event);
 }
 
-void TForm35::print(NoticeKind kind) {
+void NoticeWindow::print(NoticeKind kind) {
     NoticeRequest request = m_desk.request(kind);
     if (kind == NoticeKind::Entrance || kind == NoticeKind::FilteredEntrance)
         request.id = m_desk.currentEntrance();
@@ -79,7 +80,7 @@ void TForm35::print(NoticeKind kind) {
     accept();
 }
 
-void TForm35::done(int result) {
+void NoticeWindow::done(int result) {
     const bool wasOpen = isVisible();
     shell::WorkstationWindow::done(result);
     // Once the window is closed: the charge date of what was printed, for the entrance or for all.

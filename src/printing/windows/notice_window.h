@@ -1,8 +1,8 @@
-// TForm35 "Печать извещений": the notice prints for the entrance, the register and the year.
+// NoticeWindow "Печать извещений": the notice prints for the entrance, the register and the year.
 #pragma once
 
-#include "app/shell/workstation_window.h"
 #include "printing/windows/notice_desk.h"
+#include "shell/base/workstation_window.h"
 
 #include <functional>
 
@@ -16,10 +16,11 @@ namespace printing {
 // printed flag (the hidden Edit1, "0" whenever the window is shown) and closes the window; the
 // charge date is offered then, in the form the print needs. A print that failed says why,
 // leaves the flag and the window open and offers nothing.
-class TForm35 : public shell::WorkstationWindow {
+class NoticeWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    TForm35(const shell::ShellContext& context, NoticeDesk desk, std::function<void()> openPrintSettings);
+    NoticeWindow(const shell::ShellContext& context, NoticeDesk desk,
+                 std::function<void()> openPrintSettings);
 
     bool printed() const;
 

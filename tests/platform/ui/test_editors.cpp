@@ -441,7 +441,7 @@ private slots:
     void moneyReading() {
         QFETCH(QString, text);
         QFETCH(qint64, kopecks);
-        const std::optional<model::Money> m = ui::MoneyLineEdit::read(text);
+        const std::optional<money::Money> m = ui::MoneyLineEdit::read(text);
         QCOMPARE(m.has_value(), kopecks >= 0);
         if (m)
             QCOMPARE(m->kopecks(), kopecks);

@@ -1,0 +1,188 @@
+#include "backup/core/database_restore.h"
+
+#include "backup/core/pg_tools.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QFileInfo>
+
+namespace backup {
+
+namespace {
+
+// The server keeps 63 bytes of a name and cuts the rest, which could make two names one.
+constexpr int kMaxNameBytes = 63;
+
+// Client connections only: an autovacuum worker passing by is no one at work, and the server ends
+// it by itself when the database is renamed.
+const QString kOtherSessionsSql =
+    QStringLiteral("select count(*) from pg_stat_activity where datname = :name and pid <> pg_backend_pid()"
+                   " and backend_type = 'client backend'");
+const QString kDatabaseSql = QStringLiteral(
+    "select pg_encoding_to_char(encoding), datcollate, datctype from pg_database where datname = :name");
+
+QString stampText(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+} // namespace
+
+DatabaseRestore::DatabaseRestore(db::ConnectionSettings target, QString file, QObject* parent)
+    : ToolJob(parent), m_target(std::move(target)), m_file(QFileInfo(file).absoluteFilePath()) {}
+
+DatabaseRestore::~DatabaseRestore() {
+    if (isRunning()) {
+        stopProcess();
+        discard();
+    }
+}
+
+QString DatabaseRestore::previousNameFor(const QString& database, const QDateTime& moment) {
+    return database + QStringLiteral("_before_") + stampText(moment);
+}
+
+int DatabaseRestore::otherSessions(db::Session& session, const QString& database) {
+    return session.read(kOtherSessionsSql, {{QStringLiteral("name"), database}}).scalar().toInt();
+}
+
+void DatabaseRestore::begin() {
+    m_madeDatabase = false;
+    m_keptPrevious = false;
+    m_step = Step::List;
+    const QDateTime moment = m_stamp.isValid() ? m_stamp : QDateTime::currentDateTime();
+    m_previousName = previousNameFor(m_target.database, moment);
+    m_restoredName = m_target.database + QStringLiteral("_restore_") + stampText(moment);
+    if (m_target.database.isEmpty() || m_restoredName.toUtf8().size() > kMaxNameBytes) {
+        fail(QStringLiteral("Имя базы «%1» не подходит для восстановления: имена %2 и %3 длиннее %4 байт.")
+                 .arg(m_target.database, m_previousName, m_restoredName)
+                 .arg(kMaxNameBytes));
+        return;
+    }
+    const QFileInfo file(m_file);
+    if (!file.isFile() || !file.isReadable()) {
+        fail(QStringLiteral("Файл резервной копии %1 не найден или не читается.").arg(m_file));
+        return;
+    }
+
+    db::ConnectionSettings maintenance = m_target;
+    maintenance.database = QStringLiteral("postgres");
+    m_admin = std::make_unique<db::Session>(maintenance);
+    try {
+        m_admin->open();
+    } catch (const db::Error& e) {
+        fail(QStringLiteral("Не удалось подключиться к серверу базы данных:\n%1").arg(e.message()));
+        return;
+    }
+    const int major = serverMajorVersion(*m_admin);
+    const PgTool tool =
+        findTool(QStringLiteral("pg_restore"), major,
+                 m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories);
+    if (!tool.ok()) {
+        fail(tool.error);
+        return;
+    }
+    m_program = tool.program;
+    say(QStringLiteral("Проверка файла %1").arg(m_file));
+    // The table of contents can run to thousands of lines: only its end goes into a failure.
+    runTool(m_program, {QStringLiteral("--list"), m_file}, toolEnvironment(m_target, QString()), false);
+}
+
+void DatabaseRestore::toolFinished(bool ok) {
+    if (m_step == Step::List) {
+        if (!ok) {
+            fail(
+                QStringLiteral("Файл %1 не является резервной копией базы, которую можно восстановить.\n\n%2")
+                    .arg(m_file, lastLines()));
+            return;
+        }
+        say(QStringLiteral("Файл проверен: в нём %1 строк оглавления").arg(linesWritten()));
+        restoreIntoNewDatabase();
+        return;
+    }
+    if (!ok) {
+        const QString detail = lastLines();
+        discard();
+        fail(QStringLiteral("Не удалось восстановить базу %1 из файла %2. База %1 не изменена.\n\n%3")
+                 .arg(m_target.database, m_file, detail));
+        return;
+    }
+    swapNames();
+}
+
+void DatabaseRestore::restoreIntoNewDatabase() {
+    const int others = otherSessions(*m_admin, m_target.database);
+    if (others > 0) {
+        fail(QStringLiteral(
+                 "К базе %1 подключено других сеансов: %2.\nВосстанавливать базу можно, только когда "
+                 "к ней никто не подключен: закройте программу на всех рабочих местах и повторите.")
+                 .arg(m_target.database)
+                 .arg(others));
+        return;
+    }
+    // The new database is made like the one it replaces (encoding and locale), from template0 so
+    // that the dump's objects meet nothing of their own.
+    const db::Result current = m_admin->read(kDatabaseSql, {{QStringLiteral("name"), m_target.database}});
+    QString create =
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(quoteIdentifier(m_restoredName));
+    if (current.rowCount() == 1)
+        create += QStringLiteral(" ENCODING %1 LC_COLLATE %2 LC_CTYPE %3")
+                      .arg(quoteLiteral(current.text(0, 0)), quoteLiteral(current.text(0, 1)),
+                           quoteLiteral(current.text(0, 2)));
+    m_admin->exec(create);
+    m_madeDatabase = true;
+    m_step = Step::Restore;
+    say(QStringLiteral("Восстановление в новую базу %1").arg(m_restoredName));
+    runTool(m_program,
+            {QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
+             databaseArgument(m_restoredName), m_file},
+            toolEnvironment(m_target, m_restoredName));
+}
+
+void DatabaseRestore::swapNames() {
+    const bool exists =
+        m_admin->read(kDatabaseSql, {{QStringLiteral("name"), m_target.database}}).rowCount() == 1;
+    try {
+        db::Transaction transaction(*m_admin);
+        if (exists)
+            m_admin->exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                              .arg(quoteIdentifier(m_target.database), quoteIdentifier(m_previousName)));
+        m_admin->exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                          .arg(quoteIdentifier(m_restoredName), quoteIdentifier(m_target.database)));
+        transaction.commit();
+    } catch (const db::Error& e) {
+        // Both databases stay: the restored copy is whole, and the target is as it was.
+        m_madeDatabase = false;
+        const QString reason =
+            e.sqlState() == QLatin1String("55006")
+                ? QStringLiteral("Пока шло восстановление, к базе %1 подключились другие сеансы, и "
+                                 "переименовать её нельзя.")
+                      .arg(m_target.database)
+                : QStringLiteral("Переименовать базы не удалось.");
+        fail(QStringLiteral("%1\nБаза %2 осталась прежней; восстановленная копия сохранена как база %3.\n"
+                            "Закройте программу на всех рабочих местах и повторите восстановление.\n\n%4")
+                 .arg(reason, m_target.database, m_restoredName, e.message()));
+        return;
+    }
+    m_madeDatabase = false;
+    m_keptPrevious = exists;
+    succeed(exists ? QStringLiteral("База %1 восстановлена из файла %2.\nПрежняя база сохранена как %3.")
+                         .arg(m_target.database, m_file, m_previousName)
+                   : QStringLiteral("База %1 восстановлена из файла %2.").arg(m_target.database, m_file));
+}
+
+void DatabaseRestore::discard() {
+    if (!m_madeDatabase || !m_admin)
+        return;
+    m_madeDatabase = false;
+    // Only the database this run made; FORCE ends a pg_restore backend still going away.
+    if (!m_admin->execIgnoringErrors(
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(m_restoredName))))
+        say(QStringLiteral("Не удалось удалить незавершённую базу %1: удалите её вручную.")
+                .arg(m_restoredName));
+}
+
+QString DatabaseRestore::cancelledText() const {
+    return QStringLiteral("Восстановление базы %1 отменено; база не изменена.").arg(m_target.database);
+}
+
+} // namespace backup

@@ -1,0 +1,74 @@
+// Restoring the workstation's database from a backup file, keeping the database it replaces.
+#pragma once
+
+#include "backup/core/tool_job.h"
+#include "platform/db/connection_settings.h"
+
+#include <QDateTime>
+#include <memory>
+
+namespace db {
+class Session;
+}
+
+namespace backup {
+
+// Restores the database of the connection settings (the target) from a pg_dump file:
+//  1. checks the file with "pg_restore --list";
+//  2. refuses while other sessions are connected to the target, naming how many;
+//  3. restores into a new database "<target>_restore_<yyyymmdd_hhmmss>" made for it;
+//  4. only when that restore succeeded, renames in one transaction the target to
+//     "<target>_before_<yyyymmdd_hhmmss>" and the new database to the target's name (a target
+//     that does not exist yet just gets the new one).
+// A failed or cancelled restore drops the new database it made, and nothing else. If someone
+// connects to the target while the restore runs, the renames are refused by the server: both
+// databases are then left as they are and the message names the restored one.
+// The statements run on the maintenance database "postgres" of the same server.
+class DatabaseRestore : public ToolJob {
+    Q_OBJECT
+public:
+    DatabaseRestore(db::ConnectionSettings target, QString file, QObject* parent = nullptr);
+    // A restore still running is killed and its new database dropped.
+    ~DatabaseRestore() override;
+
+    // Directories searched for pg_restore before PATH; by default those of the server's version.
+    void setToolDirectories(const QStringList& directories) { m_toolDirectories = directories; }
+    // The moment the names are stamped with; by default the start of the restore.
+    void setStamp(const QDateTime& moment) { m_stamp = moment; }
+
+    const QString& database() const { return m_target.database; }
+    // Names of the run (known once it has started).
+    const QString& restoredName() const { return m_restoredName; }
+    const QString& previousName() const { return m_previousName; }
+    // Whether the target existed and is now kept under previousName().
+    bool keptPrevious() const { return m_keptPrevious; }
+
+    // "<name>_before_<yyyymmdd_hhmmss>"
+    static QString previousNameFor(const QString& database, const QDateTime& moment);
+    // Sessions other than the caller's connected to the database. Throws db::Error.
+    static int otherSessions(db::Session& session, const QString& database);
+
+protected:
+    void begin() override;
+    void toolFinished(bool ok) override;
+    void discard() override;
+    QString cancelledText() const override;
+
+private:
+    enum class Step { List, Restore };
+    void restoreIntoNewDatabase();
+    void swapNames();
+
+    db::ConnectionSettings m_target;
+    QString m_file;
+    QStringList m_toolDirectories; // empty: those of the server's version
+    QDateTime m_stamp;
+    std::unique_ptr<db::Session> m_admin;
+    QString m_program;
+    Step m_step = Step::List;
+    QString m_restoredName, m_previousName;
+    bool m_madeDatabase = false;
+    bool m_keptPrevious = false;
+};
+
+} // namespace backup

@@ -1,0 +1,132 @@
+#include "backup/core/pg_tools.h"
+
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace backup {
+
+namespace {
+
+constexpr int kVersionTimeoutMs = 15000;
+
+QString findProgram(const QString& name, const QStringList& directories) {
+    for (const QString& dir : directories) {
+        const QFileInfo candidate(QDir(dir).filePath(name));
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
+} // namespace
+
+std::optional<int> toolMajorVersion(const QString& versionText) {
+    static const QRegularExpression pattern(QStringLiteral(R"(\(PostgreSQL\)\s+(\d+))"));
+    const QRegularExpressionMatch m = pattern.match(versionText);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+QStringList serverToolDirectories(int serverMajor) {
+    return {QStringLiteral("/usr/lib/postgresql/%1/bin").arg(serverMajor)};
+}
+
+PgTool findTool(const QString& name, int serverMajor, const QStringList& directories) {
+    PgTool tool;
+    tool.program = findProgram(name, directories);
+    if (tool.program.isEmpty()) {
+        const QString places = directories.isEmpty()
+                                   ? QStringLiteral("PATH")
+                                   : directories.join(QStringLiteral(", ")) + QStringLiteral(" и в PATH");
+        tool.error = QStringLiteral("Программа %1 не найдена (искали в %2).\nУстановите клиентские "
+                                    "программы PostgreSQL %3 (пакет postgresql-client-%3).")
+                         .arg(name, places)
+                         .arg(serverMajor);
+        return tool;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(tool.program, {QStringLiteral("--version")});
+    const bool ended = process.waitForFinished(kVersionTimeoutMs);
+    if (!ended)
+        process.kill();
+    const QString answer = QString::fromLocal8Bit(process.readAll()).trimmed();
+    const std::optional<int> major = ended ? toolMajorVersion(answer) : std::nullopt;
+    if (!major) {
+        tool.error = QStringLiteral("Не удалось узнать версию программы %1: %2")
+                         .arg(tool.program, answer.isEmpty() ? process.errorString() : answer);
+        return tool;
+    }
+    tool.major = *major;
+    if (tool.major < serverMajor)
+        tool.error = QStringLiteral("Программа %1 версии %2 старше сервера PostgreSQL %3 и не может работать "
+                                    "с его базой.\nУстановите клиентские программы PostgreSQL %3 (пакет "
+                                    "postgresql-client-%3).")
+                         .arg(tool.program)
+                         .arg(tool.major)
+                         .arg(serverMajor);
+    return tool;
+}
+
+int serverMajorVersion(db::Session& session) {
+    return session.read(QStringLiteral("show server_version_num")).scalar().toInt() / 10000;
+}
+
+int serverMajorVersion(const db::ConnectionSettings& settings) {
+    try {
+        db::Session session(settings);
+        session.open();
+        return serverMajorVersion(session);
+    } catch (const db::Error& first) {
+        db::ConnectionSettings maintenance = settings;
+        maintenance.database = QStringLiteral("postgres");
+        try {
+            db::Session session(maintenance);
+            session.open();
+            return serverMajorVersion(session);
+        } catch (const db::Error&) {
+            throw first;
+        }
+    }
+}
+
+QProcessEnvironment toolEnvironment(const db::ConnectionSettings& settings, const QString& database) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGPASSWORD", "PGOPTIONS"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("PGHOST"), settings.host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(settings.port));
+    env.insert(QStringLiteral("PGUSER"), settings.user);
+    env.insert(QStringLiteral("PGDATABASE"), database);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(settings.connectTimeoutSeconds));
+    env.insert(QStringLiteral("PGSSLMODE"), settings.sslMode);
+    env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("korvel"));
+    if (!settings.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    return env;
+}
+
+QString databaseArgument(const QString& database) {
+    QString value = database;
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QStringLiteral("--dbname=dbname='%1'").arg(value);
+}
+
+QString quoteIdentifier(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+QString quoteLiteral(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+} // namespace backup

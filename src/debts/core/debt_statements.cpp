@@ -1,0 +1,94 @@
+// The statements of the debtors list and of one subscriber's debt status.
+#include "debts/core/debt_statements.h"
+
+#include <stdexcept>
+
+namespace debts {
+
+const QString DebtorStatements::kCities = QStringLiteral("select * from korvel.gorod ORDER BY city ASC");
+const QString DebtorStatements::kStreets =
+    QStringLiteral("select * from korvel.street where id_gorod=:id_gorod ORDER BY street ASC");
+const QString DebtorStatements::kEntrances = QStringLiteral(
+    "select * from korvel.d_podezda where street=:street ORDER BY  n_dom ASC, korpus ASC, n_podezda ASC");
+const QString DebtorStatements::kCityName =
+    QStringLiteral("select city from korvel.gorod where id_gorod=:id_gorod");
+
+QString DebtorStatements::list(const QString& condition, bool choice) {
+    return QStringLiteral("select *, (summa+summa2) as ssumma, (xxx+1000000000) as xxxx from korvel.d_dolg1 "
+                          "where ") +
+           condition + QStringLiteral(" ORDER BY korvel.d_dolg1.id_abonenta ASC") +
+           (choice ? QStringLiteral(" ;") : QString());
+}
+
+QString DebtorStatements::owing() {
+    // The current debt xxx, as every choice of the window uses it; the debt brought forward
+    // (dolg) says nothing about what is owed today.
+    return list(QStringLiteral("xxx > 0"), false);
+}
+
+QString DebtorStatements::ofCity() {
+    return list(QStringLiteral("xxx > 0 and city=:city"), true);
+}
+
+QString DebtorStatements::ofStreet() {
+    return list(QStringLiteral("xxx > 0 and street=:street"), true);
+}
+
+QString DebtorStatements::ofEntrance() {
+    return list(QStringLiteral("xxx > 0 and id_podezd=:id_podezd"), true);
+}
+
+DebtorQuery DebtorStatements::aboveMinimum(money::Money minimum) {
+    // Bound as text, so the server compares it with the numeric debt exactly.
+    return {list(QStringLiteral("xxx > :min_debt"), true),
+            db::Params{{QStringLiteral("min_debt"), minimum.toFileString()}}};
+}
+
+DebtorQuery DebtorStatements::filtered(const std::optional<money::Money>& minimum,
+                                       const std::optional<QString>& city) {
+    DebtorQuery q;
+    QString condition = QStringLiteral("xxx > 0");
+    if (minimum) {
+        condition = QStringLiteral("xxx > :min_debt");
+        q.params.insert(QStringLiteral("min_debt"), minimum->toFileString());
+    }
+    if (city) {
+        condition += QStringLiteral(" and city=:city");
+        q.params.insert(QStringLiteral("city"), *city);
+    }
+    q.sql = list(condition, false);
+    return q;
+}
+
+QString DebtorStatements::debtStatus(model::ChargingMode mode, int months) {
+    if (months < 1)
+        throw std::invalid_argument("months per notice must be at least 1");
+    const QString n = QString::number(months);
+    if (mode == model::ChargingMode::InArrears)
+        return QStringLiteral("select *, (((100*znachenie-znachl*znachenie)/100)) as some_value, "
+                              "((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg - "
+                              "(((100*znachenie-znachl*znachenie)/100)*") +
+               n +
+               QStringLiteral(
+                   ") as xxx, (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg) as kopl, "
+                   "(summa+summa2) as ssumma from korvel.d_abonenta where id_abonenta=:id_abonenta");
+    return QStringLiteral("select *, (((100*znachenie-znachl*znachenie)/100)) as some_value, "
+                          "((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg  as xxx, "
+                          "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
+                          "(((100*znachenie-znachl*znachenie)/100)*") +
+           n +
+           QStringLiteral(") as kopl, (summa+summa2) as ssumma from korvel.d_abonenta where "
+                          "id_abonenta=:id_abonenta");
+}
+
+std::optional<money::Money> parseMinimumDebt(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return money::Money::parse(text);
+}
+
+QString minimumDebtMessage() {
+    return QStringLiteral("Введите значение фильтра ");
+}
+
+} // namespace debts

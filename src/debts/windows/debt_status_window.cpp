@@ -1,0 +1,121 @@
+// The debt status DebtStatusWindow.
+#include "debts/windows/debt_status_window.h"
+
+#include "debts/core/debt_statements.h"
+#include "debts/core/paid_up_to.h"
+#include "model/clock.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/settings/workstation_settings.h"
+#include "platform/ui/db_text.h"
+#include "platform/ui/dialogs.h"
+#include "shell/core/workstation.h"
+
+#include <QFormLayout>
+#include <QHideEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace debts {
+
+namespace {
+
+ui::DbText* field(QWidget* parent, const QString& name, db::DataSet* data, const QString& column) {
+    auto* text = new ui::DbText(parent);
+    text->setObjectName(name);
+    text->bind(data, column);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return text;
+}
+
+} // namespace
+
+DebtStatusWindow::DebtStatusWindow(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm34"), QStringLiteral("Оплачено по...")) {
+    m_status = std::make_unique<db::DataSet>(workstation().session());
+    m_status->setKeyField(QStringLiteral("id_abonenta"));
+
+    ui::DbText* name = field(this, QStringLiteral("DBText1"), m_status.get(), QStringLiteral("fio"));
+    QFont heading = name->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    name->setFont(heading);
+    m_paidUpTo = new QLineEdit(this);
+    m_paidUpTo->setObjectName(QStringLiteral("DBDateTimeEditEh2"));
+    m_paidUpTo->setReadOnly(true);
+    m_paidUpTo->setPlaceholderText(QStringLiteral("ДД/ММ/ГГГГ"));
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("BitBtn1"));
+    setDefaultButton(close);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Долг"),
+                 field(this, QStringLiteral("DBText2"), m_status.get(), QStringLiteral("xxx")));
+    form->addRow(QStringLiteral("Абон плата"),
+                 field(this, QStringLiteral("DBText3"), m_status.get(), QStringLiteral("some_value")));
+    form->addRow(QStringLiteral("Дата начала начислений"),
+                 field(this, QStringLiteral("DBText4"), m_status.get(), QStringLiteral("data_zakld")));
+    form->addRow(QStringLiteral("Оплачено по"), m_paidUpTo);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(name);
+    layout->addLayout(form);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+DebtStatusWindow::~DebtStatusWindow() {
+    deleteWidgets();
+}
+
+void DebtStatusWindow::readStatus() {
+    const settings::WorkstationSettings& s = workstationSettings();
+    const model::ChargingMode mode =
+        s.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
+    db::DataSet& subscribers = workstation().subscribers();
+    const QVariant account = subscribers.isOpen() && subscribers.currentRow() >= 0
+                                 ? subscribers.fieldValue(QStringLiteral("id_abonenta"))
+                                 : QVariant();
+    m_status->close();
+    m_status->setSelectSql(DebtorStatements::debtStatus(mode, s.monthsPerNotice()));
+    m_status->setParam(QStringLiteral("id_abonenta"), account);
+    m_status->open();
+}
+
+void DebtStatusWindow::showPaidUpTo() {
+    m_paidUpTo->clear();
+    if (!m_status->isOpen() || m_status->currentRow() < 0)
+        return; // no subscriber: nothing to tell
+    const DebtStatus status = DebtStatus::fromValues(
+        m_status->fieldValue(QStringLiteral("fio")), m_status->fieldValue(QStringLiteral("some_value")),
+        m_status->fieldValue(QStringLiteral("xxx")), m_status->fieldValue(QStringLiteral("data_zakld")));
+    const PaidUpTo paid = status.paidUpTo(model::Clock::today());
+    if (paid.date.isValid())
+        m_paidUpTo->setText(paid.date.toString(QStringLiteral("dd/MM/yyyy")));
+    if (paid.notice != PaidUpToNotice::None)
+        dialogs().message(QStringLiteral("Внимание"), paidUpToMessage(paid.notice));
+}
+
+void DebtStatusWindow::showEvent(QShowEvent* event) {
+    const bool opening = !event->spontaneous();
+    if (opening) {
+        try {
+            readStatus();
+        } catch (const db::Error& e) {
+            showFailure(e.message());
+        }
+    }
+    shell::WorkstationWindow::showEvent(event);
+    // Once per opening: the date follows from what was just read.
+    if (opening)
+        showPaidUpTo();
+}
+
+void DebtStatusWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous())
+        m_status->close();
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+} // namespace debts

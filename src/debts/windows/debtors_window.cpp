@@ -1,0 +1,278 @@
+// The debtors list DebtorsWindow.
+#include "debts/windows/debtors_window.h"
+
+#include "debts/core/debt_statements.h"
+#include "model/clock.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/report/grid_print_layout.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/settings/workstation_settings.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/money_line_edit.h"
+#include "platform/ui/window_parts.h"
+#include "printing/core/notice_print.h"
+#include "shell/base/grid_columns.h"
+#include "shell/core/workstation.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace debts {
+
+namespace {
+
+const QString kGridSection = QStringLiteral("Form21DBGridEh1");
+
+// The debtors grid's columns in the order the settings dialog lists them, with the footers:
+// "Итого:" and the number of debtors, "Сумма:" and their total debt.
+QVector<ui::GridColumn> debtorColumns() {
+    QVector<ui::GridColumn> columns;
+    for (const shell::SettingsColumn& s : shell::GridColumns::debtors()) {
+        ui::GridColumn c(s.field, s.title);
+        if (c.field == QLatin1String("otkl")) {
+            c.checkMark = true;
+            c.alignment = Qt::AlignCenter;
+        } else if (c.field == QLatin1String("id_abonenta")) {
+            c.footer = ui::FooterKind::Text;
+            c.footerText = QStringLiteral("Итого:");
+        } else if (c.field == QLatin1String("fio")) {
+            c.footer = ui::FooterKind::Count;
+        } else if (c.field == QLatin1String("data_zakld")) {
+            c.footer = ui::FooterKind::Text;
+            c.footerText = QStringLiteral("Сумма:");
+        } else if (c.field == QLatin1String("xxx")) {
+            c.footer = ui::FooterKind::Sum;
+        }
+        columns << c;
+    }
+    return columns;
+}
+
+} // namespace
+
+DebtorsWindow::DebtorsWindow(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm21"), QStringLiteral("Должники")) {
+    db::Session& session = workstation().session();
+    m_cities = std::make_unique<db::DataSet>(session, DebtorStatements::kCities);
+    m_streets = std::make_unique<db::DataSet>(session, DebtorStatements::kStreets);
+    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
+    m_entrances = std::make_unique<db::DataSet>(session, DebtorStatements::kEntrances);
+    m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
+    m_debtors = std::make_unique<db::DataSet>(session, DebtorStatements::owing());
+    m_debtors->setKeyField(QStringLiteral("id_abonenta"));
+    keepSize(21);
+    setSizeGripEnabled(true);
+    buildControls();
+}
+
+DebtorsWindow::~DebtorsWindow() {
+    deleteWidgets();
+}
+
+void DebtorsWindow::buildControls() {
+    m_cityGrid = ui::listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
+                              {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
+    m_streetGrid = ui::listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
+                                {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
+    m_entranceGrid =
+        ui::listGrid(this, QStringLiteral("DBGridEh5"), m_entrances.get(),
+                     {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
+                      ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
+                      ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
+    m_grid = new ui::DbGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setColumns(debtorColumns());
+    m_grid->setDataSet(m_debtors.get());
+
+    m_today = new QLabel(this);
+    m_today->setObjectName(QStringLiteral("Label1"));
+    m_minimum = new ui::MoneyLineEdit(this);
+    m_minimum->setObjectName(QStringLiteral("Edit3"));
+    m_minimum->setToolTip(QStringLiteral("Введите сумму по которой будет осуществляться фильтрация"));
+    QPushButton* choose = ui::pushButton(this, QStringLiteral("BitBtn3"), QStringLiteral("Выбрать"),
+                                         QStringLiteral("Нажмите чтобы осуществить фильтрацию."));
+    QPushButton* notices = ui::pushButton(this, QStringLiteral("BitBtn1"), QStringLiteral("Печать"),
+                                          QStringLiteral("Нажмите для печати квитанций."));
+    QPushButton* list = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("Печать"),
+                                       QStringLiteral("Нажмите для печати списка должников."));
+    // Enter in the minimum debt field filters.
+    setDefaultButton(choose);
+
+    auto* lists = new QWidget(this);
+    auto* listLayout = new QVBoxLayout(lists);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(m_cityGrid, 1);
+    listLayout->addWidget(m_streetGrid, 2);
+    listLayout->addWidget(m_entranceGrid, 2);
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(lists);
+    splitter->addWidget(m_grid);
+    splitter->setStretchFactor(1, 3);
+
+    auto* controls = new QGridLayout;
+    controls->addWidget(m_today, 0, 0);
+    controls->addWidget(new QLabel(QStringLiteral("Должники с суммой более"), this), 0, 1);
+    controls->addWidget(m_minimum, 0, 2);
+    controls->addWidget(new QLabel(QStringLiteral("рублей"), this), 0, 3);
+    controls->addWidget(choose, 0, 4);
+    controls->addWidget(new QLabel(QStringLiteral("Печатать квитанций"), this), 1, 1);
+    controls->addWidget(notices, 1, 4);
+    controls->addWidget(new QLabel(QStringLiteral("Печатать списка должников"), this), 2, 1);
+    controls->addWidget(list, 2, 4);
+    controls->setColumnStretch(5, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(controls);
+
+    connect(m_cityGrid, &QAbstractItemView::clicked, this, &DebtorsWindow::cityClicked);
+    connect(m_streetGrid, &QAbstractItemView::clicked, this, &DebtorsWindow::streetClicked);
+    connect(m_entranceGrid, &QAbstractItemView::clicked, this, &DebtorsWindow::entranceClicked);
+    connect(choose, &QPushButton::clicked, this, &DebtorsWindow::chooseMinimum);
+    connect(notices, &QPushButton::clicked, this, &DebtorsWindow::printNotices);
+    connect(list, &QPushButton::clicked, this, &DebtorsWindow::printList);
+}
+
+void DebtorsWindow::switchDebtors(const QString& sql, const db::Params& params, db::DataSet* master,
+                                  const QStringList& link) {
+    // A list of its own for each statement, so no value of an earlier choice stays bound.
+    auto fresh = std::make_unique<db::DataSet>(workstation().session(), sql);
+    fresh->setKeyField(QStringLiteral("id_abonenta"));
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        fresh->setParam(it.key(), it.value());
+    if (master)
+        fresh->setMaster(master, link);
+    fresh->open(); // throws, and the old list stays
+    const QVector<ui::GridColumn> columns = m_grid->columns();
+    m_grid->setDataSet(fresh.get());
+    m_grid->setColumns(columns);
+    m_debtors = std::move(fresh);
+}
+
+void DebtorsWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        settings::WorkstationSettings& s = workstationSettings();
+        m_grid->restoreLayout(s.file(), kGridSection);
+        shell::GridColumns::applyVisibility(*m_grid, shell::GridColumns::debtors(), s);
+        try {
+            for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get()})
+                d->open();
+        } catch (const db::Error& e) {
+            showFailure(e.message());
+        }
+        // Each opening starts over.
+        m_today->setText(QLocale().toString(model::Clock::today(), QLocale::ShortFormat));
+        m_minimum->setText(QStringLiteral("0"));
+        try {
+            switchDebtors(DebtorStatements::owing(), {}, nullptr, {});
+        } catch (const db::Error&) {
+        }
+    }
+    shell::WorkstationWindow::showEvent(event);
+}
+
+void DebtorsWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_grid->saveLayout(workstationSettings().file(), kGridSection);
+        for (db::DataSet* d : {m_debtors.get(), m_entrances.get(), m_streets.get(), m_cities.get()})
+            d->close();
+    }
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+// A choice whose statement fails leaves the list as it was.
+void DebtorsWindow::cityClicked() {
+    try {
+        switchDebtors(DebtorStatements::ofCity(), {}, m_cities.get(), {QStringLiteral("city")});
+    } catch (const db::Error&) {
+    }
+}
+
+void DebtorsWindow::streetClicked() {
+    try {
+        switchDebtors(DebtorStatements::ofStreet(), {}, m_streets.get(), {QStringLiteral("street")});
+    } catch (const db::Error&) {
+    }
+}
+
+void DebtorsWindow::entranceClicked() {
+    try {
+        switchDebtors(DebtorStatements::ofEntrance(), {}, m_entrances.get(), {QStringLiteral("id_podezd")});
+    } catch (const db::Error&) {
+    }
+}
+
+void DebtorsWindow::chooseMinimum() {
+    const std::optional<money::Money> minimum = parseMinimumDebt(m_minimum->text());
+    if (!minimum) {
+        dialogs().message(QStringLiteral("Ошибка"), minimumDebtMessage());
+        return;
+    }
+    const DebtorQuery q = DebtorStatements::aboveMinimum(*minimum);
+    try {
+        switchDebtors(q.sql, q.params, nullptr, {});
+    } catch (const db::Error&) {
+        dialogs().message(QStringLiteral("Ошибка"), minimumDebtMessage());
+    }
+}
+
+void DebtorsWindow::printNotices() {
+    const QString path = printing::debtNoticeTemplatePath(workstation().reportDir());
+    const printing::NoticePrint print =
+        printing::prepareDebtNotices(workstation().session(), *m_debtors, path);
+    if (!print.ok()) {
+        // A template that is there but cannot be read is named with the reason.
+        dialogs().message(QStringLiteral("Ошибка"), QFileInfo::exists(path)
+                                                        ? print.error
+                                                        : QStringLiteral("Отсутствует шаблон квитанций"));
+        return;
+    }
+    for (const QString& warning : print.warnings)
+        dialogs().message(QStringLiteral("Внимание"), warning);
+    showPreview(print.report->prepare(QStringLiteral("Квитанции должникам")),
+                QStringLiteral("DebtNoticePreview"));
+}
+
+void DebtorsWindow::printList() {
+    // The grid as it stands: visible columns in their on-screen order, its rows and its footer.
+    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
+    report::GridPrintDescription d =
+        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
+    d.footerRows = {shown.footers};
+    d.heading = windowTitle();
+    d.landscape = true;
+    d.marginsMm = QMarginsF(20, 20, 20, 20); // 0.7874 inch on every side
+    // Names and addresses printed whole: columns as wide as their text, the font made smaller
+    // when they are wider than the page together.
+    d.optimalWidths = true;
+    d.shrinkToFit = true;
+    d.headingFont.setFamily(QStringLiteral("Times New Roman"));
+    d.bodyFont.setFamily(QStringLiteral("Times New Roman"));
+    showPreview(std::make_shared<report::GridPrintLayout>(d), QStringLiteral("DebtorsPreview"));
+}
+
+void DebtorsWindow::showPreview(std::shared_ptr<const report::PageSource> pages, const QString& name) {
+    // Printing and saving as PDF from the preview report their failures like the window does.
+    auto* preview = new report::ui::PreviewDialog(std::move(pages), this);
+    preview->setObjectName(name);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    ui::Dialogs& d = dialogs();
+    preview->setErrorReporter(
+        [&d](QWidget*, const QString& text) { d.message(QStringLiteral("Ошибка"), text); });
+    preview->setSaveFileChooser([&d](QWidget*) {
+        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    });
+    d.showModal(preview);
+}
+
+} // namespace debts

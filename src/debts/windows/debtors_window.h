@@ -1,0 +1,59 @@
+// The debtors list DebtorsWindow: debtors by city, street, entrance or minimum debt; debt notices and the
+// list print.
+#pragma once
+
+#include "platform/db/params.h"
+#include "shell/base/workstation_window.h"
+
+#include <memory>
+
+class QLabel;
+
+namespace db {
+class DataSet;
+}
+namespace report {
+class PageSource;
+}
+namespace ui {
+class DbGrid;
+class MoneyLineEdit;
+} // namespace ui
+
+namespace debts {
+
+// Every opening starts over: today's date, the minimum debt "0" and everybody who owes. A click
+// in the city, street or entrance list narrows the list to it; "Выбрать" to those owing more
+// than the typed minimum. A statement that fails leaves the list as it was.
+class DebtorsWindow : public shell::WorkstationWindow {
+    Q_OBJECT
+public:
+    explicit DebtorsWindow(const shell::ShellContext& context);
+    ~DebtorsWindow() override;
+
+    db::DataSet& debtors() { return *m_debtors; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildControls();
+    // Gives the list another statement; throws db::Error and keeps the old list then.
+    void switchDebtors(const QString& sql, const db::Params& params, db::DataSet* master,
+                       const QStringList& link);
+    void cityClicked();
+    void streetClicked();
+    void entranceClicked();
+    void chooseMinimum();
+    void printNotices();
+    void printList();
+    void showPreview(std::shared_ptr<const report::PageSource> pages, const QString& name);
+
+    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_debtors;
+    ui::DbGrid *m_cityGrid = nullptr, *m_streetGrid = nullptr, *m_entranceGrid = nullptr, *m_grid = nullptr;
+    ui::MoneyLineEdit* m_minimum = nullptr;
+    QLabel* m_today = nullptr;
+};
+
+} // namespace debts

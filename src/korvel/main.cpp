@@ -1,0 +1,68 @@
+// korvel: the intercom-service workstation.
+#include "korvel/window_installers.h"
+#include "platform/db/error.h"
+#include "platform/settings/app_paths.h"
+#include "platform/ui/qt_dialogs.h"
+#include "platform/ui/qt_translations.h"
+#include "shell/base/command_registry.h"
+#include "shell/core/workstation.h"
+#include "shell/windows/guarded_application.h"
+#include "shell/windows/main_window.h"
+#include "shell/windows/workstation_files.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    shell::GuardedApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // Qt's own dialogs (colour, file) in Russian; without the translations they stay English.
+    ui::installQtTranslations(application);
+    application.setWindowIcon(shell::programIcon());
+    application.setDesktopFileName(QStringLiteral("korvel"));
+
+    // dat.ini and the templates: beside the executable in a build or a portable copy, in the
+    // user's folders when installed (the shipped templates copied there on the first start).
+    ui::QtDialogs dialogs;
+    shell::reportSettingsWriteFailures(dialogs);
+    const settings::AppPaths paths = settings::AppPaths::forThisProgram();
+    shell::prepareWorkstationFiles(paths, dialogs);
+
+    // The one session, with the fixed settings. A server that cannot be reached ends the program
+    // with the connection library's own message.
+    auto session = std::make_unique<db::Session>();
+    try {
+        session->open();
+    } catch (const db::Error& e) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), e.message(), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
+    shell::Workstation workstation(std::move(session), paths.iniPath(), paths.dataDir());
+    workstation.setProgramsDir(settings::AppPaths::programsDir());
+    application.setFailureHandler(
+        [&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
+    shell::CommandRegistry commands;
+    shell::MainWindow mainWindow(workstation, dialogs, commands);
+    try {
+        shell::installWindows(mainWindow.context());
+        workstation.openLists();
+    } catch (const db::Error& e) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), e.message(), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
+    // For the install test: KORVEL_QUIT_AT_LOGIN=1 answers the login with its close box as soon
+    // as it shows, so the whole start-up and shutdown run and the program ends.
+    if (qEnvironmentVariable("KORVEL_QUIT_AT_LOGIN") == QLatin1String("1"))
+        QTimer::singleShot(0, &application, [] {
+            if (QWidget* login = QApplication::activeModalWidget())
+                login->close();
+        });
+    mainWindow.start();
+    if (mainWindow.isClosed())
+        return 0; // the login was cancelled
+    return application.exec();
+}

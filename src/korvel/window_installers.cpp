@@ -1,0 +1,54 @@
+// The composition root: every subsystem's windows, in the start-up order.
+#include "korvel/window_installers.h"
+
+#include "accessories/windows/install_accessories.h"
+#include "backup/windows/install_backup_commands.h"
+#include "bank/windows/install_bank_windows.h"
+#include "debts/windows/install_debt_windows.h"
+#include "directories/windows/install_windows.h"
+#include "export/windows/install_export_windows.h"
+#include "lists/windows/install_list_windows.h"
+#include "model/clock.h"
+#include "payments/windows/install_payment_windows.h"
+#include "printing/windows/install_notice_windows.h"
+#include "requests/windows/install_request_windows.h"
+#include "requisites/windows/install_requisites_windows.h"
+#include "shell/base/shell_context.h"
+#include "shell/windows/main_window.h"
+#include "shell/windows/settings_dialog.h"
+#include "subscribers/windows/charge_date_dialog.h"
+#include "subscribers/windows/install_entrance_windows.h"
+#include "subscribers/windows/install_subscriber_windows.h"
+#include "subscribers/windows/subscriber_card.h"
+
+namespace shell {
+
+void installWindows(const shell::ShellContext& context) {
+    directories::installWindows(context);
+    const subscribers::EntranceWindows entranceWindows = subscribers::installEntranceWindows(context);
+    const subscribers::SubscriberWindows subscriberWindows = subscribers::installSubscriberWindows(context);
+    // The main window's search opens the card for what it did not find among its lists.
+    if (auto* main = qobject_cast<MainWindow*>(context.mainWindow))
+        QObject::connect(main, &MainWindow::subscriberCardRequested, subscriberWindows.card,
+                         &subscribers::SubscriberCard::openFor);
+    payments::installPaymentWindows(context);
+    debts::installDebtWindows(context);
+    bank::installBankWindows(context);
+    requisites::installRequisitesWindows(context);
+    requests::installRequestWindows(context);
+    SettingsDialog* settings = SettingsDialog::install(context);
+    bankexport::installExportWindows(context);
+    backup::installBackupCommands(context);
+    accessories::installAccessories(context);
+    // Notice printing offers the entrances' charge date and opens the settings on "Печать".
+    subscribers::ChargeDateDialog* chargeDate = entranceWindows.chargeDate;
+    printing::NoticeLinks notices;
+    notices.offerChargeDate = [chargeDate](printing::ChargeDateScope scope) {
+        chargeDate->offer(scope == printing::ChargeDateScope::AllEntrances, model::Clock::today());
+    };
+    notices.openPrintSettings = [settings] { settings->openOnPage(SettingsDialog::Page::Printing); };
+    printing::installNoticeWindows(context, notices);
+    lists::installListWindows(context);
+}
+
+} // namespace shell

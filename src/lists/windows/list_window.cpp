@@ -1,0 +1,145 @@
+// Common part of the subscriber lists DisconnectedWindow and SubscriberListWindow.
+#include "lists/windows/list_window.h"
+
+#include "lists/core/list_filter.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/report/grid_print_layout.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/settings/workstation_settings.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
+#include "shell/core/workstation.h"
+
+#include <QHideEvent>
+#include <QLabel>
+#include <QShowEvent>
+
+namespace lists {
+
+namespace {
+
+const QString kAccount = QStringLiteral("id_abonenta");
+
+QString gridSection(const QString& objectName, const QString& gridName) {
+    return QStringLiteral("Form") + objectName.mid(5) + gridName; // "TForm14" -> "Form14DBGridEh1"
+}
+
+} // namespace
+
+ListWindow::ListWindow(const shell::ShellContext& context, const Layout& layout)
+    : shell::WorkstationWindow(context, layout.objectName, layout.caption), m_layout(layout) {
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+    setCentredOnScreen(true);
+    keepSize(layout.formNumber);
+    m_list = std::make_unique<db::DataSet>(workstation().session());
+    m_list->setKeyField(kAccount);
+
+    QVector<ui::GridColumn> columns;
+    for (const shell::SettingsColumn& c : layout.columns) {
+        ui::GridColumn column(c.field, c.title);
+        column.checkMark = c.field == QLatin1String("otkl");
+        columns << column;
+    }
+    m_grid = new ui::DbGrid(this);
+    m_grid->setObjectName(layout.gridName);
+    m_grid->setColumns(columns);
+    m_grid->setDataSet(m_list.get());
+    m_grid->setFitToWidth(true);
+    m_count = new QLabel(QStringLiteral("0"), this);
+    m_count->setObjectName(layout.countLabelName);
+
+    connect(&workstation(), &shell::Workstation::subscribersChanged, this, &ListWindow::rereadAfterChange);
+    connect(&workstation(), &shell::Workstation::settingsApplied, this, [this] {
+        if (isVisible())
+            applyColumnSettings();
+    });
+}
+
+ListWindow::~ListWindow() {
+    deleteWidgets();
+}
+
+void ListWindow::switchList(const QString& sql, const db::Params& params) {
+    auto fresh = std::make_unique<db::DataSet>(workstation().session(), sql);
+    fresh->setKeyField(kAccount);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        fresh->setParam(it.key(), it.value());
+    fresh->open(); // throws, and the old list stays
+    const QVector<ui::GridColumn> columns = m_grid->columns();
+    m_grid->setDataSet(fresh.get());
+    m_grid->setColumns(columns);
+    m_list = std::move(fresh);
+    updateCount();
+}
+
+void ListWindow::updateCount() {
+    m_count->setText(QString::number(m_list->isOpen() ? m_list->rowCount() : 0));
+}
+
+void ListWindow::refuseFilterValue() {
+    dialogs().message(ui::kFailureCaption, kNotANumberText);
+}
+
+void ListWindow::applyColumnSettings() {
+    shell::GridColumns::applyVisibility(*m_grid, m_layout.columns, workstationSettings());
+}
+
+void ListWindow::editCurrentSubscriber() {
+    if (!m_list->isOpen() || m_list->currentRow() < 0)
+        return;
+    const qint64 account = m_list->fieldValue(kAccount).toLongLong();
+    ui::guarded(dialogs(), [&] {
+        workstation().showAllSubscribers(account);
+        commands().run(shell::CommandId::EditSubscriber);
+    });
+}
+
+void ListWindow::rereadAfterChange() {
+    if (!isVisible() || !m_list->isOpen())
+        return;
+    ui::guarded(dialogs(), [this] { m_list->refresh(); });
+    updateCount();
+}
+
+void ListWindow::printGrid(const QString& heading, const QFont& headingFont, const QFont& bodyFont,
+                           double marginMm) {
+    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
+    report::GridPrintDescription d =
+        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
+    d.heading = heading;
+    d.headingFont = headingFont;
+    d.bodyFont = bodyFont;
+    d.landscape = true;
+    d.marginsMm = QMarginsF(marginMm, marginMm, marginMm, marginMm);
+    m_lastPrintout = std::make_shared<report::GridPrintLayout>(d);
+    auto* preview = new report::ui::PreviewDialog(m_lastPrintout, this);
+    preview->setObjectName(objectName() + QStringLiteral("Preview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    dialogs().showModal(preview);
+}
+
+void ListWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        ui::guarded(dialogs(), [this] { switchList(firstStatement()); });
+        m_grid->restoreLayout(workstationSettings().file(),
+                              gridSection(m_layout.objectName, m_layout.gridName), true);
+        applyColumnSettings();
+        updateCount();
+    }
+    shell::WorkstationWindow::showEvent(event);
+}
+
+void ListWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_grid->saveLayout(workstationSettings().file(), gridSection(m_layout.objectName, m_layout.gridName));
+        m_list->close();
+        updateCount();
+        ui::guarded(dialogs(), [this] { workstation().showSubscribersOfEntrance(); });
+    }
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+} // namespace lists

@@ -1,0 +1,63 @@
+// Recording and deleting payments in one transaction each.
+#include "payments/core/payment_recorder.h"
+
+#include "payments/core/payment_statements.h"
+#include "platform/db/session.h"
+
+namespace payments {
+
+QString PaymentRecorder::unknownAccountText(qint64 account) {
+    return QStringLiteral("Лицевой счет %1 не зарегистрирован").arg(account);
+}
+
+qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::Money amount,
+                                      const QString& place) {
+    if (amount.kopecks() <= 0)
+        throw PaymentError(PaymentError::Kind::InvalidAmount, invalidAmountText());
+    // The amount travels as its exact decimal text; the server reads it as numeric.
+    const QString amountText = amount.toFileString();
+    db::Transaction transaction(m_session);
+    const db::Result raised =
+        m_session.exec(sql::kAddToPaidSum, {{QStringLiteral("summa_platega"), amountText},
+                                            {QStringLiteral("id_abonenta"), account}});
+    if (raised.affectedRows() != 1)
+        throw PaymentError(PaymentError::Kind::UnknownAccount, unknownAccountText(account));
+    const db::Result inserted = m_session.exec(
+        sql::kInsertPayment, {{QStringLiteral("id_abonenta"), account},
+                              {QStringLiteral("data_platega"), date},
+                              {QStringLiteral("summa_platega"), amountText},
+                              {QStringLiteral("prizn"), place.isEmpty() ? QVariant() : QVariant(place)}});
+    const qint64 id = inserted.scalar().toLongLong();
+    transaction.commit();
+    return id;
+}
+
+PaymentRecorder::Deletion PaymentRecorder::deletePayment(qint64 paymentId, bool writeOff) {
+    db::Transaction transaction(m_session);
+    const db::Result deleted =
+        m_session.exec(sql::kDeletePayment, {{QStringLiteral("oplata_id"), paymentId}});
+    if (deleted.rowCount() != 1)
+        throw PaymentError(PaymentError::Kind::NotFound,
+                           QStringLiteral("Платеж %1 в реестре платежей не найден").arg(paymentId));
+    Deletion d;
+    d.account = deleted.value(0, QStringLiteral("id_abonenta")).toLongLong();
+    const QString amountText = deleted.text(0, deleted.columnIndex(QStringLiteral("summa_platega")));
+    d.amount = money::Money::parse(amountText).value_or(money::Money());
+    if (writeOff) {
+        const db::Result lowered =
+            m_session.exec(sql::kWriteOff, {{QStringLiteral("summa_platega"), amountText},
+                                            {QStringLiteral("id_abonenta"), d.account}});
+        d.writtenOff = lowered.affectedRows() == 1;
+    }
+    transaction.commit();
+    return d;
+}
+
+std::optional<qint64> PaymentRecorder::payerOf(qint64 paymentId) {
+    const db::Result r = m_session.read(sql::kPayerOfPayment, {{QStringLiteral("oplata_id"), paymentId}});
+    if (r.rowCount() == 0)
+        return std::nullopt;
+    return r.value(0, 0).toLongLong();
+}
+
+} // namespace payments

@@ -1,0 +1,53 @@
+// Recording and deleting payments: the one way money reaches or leaves a subscriber's paid sum.
+#pragma once
+
+#include "payments/core/payment_error.h"
+#include "platform/money/money.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace db {
+class Session;
+}
+
+namespace payments {
+
+// Every way of taking a payment (the entry window, the scanner, the bank import, korvelctl)
+// records it here. A payment is one transaction: the row of korvel.oplata and
+// "summa = summa + amount" of exactly that subscriber, computed by the server on the value
+// stored at that moment, so a failure leaves neither and concurrent payments all count.
+// Called inside an outer transaction, the work joins it.
+class PaymentRecorder {
+public:
+    explicit PaymentRecorder(db::Session& session) : m_session(session) {}
+
+    // Records one payment and returns its oplata_id. An empty place is stored as no place.
+    // Throws PaymentError InvalidAmount (zero or negative amount) or UnknownAccount, and
+    // db::Error when the server refuses a statement; nothing is written in either case.
+    qint64 recordPayment(qint64 account, const QDate& date, money::Money amount, const QString& place);
+
+    struct Deletion {
+        qint64 account = 0;
+        money::Money amount;
+        bool writtenOff = false; // the payer's summa was lowered by the amount
+    };
+    // Deletes the payment and, when writeOff is set and a subscriber has its account, lowers that
+    // subscriber's summa by the payment's amount, in one transaction. Throws PaymentError
+    // NotFound when the register has no such payment (nothing changed) and db::Error on a refusal.
+    Deletion deletePayment(qint64 paymentId, bool writeOff);
+
+    // The account of the subscriber who made the payment, or nothing when the payment is not in
+    // the register or no subscriber has its account.
+    std::optional<qint64> payerOf(qint64 paymentId);
+
+    // Operator's texts.
+    static QString invalidAmountText() { return QStringLiteral("Неверная сумма платежа"); }
+    static QString unknownAccountText(qint64 account);
+
+private:
+    db::Session& m_session;
+};
+
+} // namespace payments

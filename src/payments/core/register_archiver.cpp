@@ -1,0 +1,55 @@
+// Archiving the payment register as one unit under a lock of the register.
+#include "payments/core/register_archiver.h"
+
+#include "model/clock.h"
+#include "payments/core/payment_error.h"
+#include "payments/core/payment_statements.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QRegularExpression>
+
+namespace payments {
+
+QString RegisterArchiver::archiveName(const QDate& day) {
+    return QString::number(day.month()) + QLatin1Char('_') +
+           QString::number(day.year()).rightJustified(4, QLatin1Char('0'));
+}
+
+bool RegisterArchiver::isArchiveName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^(?:[1-9]|1[0-2])_[0-9]{4}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString RegisterArchiver::archive(const QDate& day) {
+    m_moved = 0;
+    db::Transaction transaction(m_session);
+    // Waits for payments being recorded to finish and keeps new ones out until the end.
+    m_session.exec(sql::kLockRegister);
+    const QDate today = day.isValid() ? day : model::Clock::serverToday(m_session);
+    const QString s = archiveName(today);
+    const db::Params name{{QStringLiteral("imy"), s}};
+    if (m_session.exec(sql::kArchiveListed, name).scalar().toBool())
+        throw PaymentError(PaymentError::Kind::ArchiveExists, createFailedText(),
+                           QStringLiteral("archive %1 is listed already").arg(s));
+    try {
+        m_session.execScript(sql::createArchiveTable(s));
+    } catch (const db::Error& e) {
+        throw PaymentError(PaymentError::Kind::ArchiveExists, createFailedText(), e.message());
+    }
+    try {
+        m_moved = m_session.exec(sql::copyIntoArchive(s)).affectedRows();
+        const qint64 emptied = m_session.exec(sql::kEmptyRegister).affectedRows();
+        if (emptied != m_moved)
+            throw db::Error(QStringLiteral("%1 payments copied but %2 deleted").arg(m_moved).arg(emptied));
+        m_session.exec(sql::kListArchive, name);
+        m_session.execScript(sql::createArchiveView(s));
+        transaction.commit();
+    } catch (const db::Error& e) {
+        m_moved = 0;
+        throw PaymentError(PaymentError::Kind::ArchiveFailed, copyFailedText(), e.message());
+    }
+    return s;
+}
+
+} // namespace payments

@@ -1,0 +1,64 @@
+// Creates the payment windows once and registers their commands.
+#include "payments/windows/install_payment_windows.h"
+
+#include "payments/core/payment_error.h"
+#include "payments/core/register_archiver.h"
+#include "payments/windows/archives_window.h"
+#include "payments/windows/payment_entry_window.h"
+#include "payments/windows/payments_journal_window.h"
+#include "platform/db/error.h"
+#include "shell/base/shell_context.h"
+
+#include <stdexcept>
+
+namespace payments {
+
+PaymentWindows installPaymentWindows(const shell::ShellContext& ctx) {
+    using shell::CommandId;
+    PaymentWindows w{};
+    w.entry = new PaymentEntryWindow(ctx);
+    w.journal = new PaymentsJournalWindow(ctx);
+    w.archives = new ArchivesWindow(ctx);
+    ui::Dialogs& dialogs = ctx.dialogs;
+    shell::Workstation& workstation = ctx.workstation;
+    PaymentsJournalWindow* journal = w.journal;
+
+    ctx.commands.add(CommandId::ManualPayment, [&dialogs, entry = w.entry] { dialogs.showModal(entry); });
+    ctx.commands.add(CommandId::PaymentsJournal, [&dialogs, journal] {
+        journal->setArchiveSuffix(QString());
+        dialogs.showModal(journal);
+    });
+    ctx.commands.add(CommandId::Archives, [&dialogs, archives = w.archives] { dialogs.showModal(archives); });
+    ctx.commands.add(CommandId::ArchiveRegister,
+                     [&workstation, &dialogs] { archiveRegister(workstation, dialogs); });
+
+    w.archives->setJournalOpener([&dialogs, journal](const QString& archive) {
+        try {
+            journal->setArchiveSuffix(archive);
+        } catch (const std::invalid_argument&) {
+            // A list entry the archiving did not make names no archive view.
+            dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Архив %1 не найден").arg(archive));
+            return;
+        }
+        dialogs.showModal(journal);
+    });
+    return w;
+}
+
+void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
+    if (!dialogs.question(QStringLiteral("Внимание"), QStringLiteral("Провести архивацию реестра платежей?")))
+        return;
+    try {
+        RegisterArchiver(workstation.session()).archive();
+    } catch (const PaymentError& e) {
+        dialogs.message(QStringLiteral("Ошибка"), e.message());
+        return;
+    } catch (const db::Error&) {
+        // Refused before the archive table was made: nothing changed.
+        dialogs.message(QStringLiteral("Ошибка"), RegisterArchiver::createFailedText());
+        return;
+    }
+    dialogs.message(QStringLiteral("Успех"), RegisterArchiver::successText());
+}
+
+} // namespace payments

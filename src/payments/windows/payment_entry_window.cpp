@@ -1,0 +1,158 @@
+// The manual payment entry window PaymentEntryWindow.
+#include "payments/windows/payment_entry_window.h"
+
+#include "model/clock.h"
+#include "payments/core/payment_recorder.h"
+#include "platform/db/error.h"
+#include "platform/money/money.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/key_filter.h"
+#include "shell/core/workstation.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace payments {
+
+namespace {
+
+const QString kError = QStringLiteral("Ошибка");
+
+} // namespace
+
+QString PaymentEntryWindow::notRegisteredText() {
+    return QStringLiteral("Данный л. счет не зарегистрирован или \n такая запись в базе уже имеется");
+}
+
+PaymentEntryWindow::PaymentEntryWindow(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm17"), QStringLiteral("Ввод оплаты")) {
+    setWindowFlag(Qt::Tool);
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
+
+    m_account = new QLineEdit(this);
+    m_account->setObjectName(QStringLiteral("DBEditEh3"));
+    ui::KeyFilter::install(m_account, ui::KeyFilter::Keys::Digits);
+
+    // The amount is read on "Добавить" with a decimal comma or point; what cannot be read exactly
+    // is refused there, so no key is swallowed here (a swallowed point would turn 150.50 into 15050).
+    m_amount = new QLineEdit(this);
+    m_amount->setObjectName(QStringLiteral("DBEditEh2"));
+    m_amount->setToolTip(QStringLiteral("Введите сумму оплаченную абонентом"));
+    m_amount->setMaxLength(9);
+
+    m_date = new ui::DbDateEdit(this);
+    m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_date->setToolTip(QStringLiteral("Введите или выберите дату оплаты"));
+    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+
+    m_place = new QComboBox(this);
+    m_place->setObjectName(QStringLiteral("ComboBox1"));
+    m_place->setEditable(true);
+    m_place->setInsertPolicy(QComboBox::NoInsert);
+    m_place->addItems({QStringLiteral("Офис"), QStringLiteral("Банк"), QStringLiteral("Почта")});
+
+    m_add = new QPushButton(QStringLiteral("Добавить"), this);
+    m_add->setObjectName(QStringLiteral("Button1"));
+    m_add->setToolTip(QStringLiteral("Добавить запись об оплате"));
+    auto* view = new QPushButton(QStringLiteral("Просмотр"), this);
+    view->setObjectName(QStringLiteral("Button2"));
+    view->setToolTip(QStringLiteral("Нажмите для просмотра платежей"));
+    view->setAutoDefault(false);
+    // Enter anywhere in the window adds the payment, once.
+    m_add->setAutoDefault(false);
+    m_add->setDefault(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label(QStringLiteral("Лицевой счет")), 0, 0);
+    grid->addWidget(m_account, 0, 1);
+    grid->addWidget(label(QStringLiteral("Сумма платежа")), 1, 0);
+    grid->addWidget(m_amount, 1, 1);
+    grid->addWidget(label(QStringLiteral("Дата платежа")), 2, 0);
+    grid->addWidget(m_date, 2, 1);
+    grid->addWidget(label(QStringLiteral("Место оплаты")), 3, 0);
+    grid->addWidget(m_place, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_add);
+    buttons->addWidget(view);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    setTabOrder(m_account, m_amount);
+    setTabOrder(m_amount, m_date);
+    setTabOrder(m_date, m_place);
+    setTabOrder(m_place, m_add);
+    setTabOrder(m_add, view);
+
+    connect(m_add, &QPushButton::clicked, this, &PaymentEntryWindow::add);
+    // The journal is opened as the main window opens it.
+    connect(view, &QPushButton::clicked, this, [this] { commands().run(shell::CommandId::PaymentsJournal); });
+}
+
+void PaymentEntryWindow::add() {
+    const QString accountText = m_account->text().trimmed();
+    const QString amountText = m_amount->text().trimmed();
+    if (accountText.isEmpty()) {
+        dialogs().message(kError, QStringLiteral("Введите лицевой счет"));
+        return;
+    }
+    if (amountText.isEmpty()) {
+        dialogs().message(kError, QStringLiteral("Введите сумму платежа"));
+        return;
+    }
+    // The amount is checked before anything is looked up or written.
+    const std::optional<money::Money> amount = money::Money::parse(amountText);
+    if (!amount || amount->kopecks() <= 0) {
+        dialogs().message(kError, PaymentRecorder::invalidAmountText());
+        return;
+    }
+    bool accountOk = false;
+    const qint64 account = accountText.toLongLong(&accountOk);
+    if (!accountOk) {
+        dialogs().message(kError, notRegisteredText());
+        return;
+    }
+    try {
+        PaymentRecorder(workstation().session())
+            .recordPayment(account, m_date->nullableDate(), *amount, m_place->currentText().trimmed());
+    } catch (const PaymentError& e) {
+        dialogs().message(kError,
+                          e.kind() == PaymentError::Kind::UnknownAccount ? notRegisteredText() : e.message());
+        return;
+    } catch (const db::Error&) {
+        dialogs().message(kError, QStringLiteral("Такая запись в базе уже имеется"));
+        return;
+    }
+    // Ready for the next payment of the same day and place.
+    m_account->clear();
+    m_amount->clear();
+    m_account->setFocus();
+}
+
+void PaymentEntryWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        m_account->clear();
+        m_amount->clear();
+        m_date->setNullableDate(model::Clock::today());
+        m_place->setCurrentIndex(0);
+        m_place->setEditText(QStringLiteral("Офис"));
+        m_account->setFocus();
+    }
+    shell::WorkstationWindow::showEvent(event);
+}
+
+void PaymentEntryWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        try {
+            workstation().notifySubscribersChanged();
+        } catch (const db::Error& e) {
+            showFailure(e.message());
+        }
+    }
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+} // namespace payments

@@ -1,0 +1,428 @@
+// The payments journal PaymentsJournalWindow.
+#include "payments/windows/payments_journal_window.h"
+
+#include "payments/core/payment_recorder.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/report/grid_print_layout.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/settings/workstation_settings.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/key_filter.h"
+#include "platform/ui/tab_order.h"
+#include "platform/ui/window_parts.h"
+#include "shell/core/workstation.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+
+namespace payments {
+
+namespace {
+
+const QString kGridSection = QStringLiteral("Form18DBGridEh2");
+
+// The journal grid's columns and the settings boxes that show or hide them.
+struct JournalColumn {
+    const char* field;
+    const char* title;
+    int checkBox;
+};
+const JournalColumn kColumns[] = {
+    {"id_abonenta", "Л. счет", 38},
+    {"data_platega", "Дата платежа", 39},
+    {"summa_platega", "Платеж руб.", 40},
+    {"fio", "ФИО абонента", 41},
+    {"city", "Город", 42},
+    {"street", "Улица", 43},
+    {"n_dom_s_literoy", "Дом", 44},
+    {"korpus", "Корпус", 45},
+    {"n_kvartiri", "Квартира", 46},
+    {"n_kvartiri_liter", "Литера квартиры", 98},
+    {"prizn", "Место оплаты", 47},
+};
+
+} // namespace
+
+PaymentsJournalWindow::PaymentsJournalWindow(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm18"), QStringLiteral("Платежи")) {
+    db::Session& session = workstation().session();
+    m_cities = std::make_unique<db::DataSet>(session, JournalStatements::kCities);
+    m_streets = std::make_unique<db::DataSet>(session, JournalStatements::kStreets);
+    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
+    m_entrances = std::make_unique<db::DataSet>(session);
+    m_apartments = std::make_unique<db::DataSet>(session, JournalStatements::kApartments);
+    m_apartments->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
+    m_places = std::make_unique<db::DataSet>(session, JournalStatements::kPlaces);
+    m_payments = std::make_unique<db::DataSet>(session);
+    m_payments->setKeyField(QStringLiteral("oplata_id"));
+    firstStatements();
+    keepSize(18);
+    setSizeGripEnabled(true);
+    buildGrids();
+}
+
+PaymentsJournalWindow::~PaymentsJournalWindow() {
+    deleteWidgets();
+}
+
+void PaymentsJournalWindow::buildGrids() {
+    m_cityGrid = ui::listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
+                              {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
+    m_streetGrid = ui::listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
+                                {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
+    m_entranceGrid =
+        ui::listGrid(this, QStringLiteral("DBGridEh1"), m_entrances.get(),
+                     {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
+                      ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
+                      ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
+    m_apartment = new ui::DbLookupCombo(this);
+    m_apartment->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
+    m_apartment->setLookup(m_apartments.get(), QStringLiteral("id_abonenta"), QStringLiteral("n_kvartiri"));
+    m_apartment->setFollowList(true);
+
+    QVector<ui::GridColumn> columns;
+    for (const JournalColumn& c : kColumns) {
+        ui::GridColumn column(QString::fromLatin1(c.field), QString::fromUtf8(c.title));
+        if (column.field == QLatin1String("summa_platega"))
+            column.footer = ui::FooterKind::Sum;
+        columns << column;
+    }
+    m_grid = new ui::DbGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh2"));
+    m_grid->setColumns(columns);
+    m_grid->setDataSet(m_payments.get());
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* remove = new QAction(QStringLiteral("Удалить"), m_grid);
+    remove->setObjectName(QStringLiteral("N1"));
+    m_grid->addAction(remove);
+
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("Edit1"));
+    m_account = new QLineEdit(this);
+    m_account->setObjectName(QStringLiteral("Edit2"));
+    ui::KeyFilter::install(m_account, ui::KeyFilter::Keys::Digits);
+    m_place = new QComboBox(this);
+    m_place->setObjectName(QStringLiteral("ComboBox1"));
+    m_place->setMinimumContentsLength(12);
+    m_from = new ui::DbDateEdit(this);
+    m_from->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_from->setNull();
+    m_to = new ui::DbDateEdit(this);
+    m_to->setObjectName(QStringLiteral("DBDateTimeEditEh2"));
+    m_to->setNull();
+    m_rows = new QLabel(this);
+    m_rows->setObjectName(QStringLiteral("Label14"));
+    m_total = new QLineEdit(this);
+    m_total->setObjectName(QStringLiteral("Edit3"));
+    m_total->setReadOnly(true);
+
+    QPushButton* nameOk = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("ОК"));
+    QPushButton* filterOk = ui::pushButton(this, QStringLiteral("BitBtn6"), QStringLiteral("ОК"));
+    QPushButton* resetButton = ui::pushButton(
+        this, QStringLiteral("Button1"), QStringLiteral("Сброс"),
+        QStringLiteral("Нажмите для просмотра не отфильтрованного списка оплативших абонентов"));
+    QPushButton* printButton = ui::pushButton(this, QStringLiteral("Button2"), QStringLiteral("Печать"));
+
+    // Address lists on the left, the journal on the right, filters and the summary below.
+    auto* lists = new QWidget(this);
+    auto* listLayout = new QVBoxLayout(lists);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(m_cityGrid, 1);
+    listLayout->addWidget(m_streetGrid, 2);
+    listLayout->addWidget(m_entranceGrid, 2);
+    auto* apartmentRow = new QHBoxLayout;
+    apartmentRow->addWidget(new QLabel(QStringLiteral("Квартира"), lists));
+    apartmentRow->addWidget(m_apartment, 1);
+    listLayout->addLayout(apartmentRow);
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(lists);
+    splitter->addWidget(m_grid);
+    splitter->setStretchFactor(1, 3);
+
+    auto* filters = new QGridLayout;
+    filters->addWidget(new QLabel(QStringLiteral("Фильтр по фамилии"), this), 0, 0);
+    filters->addWidget(m_name, 0, 1, 1, 3);
+    filters->addWidget(nameOk, 0, 4);
+    filters->addWidget(new QLabel(QStringLiteral("Счет"), this), 1, 0);
+    filters->addWidget(m_account, 1, 1);
+    filters->addWidget(new QLabel(QStringLiteral("Место оплаты"), this), 1, 2);
+    filters->addWidget(m_place, 1, 3);
+    filters->addWidget(new QLabel(QStringLiteral("Платежи в интервале"), this), 2, 0);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(new QLabel(QStringLiteral("от "), this));
+    dates->addWidget(m_from);
+    dates->addWidget(new QLabel(QStringLiteral("до"), this));
+    dates->addWidget(m_to);
+    filters->addLayout(dates, 2, 1, 1, 3);
+    filters->addWidget(filterOk, 2, 4);
+    auto* summary = new QHBoxLayout;
+    summary->addWidget(new QLabel(QStringLiteral("Строк"), this));
+    summary->addWidget(m_rows);
+    summary->addStretch(1);
+    summary->addWidget(new QLabel(QStringLiteral("Итого"), this));
+    summary->addWidget(m_total);
+    summary->addWidget(new QLabel(QStringLiteral("руб."), this));
+    summary->addSpacing(20);
+    summary->addWidget(resetButton);
+    summary->addWidget(printButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(summary);
+    layout->addLayout(filters);
+    // The summary stands above the filters.
+    ui::setTabOrder({m_grid, m_total, resetButton, printButton, m_name, nameOk, m_account, m_place, m_from,
+                     m_to, filterOk});
+
+    connect(m_cityGrid, &QAbstractItemView::clicked, this, &PaymentsJournalWindow::cityClicked);
+    connect(m_streetGrid, &QAbstractItemView::clicked, this, &PaymentsJournalWindow::streetClicked);
+    connect(m_entranceGrid, &QAbstractItemView::clicked, this, &PaymentsJournalWindow::entranceClicked);
+    connect(m_apartment, &ui::DbLookupCombo::keyChosen, this, &PaymentsJournalWindow::apartmentChosen);
+    connect(nameOk, &QPushButton::clicked, this, &PaymentsJournalWindow::nameFilter);
+    connect(filterOk, &QPushButton::clicked, this, &PaymentsJournalWindow::combinedFilter);
+    connect(resetButton, &QPushButton::clicked, this, &PaymentsJournalWindow::reset);
+    connect(printButton, &QPushButton::clicked, this, &PaymentsJournalWindow::print);
+    connect(remove, &QAction::triggered, this, &PaymentsJournalWindow::removePayment);
+}
+
+void PaymentsJournalWindow::setArchiveSuffix(const QString& suffix) {
+    JournalStatements check(suffix); // refuses what is not an archive name
+    m_nextSuffix = suffix;
+}
+
+void PaymentsJournalWindow::firstStatements() {
+    m_entrances->close();
+    m_entrances->setSelectSql(JournalStatements::kEntrancesOfStreetName);
+    m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
+    auto fresh =
+        std::make_unique<db::DataSet>(workstation().session(), JournalStatements::kPaymentsOfApartment);
+    fresh->setKeyField(QStringLiteral("oplata_id"));
+    fresh->setMaster(m_apartments.get(), {QStringLiteral("id_abonenta")});
+    if (m_grid) {
+        const QVector<ui::GridColumn> columns = m_grid->columns();
+        m_grid->setDataSet(fresh.get());
+        m_grid->setColumns(columns);
+    }
+    m_payments = std::move(fresh);
+}
+
+void PaymentsJournalWindow::switchEntrances(const QString& sql, db::DataSet* master, const QString& link) {
+    m_entrances->reopen(sql, master, {link}); // throws, and the old list stays
+}
+
+void PaymentsJournalWindow::switchPayments(const QString& sql, const db::Params& params, db::DataSet* master,
+                                           const QStringList& link) {
+    // A list of its own for each statement, so no value of an earlier filter stays bound.
+    auto fresh = std::make_unique<db::DataSet>(workstation().session(), sql);
+    fresh->setKeyField(QStringLiteral("oplata_id"));
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        fresh->setParam(it.key(), it.value());
+    if (master)
+        fresh->setMaster(master, link);
+    fresh->open(); // throws, and the old list stays
+    const QVector<ui::GridColumn> columns = m_grid->columns();
+    m_grid->setDataSet(fresh.get());
+    m_grid->setColumns(columns);
+    m_payments = std::move(fresh);
+}
+
+void PaymentsJournalWindow::openLists() {
+    for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_apartments.get(),
+                           m_payments.get(), m_places.get()})
+        d->open();
+}
+
+void PaymentsJournalWindow::closeLists() {
+    for (db::DataSet* d : {m_payments.get(), m_places.get(), m_apartments.get(), m_entrances.get(),
+                           m_streets.get(), m_cities.get()})
+        d->close();
+}
+
+void PaymentsJournalWindow::applyColumnSettings() {
+    m_grid->restoreLayout(workstationSettings().file(), kGridSection);
+    for (const JournalColumn& c : kColumns)
+        m_grid->setColumnVisible(QString::fromLatin1(c.field),
+                                 workstationSettings().columnVisible(c.checkBox));
+}
+
+void PaymentsJournalWindow::updateSummary(bool total) {
+    m_rows->setText(QString::number(m_payments->isOpen() ? m_payments->rowCount() : 0));
+    if (total)
+        m_total->setText(m_grid->footerText(QStringLiteral("summa_platega")));
+}
+
+void PaymentsJournalWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Another source of payments than last time: the archive's whole list, or the register
+        // from the first statements.
+        if (m_nextSuffix != m_statements.archiveSuffix()) {
+            m_statements = JournalStatements(m_nextSuffix);
+            firstStatements();
+        }
+        try {
+            openLists();
+            if (m_statements.showsArchive() &&
+                m_payments->selectSql() == JournalStatements::kPaymentsOfApartment) {
+                const JournalStatement all = m_statements.filtered({});
+                switchPayments(all.sql, all.params, nullptr, {});
+            }
+        } catch (const db::Error& e) {
+            showFailure(e.message());
+        }
+        applyColumnSettings();
+        m_place->clear();
+        m_place->addItem(QString());
+        if (m_places->isOpen())
+            for (int r = 0; r < m_places->rowCount(); ++r)
+                if (!m_places->isNull(r, 0))
+                    m_place->addItem(m_places->text(r, 0));
+        m_place->setCurrentIndex(0);
+        updateSummary();
+    }
+    shell::WorkstationWindow::showEvent(event);
+}
+
+void PaymentsJournalWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_grid->saveLayout(workstationSettings().file(), kGridSection);
+        m_place->clear();
+        closeLists();
+        m_nextSuffix.clear();
+    }
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+// List choices and the filters report a failing statement by leaving the grid as it was.
+void PaymentsJournalWindow::cityClicked() {
+    try {
+        switchEntrances(JournalStatements::kEntrancesOfCity, m_cities.get(), QStringLiteral("city"));
+        switchPayments(JournalStatements::kPaymentsOfCity, {}, m_entrances.get(), {QStringLiteral("city")});
+    } catch (const db::Error&) {
+    }
+    updateSummary();
+}
+
+void PaymentsJournalWindow::streetClicked() {
+    try {
+        switchEntrances(JournalStatements::kEntrancesOfStreet, m_streets.get(), QStringLiteral("id_street"));
+        switchPayments(m_statements.paymentsOfStreet(), {}, m_entrances.get(), {QStringLiteral("id_street")});
+    } catch (const db::Error&) {
+    }
+    updateSummary();
+}
+
+void PaymentsJournalWindow::entranceClicked() {
+    try {
+        switchPayments(m_statements.paymentsOfEntrance(), {}, m_apartments.get(),
+                       {QStringLiteral("id_podezd")});
+    } catch (const db::Error&) {
+    }
+    updateSummary();
+}
+
+void PaymentsJournalWindow::apartmentChosen() {
+    try {
+        switchPayments(JournalStatements::kPaymentsOfChosenApartment, {}, m_apartments.get(),
+                       {QStringLiteral("id_abonenta")});
+    } catch (const db::Error&) {
+    }
+    updateSummary();
+}
+
+void PaymentsJournalWindow::nameFilter() {
+    m_account->clear();
+    // Names are stored trimmed, so blanks typed around one cannot be part of it.
+    const JournalStatement st = m_statements.paymentsByName(m_name->text().trimmed());
+    try {
+        switchPayments(st.sql, st.params, nullptr, {});
+    } catch (const db::Error&) {
+        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Данный абонент отсутствует"));
+    }
+    updateSummary(false);
+}
+
+void PaymentsJournalWindow::combinedFilter() {
+    const JournalStatement st = m_statements.filtered(
+        {m_account->text(), m_place->currentText(), m_from->nullableDate(), m_to->nullableDate()});
+    try {
+        switchPayments(st.sql, st.params, nullptr, {});
+    } catch (const db::Error&) {
+    }
+    updateSummary();
+}
+
+void PaymentsJournalWindow::reset() {
+    m_name->clear();
+    m_account->clear();
+    m_from->setNull();
+    m_to->setNull();
+    m_place->setCurrentIndex(0);
+    try {
+        closeLists();
+        firstStatements();
+        openLists();
+    } catch (const db::Error&) {
+    }
+    updateSummary();
+}
+
+void PaymentsJournalWindow::removePayment() {
+    if (!m_payments->isOpen() || m_payments->currentRow() < 0)
+        return;
+    const QString caption = QStringLiteral("Внимание!");
+    if (m_statements.showsArchive()) {
+        dialogs().message(QStringLiteral("Ошибка"), archiveUnchangedText());
+        return;
+    }
+    const qint64 id = m_payments->fieldValue(QStringLiteral("oplata_id")).toLongLong();
+    if (!dialogs().question(caption, QStringLiteral("Вы уверены, что хотите удалить платежку?")))
+        return;
+    PaymentRecorder recorder(workstation().session());
+    try {
+        // A payer is asked about the write-off; a payment nobody has made is just deleted.
+        const bool writeOff =
+            recorder.payerOf(id).has_value() &&
+            dialogs().question(caption, QStringLiteral("Списать данные средства со счета клиента?"));
+        recorder.deletePayment(id, writeOff);
+    } catch (const PaymentError& e) {
+        dialogs().message(QStringLiteral("Ошибка"), e.message());
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+    try {
+        m_payments->refresh();
+        workstation().notifySubscribersChanged();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+    updateSummary();
+}
+
+void PaymentsJournalWindow::print() {
+    // The grid as it stands: visible columns in their on-screen order, its rows and its footer.
+    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
+    report::GridPrintDescription d =
+        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
+    d.footerRows = {shown.footers};
+    d.heading = QStringLiteral("Платежи");
+    d.landscape = true;
+    d.marginsMm = QMarginsF(1, 1, 1, 1);
+    d.optimalWidths = true;
+    auto* preview = new report::ui::PreviewDialog(std::make_shared<report::GridPrintLayout>(d), this);
+    preview->setObjectName(QStringLiteral("PaymentsPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    dialogs().showModal(preview);
+}
+
+} // namespace payments

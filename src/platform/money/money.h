@@ -1,0 +1,60 @@
+// Money: an amount in whole kopecks, with parsing of typed amounts and two-decimal formatting.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <compare>
+#include <optional>
+
+namespace money {
+
+// Amounts inside the program are integer kopecks; doubles appear only where a value comes from
+// or goes to the database or a file. Arithmetic is exact; division is not offered (the callers
+// decide how to round).
+class Money {
+public:
+    constexpr Money() = default;
+    static constexpr Money fromKopecks(qint64 kopecks) { return Money(kopecks); }
+    // Rounds to the nearest kopeck, halves away from zero, as the database rounds numeric:
+    // the value is taken in its shortest decimal form, so 0.285 becomes 29 kopecks although
+    // the double closest to it lies just below.
+    static Money fromDouble(double roubles);
+    // Accepts "250", "250,5", "250.50", "-12,30", "+1", blanks (also non-breaking ones) around
+    // and between digit groups ("1 250,50"). At most two decimals; anything else gives nothing.
+    static std::optional<Money> parse(const QString& text);
+
+    constexpr qint64 kopecks() const { return m_kopecks; }
+    double toDouble() const { return double(m_kopecks) / 100.0; }
+    // Truncated toward zero to whole roubles.
+    constexpr qint64 wholeRoubles() const { return m_kopecks / 100; }
+
+    // Two decimals with the decimal comma of the Russian locale, no digit grouping: "1250,50".
+    QString toString() const;
+    // Two decimals with a dot, for files and SQL values: "1250.50".
+    QString toFileString() const;
+
+    constexpr bool isZero() const { return m_kopecks == 0; }
+    constexpr bool isNegative() const { return m_kopecks < 0; }
+
+    constexpr Money operator-() const { return Money(-m_kopecks); }
+    constexpr Money operator+(Money o) const { return Money(m_kopecks + o.m_kopecks); }
+    constexpr Money operator-(Money o) const { return Money(m_kopecks - o.m_kopecks); }
+    constexpr Money operator*(qint64 times) const { return Money(m_kopecks * times); }
+    constexpr Money& operator+=(Money o) {
+        m_kopecks += o.m_kopecks;
+        return *this;
+    }
+    constexpr Money& operator-=(Money o) {
+        m_kopecks -= o.m_kopecks;
+        return *this;
+    }
+    constexpr auto operator<=>(const Money&) const = default;
+
+private:
+    constexpr explicit Money(qint64 kopecks) : m_kopecks(kopecks) {}
+    QString format(QChar decimalPoint) const;
+
+    qint64 m_kopecks = 0;
+};
+
+} // namespace money

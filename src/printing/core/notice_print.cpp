@@ -1,0 +1,233 @@
+// One notice print without a window.
+#include "printing/core/notice_print.h"
+
+#include "model/clock.h"
+#include "model/period_text.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/report/data_source.h"
+#include "printing/codes/notice_codes.h"
+#include "printing/core/notice_functions.h"
+#include "printing/core/notice_statements.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace printing {
+
+namespace {
+
+QString accountsArray(const QList<qint64>& accounts) {
+    QStringList parts;
+    for (const qint64 a : accounts)
+        parts << QString::number(a);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+} // namespace
+
+QString noticeTemplatePath(const QString& reportDir, NoticeKind kind, bool doubleNotices, bool blank) {
+    QString dir = reportDir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    if (doubleNotices)
+        dir += QStringLiteral("двойные/");
+    if (kind == NoticeKind::SelectedMonths)
+        return dir + QStringLiteral("Квитанциявыбор.fr3");
+    if (kind == NoticeKind::Year)
+        return dir + QStringLiteral("Квитанция_год.fr3");
+    return dir + (blank ? QStringLiteral("Квитанция_пустая.fr3") : QStringLiteral("Квитанция.fr3"));
+}
+
+QString tickedMonthsText(const QList<int>& months) {
+    QString text;
+    for (int m = 1; m <= 12; ++m)
+        if (months.contains(m))
+            text += model::PeriodText::monthName(m) + QLatin1Char(' ');
+    return text;
+}
+
+QString nobodyChosenMessage() {
+    return QStringLiteral("Не выбрано ни одного абонента.");
+}
+
+QString noMonthTickedMessage() {
+    return QStringLiteral("Не выбран ни один месяц");
+}
+
+NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
+    NoticePrint out;
+    const QDate today = r.today.isValid() ? r.today : model::Clock::today();
+    QString sql;
+    db::Params params;
+    try {
+        PrintFilter filter;
+        if (r.kind == NoticeKind::FilteredEntrance || r.kind == NoticeKind::FilteredRegister) {
+            const auto t = parseThreshold(r.threshold);
+            if (!t) {
+                out.error = thresholdMessage(r.threshold);
+                return out;
+            }
+            filter = {*t, r.chargingStartsLater, r.zeroTariff};
+            params.insert(QStringLiteral("t"), *t);
+        }
+        switch (r.kind) {
+        case NoticeKind::Entrance:
+            sql = NoticeStatements::entrance(r.mode, r.months);
+            params.insert(QStringLiteral("id_podezd"), r.id);
+            break;
+        case NoticeKind::FilteredEntrance:
+            sql = NoticeStatements::filteredEntrance(r.mode, r.months, filter);
+            params.insert(QStringLiteral("id_podezd"), r.id);
+            break;
+        case NoticeKind::Register:
+            sql = NoticeStatements::wholeRegister(r.mode, r.months);
+            break;
+        case NoticeKind::FilteredRegister:
+            sql = NoticeStatements::filteredRegister(r.mode, r.months, filter);
+            break;
+        case NoticeKind::City:
+            sql = NoticeStatements::city(r.mode, r.months);
+            params.insert(QStringLiteral("id_gorod"), r.id);
+            break;
+        case NoticeKind::Selected:
+        case NoticeKind::SelectedMonths:
+            if (r.accounts.isEmpty()) {
+                out.error = nobodyChosenMessage();
+                return out;
+            }
+            if (r.kind == NoticeKind::SelectedMonths && r.monthsTicked.isEmpty()) {
+                out.error = noMonthTickedMessage();
+                return out;
+            }
+            sql = r.kind == NoticeKind::Selected
+                      ? NoticeStatements::selected(r.mode, r.months)
+                      : NoticeStatements::selectedMonths(int(r.monthsTicked.size()));
+            params.insert(QStringLiteral("ids"), accountsArray(r.accounts));
+            break;
+        case NoticeKind::Year:
+            sql = NoticeStatements::year(r.months);
+            break;
+        }
+    } catch (const std::invalid_argument& e) {
+        out.error = QString::fromUtf8(e.what());
+        return out;
+    }
+
+    auto report = std::make_unique<report::Report>();
+    if (!QFileInfo::exists(r.templatePath) || !report->load(r.templatePath)) {
+        out.error = QStringLiteral("Не удалось загрузить шаблон %1").arg(r.templatePath);
+        if (!report->errorText().isEmpty())
+            out.error += QStringLiteral(": ") + report->errorText();
+        return out;
+    }
+    try {
+        const db::Result rows = session.read(sql, params);
+        const db::Result requisites =
+            session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
+        const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
+        const QString amountColumn =
+            r.kind == NoticeKind::Year ? QStringLiteral("koplsh") : QStringLiteral("kopl");
+        out.count = rows.rowCount();
+        for (int i = 0; i < rows.rowCount(); ++i)
+            out.total = out.total + money::Money::fromDouble(rows.value(i, amountColumn).toDouble());
+        const QString inn =
+            requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
+        if (out.count > 0 && !isPayeeInn(inn))
+            out.warnings << invalidInnMessage();
+        report->setDataSet(QStringLiteral("frxDBDataset1"), rows);
+        out.rows = rows;
+        report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
+        report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
+        report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
+    } catch (const db::Error& e) {
+        out.error = e.message();
+        return out;
+    }
+    const QString period = r.kind == NoticeKind::SelectedMonths
+                               ? tickedMonthsText(r.monthsTicked)
+                               : model::PeriodText::build(
+                                     today, {r.months, r.mode == model::ChargingMode::InArrears, r.interval});
+    report->setVariableValue(QStringLiteral("mesy"), period);
+    out.period = period;
+    if (r.kind == NoticeKind::Year)
+        report->setVariableValue(QStringLiteral("god"), today.toString(QStringLiteral("01.01.yyyy.")) +
+                                                            QStringLiteral(" - ") +
+                                                            today.toString(QStringLiteral("31.12.yyyy.")));
+    installNoticeFunctions(report->data());
+    out.report = std::move(report);
+    return out;
+}
+
+namespace {
+
+// The rows of a list in the order it shows them, kept after the list has moved on.
+class ShownRows : public report::DataSource {
+public:
+    explicit ShownRows(const db::DataSet& list) : m_rows(list.result()) {
+        for (int r = 0; r < list.rowCount(); ++r)
+            m_order << list.sourceRow(r);
+    }
+    int rowCount() const override { return int(m_order.size()); }
+    int fieldIndex(const QString& name) const override { return m_rows.columnIndex(name); }
+    QVariant value(int row, int field) const override {
+        return row >= 0 && row < m_order.size() ? m_rows.value(m_order[row], field) : QVariant();
+    }
+
+private:
+    db::Result m_rows;
+    QVector<int> m_order;
+};
+
+} // namespace
+
+QString debtNoticeTemplatePath(const QString& reportDir) {
+    QString dir = reportDir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("Квитанция_долг.fr3");
+}
+
+NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
+                               const QString& templatePath) {
+    NoticePrint out;
+    auto report = std::make_unique<report::Report>();
+    if (!QFileInfo::exists(templatePath) || !report->load(templatePath)) {
+        out.error = QStringLiteral("Не удалось загрузить шаблон %1").arg(templatePath);
+        if (!report->errorText().isEmpty())
+            out.error += QStringLiteral(": ") + report->errorText();
+        return out;
+    }
+    if (!debtors.isOpen()) {
+        out.error = QStringLiteral("Список должников не прочитан");
+        return out;
+    }
+    try {
+        const db::Result requisites =
+            session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
+        const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
+        out.count = debtors.rowCount();
+        for (int i = 0; i < out.count; ++i)
+            out.total += money::Money::fromDouble(debtors.value(i, QStringLiteral("xxx")).toDouble());
+        const QString inn =
+            requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
+        if (out.count > 0 && !isPayeeInn(inn))
+            out.warnings << invalidInnMessage();
+        report->setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<ShownRows>(debtors));
+        out.rows = debtors.result();
+        report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
+        report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
+        report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
+    } catch (const db::Error& e) {
+        out.error = e.message();
+        return out;
+    }
+    out.period = QStringLiteral(" ");
+    report->setVariableValue(QStringLiteral("mesy"), out.period);
+    installNoticeFunctions(report->data());
+    out.report = std::move(report);
+    return out;
+}
+
+} // namespace printing

@@ -1,0 +1,87 @@
+// One notice print without a window: the statement of the chosen subscribers, the template, the
+// period text and the requisites, laid out by the report engine.
+#pragma once
+
+#include "model/charge_statements.h"
+#include "platform/db/result.h"
+#include "platform/money/money.h"
+#include "platform/report/report.h"
+
+#include <QDate>
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+namespace db {
+class DataSet;
+class Session;
+} // namespace db
+
+namespace printing {
+
+enum class NoticeKind {
+    Entrance,         // all subscribers of one entrance
+    FilteredEntrance, // the entrance narrowed by the print filter
+    Register,         // every subscriber
+    FilteredRegister, // every subscriber the print filter lets through
+    City,             // the subscribers of one city
+    Selected,         // chosen accounts, in the order given
+    SelectedMonths,   // chosen accounts billed for the months ticked
+    Year,             // every subscriber, with the year's amount
+};
+
+struct NoticeRequest {
+    NoticeKind kind = NoticeKind::Entrance;
+    model::ChargingMode mode = model::ChargingMode::InArrears;
+    int months = 1;                          // N
+    QString threshold = QStringLiteral("0"); // T as the setting holds it
+    bool chargingStartsLater = false;        // CheckBox62
+    bool zeroTariff = false;                 // CheckBox63
+    bool interval = false;                   // CheckBox95: period as a date interval
+    qint64 id = 0;                           // the entrance or the city
+    QList<qint64> accounts;                  // Selected, SelectedMonths
+    QList<int> monthsTicked;                 // SelectedMonths: 1..12
+    QString templatePath;                    // the template file
+    QDate today;                             // invalid: model::Clock::today()
+};
+
+struct NoticePrint {
+    QString error;        // empty when the notices were laid out
+    QStringList warnings; // said once per print (an unreadable taxpayer number)
+    int count = 0;        // notices
+    money::Money total;   // the amounts printed, summed
+    db::Result rows;      // the rows of the notices, in print order
+    QString period;       // what [mesy] shows
+    std::unique_ptr<report::Report> report;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The template file of a print under the directory of the templates: "двойные/" for double
+// notices; the blank notice for the plain prints when asked for.
+QString noticeTemplatePath(const QString& reportDir, NoticeKind kind, bool doubleNotices, bool blank);
+
+// The period text as the notice shows it for the months ticked, in calendar order:
+// "Февраль Май Июнь ".
+QString tickedMonthsText(const QList<int>& months);
+
+// The refusals of the prints of chosen subscribers, said before anything is printed.
+QString nobodyChosenMessage();  // "Не выбрано ни одного абонента."
+QString noMonthTickedMessage(); // "Не выбран ни один месяц"
+
+// Runs the statement of the request and binds the notice's data sets and variables. Never
+// throws: a threshold that is not a number, a missing template or a refused statement comes
+// back as the error text.
+NoticePrint prepareNotices(db::Session& session, const NoticeRequest& request);
+
+// The debt notices of the debtors list: "Квитанция_долг.fr3" under the directory of the
+// templates (neither double nor blank notices apply).
+QString debtNoticeTemplatePath(const QString& reportDir);
+
+// Lays out the debt notices over the debtors as the list holds them, in its shown order (a
+// copy, so the notices stay as they were when the list changes later): every column of the
+// list, the requisites and the banner, and a single blank for the period text. count and total
+// are the notices and their debts xxx. Never throws: a missing template or a refused statement
+// comes back as the error text.
+NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors, const QString& templatePath);
+
+} // namespace printing

@@ -1,0 +1,210 @@
+// The completion dialog and the request text editor of the journal.
+#include "requests/windows/completion_dialog.h"
+
+#include "model/clock.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/db_memo.h"
+#include "platform/ui/dialogs.h"
+#include "requests/core/request_statements.h"
+#include "shell/core/workstation.h"
+
+#include <QFormLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace requests {
+
+namespace {
+
+QPushButton* saveButton(QWidget* parent, const QString& name) {
+    auto* b = new QPushButton(QStringLiteral("Сохранить"), parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+CompletionDialog::CompletionDialog(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm41"), QStringLiteral("Выполнение заявки")),
+      m_book(context.workstation.session()) {
+    db::Session& s = workstation().session();
+    m_request = std::make_unique<db::DataSet>(s, sql::kCompletionRequest);
+    m_request->setKeyField(QStringLiteral("id_zayavki"));
+    m_employees = std::make_unique<db::DataSet>(s, sql::kEmployeesForCompletion);
+    m_employees->setKeyField(QStringLiteral("id_sotrudnika"));
+
+    m_date = new ui::DbDateEdit(this);
+    m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_date->bind(m_request.get(), QStringLiteral("data_vipolneniya"));
+    m_employee = new ui::DbLookupCombo(this);
+    m_employee->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
+    m_employee->setLookup(m_employees.get(), QStringLiteral("id_sotrudnika"), QStringLiteral("fio_sot"));
+    m_employee->bind(m_request.get(), QStringLiteral("id_sotrudnika"));
+    m_whatWasDone = new ui::DbMemo(this);
+    m_whatWasDone->setObjectName(QStringLiteral("DBMemo1"));
+    m_whatWasDone->setMaxLength(RequestBook::kMaxTextLength);
+    m_whatWasDone->bind(m_request.get(), QStringLiteral("chto_sdelsno"));
+    auto* save = saveButton(this, QStringLiteral("Button1"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label(this, QStringLiteral("Label17"), QStringLiteral("Дата выполнения заявки")));
+    layout->addWidget(m_date);
+    layout->addWidget(label(this, QStringLiteral("Label1"), QStringLiteral("ФИО исполнителя заявки")));
+    layout->addWidget(m_employee);
+    layout->addWidget(label(this, QStringLiteral("Label2"), QStringLiteral("Что сделано")));
+    layout->addWidget(m_whatWasDone, 1);
+    layout->addWidget(save, 0, Qt::AlignRight);
+    resize(420, 360);
+    setDefaultButton(save);
+    connect(save, &QPushButton::clicked, this, &CompletionDialog::save);
+}
+
+CompletionDialog::~CompletionDialog() {
+    deleteWidgets();
+}
+
+void CompletionDialog::openFor(int requestId) {
+    m_requestId = requestId;
+    dialogs().showModal(this);
+}
+
+void CompletionDialog::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        try {
+            m_employees->close();
+            m_employees->open();
+            m_request->close();
+            m_request->setParam(QStringLiteral("id_zayavki"), m_requestId);
+            m_request->open();
+            // Today is offered as the date; the request is now being edited.
+            if (!m_request->isEmpty()) {
+                m_request->edit();
+                m_request->setValue(QStringLiteral("data_vipolneniya"), model::Clock::today());
+            }
+        } catch (const db::Error& e) {
+            showFailure(e.message());
+        }
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void CompletionDialog::save() {
+    if (m_date->isNull()) {
+        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите дату"));
+        return;
+    }
+    Completion c;
+    c.done = m_date->nullableDate();
+    c.whatWasDone = m_whatWasDone->toPlainText();
+    // The executor chosen, or the one the request had (who may have left since).
+    if (const QVariant employee = m_request->fieldValue(QStringLiteral("id_sotrudnika")); employee.isValid())
+        c.employee = employee.toLongLong();
+    bool stored = false;
+    try {
+        // A request deleted meanwhile is not stored either.
+        stored = m_book.complete(m_requestId, c);
+    } catch (const db::Error&) {
+    }
+    if (!stored) {
+        dialogs().message(QStringLiteral("Ошибка"), RequestBook::saveFailedText());
+        return;
+    }
+    dialogs().message(QStringLiteral("Успех"), QStringLiteral("Сохранено."));
+    accept();
+    emit requestChanged();
+}
+
+void CompletionDialog::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        // Input not stored is lost.
+        m_request->cancel();
+        m_request->close();
+        m_employees->close();
+    }
+    ui::BaseWindow::hideEvent(event);
+}
+
+RequestTextEditor::RequestTextEditor(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm44"), QStringLiteral("Редактор")),
+      m_book(context.workstation.session()) {
+    setWindowFlags(windowFlags() | Qt::Tool);
+    m_request = std::make_unique<db::DataSet>(workstation().session(), sql::kEditorRequest);
+    m_request->setKeyField(QStringLiteral("id_zayavki"));
+    m_text = new ui::DbMemo(this);
+    m_text->setObjectName(QStringLiteral("DBMemo1"));
+    m_text->setMaxLength(RequestBook::kMaxTextLength);
+    m_text->bind(m_request.get(), QStringLiteral("text_zayavki"));
+    auto* save = saveButton(this, QStringLiteral("BitBtn1"));
+    save->setToolTip(QStringLiteral("Сохранить заявку"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label(this, QStringLiteral("Label7"), QStringLiteral("Текст заявки")));
+    layout->addWidget(m_text, 1);
+    layout->addWidget(save, 0, Qt::AlignRight);
+    resize(420, 300);
+    setDefaultButton(save);
+    connect(save, &QPushButton::clicked, this, &RequestTextEditor::save);
+}
+
+RequestTextEditor::~RequestTextEditor() {
+    deleteWidgets();
+}
+
+void RequestTextEditor::openFor(int requestId) {
+    m_requestId = requestId;
+    dialogs().showModal(this);
+}
+
+void RequestTextEditor::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        try {
+            m_request->cancel();
+            m_request->setParam(QStringLiteral("id_zayavki"), m_requestId);
+            m_request->refresh(); // opens it the first time
+        } catch (const db::Error& e) {
+            showFailure(e.message());
+        }
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void RequestTextEditor::save() {
+    bool stored = false;
+    try {
+        stored = m_book.correctText(m_requestId, m_text->toPlainText());
+    } catch (const db::Error&) {
+    }
+    if (!stored) {
+        dialogs().message(QStringLiteral("Ошибка"), RequestBook::saveFailedText());
+        return;
+    }
+    dialogs().message(QStringLiteral("Успех"), RequestBook::registeredText());
+    try {
+        m_request->cancel();
+        m_request->refresh();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+}
+
+void RequestTextEditor::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_request->cancel();
+        emit closed();
+    }
+    ui::BaseWindow::hideEvent(event);
+}
+
+} // namespace requests

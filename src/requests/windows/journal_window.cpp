@@ -1,0 +1,448 @@
+// The request journal: address navigation, filters, the context menu and the kept layout.
+#include "requests/windows/journal_window.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/report/report.h"
+#include "platform/ui/access_keys.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/key_filter.h"
+#include "platform/ui/tab_order.h"
+#include "platform/ui/window_parts.h"
+#include "requests/core/request_statements.h"
+#include "requests/core/work_orders.h"
+#include "requests/windows/completion_dialog.h"
+#include "requests/windows/work_order_preview.h"
+#include "shell/core/workstation.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace requests {
+
+namespace {
+
+const QString kLayoutSection = QStringLiteral("Form40DBGridEh2");
+
+// The settings keys ("CheckBoxsnast") that show or hide the list's columns.
+const struct {
+    int number;
+    const char* field;
+} kColumnKeys[] = {{65, "id_zayavki"},
+                   {66, "status"},
+                   {67, "data_vvoda"},
+                   {68, "data_vipolneniya"},
+                   {69, "city"},
+                   {70, "street"},
+                   {71, "n_dom_s_literoy"},
+                   {72, "korpus"},
+                   {73, "n_kvartiri"},
+                   {74, "fio"},
+                   {75, "text_zayavki"},
+                   {91, "n_podezda"},
+                   {101, "n_kvartiri_liter"}};
+
+std::unique_ptr<db::DataSet> list(db::Session& session, const QString& sql, const QString& key) {
+    auto d = std::make_unique<db::DataSet>(session, sql);
+    d->setKeyField(key);
+    return d;
+}
+
+ui::DbGrid* grid(QWidget* parent, const QString& name, db::DataSet* dataSet,
+                 const QVector<ui::GridColumn>& columns) {
+    auto* g = new ui::DbGrid(parent);
+    g->setObjectName(name);
+    g->setDataSet(dataSet);
+    g->setColumns(columns);
+    g->setFitToWidth(true);
+    return g;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+RequestJournalWindow::RequestJournalWindow(const shell::ShellContext& context, CompletionDialog* completion,
+                                           RequestTextEditor* editor)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm40"), QStringLiteral("Просмотр заявок")),
+      m_completion(completion), m_editor(editor), m_book(context.workstation.session()) {
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    keepSize(40);
+    db::Session& s = workstation().session();
+    m_cities = list(s, sql::kJournalCities, QStringLiteral("id_gorod"));
+    m_streets = list(s, sql::kJournalStreets, QStringLiteral("id_street"));
+    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
+    m_entrances = list(s, sql::kJournalEntrancesOfStreetName, QStringLiteral("id_podezd"));
+    m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
+    m_apartments = list(s, sql::kJournalApartments, QStringLiteral("id_abonenta"));
+    m_apartments->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
+    m_requests = list(s, sql::kJournalInitial, QStringLiteral("id_zayavki"));
+    m_employees = list(s, sql::kEmployeesForFilter, QStringLiteral("id_sotrudnika"));
+    build();
+    // Both dialogs change the request under the list.
+    connect(m_completion, &CompletionDialog::requestChanged, this, &RequestJournalWindow::rereadRequests);
+    connect(m_editor, &RequestTextEditor::closed, this, &RequestJournalWindow::rereadRequests);
+}
+
+RequestJournalWindow::~RequestJournalWindow() {
+    deleteWidgets();
+}
+
+void RequestJournalWindow::build() {
+    QVector<ui::GridColumn> columns{{QStringLiteral("id_zayavki"), QStringLiteral("№ заявки")},
+                                    {QStringLiteral("status"), QStringLiteral("Отметка о выполнении")},
+                                    {QStringLiteral("data_vvoda"), QStringLiteral("Дата ввода")},
+                                    {QStringLiteral("data_vipolneniya"), QStringLiteral("Дата выполнения")},
+                                    {QStringLiteral("city"), QStringLiteral("Город")},
+                                    {QStringLiteral("street"), QStringLiteral("Улица")},
+                                    {QStringLiteral("n_dom_s_literoy"), QStringLiteral("Дом")},
+                                    {QStringLiteral("korpus"), QStringLiteral("Корпус")},
+                                    {QStringLiteral("n_podezda"), QStringLiteral("Подъезд")},
+                                    {QStringLiteral("n_kvartiri"), QStringLiteral("Квартира")},
+                                    {QStringLiteral("n_kvartiri_liter"), QStringLiteral("Литера квартиры")},
+                                    {QStringLiteral("fio"), QStringLiteral("ФИО абонента")},
+                                    {QStringLiteral("text_zayavki"), QStringLiteral("Текст заявки")},
+                                    {QStringLiteral("fio_sot"), QStringLiteral("ФИО исполнителя")},
+                                    {QStringLiteral("chto_sdelsno"), QStringLiteral("Что сделано")}};
+    columns[1].checkMark = true;
+    m_requestGrid = grid(this, QStringLiteral("DBGridEh2"), m_requests.get(), columns);
+    m_requestGrid->setMultiSelect(true);
+    m_requestGrid->setFooter(QStringLiteral("id_zayavki"), ui::FooterKind::Count);
+    m_requestGrid->setFooter(QStringLiteral("status"), ui::FooterKind::Text, QStringLiteral("заявок"));
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(buildAddressPanel());
+    splitter->addWidget(m_requestGrid);
+    splitter->setStretchFactor(1, 1);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(splitter, 1);
+    top->addWidget(buildFilterPanel());
+    // The address lists stand left of the journal, the filters below both.
+    ui::setTabOrder({m_cityGrid, m_streetGrid, m_entranceGrid, m_apartmentBox, m_requestGrid, m_number});
+    buildMenu();
+}
+
+QWidget* RequestJournalWindow::buildAddressPanel() {
+    auto* panel = new QWidget(this);
+    m_cityGrid = grid(panel, QStringLiteral("DBGridEh3"), m_cities.get(),
+                      {{QStringLiteral("city"), QStringLiteral("Название города")}});
+    m_streetGrid = grid(panel, QStringLiteral("DBGridEh4"), m_streets.get(),
+                        {{QStringLiteral("street"), QStringLiteral("Улица")}});
+    m_entranceGrid = grid(panel, QStringLiteral("DBGridEh1"), m_entrances.get(),
+                          {{QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")},
+                           {QStringLiteral("korpus"), QStringLiteral("Корпус")},
+                           {QStringLiteral("n_podezda"), QStringLiteral("№ подъезда")}});
+    m_apartmentBox = new ui::DbLookupCombo(panel);
+    m_apartmentBox->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
+    m_apartmentBox->setLookup(m_apartments.get(), QStringLiteral("id_abonenta"), QStringLiteral("nlk"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_cityGrid, 1);
+    layout->addWidget(m_streetGrid, 1);
+    layout->addWidget(m_entranceGrid, 1);
+    layout->addWidget(label(panel, QStringLiteral("Label8"), QStringLiteral("Квартира")));
+    layout->addWidget(m_apartmentBox);
+    panel->setMinimumWidth(200);
+
+    // A click chooses the list; a failure leaves the lists as they are.
+    auto guarded = [this](void (RequestJournalWindow::*handler)()) {
+        return [this, handler] {
+            try {
+                (this->*handler)();
+            } catch (const db::Error&) {
+            }
+        };
+    };
+    connect(m_cityGrid, &QAbstractItemView::clicked, this, guarded(&RequestJournalWindow::onCityClicked));
+    connect(m_streetGrid, &QAbstractItemView::clicked, this, guarded(&RequestJournalWindow::onStreetClicked));
+    connect(m_entranceGrid, &QAbstractItemView::clicked, this,
+            guarded(&RequestJournalWindow::onEntranceClicked));
+    connect(m_apartmentBox, &ui::DbLookupCombo::keyChosen, this, &RequestJournalWindow::onApartmentChosen);
+    return panel;
+}
+
+QWidget* RequestJournalWindow::buildFilterPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("FilterPanel"));
+    addColorPanel(panel);
+    m_number = new QLineEdit(panel);
+    m_number->setObjectName(QStringLiteral("Edit1"));
+    ui::KeyFilter::install(m_number, ui::KeyFilter::Keys::Digits);
+    auto* find = ui::pushButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("ОК"));
+    m_employeeBox = new ui::DbLookupCombo(panel);
+    m_employeeBox->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
+    m_employeeBox->setLookup(m_employees.get(), QStringLiteral("id_sotrudnika"), QStringLiteral("tex"));
+    m_from = new ui::DbDateEdit(panel);
+    m_from->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_to = new ui::DbDateEdit(panel);
+    m_to->setObjectName(QStringLiteral("DBDateTimeEditEh2"));
+    m_status = new QComboBox(panel);
+    m_status->setObjectName(QStringLiteral("ComboBox1"));
+    m_status->setEditable(true);
+    m_status->addItems({JournalFilter::openStatusText(), JournalFilter::doneStatusText()});
+    m_status->setCurrentIndex(-1);
+    auto* apply = ui::pushButton(panel, QStringLiteral("BitBtn6"), QStringLiteral("ОК"));
+    auto* resetButton = ui::pushButton(panel, QStringLiteral("Button1"), QStringLiteral("Сброс"));
+
+    auto* g = new QGridLayout(panel);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->addWidget(label(panel, QStringLiteral("Label1"), QStringLiteral("№ заявки")), 0, 0);
+    g->addWidget(m_number, 1, 0);
+    g->addWidget(find, 1, 1);
+    g->addWidget(label(panel, QStringLiteral("Label5"), QStringLiteral("Исполнитель")), 0, 2);
+    g->addWidget(m_employeeBox, 1, 2);
+    g->addWidget(label(panel, QStringLiteral("Label3"), QStringLiteral("Дата ввода")), 0, 3, 1, 4);
+    g->addWidget(label(panel, QStringLiteral("Label9"), QStringLiteral("от ")), 1, 3);
+    g->addWidget(m_from, 1, 4);
+    g->addWidget(label(panel, QStringLiteral("Label4"), QStringLiteral("до")), 1, 5);
+    g->addWidget(m_to, 1, 6);
+    g->addWidget(label(panel, QStringLiteral("Label2"), QStringLiteral("Статус заявки")), 0, 7);
+    g->addWidget(m_status, 1, 7);
+    g->addWidget(apply, 1, 8);
+    g->addWidget(resetButton, 1, 9);
+    g->setColumnStretch(2, 2);
+    g->setColumnStretch(7, 1);
+
+    connect(find, &QPushButton::clicked, this, &RequestJournalWindow::findByNumber);
+    // Enter applies the filter panel.
+    setDefaultButton(apply);
+    connect(apply, &QPushButton::clicked, this, &RequestJournalWindow::applyFilter);
+    connect(resetButton, &QPushButton::clicked, this, &RequestJournalWindow::reset);
+    return panel;
+}
+
+void RequestJournalWindow::buildMenu() {
+    m_menu = new QMenu(this);
+    auto add = [this](const QString& name, const QString& text, void (RequestJournalWindow::*handler)()) {
+        QAction* a = m_menu->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, handler);
+    };
+    add(QStringLiteral("N2"), QStringLiteral("Отметка о выполненнии"),
+        &RequestJournalWindow::completeCurrent);
+    add(QStringLiteral("N1"), QStringLiteral("Печать наряда на работу"), &RequestJournalWindow::printCurrent);
+    add(QStringLiteral("N5"), QStringLiteral("Печать выделенных нарядов в виде таблицы"),
+        &RequestJournalWindow::printSelected);
+    add(QStringLiteral("N6"), QStringLiteral("Редактирование наряда"), &RequestJournalWindow::editCurrent);
+    m_menu->addSeparator();
+    add(QStringLiteral("N3"), QStringLiteral("Удалить"), &RequestJournalWindow::deleteCurrent);
+    ui::markAccessKeys(m_menu);
+    m_requestGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_requestGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_menu->popup(m_requestGrid->viewport()->mapToGlobal(pos)); });
+}
+
+void RequestJournalWindow::open() {
+    dialogs().showModal(this);
+}
+
+void RequestJournalWindow::applyColumnVisibility() {
+    const settings::WorkstationSettings& s = workstation().settings();
+    for (const auto& [number, field] : kColumnKeys)
+        m_requestGrid->setColumnVisible(QString::fromLatin1(field), s.columnVisible(number));
+}
+
+void RequestJournalWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        m_requestGrid->restoreLayout(workstation().settings().file(), kLayoutSection);
+        applyColumnVisibility();
+        try {
+            for (db::DataSet* d :
+                 {m_cities.get(), m_streets.get(), m_entrances.get(), m_apartments.get(), m_employees.get()})
+                d->refresh(); // opens it the first time
+            m_requests->open();
+        } catch (const db::Error&) {
+            // The lists stay as they are; the operator can reset them.
+        }
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void RequestJournalWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_requestGrid->saveLayout(workstation().settings().file(), kLayoutSection);
+        // The request list keeps its statement and is read again when the journal is next shown.
+        for (db::DataSet* d : {m_requests.get(), m_apartments.get(), m_entrances.get(), m_streets.get(),
+                               m_cities.get(), m_employees.get()})
+            d->close();
+    }
+    ui::BaseWindow::hideEvent(event);
+}
+
+void RequestJournalWindow::showRequests(const std::optional<RequestListStatement>& statement) {
+    try {
+        m_requests->close();
+        if (!statement)
+            return;
+        m_requests->setSelectSql(statement->sql);
+        m_requests->clearParams();
+        for (auto it = statement->params.constBegin(); it != statement->params.constEnd(); ++it)
+            m_requests->setParam(it.key(), it.value());
+        m_requests->open();
+    } catch (const db::Error&) {
+        m_requests->close();
+    }
+}
+
+void RequestJournalWindow::rereadRequests() {
+    try {
+        if (m_requests->isOpen())
+            m_requests->refresh();
+    } catch (const db::Error&) {
+        m_requests->close();
+    }
+}
+
+// The entrance list follows the clicked city or street through the master's column of that name.
+void RequestJournalWindow::followEntrances(const QString& selectSql, db::DataSet* master,
+                                           const QString& field) {
+    m_entrances->close();
+    m_entrances->setSelectSql(selectSql);
+    m_entrances->setMaster(master, {field});
+    m_entrances->open();
+}
+
+void RequestJournalWindow::onCityClicked() {
+    const int row = m_cities->currentRow();
+    if (row < 0)
+        return;
+    const QVariant city = m_cities->value(row, QStringLiteral("city"));
+    followEntrances(sql::kJournalEntrancesOfCity, m_cities.get(), QStringLiteral("city"));
+    showRequests(RequestListStatement{sql::kRequestsOfCity, {{QStringLiteral("city"), city}}});
+}
+
+void RequestJournalWindow::onStreetClicked() {
+    const int row = m_streets->currentRow();
+    if (row < 0)
+        return;
+    const QVariant street = m_streets->value(row, QStringLiteral("street"));
+    followEntrances(sql::kJournalEntrancesOfStreet, m_streets.get(), QStringLiteral("street"));
+    showRequests(RequestListStatement{sql::kRequestsOfStreet, {{QStringLiteral("street"), street}}});
+}
+
+void RequestJournalWindow::onEntranceClicked() {
+    const int row = m_entrances->currentRow();
+    if (row < 0)
+        return;
+    showRequests(RequestListStatement{
+        sql::kRequestsOfEntrance,
+        {{QStringLiteral("id_podezd"), m_entrances->value(row, QStringLiteral("id_podezd"))}}});
+}
+
+void RequestJournalWindow::onApartmentChosen(const QVariant& account) {
+    showRequests(RequestListStatement{sql::kRequestsOfApartment, {{QStringLiteral("id_abonenta"), account}}});
+}
+
+void RequestJournalWindow::findByNumber() {
+    if (m_number->text().isEmpty())
+        return;
+    showRequests(JournalFilter::byNumber(m_number->text()));
+}
+
+void RequestJournalWindow::applyFilter() {
+    RequestFilter f;
+    if (const QVariant employee = m_employeeBox->currentKey(); employee.isValid())
+        f.employee = employee.toLongLong();
+    f.status = m_status->currentText();
+    f.from = m_from->nullableDate();
+    f.to = m_to->nullableDate();
+    showRequests(JournalFilter::filtered(f));
+}
+
+void RequestJournalWindow::reset() {
+    m_from->setNull();
+    m_to->setNull();
+    m_status->setCurrentIndex(-1);
+    m_status->clearEditText();
+    m_employeeBox->setCurrentKey(QVariant());
+    m_number->clear();
+    showRequests(RequestListStatement{sql::kJournalAfterReset, {}});
+}
+
+std::optional<int> RequestJournalWindow::currentRequest() const {
+    const int row = m_requests->isOpen() ? m_requests->currentRow() : -1;
+    if (row < 0)
+        return std::nullopt;
+    return int(m_requests->value(row, QStringLiteral("id_zayavki")).toLongLong());
+}
+
+void RequestJournalWindow::completeCurrent() {
+    if (const auto id = currentRequest())
+        m_completion->openFor(*id);
+}
+
+void RequestJournalWindow::editCurrent() {
+    if (const auto id = currentRequest())
+        m_editor->openFor(*id);
+}
+
+void RequestJournalWindow::printCurrent() {
+    const auto id = currentRequest();
+    if (!id)
+        return;
+    report::Report report;
+    QString error;
+    try {
+        if (!WorkOrders(workstation().session(), workstation().appDir()).workOrder(*id, report, &error)) {
+            showFailure(error);
+            return;
+        }
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+        return;
+    }
+    showWorkOrderPreview(report, dialogs(), this);
+}
+
+void RequestJournalWindow::printSelected() {
+    QList<int> ids;
+    for (const QVariant& key : m_requestGrid->selectedKeys())
+        ids << int(key.toLongLong());
+    if (ids.isEmpty())
+        return;
+    report::Report report;
+    QString error;
+    try {
+        if (!WorkOrders(workstation().session(), workstation().appDir()).table(ids, report, &error)) {
+            showFailure(error);
+            return;
+        }
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+        return;
+    }
+    showWorkOrderPreview(report, dialogs(), this);
+    m_requestGrid->clearSelection();
+}
+
+void RequestJournalWindow::deleteCurrent() {
+    const auto id = currentRequest();
+    if (!id)
+        return;
+    try {
+        m_book.remove(*id);
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+        return;
+    }
+    rereadRequests();
+}
+
+} // namespace requests

@@ -1,0 +1,22 @@
+// Shows a prepared work order in the print preview.
+#include "requests/windows/work_order_preview.h"
+
+#include "platform/report/report.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/ui/dialogs.h"
+
+namespace requests {
+
+void showWorkOrderPreview(const report::Report& report, ui::Dialogs& dialogs, QWidget* parent) {
+    auto* preview = new report::ui::PreviewDialog(report.prepare(), parent);
+    preview->setObjectName(QStringLiteral("WorkOrderPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setSaveFileChooser([&dialogs](QWidget*) {
+        return dialogs.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF|*.pdf"));
+    });
+    preview->setErrorReporter(
+        [&dialogs](QWidget*, const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
+    dialogs.showModal(preview);
+}
+
+} // namespace requests

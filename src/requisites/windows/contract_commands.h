@@ -1,0 +1,34 @@
+// The commands that reach the word processor: a subscriber's contract and the contract template.
+#pragma once
+
+#include "platform/office/word_processor.h"
+#include "requisites/windows/company_selection.h"
+#include "shell/base/shell_context.h"
+
+#include <QString>
+
+namespace requisites {
+
+// "Договор на обслуживание": the contract of the main window's current subscriber, with the
+// requisites of the company selected in the requisites window, left open in LibreOffice.
+// "Редактирование текста договора": the template itself, opened for editing. LibreOffice that
+// cannot be started gives "Ошибка при открытии Word"; any other failure "Ошибка" with its reason.
+class ContractCommands {
+public:
+    ContractCommands(const shell::ShellContext& context, const CompanySelection& selection,
+                     office::OfficeOptions options = office::OfficeOptions::defaults());
+
+    void printContract();
+    void editTemplate();
+    // The company whose requisites the next contract carries (0: the first by id).
+    int companyId() const { return m_selection.companyId; }
+
+private:
+    void report(const office::OfficeResult& result);
+
+    shell::ShellContext m_context;
+    const CompanySelection& m_selection;
+    office::WordProcessor m_office;
+};
+
+} // namespace requisites

@@ -1,0 +1,219 @@
+// RequisitesWindow "Реквизиты": twelve bound edits, the list of companies, store, add and delete.
+#include "requisites/windows/requisites_window.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/db_line_edit.h"
+#include "platform/ui/dialogs.h"
+#include "printing/codes/notice_codes.h"
+#include "requisites/windows/requisites_statements.h"
+#include "shell/core/workstation.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace requisites {
+
+namespace {
+
+struct Field {
+    const char* name;
+    const char* label;
+    bool digits;
+};
+
+// In the tab order of the window; DBEditEh1..DBEditEh12.
+const Field kFields[] = {
+    {"nazvanie", "Название фирмы", false},
+    {"fio", "Фио директора", false},
+    {"adres", "Юр. адрес", false},
+    {"tel", "Телефон", false},
+    {"bank", "Банк", false},
+    {"r_shet", "Р. счет", true},
+    {"k_shet", "Кор. счет", true},
+    {"inn", "ИНН", true},
+    {"kpp", "КПП", true},
+    {"bik", "БИК", true},
+    {"ogrn", "ОГРН", true},
+    {"okpo", "ОКПО", true},
+};
+
+} // namespace
+
+RequisitesWindow::RequisitesWindow(const shell::ShellContext& context, CompanySelection& selection)
+    : WorkstationWindow(context, QStringLiteral("TForm22"), QStringLiteral("Реквизиты")),
+      m_selection(selection) {
+    setWindowFlag(Qt::Tool);
+    m_list = std::make_unique<db::DataSet>(workstation().session(), kRequisitesSelectSql);
+    m_list->setKeyField(QStringLiteral("id"));
+    m_list->setInsertSql(kRequisitesInsertSql);
+    m_list->setModifySql(kRequisitesModifySql);
+    m_list->setDeleteSql(kRequisitesDeleteSql);
+    QStringList optional;
+    for (const Field& f : kFields)
+        optional << QString::fromLatin1(f.name);
+    m_list->setOptionalFields(optional);
+    connect(m_list.get(), &db::DataSet::currentRowChanged, this, &RequisitesWindow::followCurrentRow);
+    connect(m_list.get(), &db::DataSet::rowsReset, this, &RequisitesWindow::followCurrentRow);
+    connect(m_list.get(), &db::DataSet::failed, this,
+            [this](const db::Error& e) { showFailure(e.message()); });
+    build();
+}
+
+RequisitesWindow::~RequisitesWindow() {
+    deleteWidgets();
+}
+
+void RequisitesWindow::build() {
+    auto* top = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    int n = 1;
+    for (const Field& f : kFields) {
+        auto* edit = new ui::DbLineEdit(this);
+        edit->setObjectName(QStringLiteral("DBEditEh%1").arg(n++));
+        edit->bind(m_list.get(), QString::fromLatin1(f.name));
+        edit->setMaxLength(100);
+        if (f.digits)
+            edit->setKeys(ui::KeyFilter::Keys::Digits);
+        connect(edit, &ui::DbLineEdit::errorOccurred, this, &RequisitesWindow::showFailure);
+        m_edits.insert(QString::fromLatin1(f.name), edit);
+        form->addRow(QString::fromUtf8(f.label), edit);
+    }
+    top->addLayout(form);
+
+    // Values the payment QR code of the notices cannot carry whole are named as they are typed.
+    m_qrWarning = new QLabel(this);
+    m_qrWarning->setObjectName(QStringLiteral("LabelQrWarning"));
+    m_qrWarning->setWordWrap(true);
+    m_qrWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_qrWarning->hide();
+    top->addWidget(m_qrWarning);
+    for (const char* field : {"nazvanie", "r_shet", "bank", "bik", "k_shet"})
+        connect(m_edits.value(QString::fromLatin1(field)), &QLineEdit::textChanged, this,
+                &RequisitesWindow::showQrWarning);
+
+    auto* buttons = new QHBoxLayout;
+    auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
+    save->setObjectName(QStringLiteral("BitBtn1"));
+    save->setToolTip(QStringLiteral("Нажмите для сохранения данных"));
+    auto* add = new QPushButton(QStringLiteral("Добавить"), this);
+    add->setObjectName(QStringLiteral("Button1"));
+    for (QPushButton* b : {save, add}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    save->setDefault(true);
+    buttons->addStretch();
+    top->addLayout(buttons);
+    connect(save, &QPushButton::clicked, this, &RequisitesWindow::save);
+    connect(add, &QPushButton::clicked, this, &RequisitesWindow::add);
+
+    auto* grid = new ui::DbGrid(this);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    QVector<ui::GridColumn> columns;
+    columns << ui::GridColumn(QStringLiteral("nazvanie"), QStringLiteral("Название фирмы"))
+            << ui::GridColumn(QStringLiteral("inn"), QStringLiteral("ИНН"))
+            << ui::GridColumn(QStringLiteral("adres"), QStringLiteral("Юр. адрес"));
+    grid->setColumns(columns);
+    grid->setDataSet(m_list.get());
+    grid->setFitToWidth(true);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(grid, &ui::DbGrid::errorOccurred, this, &RequisitesWindow::showFailure);
+    auto* remove = new QAction(QStringLiteral("Удалить"), grid);
+    remove->setObjectName(QStringLiteral("N1"));
+    grid->addAction(remove);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, &RequisitesWindow::removeCompany);
+    top->addWidget(grid, 1);
+}
+
+void RequisitesWindow::openList() {
+    if (!m_list->isOpen())
+        m_list->open();
+}
+
+void RequisitesWindow::showEvent(QShowEvent* event) {
+    // Companies stored meanwhile (on another workstation too) show; the current one stays.
+    try {
+        if (!m_list->isOpen())
+            m_list->open();
+        else if (m_list->state() == db::DataSetState::Browse)
+            m_list->refresh();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+    WorkstationWindow::showEvent(event);
+}
+
+// "Сохранить": a changed company with the change statement, a new one with the add statement.
+void RequisitesWindow::save() {
+    const auto state = m_list->state();
+    if (state != db::DataSetState::Edit && state != db::DataSetState::Insert)
+        return;
+    try {
+        m_list->post();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+}
+
+void RequisitesWindow::add() {
+    try {
+        openList();
+        if (m_list->state() == db::DataSetState::Edit || m_list->state() == db::DataSetState::Insert)
+            m_list->cancel();
+        m_list->append();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+}
+
+// "Удалить": at once, without a question.
+void RequisitesWindow::removeCompany() {
+    if (m_list->currentRow() < 0)
+        return;
+    try {
+        if (m_list->state() == db::DataSetState::Edit || m_list->state() == db::DataSetState::Insert)
+            m_list->cancel();
+        m_list->remove();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+}
+
+void RequisitesWindow::showQrWarning() {
+    auto text = [this](const char* field) { return m_edits.value(QString::fromLatin1(field))->text(); };
+    const QStringList warnings = printing::paymentQrWarnings(text("nazvanie"), text("r_shet"), text("bank"),
+                                                             text("bik"), text("k_shet"));
+    m_qrWarning->setText(warnings.join(QLatin1Char('\n')));
+    m_qrWarning->setVisible(!warnings.isEmpty());
+}
+
+void RequisitesWindow::followCurrentRow() {
+    const int row = m_list->currentRow();
+    m_selection.companyId = row < 0 ? 0 : m_list->value(row, QStringLiteral("id")).toInt();
+}
+
+// Closing discards an unsaved change and lets the notices read the requisites anew.
+void RequisitesWindow::done(int result) {
+    if (m_list->state() == db::DataSetState::Edit || m_list->state() == db::DataSetState::Insert)
+        m_list->cancel();
+    try {
+        db::DataSet& mainRequisites = workstation().requisites();
+        if (mainRequisites.isOpen())
+            mainRequisites.refresh();
+        else
+            mainRequisites.open();
+    } catch (const db::Error& e) {
+        showFailure(e.message());
+    }
+    WorkstationWindow::done(result);
+}
+
+} // namespace requisites

@@ -1,0 +1,166 @@
+// The application context: the session, the settings and the main lists every window shares.
+#pragma once
+
+#include "model/charge_statements.h"
+#include "model/clock.h"
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/settings/workstation_settings.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+namespace shell {
+
+// How the main window's entrance list is chosen.
+enum class EntranceMode { ByStreet, ByCity, DueBefore };
+
+// Owns what the main window owned in the original design so that windows need not reach into
+// each other: the database session, dat.ini, the chain of lists city → street → entrance →
+// subscriber, the whole register, the requisites, the period text and the workstation number.
+// Windows that change data call the notify functions; the main window listens to the signals.
+//
+// A main list that fails to follow its master (the server went away, say) keeps the rows it
+// showed; the failure comes out of failed(), once, for the window to show.
+class Workstation : public QObject {
+    Q_OBJECT
+public:
+    // `appDir` is the folder of the workstation's report/ and "Doс"/ (settings::AppPaths::dataDir:
+    // the executable's folder in a build or a portable copy, the user's data folder when installed).
+    Workstation(std::unique_ptr<db::Session> session, const QString& iniPath, const QString& appDir,
+                QObject* parent = nullptr);
+    ~Workstation() override;
+
+    db::Session& session() { return *m_session; }
+    settings::WorkstationSettings& settings() { return m_settings; }
+    const QString& appDir() const { return m_appDir; }
+    QString reportDir() const;
+    // The contract template, "Doс/1.dot" of appDir (the "с" is Cyrillic).
+    QString contractTemplatePath() const;
+    // The folder of the programs that come with the workstation (korvel-restore): the
+    // executable's own (settings::AppPaths::programsDir), set by the program at start; appDir
+    // until set.
+    QString programsDir() const { return m_programsDir.isEmpty() ? m_appDir : m_programsDir; }
+    void setProgramsDir(const QString& dir) { m_programsDir = dir; }
+
+    db::DataSet& cities() { return *m_cities; }
+    db::DataSet& streets() { return *m_streets; }
+    db::DataSet& entrances() { return *m_entrances; }
+    db::DataSet& subscribers() { return *m_subscribers; }
+    db::DataSet& requisites() { return *m_requisites; }
+    db::DataSet& wholeRegister() { return *m_register; }
+
+    // Opens the main lists in their start-up order.
+    void openLists();
+
+    // Switching the entrance list. In the mode it is in already the list follows its master by
+    // itself, and nothing is read again. A failure keeps the list and the mode as they were,
+    // is reported through failed() and gives false.
+    EntranceMode entranceMode() const { return m_entranceMode; }
+    bool showEntrancesOfStreet();
+    bool showEntrancesOfCity();
+    // Every entrance of every city whose last charge date lies before the date (read anew each time).
+    bool showEntrancesDueBefore(const QDate& date);
+
+    // The subscriber list shows every subscriber of the register, positioned on the account, so
+    // that the subscriber window's edit mode opens on a subscriber chosen in another list. Stays
+    // so until showSubscribersOfEntrance(). Throws db::Error and keeps the list then.
+    void showAllSubscribers(qint64 account);
+    bool allSubscribersShown() const { return m_allSubscribers; }
+    // Back to the current entrance's subscribers under the charge statement of the settings.
+    // Throws db::Error.
+    void showSubscribersOfEntrance();
+
+    // Gives the subscriber list and the whole register the charge statements of the current
+    // settings and reopens them. The subscriber list stays on the same entrance.
+    void rebuildChargeStatements();
+
+    // Runs on every activation of the main window: refills otkl in one transaction (a failure,
+    // such as the table being filled already by another workstation, is ignored and leaves it as
+    // it was), recomputes the period text for today and re-reads the subscriber list (throws).
+    void refreshPeriod(const QDate& today = model::Clock::today());
+    const QString& periodText() const { return m_periodText; }
+    QString monthsLabel() const; // "3 месяца"
+    model::ChargingMode chargingMode() const;
+
+    // Re-runs the subscriber list, the requisites (and whatever follows them) keeping positions,
+    // and first every main list left stale by a failure, so that the lists catch up once the
+    // server is back. Throws.
+    void refreshLists();
+
+    // Number from 5 to 94 drawn at start, naming this workstation's staging table.
+    int workstationNumber() const { return m_workstationNumber; }
+    // Staging tables (korvel.oplatarN) this workstation created and has not dropped yet; only
+    // these are dropped at shutdown unless it is the last workstation.
+    void registerStagingTable(const QString& table);
+    void unregisterStagingTable(const QString& table);
+    QSet<QString> stagingTables() const { return m_stagingTables; }
+
+    bool isAdministrator() const { return m_administrator; }
+    void enterAdministratorMode();
+
+    // "Печать пустых квитанций" (CheckBox92 of the settings dialog): not stored, false at every
+    // start of the program; the settings dialog sets it when it closes, notice printing reads it.
+    bool printBlankNotices() const { return m_printBlankNotices; }
+    void setPrintBlankNotices(bool on) { m_printBlankNotices = on; }
+
+    // The subscribers highlighted in the main window's subscriber grid: the main window names
+    // how to read them (accounts in grid order) and how to clear them; the notice prints of
+    // chosen subscribers use them. Without a source nobody is selected.
+    void setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear);
+    QList<qint64> selectedSubscribers() const;
+    void clearSubscriberSelection();
+
+    // "Выход": empties the scratch table otkl before the close handler runs; a failure is ignored.
+    void emptyDisconnectionPeriods();
+
+    // The settings dialog closed: rebuilds the charge statements and the period text (a failure
+    // is ignored) and tells the windows to re-apply what they read from dat.ini (column
+    // visibility, the months label, the account-number switch).
+    void applySettings();
+    // "Применить" stored a new colour number: every window takes it at once.
+    void notifyColorChanged();
+
+    // Cross-window notifications.
+    void notifySubscribersChanged();
+    void notifyEntrancesChanged();
+    void notifyDirectoriesChanged();
+
+signals:
+    void administratorModeEntered();
+    void settingsApplied();
+    void colorChanged(int colorNumber);
+    void periodTextChanged(const QString& text);
+    void subscribersChanged();
+    void entrancesChanged();
+    void directoriesChanged();
+    void entranceModeChanged(shell::EntranceMode mode);
+    // A main list failed to follow its master or to switch its statement; it shows what it
+    // showed before. The message is the server's.
+    void failed(const db::Error& error);
+
+private:
+    bool setEntranceStatement(EntranceMode mode, const QString& sql, db::DataSet* master,
+                              const QStringList& link);
+
+    std::unique_ptr<db::Session> m_session;
+    settings::WorkstationSettings m_settings;
+    QString m_appDir;
+    QString m_programsDir;
+    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites, m_register;
+    EntranceMode m_entranceMode = EntranceMode::ByStreet;
+    QString m_periodText;
+    int m_workstationNumber = 5;
+    QSet<QString> m_stagingTables;
+    bool m_administrator = false;
+    bool m_printBlankNotices = false;
+    std::function<QList<qint64>()> m_readSelection;
+    std::function<void()> m_clearSelection;
+    bool m_allSubscribers = false;
+};
+
+} // namespace shell

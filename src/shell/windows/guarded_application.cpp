@@ -1,0 +1,26 @@
+#include "shell/windows/guarded_application.h"
+
+#include "platform/db/error.h"
+
+#include <QMessageBox>
+
+namespace shell {
+
+GuardedApplication::GuardedApplication(int& argc, char** argv)
+    : QApplication(argc, argv), m_onFailure([](const QString& text) {
+          QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
+          box.exec();
+      }) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const db::Error& e) {
+        m_onFailure(e.message());
+    } catch (const std::exception& e) {
+        m_onFailure(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace shell

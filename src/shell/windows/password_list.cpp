@@ -1,0 +1,97 @@
+#include "shell/windows/password_list.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/key_filter.h"
+#include "shell/core/login_check.h"
+#include "shell/core/workstation.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace shell {
+
+PasswordList::PasswordList(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm20"), QStringLiteral("Пароль")),
+      m_list(std::make_unique<db::DataSet>(context.workstation.session(), LoginCheck::kListSql)) {
+    setWindowFlags(Qt::Tool);
+    m_list->setInsertSql(LoginCheck::kInsertSql);
+    m_list->setDeleteSql(LoginCheck::kDeleteSql);
+    m_list->setKeyField(QStringLiteral("id_parol"));
+
+    m_grid = new ui::DbGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setColumns({ui::GridColumn(QStringLiteral("parol"), QStringLiteral("Пароль"))});
+    m_grid->setDataSet(m_list.get());
+    m_grid->setFitToWidth(true);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("Edit1"));
+    // A pasted line break becomes a blank. Blanks are part of a password: not trimmed.
+    ui::KeyFilter::install(m_edit, ui::KeyFilter::Keys::Any);
+    auto* add = new QPushButton(QStringLiteral("Добавить"), this);
+    add->setObjectName(QStringLiteral("BitBtn1"));
+    auto* remove = new QPushButton(QStringLiteral("Удалить"), this);
+    remove->setObjectName(QStringLiteral("BitBtn3"));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_edit);
+    row->addWidget(add);
+    row->addWidget(remove);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid);
+    layout->addLayout(row);
+    resize(320, 300);
+
+    // Enter in the field adds the password.
+    setDefaultButton(add);
+    connect(add, &QPushButton::clicked, this, &PasswordList::add);
+    connect(remove, &QPushButton::clicked, this, &PasswordList::removeSelected);
+}
+
+PasswordList::~PasswordList() = default;
+
+void PasswordList::showEvent(QShowEvent* event) {
+    ui::BaseWindow::showEvent(event);
+    try {
+        m_list->refresh();
+    } catch (const db::Error& e) {
+        dialogs().message(QStringLiteral("Ошибка"), e.message());
+    }
+}
+
+void PasswordList::hideEvent(QHideEvent* event) {
+    m_list->cancel();
+    m_list->close();
+    ui::BaseWindow::hideEvent(event);
+}
+
+void PasswordList::add() {
+    if (m_edit->text().isEmpty()) {
+        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите пароль."));
+        return;
+    }
+    try {
+        m_list->append();
+        m_list->setValue(QStringLiteral("parol"), m_edit->text());
+        m_list->post();
+    } catch (const db::Error&) {
+        // A password that exists already or does not fit the column.
+        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Такая запись в базе уже имеется"));
+        m_list->cancel();
+    }
+    m_edit->clear();
+}
+
+void PasswordList::removeSelected() {
+    try {
+        m_list->remove();
+    } catch (const db::Error& e) {
+        dialogs().message(QStringLiteral("Ошибка"), e.message());
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,40 @@
+// The checks of a subscriber before it is stored and the window's messages.
+#include "subscribers/core/subscriber_checks.h"
+
+#include <utility>
+
+namespace subscribers {
+
+const QString SubscriberChecks::kStoreFailed = QStringLiteral("Ошибка сохранения");
+const QString SubscriberChecks::kStored = QStringLiteral("Абонент добавлен успешно.");
+const QString SubscriberChecks::kDuplicate = QStringLiteral(
+    "Проверьте вводимый лицевой счет или сочетание подъезда с квартирой. Вероятно такая запись уже "
+    "существует");
+const QString SubscriberChecks::kChangedElsewhere = QStringLiteral(
+    "Данные абонента изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
+
+const QString SubscriberChecks::kNotInMainList =
+    QStringLiteral("Абонент не найден в списке главного окна: выберите его подъезд и повторите печать.");
+
+QString SubscriberChecks::firstMissing(const SubscriberInput& input) {
+    const std::pair<const QString*, const char*> order[] = {
+        {&input.city, "Выберите город"},
+        {&input.street, "Выберите улицу"},
+        {&input.house, "Выберите № дома"},
+        {&input.entrance, "Выберите подъезд"},
+        {&input.apartment, "Введите номер квартиры"},
+        {&input.fio, "Ввведите ФИО абонента"},
+        {&input.tariff, "Введите тариф"},
+        {&input.benefit, "Выберите льготу"},
+    };
+    for (const auto& [text, message] : order)
+        if (text->trimmed().isEmpty())
+            return QString::fromUtf8(message);
+    return QString();
+}
+
+QString SubscriberChecks::missingForStore(const SubscriberInput& input) {
+    return input.benefit.trimmed().isEmpty() ? kStoreFailed : QString();
+}
+
+} // namespace subscribers

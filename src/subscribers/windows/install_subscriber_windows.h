@@ -1,0 +1,28 @@
+// Creation of the subscriber windows and registration of the main window's subscriber commands.
+#pragma once
+
+namespace shell {
+struct ShellContext;
+}
+
+namespace subscribers {
+
+class SubscriberWindow;
+class SubscriberCard;
+class SubscriberDeleteDialog;
+
+// The windows, created once and parented to the main window.
+struct SubscriberWindows {
+    SubscriberWindow* editor;
+    SubscriberCard* card;
+    SubscriberDeleteDialog* deletion;
+};
+
+// Creates the subscriber window, the card and the deletion dialog and registers the commands
+// NewSubscriber (mode A), NewSubscriberInEntrance (mode B), EditSubscriber (mode C) and
+// DeleteSubscriber. The card is opened by the main window's search (SubscriberCard::openFor). The
+// subscriber window's "+" buttons run the commands Tariffs and Benefits; its "Печать" runs
+// Contract, when that command has a handler, for the subscriber it made current.
+SubscriberWindows installSubscriberWindows(const shell::ShellContext& ctx);
+
+} // namespace subscribers

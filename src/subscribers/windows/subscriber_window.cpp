@@ -1,0 +1,752 @@
+// The subscriber window: building it, its three modes, the address chain, storing and closing.
+#include "subscribers/windows/subscriber_window.h"
+
+#include "model/clock.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/ui/db_check_box.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_line_edit.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/db_text.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/window_parts.h"
+#include "shell/core/workstation.h"
+#include "subscribers/core/subscriber_checks.h"
+#include "subscribers/core/subscriber_statements.h"
+#include "subscribers/core/subscriber_store.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace subscribers {
+
+namespace {
+
+const QString kIdPodezd = QStringLiteral("id_podezd");
+const QString kIdAbonenta = QStringLiteral("id_abonenta");
+const QString kNoDatePicked = QStringLiteral("1");
+
+} // namespace
+
+SubscriberWindow::SubscriberWindow(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("TForm12"),
+                               QStringLiteral("Добавление нового абонента")) {
+    db::Session& session = workstation().session();
+    auto list = [&session](const QString& sql, const QString& key) {
+        auto d = std::make_unique<db::DataSet>(session, sql);
+        d->setKeyField(key);
+        return d;
+    };
+    m_cities = list(sql::kCities, QStringLiteral("id_gorod"));
+    m_streets = list(sql::kStreetsOfCity, QStringLiteral("id_street"));
+    m_houses = list(sql::kHousesOfStreet, QStringLiteral("n_dom_s_literoy"));
+    m_buildings = list(sql::kBuildingsOfHouse, QStringLiteral("korpus"));
+    m_entrances = list(sql::kEntrancesOfBuilding, kIdPodezd);
+    m_address = list(sql::kEntranceAddress, kIdPodezd);
+    m_tariffs = list(sql::kTariffs, QStringLiteral("id_tarifa"));
+    m_benefits = list(sql::kBenefits, QStringLiteral("id_lgoti"));
+    m_currentDays = list(sql::kCurrentDisconnectionDays, kIdAbonenta);
+    m_record = list(sql::kSubscriber, kIdAbonenta);
+    m_record->setModifySql(sql::kSubscriberModify);
+    m_streets->setParam(QStringLiteral("id_gorod"), QVariant());
+    m_houses->setParam(QStringLiteral("id_street"), QVariant());
+    for (const char* p : {"id_street", "n_dom_s_literoy"})
+        m_buildings->setParam(QString::fromLatin1(p), QVariant());
+    for (const char* p : {"id_street", "n_dom_s_literoy", "korpus"})
+        m_entrances->setParam(QString::fromLatin1(p), QVariant());
+    m_address->setParam(kIdPodezd, QVariant());
+    m_currentDays->setParam(kIdAbonenta, QVariant());
+    m_record->setParam(kIdAbonenta, QVariant());
+    build();
+    applyAccountSetting();
+
+    // Tariffs, benefits, cities and streets added in their windows (the "+" buttons open them),
+    // and entrances added in the entrance editor, can be chosen at once.
+    connect(&workstation(), &shell::Workstation::directoriesChanged, this, [this] {
+        if (isVisible())
+            ui::guarded(dialogs(), [this] { rereadDirectories(); });
+    });
+    connect(&workstation(), &shell::Workstation::entrancesChanged, this, [this] {
+        if (isVisible())
+            ui::guarded(dialogs(), [this] { rereadAddressLists(); });
+    });
+    connect(&workstation(), &shell::Workstation::settingsApplied, this,
+            &SubscriberWindow::applyAccountSetting);
+}
+
+SubscriberWindow::~SubscriberWindow() {
+    deleteWidgets();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+// ---------------------------------------------------------------------------------------------
+
+void SubscriberWindow::build() {
+    // The address and the person on the left, the money side on the right.
+    auto* top = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(buildAddress());
+    left->addWidget(buildPerson());
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildCharging());
+    right->addWidget(buildDisconnection());
+    right->addWidget(buildPayments());
+    right->addStretch();
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    columns->setAlignment(left, Qt::AlignTop);
+    top->addLayout(columns);
+
+    m_register = ui::pushButton(this, QStringLiteral("BitBtn1"), QStringLiteral("+"),
+                                QStringLiteral("Добавить абонента"));
+    m_store =
+        ui::pushButton(this, QStringLiteral("BitBtn3"), QStringLiteral("+"), QStringLiteral("Изменить"));
+    m_clear = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("-"),
+                             QStringLiteral("Очистка всех полей"));
+    auto* contractLabel = new QLabel(QStringLiteral("Печать договора на обслуживание"), this);
+    contractLabel->setObjectName(QStringLiteral("Label18"));
+    m_print = ui::pushButton(this, QStringLiteral("Button1"), QStringLiteral("Печать"));
+    // The calendar flag: kept in a hidden edit, as the window always has.
+    m_calendarFlag = new QLineEdit(kNoDatePicked, this);
+    m_calendarFlag->setObjectName(QStringLiteral("Edit1"));
+    m_calendarFlag->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_register);
+    buttons->addWidget(m_store);
+    buttons->addWidget(m_clear);
+    buttons->addStretch();
+    buttons->addWidget(contractLabel);
+    buttons->addWidget(m_print);
+    top->addLayout(buttons);
+
+    connect(m_register, &QPushButton::clicked, this,
+            ui::guardedSlot(dialogs(), [this] { registerSubscriber(); }));
+    connect(m_store, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { storeSubscriber(); }));
+    connect(m_clear, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { clearInput(); }));
+    connect(m_print, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { printContract(); }));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(900, 600);
+}
+
+QWidget* SubscriberWindow::buildAddress() {
+    auto* group = new QGroupBox(QStringLiteral("Адрес "), this);
+    auto* layout = new QVBoxLayout(group);
+
+    // The choice lists, each depending on the one before it.
+    m_choicePanel = new QWidget(group);
+    auto* choice = new QFormLayout(m_choicePanel);
+    choice->setContentsMargins(0, 0, 0, 0);
+    auto box = [this](const QString& name, db::DataSet* list, const QString& key, const QString& shown) {
+        auto* b = new ui::DbLookupCombo(this);
+        b->setObjectName(name);
+        b->setLookup(list, key, shown);
+        connect(b, &ui::DbLookupCombo::errorOccurred, this, &SubscriberWindow::showFailure);
+        return b;
+    };
+    m_cityBox = box(QStringLiteral("DBLookupComboBox1"), m_cities.get(), QStringLiteral("id_gorod"),
+                    QStringLiteral("city"));
+    m_streetBox = box(QStringLiteral("DBLookupComboBox2"), m_streets.get(), QStringLiteral("id_street"),
+                      QStringLiteral("street"));
+    m_houseBox = box(QStringLiteral("DBLookupComboBox3"), m_houses.get(), QStringLiteral("n_dom_s_literoy"),
+                     QStringLiteral("n_dom_s_literoy"));
+    m_buildingBox = box(QStringLiteral("DBLookupComboBox4"), m_buildings.get(), QStringLiteral("korpus"),
+                        QStringLiteral("korpus"));
+    m_entranceBox =
+        box(QStringLiteral("DBLookupComboboxEh1"), m_entrances.get(), kIdPodezd, QStringLiteral("n_podezda"));
+    m_entranceBox->bind(m_record.get(), kIdPodezd);
+    choice->addRow(QStringLiteral("город"), m_cityBox);
+    choice->addRow(QStringLiteral("улица"), m_streetBox);
+    choice->addRow(QStringLiteral("дом"), m_houseBox);
+    choice->addRow(QStringLiteral("корпус"), m_buildingBox);
+    choice->addRow(QStringLiteral("подъезд"), m_entranceBox);
+    connect(m_cityBox, &ui::DbLookupCombo::keyChosen, this,
+            ui::guardedSlot(dialogs(), [this] { onCityChosen(); }));
+    connect(m_streetBox, &ui::DbLookupCombo::keyChosen, this,
+            ui::guardedSlot(dialogs(), [this] { onStreetChosen(); }));
+    connect(m_houseBox, &ui::DbLookupCombo::keyChosen, this,
+            ui::guardedSlot(dialogs(), [this] { onHouseChosen(); }));
+    connect(m_buildingBox, &ui::DbLookupCombo::keyChosen, this,
+            ui::guardedSlot(dialogs(), [this] { onBuildingChosen(); }));
+    connect(m_entranceBox, &ui::DbLookupCombo::keyChosen, this, [this](const QVariant& entrance) {
+        ui::guarded(dialogs(), [&] { onEntranceChosen(entrance); });
+    });
+
+    // The address of the record's entrance as text.
+    m_labelPanel = new QWidget(group);
+    auto* labels = new QFormLayout(m_labelPanel);
+    labels->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char*, const char*> texts[] = {{"DBText2", "city"},
+                                                         {"DBText1", "street"},
+                                                         {"DBText3", "n_dom_s_literoy"},
+                                                         {"DBText5", "korpus"},
+                                                         {"DBText4", "n_podezda"}};
+    const char* captions[] = {"город", "улица", "дом", "корпус", "подъезд"};
+    for (int i = 0; i < 5; ++i) {
+        auto* t = new ui::DbText(m_labelPanel);
+        t->setObjectName(QString::fromLatin1(texts[i].first));
+        t->bind(m_address.get(), QString::fromLatin1(texts[i].second));
+        labels->addRow(QString::fromUtf8(captions[i]), t);
+    }
+    m_move = ui::pushButton(m_labelPanel, QStringLiteral("BitBtn4"), QStringLiteral("Изменить"));
+    labels->addRow(QString(), m_move);
+    connect(m_move, &QPushButton::clicked, this, [this] { showAddressChoice(true); });
+
+    layout->addWidget(m_choicePanel);
+    layout->addWidget(m_labelPanel);
+    return group;
+}
+
+QWidget* SubscriberWindow::buildPerson() {
+    auto* group = new QWidget(this);
+    auto* form = new QFormLayout(group);
+    form->setContentsMargins(0, 0, 0, 0);
+    auto edit = [this](const QString& name, const QString& field, int maxLength, bool upper,
+                       ui::KeyFilter::Keys keys = ui::KeyFilter::Keys::Any) {
+        auto* e = new ui::DbLineEdit(this);
+        e->setObjectName(name);
+        if (maxLength > 0)
+            e->setMaxLength(maxLength);
+        e->setUpperCase(upper);
+        e->setKeys(keys);
+        e->bind(m_record.get(), field);
+        connect(e, &ui::DbLineEdit::errorOccurred, this, &SubscriberWindow::showFailure);
+        return e;
+    };
+    m_apartment = edit(QStringLiteral("DBEditEh3"), QStringLiteral("n_kvartiri"), 9, false,
+                       ui::KeyFilter::Keys::Digits);
+    form->addRow(QStringLiteral("№квартиры"), m_apartment);
+    form->addRow(QStringLiteral("Литера квартиры"),
+                 edit(QStringLiteral("DBEditEh20"), QStringLiteral("n_kvartiri_liter"), 200, false));
+    m_fio = edit(QStringLiteral("DBEditEh2"), QStringLiteral("fio"), 50, true);
+    form->addRow(QStringLiteral("ФИО"), m_fio);
+    form->addRow(QStringLiteral("E-Mail"),
+                 edit(QStringLiteral("DBEditEh21"), QStringLiteral("e_mail"), 200, false));
+    form->addRow(QStringLiteral("Телефон, примечания"),
+                 edit(QStringLiteral("DBEditEh4"), QStringLiteral("n_phone"), 50, false));
+
+    auto* passport = new QGroupBox(QStringLiteral("Паспорт"), group);
+    auto* p = new QFormLayout(passport);
+    p->addRow(QStringLiteral("Серия"),
+              edit(QStringLiteral("DBEditEh5"), QStringLiteral("seriya_pasporta"), 100, false));
+    p->addRow(QStringLiteral("№ паспорта"),
+              edit(QStringLiteral("DBEditEh6"), QStringLiteral("n_pasporta"), 100, false));
+    p->addRow(QStringLiteral("Кем выдан"),
+              edit(QStringLiteral("DBEditEh7"), QStringLiteral("kem_vidan"), 80, true));
+    auto* issued = new ui::DbDateEdit(passport);
+    issued->setObjectName(QStringLiteral("DBDateTimeEditEh2"));
+    issued->bind(m_record.get(), QStringLiteral("data_vidachi"));
+    p->addRow(QStringLiteral("Дата выдачи"), issued);
+    form->addRow(passport);
+
+    m_accountLabel = new QLabel(QStringLiteral("Лицевой счет"), group);
+    m_accountLabel->setObjectName(QStringLiteral("Label16"));
+    m_account = edit(QStringLiteral("DBEditEh19"), kIdAbonenta, 18, false, ui::KeyFilter::Keys::Digits);
+    form->addRow(m_accountLabel, m_account);
+    return group;
+}
+
+QWidget* SubscriberWindow::buildCharging() {
+    auto* group = new QGroupBox(QStringLiteral("Начисление"), this);
+    auto* form = new QFormLayout(group);
+    auto lookup = [this, form](const QString& name, db::DataSet* list, const QString& key,
+                               const QString& field, const QString& caption, const QString& plusName,
+                               const QString& hint, shell::CommandId command) {
+        auto* b = new ui::DbLookupCombo(this);
+        b->setObjectName(name);
+        b->setLookup(list, key, QStringLiteral("opisanie"));
+        b->bind(m_record.get(), field);
+        connect(b, &ui::DbLookupCombo::errorOccurred, this, &SubscriberWindow::showFailure);
+        // The same window the main window opens; it tells every window of its changes.
+        auto* plus = ui::pushButton(this, plusName, QStringLiteral("+"), hint);
+        connect(plus, &QPushButton::clicked, this,
+                [this, command] { commands().action(command)->trigger(); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(b, 1);
+        row->addWidget(plus);
+        form->addRow(caption, row);
+        return b;
+    };
+    m_tariffBox =
+        lookup(QStringLiteral("DBLookupComboboxEh2"), m_tariffs.get(), QStringLiteral("id_tarifa"),
+               QStringLiteral("id_tarifa"), QStringLiteral("Тариф"), QStringLiteral("AddTariffButton"),
+               QStringLiteral("Добавить тариф"), shell::CommandId::Tariffs);
+    m_benefitBox =
+        lookup(QStringLiteral("DBLookupComboboxEh3"), m_benefits.get(), QStringLiteral("id_lgoti"),
+               QStringLiteral("id_lgoti"), QStringLiteral("Льгота"), QStringLiteral("AddBenefitButton"),
+               QStringLiteral("Добавить льготу"), shell::CommandId::Benefits);
+    m_chargeStart = new ui::DbDateEdit(group);
+    m_chargeStart->setObjectName(QStringLiteral("DBDateTimeEditEh3"));
+    m_chargeStart->setToolTip(QStringLiteral("С данной даты будет производиться начисление"));
+    m_chargeStart->bind(m_record.get(), QStringLiteral("data_zakld"));
+    form->addRow(QStringLiteral("Дата начала начислений"), m_chargeStart);
+    return group;
+}
+
+QWidget* SubscriberWindow::buildDisconnection() {
+    auto* group = new QGroupBox(QStringLiteral("Отключение"), this);
+    auto* form = new QFormLayout(group);
+    m_disconnected = new ui::DbCheckBox(group);
+    m_disconnected->setObjectName(QStringLiteral("DBCheckBoxEh1"));
+    m_disconnected->setText(QStringLiteral("Квартира отключена от системы"));
+    m_disconnected->bind(m_record.get(), QStringLiteral("otkl"));
+    m_disconnected->installEventFilter(this);
+    connect(m_disconnected, &ui::DbCheckBox::errorOccurred, this, &SubscriberWindow::showFailure);
+    connect(m_disconnected, &QCheckBox::clicked, this,
+            [this](bool ticked) { ui::guarded(dialogs(), [&] { onDisconnectionClicked(ticked); }); });
+    form->addRow(m_disconnected);
+
+    m_disconnectedOn = new ui::DbDateEdit(group);
+    m_disconnectedOn->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
+    m_disconnectedOn->bind(m_record.get(), QStringLiteral("data_otkl"));
+    // A date picked in the calendar drop-down is remembered in the calendar flag.
+    connect(m_disconnectedOn->calendarWidget(), &QCalendarWidget::clicked, this, [this](const QDate& date) {
+        m_calendarFlag->setText(QLocale().toString(date, QLocale::ShortFormat));
+    });
+    form->addRow(QStringLiteral("Дата отключения"), m_disconnectedOn);
+
+    auto* reason = new ui::DbLineEdit(group);
+    reason->setObjectName(QStringLiteral("DBEditEh1"));
+    reason->setMaxLength(60);
+    reason->setUpperCase(true);
+    reason->bind(m_record.get(), QStringLiteral("prichina"));
+    form->addRow(QStringLiteral("Причина"), reason);
+
+    auto days = [group](ui::DbLineEdit* e) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(e);
+        row->addWidget(new QLabel(QStringLiteral("дней"), group));
+        row->addStretch();
+        return row;
+    };
+    auto* current = new ui::DbLineEdit(group);
+    current->setObjectName(QStringLiteral("DBEditEh13"));
+    current->setToolTip(QStringLiteral("Учитывается при расчете долга"));
+    current->bind(m_currentDays.get(), QStringLiteral("dni_otkl"));
+    current->setLocked(true);
+    form->addRow(QStringLiteral("Текущее отключение"), days(current));
+    auto* earlier = new ui::DbLineEdit(group);
+    earlier->setObjectName(QStringLiteral("DBEditEh12"));
+    earlier->setToolTip(QStringLiteral("Учитывается при расчете долга"));
+    earlier->setKeys(ui::KeyFilter::Keys::Digits);
+    earlier->bind(m_record.get(), QStringLiteral("d_otkl"));
+    form->addRow(QStringLiteral("Было отключено"), days(earlier));
+    return group;
+}
+
+QWidget* SubscriberWindow::buildPayments() {
+    auto* group = new QGroupBox(QStringLiteral("Выплаты"), this);
+    auto* grid = new QGridLayout(group);
+    auto money = [this, group](const QString& name, const QString& field) {
+        auto* e = new ui::DbLineEdit(group);
+        e->setObjectName(name);
+        e->setKeys(ui::KeyFilter::Keys::DigitsCommaMinus);
+        e->bind(m_record.get(), field);
+        connect(e, &ui::DbLineEdit::errorOccurred, this, &SubscriberWindow::showFailure);
+        return e;
+    };
+    auto* paid = money(QStringLiteral("DBEditEh10"), QStringLiteral("summa"));
+    paid->setToolTip(QStringLiteral("Сумма, оплаченная абонентом на момент заключения договора."));
+    grid->addWidget(new QLabel(QStringLiteral("Оплачено руб."), group), 0, 0);
+    grid->addWidget(paid, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Оплачено руб. не учавствует в начислении"), group), 1, 0);
+    grid->addWidget(money(QStringLiteral("DBEditEh15"), QStringLiteral("summa2")), 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Долг руб."), group), 2, 0);
+    grid->addWidget(money(QStringLiteral("DBEditEh14"), QStringLiteral("dolg")), 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Эти значения используются после изменения тарифа "), group), 3,
+                    0, 1, 2);
+    return group;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modes
+// ---------------------------------------------------------------------------------------------
+
+void SubscriberWindow::applyAccountSetting() {
+    m_accountTyped = workstationSettings().manualAccountNumbers();
+    m_record->setInsertSql(m_accountTyped ? sql::kSubscriberInsertWithAccount : sql::kSubscriberInsert);
+    const bool shown = m_accountTyped && m_mode != Mode::Change;
+    m_accountLabel->setVisible(shown);
+    m_account->setVisible(shown);
+}
+
+void SubscriberWindow::openForRegistration() {
+    m_mode = Mode::Register;
+    dialogs().showModal(this);
+}
+
+void SubscriberWindow::openForCurrentEntrance() {
+    m_mode = Mode::RegisterInEntrance;
+    dialogs().showModal(this);
+}
+
+void SubscriberWindow::openForCurrentSubscriber() {
+    m_mode = Mode::Change;
+    dialogs().showModal(this);
+}
+
+QString SubscriberWindow::calendarFlag() const {
+    return m_calendarFlag->text();
+}
+
+void SubscriberWindow::showAddressChoice(bool choice) {
+    m_choicePanel->setVisible(choice);
+    m_labelPanel->setVisible(!choice);
+}
+
+void SubscriberWindow::applyModeLayout() {
+    showAddressChoice(m_mode == Mode::Register);
+    m_move->setVisible(m_mode != Mode::Register);
+    m_register->setVisible(m_mode == Mode::Register);
+    m_store->setVisible(m_mode != Mode::Register);
+    m_clear->setVisible(m_mode != Mode::Change);
+    applyAccountSetting();
+    (m_mode == Mode::Register ? m_register : m_store)->setDefault(true);
+    (m_mode == Mode::Register ? m_store : m_register)->setDefault(false);
+}
+
+void SubscriberWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        const bool registering = m_mode != Mode::Change;
+        applyModeLayout();
+        m_calendarFlag->setText(kNoDatePicked);
+        m_storedAccounts.clear();
+        m_lastStored = 0;
+        m_editedAccount = 0;
+        ui::guarded(dialogs(), [&] {
+            rereadLists();
+            openRecordOfCurrent();
+            if (registering)
+                startNewSubscriber();
+        });
+        updatePrintButton();
+    }
+    ui::BaseWindow::showEvent(event);
+}
+
+void SubscriberWindow::openRecordOfCurrent() {
+    db::DataSet& main = workstation().subscribers();
+    const int row = main.isOpen() ? main.currentRow() : -1;
+    const QVariant account = row >= 0 ? main.value(row, kIdAbonenta) : QVariant();
+    m_record->cancel();
+    m_record->setParam(kIdAbonenta, account);
+    m_record->refresh();
+    // A new subscriber has no current disconnection.
+    m_currentDays->setParam(kIdAbonenta, m_mode == Mode::Change ? account : QVariant());
+    m_currentDays->refresh();
+    m_readValues.clear();
+    if (m_mode == Mode::Change && !m_record->isEmpty()) {
+        m_editedAccount = account.toLongLong();
+        m_readValues = recordValues();
+        followRecordAddress(m_record->fieldValue(kIdPodezd));
+    }
+}
+
+void SubscriberWindow::followRecordAddress(const QVariant& entrance) {
+    m_address->setParam(kIdPodezd, entrance);
+    m_address->refresh();
+}
+
+void SubscriberWindow::rereadLists() {
+    rereadDirectories();
+    rereadAddressLists();
+}
+
+void SubscriberWindow::rereadDirectories() {
+    for (db::DataSet* d : {m_tariffs.get(), m_benefits.get(), m_cities.get(), m_streets.get()})
+        d->refresh();
+}
+
+void SubscriberWindow::rereadAddressLists() {
+    for (db::DataSet* d : {m_houses.get(), m_buildings.get(), m_entrances.get(), m_address.get()})
+        d->refresh();
+}
+
+// A new subscriber: in the current entrance (mode B) or wherever the operator chooses (mode A).
+void SubscriberWindow::startNewSubscriber() {
+    m_record->cancel();
+    m_record->append();
+    setNewSubscriberDefaults();
+    if (m_mode == Mode::RegisterInEntrance) {
+        db::DataSet& main = workstation().entrances();
+        const int row = main.isOpen() ? main.currentRow() : -1;
+        const QVariant entrance = row >= 0 ? main.value(row, kIdPodezd) : QVariant();
+        followRecordAddress(entrance);
+        m_record->setValue(kIdPodezd, entrance);
+        m_record->setValue(QStringLiteral("data_zakld"),
+                           row >= 0 ? main.value(row, QStringLiteral("data_nachisl")) : QVariant());
+    }
+}
+
+void SubscriberWindow::setNewSubscriberDefaults() {
+    for (const char* f : {"summa", "d_otkl", "dolg", "summa2"})
+        m_record->setValue(QString::fromLatin1(f), 0);
+    m_record->setValue(QStringLiteral("otkl"), false);
+    m_record->setValue(QStringLiteral("data_zakld"), model::Clock::today());
+    m_calendarFlag->setText(kNoDatePicked);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The address chain
+// ---------------------------------------------------------------------------------------------
+
+void SubscriberWindow::onCityChosen() {
+    m_streets->setParam(QStringLiteral("id_gorod"), m_cityBox->currentKey());
+    m_streets->refresh();
+    m_streetBox->setCurrentKey(QVariant());
+    onStreetChosen();
+}
+
+void SubscriberWindow::onStreetChosen() {
+    m_houses->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
+    m_houses->refresh();
+    m_houseBox->setCurrentKey(QVariant());
+    onHouseChosen();
+}
+
+void SubscriberWindow::onHouseChosen() {
+    m_buildings->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
+    m_buildings->setParam(QStringLiteral("n_dom_s_literoy"), m_houseBox->currentKey());
+    m_buildings->refresh();
+    m_buildingBox->setCurrentKey(QVariant());
+    onBuildingChosen();
+}
+
+void SubscriberWindow::onBuildingChosen() {
+    m_entrances->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
+    m_entrances->setParam(QStringLiteral("n_dom_s_literoy"), m_houseBox->currentKey());
+    m_entrances->setParam(QStringLiteral("korpus"), m_buildingBox->currentKey());
+    m_entrances->refresh();
+}
+
+QVariant SubscriberWindow::entranceValue(const QVariant& entrance, const QString& field) const {
+    for (int r = 0; r < m_entrances->rowCount(); ++r)
+        if (m_entrances->value(r, kIdPodezd) == entrance)
+            return m_entrances->value(r, field);
+    return QVariant();
+}
+
+// Charging starts when the chosen entrance's warranty ends. A subscriber moved to another
+// entrance keeps the start date unless the operator agrees: the start date decides years of fees.
+void SubscriberWindow::onEntranceChosen(const QVariant& entrance) {
+    const QVariant warrantyEnd = entranceValue(entrance, QStringLiteral("data_nachisl"));
+    if (m_mode != Mode::Change) {
+        m_record->setValue(QStringLiteral("data_zakld"), warrantyEnd);
+        return;
+    }
+    if (entrance == m_readValues.value(kIdPodezd) || !warrantyEnd.toDate().isValid())
+        return;
+    const QString question = QStringLiteral("Установить дату начала начислений по новому подъезду (%1)?")
+                                 .arg(warrantyEnd.toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    if (dialogs().question(QStringLiteral("Внимание"), question))
+        m_record->setValue(QStringLiteral("data_zakld"), warrantyEnd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disconnection
+// ---------------------------------------------------------------------------------------------
+
+bool SubscriberWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_disconnected) {
+        if (event->type() == QEvent::KeyPress)
+            m_tickedByKey = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            m_tickedByKey = false;
+    }
+    return shell::WorkstationWindow::eventFilter(watched, event);
+}
+
+// Ticked: the disconnection starts today (by keyboard only when no date is there yet); a
+// subscriber stored as disconnected keeps its own start, since unticking and ticking again before
+// storing changes nothing. Cleared: the date is emptied; the days of the disconnection that ends
+// are added to "Было отключено" once, when the change is stored, from the stored date.
+void SubscriberWindow::onDisconnectionClicked(bool ticked) {
+    const QString date = QStringLiteral("data_otkl");
+    if (!ticked) {
+        m_record->setValue(date, QVariant());
+        return;
+    }
+    if (m_mode == Mode::Change && m_readValues.value(QStringLiteral("otkl")).toBool() &&
+        m_readValues.value(date).toDate().isValid()) {
+        m_record->setValue(date, m_readValues.value(date));
+        return;
+    }
+    if (m_tickedByKey && m_record->fieldValue(date).toDate().isValid())
+        return;
+    m_record->setValue(date, model::Clock::today());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storing
+// ---------------------------------------------------------------------------------------------
+
+QVariantMap SubscriberWindow::recordValues() const {
+    QVariantMap values;
+    for (const QString& f : m_record->fieldNames())
+        values.insert(f, m_record->fieldValue(f));
+    return values;
+}
+
+void SubscriberWindow::registerSubscriber() {
+    if (m_record->state() != db::DataSetState::Insert)
+        startNewSubscriber();
+    SubscriberInput input;
+    input.city = m_cityBox->currentText();
+    input.street = m_streetBox->currentText();
+    input.house = m_houseBox->currentText();
+    input.entrance = m_entranceBox->currentText();
+    input.apartment = m_apartment->text();
+    input.fio = m_fio->text();
+    input.tariff = m_tariffBox->currentText();
+    input.benefit = m_benefitBox->currentText();
+    const QString missing = SubscriberChecks::firstMissing(input);
+    if (!missing.isEmpty()) {
+        dialogs().message(QStringLiteral("Ошибка"), missing);
+        return;
+    }
+    // Ticked without a date (by the keyboard): disconnected from today. A date the operator
+    // picked in the calendar or typed is kept.
+    if (m_disconnected->isChecked() && m_calendarFlag->text() == kNoDatePicked &&
+        !m_record->fieldValue(QStringLiteral("data_otkl")).toDate().isValid())
+        m_record->setValue(QStringLiteral("data_otkl"), model::Clock::today());
+    qint64 account = 0;
+    try {
+        account = SubscriberStore(workstation().session()).insert(recordValues(), m_accountTyped);
+    } catch (const db::Error& e) {
+        // The input stays in the window to be corrected.
+        if (e.isIntegrityViolation())
+            dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kDuplicate);
+        else
+            showFailure(e.message());
+        return;
+    }
+    m_lastStored = account;
+    m_storedAccounts.insert(account);
+    dialogs().message(QStringLiteral("Успех"), SubscriberChecks::kStored);
+    // The next apartment of the same house: city, street, house and building stay chosen.
+    startNewSubscriber();
+    updatePrintButton();
+    workstation().notifySubscribersChanged();
+}
+
+void SubscriberWindow::storeSubscriber() {
+    const db::DataSetState state = m_record->state();
+    if (state != db::DataSetState::Insert && state != db::DataSetState::Edit) {
+        accept();
+        return;
+    }
+    SubscriberInput input;
+    input.benefit = m_benefitBox->currentText();
+    const QString missing = SubscriberChecks::missingForStore(input);
+    if (!missing.isEmpty()) {
+        dialogs().message(QStringLiteral("Ошибка"), missing);
+        return;
+    }
+    SubscriberStore store(workstation().session());
+    try {
+        if (state == db::DataSetState::Insert && !m_record->fieldValue(kIdPodezd).isValid()) {
+            // No current entrance in the main window: a subscriber is never stored without one.
+            dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Выберите подъезд"));
+            return;
+        }
+        if (state == db::DataSetState::Insert) {
+            const qint64 account = store.insert(recordValues(), m_accountTyped);
+            m_storedAccounts.insert(account);
+            m_lastStored = account;
+        } else if (store.modify(m_editedAccount, recordValues(), m_readValues) ==
+                   SubscriberStore::Outcome::ChangedElsewhere) {
+            dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kChangedElsewhere);
+            openRecordOfCurrent();
+            return;
+        } else {
+            m_storedAccounts.insert(m_editedAccount);
+        }
+    } catch (const db::Error& e) {
+        if (e.isIntegrityViolation())
+            dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kDuplicate);
+        else
+            showFailure(e.message());
+        return;
+    }
+    m_calendarFlag->setText(kNoDatePicked);
+    m_record->cancel();
+    accept();
+}
+
+void SubscriberWindow::clearInput() {
+    startNewSubscriber();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The contract
+// ---------------------------------------------------------------------------------------------
+
+void SubscriberWindow::updatePrintButton() {
+    const qint64 account = m_mode == Mode::Change ? m_editedAccount : m_lastStored;
+    m_print->setEnabled(account != 0 && commands().has(shell::CommandId::Contract));
+}
+
+// The contract is printed for the main window's current subscriber: the window makes the
+// subscriber it stored (or is changing) current there first.
+void SubscriberWindow::printContract() {
+    const qint64 account = m_mode == Mode::Change ? m_editedAccount : m_lastStored;
+    if (account == 0 || !commands().has(shell::CommandId::Contract))
+        return;
+    const QVariant entrance =
+        workstation().session().read(sql::kSubscriberEntrance, {{kIdAbonenta, account}}).scalar();
+    shell::Workstation& ws = workstation();
+    const bool located =
+        ws.entrances().locate(kIdPodezd, entrance) && ws.subscribers().locate(kIdAbonenta, QVariant(account));
+    if (!located) {
+        dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kNotInMainList);
+        return;
+    }
+    commands().run(shell::CommandId::Contract);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and closing
+// ---------------------------------------------------------------------------------------------
+
+void SubscriberWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        ui::guarded(dialogs(), [this] { rereadLists(); });
+        return;
+    }
+    shell::WorkstationWindow::keyPressEvent(event);
+}
+
+void SubscriberWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_record->cancel();
+        SubscriberStore store(workstation().session());
+        for (qint64 account : std::as_const(m_storedAccounts))
+            store.renewDisconnectionRow(account);
+        ui::guarded(dialogs(), [this] {
+            workstation().notifyEntrancesChanged();
+            workstation().notifySubscribersChanged();
+        });
+        m_mode = Mode::Register;
+        applyModeLayout();
+    }
+    ui::BaseWindow::hideEvent(event);
+}
+
+} // namespace subscribers

@@ -1,0 +1,134 @@
+// The subscriber window "Добавление нового абонента": registration of subscribers and changes to them.
+#pragma once
+
+#include "shell/base/workstation_window.h"
+
+#include <QSet>
+#include <QVariantMap>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QHideEvent;
+class QKeyEvent;
+class QWidget;
+
+namespace db {
+class DataSet;
+}
+namespace ui {
+class DbCheckBox;
+class DbDateEdit;
+class DbLineEdit;
+class DbLookupCombo;
+class DbText;
+} // namespace ui
+
+namespace subscribers {
+
+// Three ways in:
+//  - register (A): the address is chosen in the window; "+" (BitBtn1) stores and the window stays
+//    open on a new subscriber of the same house, so that apartments follow one another;
+//  - register in the main window's current entrance (B) and
+//  - change the main window's current subscriber (C): the address is shown as text ("Изменить"
+//    offers the choice lists to move the subscriber), "+" (BitBtn3) stores and closes.
+// A refused store keeps the window open with the input in every way.
+class SubscriberWindow : public shell::WorkstationWindow {
+    Q_OBJECT
+public:
+    enum class Mode { Register, RegisterInEntrance, Change };
+
+    explicit SubscriberWindow(const shell::ShellContext& context);
+    ~SubscriberWindow() override;
+
+    void openForRegistration();
+    void openForCurrentEntrance();
+    void openForCurrentSubscriber();
+    Mode mode() const { return m_mode; }
+
+    // "Внесение лицевого счета вручную": the insert statement and whether the account number is
+    // typed; read at start and whenever the settings are applied.
+    void applyAccountSetting();
+
+    db::DataSet& record() { return *m_record; }
+    // The calendar flag (hidden Edit1): "1", or the text of the date last picked in the calendar.
+    QString calendarFlag() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildAddress();
+    QWidget* buildPerson();
+    QWidget* buildCharging();
+    QWidget* buildDisconnection();
+    QWidget* buildPayments();
+    void showAddressChoice(bool choice);
+    // Which address, buttons and account field the mode shows, and its default button.
+    void applyModeLayout();
+    void rereadLists();
+    void rereadDirectories();
+    void rereadAddressLists();
+    void followRecordAddress(const QVariant& entrance);
+    void startNewSubscriber();
+    void setNewSubscriberDefaults();
+    void openRecordOfCurrent();
+
+    void onCityChosen();
+    void onStreetChosen();
+    void onHouseChosen();
+    void onBuildingChosen();
+    void onEntranceChosen(const QVariant& entrance);
+    void onDisconnectionClicked(bool ticked);
+
+    void registerSubscriber(); // BitBtn1
+    void storeSubscriber();    // BitBtn3
+    void clearInput();         // BitBtn2
+    void printContract();      // Button1
+    void updatePrintButton();
+    QVariantMap recordValues() const;
+    QVariant entranceValue(const QVariant& entrance, const QString& field) const;
+
+    Mode m_mode = Mode::Register;
+    bool m_accountTyped = false;
+    bool m_tickedByKey = false;
+    qint64 m_editedAccount = 0;    // mode C
+    qint64 m_lastStored = 0;       // the subscriber last stored by this window
+    QSet<qint64> m_storedAccounts; // stored since the window opened
+    QVariantMap m_readValues;      // mode C: the record as read when the change began
+
+    std::unique_ptr<db::DataSet> m_cities, m_streets, m_houses, m_buildings, m_entrances;
+    std::unique_ptr<db::DataSet> m_address, m_tariffs, m_benefits, m_currentDays, m_record;
+
+    ui::DbLookupCombo* m_cityBox = nullptr;
+    ui::DbLookupCombo* m_streetBox = nullptr;
+    ui::DbLookupCombo* m_houseBox = nullptr;
+    ui::DbLookupCombo* m_buildingBox = nullptr;
+    ui::DbLookupCombo* m_entranceBox = nullptr;
+    QWidget* m_choicePanel = nullptr;
+    QWidget* m_labelPanel = nullptr;
+    ui::DbLookupCombo* m_tariffBox = nullptr;
+    ui::DbLookupCombo* m_benefitBox = nullptr;
+    ui::DbLineEdit* m_apartment = nullptr;
+    ui::DbLineEdit* m_fio = nullptr;
+    ui::DbLineEdit* m_account = nullptr;
+    QLabel* m_accountLabel = nullptr;
+    ui::DbCheckBox* m_disconnected = nullptr;
+    ui::DbDateEdit* m_disconnectedOn = nullptr;
+    ui::DbDateEdit* m_chargeStart = nullptr;
+    QLineEdit* m_calendarFlag = nullptr;
+    QPushButton* m_register = nullptr;
+    QPushButton* m_store = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_move = nullptr;
+    QPushButton* m_print = nullptr;
+};
+
+} // namespace subscribers

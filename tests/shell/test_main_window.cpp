@@ -1,0 +1,535 @@
+// The main window through its controls: login, lists and counters, search, sorting, refresh,
+// the password list, and what survives a restart.
+#include "korvel/window_installers.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "shell/base/command_map.h"
+#include "shell/core/workstation.h"
+#include "shell/windows/login_dialog.h"
+#include "shell/windows/main_window.h"
+#include "shell/windows/password_list.h"
+#include "tests/support/test_database.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using testsupport::Fixture;
+
+namespace {
+
+// One running workstation: context, scripted dialogs and the main window.
+struct Shell {
+    Shell(const testsupport::TestDatabase& db, const QString& dir)
+        : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
+        shell::installWindows(window.context());
+        ws.openLists();
+        window.start();
+    }
+    shell::Workstation ws;
+    ui::ScriptedDialogs dialogs;
+    shell::CommandRegistry commands;
+    shell::MainWindow window;
+
+    template <class T> T* find(const char* name) {
+        // The commands' actions belong to the registry; the window holds the other controls.
+        if constexpr (std::is_same_v<T, QAction>)
+            return commands.findChild<QAction*>(QString::fromLatin1(name));
+        else
+            return window.findChild<T*>(QString::fromLatin1(name));
+    }
+    ui::DbGrid* grid(const char* name) { return find<ui::DbGrid>(name); }
+    QString label(const char* name) { return find<QLabel>(name)->text(); }
+    void login(const QString& password) {
+        auto* login = window.loginDialog();
+        login->findChild<QLineEdit*>("Edit1")->setText(password);
+        login->findChild<QPushButton*>("BitBtn1")->click();
+    }
+    void clickTitle(ui::DbGrid* g, const QString& field) {
+        const int section = g->columnOfField(field);
+        QTest::mouseClick(g->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(g->horizontalHeader()->sectionViewportPosition(section) +
+                                     g->horizontalHeader()->sectionSize(section) / 2,
+                                 5));
+    }
+    void clickRow(ui::DbGrid* g, int row) {
+        const QRect r = g->visualRect(g->model()->index(row, 0));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+// An item's text as the menu shows it, without its access key mark.
+QString shown(const QAction* action) {
+    return shell::CommandMap::withoutAccessKey(action->text());
+}
+
+// Types text key by key (QTest::keyClicks knows only ASCII).
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+QStringList columnValues(const db::DataSet& d, const QString& field) {
+    QStringList out;
+    for (int i = 0; i < d.rowCount(); ++i)
+        out << d.value(i, field).toString();
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    qint64 m_account = 0;
+
+    // Two cities; ОМСК has two streets, ЛЕНИНА with two entrances (houses 5 and 3), МИРА with one.
+    void fill() {
+        auto s = m_db->connect();
+        Fixture f(*s);
+        const int omsk = f.city("ОМСК");
+        const int tomsk = f.city("ТОМСК");
+        const int lenina = f.street(omsk, "ЛЕНИНА");
+        const int mira = f.street(omsk, "МИРА");
+        const int lesnaya = f.street(tomsk, "ЛЕСНАЯ");
+        const int e5 = f.entrance(lenina, 5, 1);
+        const int e3 = f.entrance(lenina, 3, 2);
+        f.entrance(mira, 7, 1);
+        f.entrance(lesnaya, 1, 1);
+        const int tariff = f.tariff(300);
+        const int benefit = f.benefit(0);
+        s->exec("update korvel.podezd set data_nachis = current_date - 40 where id_podezd = :a", {{"a", e3}});
+        s->exec("update korvel.podezd set data_nachis = current_date where id_podezd = :a", {{"a", e5}});
+        Fixture::Subscriber sub;
+        sub.tariff = tariff;
+        sub.benefit = benefit;
+        sub.chargeStart = QDate::currentDate().addMonths(-2);
+        sub.entrance = e3;
+        for (int apt : {1, 2, 3}) {
+            sub.apartment = apt;
+            sub.fio = QStringLiteral("АБОНЕНТ %1").arg(apt);
+            const qint64 id = f.subscriber(sub);
+            if (apt == 2)
+                m_account = id;
+        }
+        sub.entrance = e5;
+        sub.apartment = 9;
+        sub.fio = "ПЕТРОВ П.П.";
+        f.subscriber(sub);
+    }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        fill();
+    }
+    void cleanup() {
+        m_dir.reset();
+        m_db.reset();
+    }
+
+    void loginDecidesWhatIsSeen_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("admitted");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("master code") << "9086" << true << true;
+        QTest::newRow("stored password") << "пароль" << true << false;
+        QTest::newRow("wrong password") << "ПАРОЛЬ" << false << false;
+    }
+    void loginDecidesWhatIsSeen() {
+        QFETCH(QString, typed);
+        QFETCH(bool, admitted);
+        QFETCH(bool, administrator);
+        m_db->connect()->exec("insert into korvel.parol(parol) values ('пароль')");
+        Shell shell(*m_db, m_dir->path());
+        QVERIFY(!shell.window.isVisible()); // nothing of the window before the login
+        QCOMPARE(shell.dialogs.modalWindows().size(), 1);
+        QCOMPARE(shell.dialogs.modalWindows().first().data(), shell.window.loginDialog());
+        shell.login(typed);
+        QCOMPARE(shell.window.isVisible(), admitted);
+        QCOMPARE(shell.ws.isAdministrator(), administrator);
+        QCOMPARE(shell.find<QAction>("N33")->isVisible(), administrator);
+        QCOMPARE(shell.find<QAction>("N41")->isVisible(), administrator);
+        QVERIFY(shell.find<QAction>("N58")->isVisible());
+        if (!admitted) {
+            QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Пароль неверен"));
+            QVERIFY(shell.window.loginDialog()->isVisible()); // stays for another try
+            QVERIFY(shell.window.loginDialog()->findChild<QLineEdit*>("Edit1")->text().isEmpty());
+        }
+    }
+
+    void cancelAndCloseBoxEndTheProgram_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Отмена") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelAndCloseBoxEndTheProgram() {
+        QFETCH(bool, closeBox);
+        Shell shell(*m_db, m_dir->path());
+        if (closeBox)
+            shell.window.loginDialog()->close();
+        else
+            shell.window.loginDialog()->findChild<QPushButton*>("BitBtn2")->click();
+        QVERIFY(shell.window.isClosed()); // the close handler ran: the program ends
+        QVERIFY(!shell.window.isVisible());
+        settings::IniFile ini(m_dir->path() + "/dat.ini");
+        QVERIFY(ini.sectionExists("Form2DBGridEh1"));
+        QCOMPARE(ini.readInteger("Form2", "WindowState", -1), 2);
+    }
+
+    void entranceModesAndCounters() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        db::DataSet& entrances = shell.ws.entrances();
+        // Street mode: the first city, its first street (ЛЕНИНА), houses in order.
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
+        QCOMPARE(shell.label("Label6"), QStringLiteral("2"));
+        QCOMPARE(shell.label("Label8"), QStringLiteral("3"));
+        QCOMPARE(shell.label("Label13"), QStringLiteral("1 месяц"));
+        QVERIFY(!shell.find<QLineEdit>("Edit2")->text().isEmpty()); // the period text
+
+        // City mode: every entrance of the city, across its streets.
+        auto* city = shell.find<ui::DbLookupCombo>("DBLookupComboboxEh1");
+        QCOMPARE(city->count(), 2);
+        city->choose(0);
+        QCOMPARE(shell.ws.entranceMode(), shell::EntranceMode::ByCity);
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5", "7"}));
+        QCOMPARE(shell.label("Label6"), QStringLiteral("3"));
+
+        // A street click narrows the list again; the counters follow the first entrance.
+        shell.ws.streets().locate("street", "МИРА");
+        shell.clickRow(shell.grid("DBGridEh4"), 1);
+        QCOMPARE(shell.ws.entranceMode(), shell::EntranceMode::ByStreet);
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"7"}));
+        QCOMPARE(shell.label("Label6"), QStringLiteral("1"));
+        QCOMPARE(shell.label("Label8"), QStringLiteral("0"));
+
+        // Charge date filter: entrances of every city whose last charge lies before the date.
+        shell.find<QPushButton>("BitBtn5")->click();
+        QCOMPARE(shell.ws.entranceMode(), shell::EntranceMode::DueBefore);
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3"}));
+        QCOMPARE(shell.label("Label8"), QStringLiteral("3"));
+    }
+
+    // With the server gone a street click keeps the entrances and subscribers shown and tells
+    // the server's message once.
+    void streetClickWithServerGone() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        db::DataSet& entrances = shell.ws.entrances();
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
+        QCOMPARE(shell.ws.subscribers().rowCount(), 3);
+        const int before = shell.dialogs.messages().size();
+        // The database refuses new connections, as a stopped server would.
+        db::ConnectionSettings elsewhere = m_db->settings();
+        elsewhere.database = "postgres";
+        auto admin = std::make_unique<db::Session>(elsewhere);
+        admin->open();
+        admin->exec(QStringLiteral("alter database \"%1\" allow_connections false").arg(m_db->name()));
+        admin->exec("select pg_terminate_backend(:p, 5000)", {{"p", shell.ws.session().backendPid()}});
+
+        shell.clickRow(shell.grid("DBGridEh4"), 1); // МИРА
+        QCOMPARE(shell.dialogs.messages().size(), before + 1);
+        QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY(!shell.dialogs.lastMessage().text.isEmpty());
+        QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
+        QCOMPARE(shell.ws.subscribers().rowCount(), 3);
+        QCOMPARE(shell.label("Label6"), QStringLiteral("2"));
+        admin->exec(QStringLiteral("alter database \"%1\" allow_connections true").arg(m_db->name()));
+    }
+
+    void searchFindsStreetAndCity() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        auto* search = shell.find<QLineEdit>("Edit1");
+        QSignalSpy card(&shell.window, &shell::MainWindow::subscriberCardRequested);
+        typeText(search, "мира");
+        QCOMPARE(search->text(), QStringLiteral("МИРА")); // capitals as typed
+        shell.find<QPushButton>("Button1")->click();
+        QCOMPARE(shell.ws.streets().fieldValue("street").toString(), QStringLiteral("МИРА"));
+        QCOMPARE(columnValues(shell.ws.entrances(), "n_dom_s_literoy"), (QStringList{"7"}));
+        QCOMPARE(card.count(), 0);
+
+        search->setText("ТОМСК");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shell.ws.cities().fieldValue("city").toString(), QStringLiteral("ТОМСК"));
+        QCOMPARE(shell.ws.streets().fieldValue("street").toString(), QStringLiteral("ЛЕСНАЯ"));
+        QCOMPARE(shell.find<QComboBox>("DBLookupComboboxEh1")->currentText(), QStringLiteral("ТОМСК"));
+
+        // Neither a street nor a city: the subscriber card is asked for the text.
+        search->setText(QString::number(m_account));
+        shell.find<QPushButton>("Button1")->click();
+        QCOMPARE(card.count(), 1);
+        QCOMPARE(card.first().first().toString(), QString::number(m_account));
+    }
+
+    void titleClicksSortAscendingDescendingAscending() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        ui::DbGrid* subscribers = shell.grid("DBGridEh1");
+        shell.clickTitle(subscribers, "fio");
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio ASC"));
+        shell.clickTitle(subscribers, "fio");
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio DESC"));
+        QCOMPARE(columnValues(shell.ws.subscribers(), "fio").first(), QStringLiteral("АБОНЕНТ 3"));
+        shell.clickTitle(subscribers, "fio");
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio ASC"));
+        shell.clickTitle(subscribers, "otkl"); // not sortable
+        QCOMPARE(shell.ws.subscribers().sortText(), QStringLiteral("fio ASC"));
+    }
+
+    void f5SeesPaymentOfAnotherWorkstation() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
+        // Two months of 300 charged, in arrears (the default): the debt before the last month.
+        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 300.0);
+        auto other = m_db->connect();
+        other->exec("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn) values (:a, "
+                    "current_date, 250.5, 'Офис')",
+                    {{"a", m_account}});
+        other->exec("update korvel.abonenti set summa = summa + 250.5 where id_abonenta = :a",
+                    {{"a", m_account}});
+        shell.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+        QTest::keyClick(&shell.window, Qt::Key_F5);
+        QCOMPARE(shell.ws.subscribers().fieldValue("id_abonenta").toLongLong(), m_account); // same row
+        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 49.5);
+    }
+
+    void layoutAndSizeSurviveRestart() {
+        {
+            Shell shell(*m_db, m_dir->path());
+            shell.login("9086");
+            shell.window.showNormal();
+            shell.window.resize(820, 530);
+            ui::DbGrid* subscribers = shell.grid("DBGridEh1");
+            subscribers->setColumnVisible("n_phone", false);
+            subscribers->setFieldWidth("fio", 217);
+            shell.window.close();
+        }
+        settings::WorkstationSettings s(m_dir->path() + "/dat.ini");
+        QCOMPARE(s.mainWindowState(), 0);
+        Shell again(*m_db, m_dir->path());
+        again.login("9086");
+        QVERIFY(!again.window.isMaximized());
+        QCOMPARE(again.window.size(), QSize(820, 530));
+        QVERIFY(!again.grid("DBGridEh1")->isColumnVisible("n_phone"));
+        QVERIFY(again.grid("DBGridEh1")->isColumnVisible("fio"));
+    }
+
+    void passwordListAddDuplicateDelete() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QVERIFY(shell.find<QAction>("N33")->isEnabled());
+        shell.find<QAction>("N33")->trigger();
+        shell::PasswordList* list = shell.window.passwordList();
+        QVERIFY(list->isVisible());
+        auto* edit = list->findChild<QLineEdit*>("Edit1");
+        auto* add = list->findChild<QPushButton*>("BitBtn1");
+        add->click();
+        QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Введите пароль."));
+        edit->setText("первый");
+        add->click();
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(list->passwords().rowCount(), 1);
+        shell.dialogs.clear();
+        edit->setText("первый");
+        add->click();
+        QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        QCOMPARE(list->passwords().state(), db::DataSetState::Browse);
+        QVERIFY(edit->text().isEmpty());
+        edit->setText("слишком длинный пароль");
+        add->click();
+        QCOMPARE(shell.dialogs.messages().size(), 2);
+        list->findChild<QPushButton*>("BitBtn3")->click();
+        QCOMPARE(list->passwords().rowCount(), 0);
+        QCOMPARE(m_db->connect()->exec("select count(*) from korvel.parol").scalar().toLongLong(), 0);
+    }
+
+    void settingsDialogReachesTheMainWindow() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        shell.find<QAction>("N58")->trigger();
+        auto* dialog = qobject_cast<QDialog*>(shell.dialogs.modalWindows().last().data());
+        QCOMPARE(dialog->objectName(), QStringLiteral("TForm42"));
+        dialog->findChild<QCheckBox*>("CheckBox8")->setChecked(false);  // n_phone of the subscribers
+        dialog->findChild<QCheckBox*>("CheckBox21")->setChecked(false); // name of the entrances
+        dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1); // 3 months
+        dialog->findChild<QLineEdit*>("Edit2")->setText("65280");
+        dialog->findChild<QPushButton*>("BitBtn1")->click(); // "Применить"
+        QCOMPARE(shell.window.palette().color(QPalette::Window), QColor(0, 255, 0));
+        // Every window of the workstation takes it at once: the settings dialog itself, the
+        // password list and a directory window among them.
+        for (QWidget* w : {static_cast<QWidget*>(dialog), static_cast<QWidget*>(shell.window.passwordList()),
+                           shell.window.findChild<QWidget*>("TForm16")})
+            QCOMPARE(w->palette().color(QPalette::Window), QColor(0, 255, 0));
+        dialog->close();
+        QVERIFY(!shell.grid("DBGridEh1")->isColumnVisible("n_phone"));
+        QVERIFY(shell.grid("DBGridEh1")->isColumnVisible("fio")); // a fresh workstation hides nothing else
+        QVERIFY(!shell.grid("DBGridEh2")->isColumnVisible("name"));
+        QVERIFY(!shell.grid("DBGridEh2")->isColumnVisible("parol")); // the door codes stay hidden
+        QCOMPARE(shell.label("Label13"), QStringLiteral("3 месяца"));
+        QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
+        QCOMPARE(shell.ws.subscribers().fieldValue("some_value").toDouble(), 900.0);
+    }
+
+    void commandsWithoutWindowsAreDisabled() {
+        Shell shell(*m_db, m_dir->path());
+        // A command is enabled exactly when a window or an action stands behind it (the
+        // administrator's items wait for administrator mode).
+        for (shell::CommandId id : shell::allCommandIds())
+            QVERIFY2(id == shell::CommandId::Passwords || id == shell::CommandId::Requisites ||
+                         shell.commands.action(id)->isEnabled() == shell.commands.has(id),
+                     qPrintable(shell::commandName(id)));
+        QVERIFY(shell.find<QAction>("N29")->isEnabled()); // the calendar
+        QVERIFY(shell.find<QWidget>("BitBtn16")->isEnabled());
+        QVERIFY(shell.find<QAction>("N32")->isEnabled()); // the disconnected apartments have theirs
+        QVERIFY(shell.find<QAction>("N27")->isEnabled()); // the windows that exist open
+        QVERIFY(shell.find<QAction>("N78")->isEnabled());
+        QVERIFY(shell.find<QWidget>("BitBtn6")->isEnabled());
+        QVERIFY(shell.find<QAction>("N22")->isEnabled());
+        QVERIFY(shell.find<QWidget>("BitBtn12")->isEnabled());
+        QVERIFY(shell.find<QWidget>("BitBtn15")->isEnabled());
+        QVERIFY(shell.find<QAction>("N10")->isEnabled());
+        QVERIFY(shell.find<QWidget>("BitBtn2")->isEnabled());
+        QCOMPARE(shown(shell.find<QAction>("N16")), QStringLiteral("Редактировать выбранного абонента "));
+        QCOMPARE(shell.find<QWidget>("BitBtn7")->toolTip(), QStringLiteral("Редактирование подъезда."));
+    }
+
+    // The window and the registry agree both ways: every place of the map shows its command's one
+    // action (the tool button follows it), every action in the window's menus is the action of a
+    // command placed there, and exactly the registered commands can be run.
+    void commandMapAndRegistryAgree() {
+        Shell shell(*m_db, m_dir->path());
+        QHash<QString, QMenu*> menus;
+        for (QAction* top : shell.window.menuBar()->actions())
+            menus.insert(shell::CommandMap::withoutAccessKey(top->text()), top->menu());
+        for (const char* popup : {"PopupMenu1", "PopupMenu2"})
+            menus.insert(QString::fromLatin1(popup), shell.find<QMenu>(popup));
+        QCOMPARE(menus.size(), shell::CommandMap::mainMenus().size() + 2);
+
+        QSet<QAction*> placed;
+        for (const shell::CommandPlacement& p : shell::CommandMap::all()) {
+            QAction* action = shell.commands.action(p.id);
+            if (p.menu == shell::CommandMap::kToolPanel) {
+                auto* button = shell.find<QToolButton>(qPrintable(p.objectName));
+                QVERIFY2(button, qPrintable(p.objectName));
+                QCOMPARE(button->toolTip(), p.caption);
+                QCOMPARE(button->isEnabled(), action->isEnabled());
+                continue;
+            }
+            QVERIFY2(menus.value(p.menu) && menus.value(p.menu)->actions().contains(action),
+                     qPrintable(p.objectName));
+            placed.insert(action);
+        }
+        for (QMenu* menu : std::as_const(menus))
+            for (QAction* a : menu->actions())
+                QVERIFY2(placed.contains(a), qPrintable(a->text()));
+
+        // (A hidden action, such as the administrator's before administrator mode, reads disabled.)
+        for (shell::CommandId id : shell::allCommandIds())
+            if (shell.commands.action(id)->isVisible())
+                QCOMPARE(shell.commands.action(id)->isEnabled(), shell.commands.has(id));
+        for (shell::CommandId id :
+             {shell::CommandId::Exit, shell::CommandId::Refresh, shell::CommandId::Passwords,
+              shell::CommandId::Settings, shell::CommandId::Cities, shell::CommandId::NewEntrance})
+            QVERIFY2(shell.commands.has(id), qPrintable(shell::commandName(id)));
+    }
+
+    // One action behind the menu item, its context-menu twin and its tool button: the context
+    // menu shows its own caption while open; the button runs the same action.
+    void sharedActionAcrossPlaces() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QAction* edit = shell.commands.action(shell::CommandId::EditEntrance);
+        QCOMPARE(edit->objectName(), QStringLiteral("N17"));
+        auto* popup = shell.find<QMenu>("PopupMenu2");
+        QVERIFY(popup->actions().contains(edit));
+        popup->popup(QPoint(10, 10));
+        QCOMPARE(shown(edit), QStringLiteral("Редактировать подъезд")); // N47 reads the same
+        QCOMPARE(shown(shell.commands.action(shell::CommandId::NewEntrance)),
+                 QStringLiteral("Добавить подъезд"));
+        popup->hide();
+        QCOMPARE(shown(shell.commands.action(shell::CommandId::NewEntrance)),
+                 QStringLiteral("Добавить новый подъезд"));
+
+        QSignalSpy triggered(edit, &QAction::triggered);
+        QTest::mouseClick(shell.find<QToolButton>("BitBtn7"), Qt::LeftButton);
+        QCOMPARE(triggered.size(), 1);
+        shell.dialogs.modalWindows().last()->close();
+    }
+
+    // The subscriber list's own context menu ends with "Экспорт в Excel", which writes the list
+    // as the window shows it.
+    void subscriberMenuExportsTheList() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+        ui::DbGrid* subscribers = shell.grid("DBGridEh1");
+        QCOMPARE(subscribers->model()->rowCount(), 3);
+        const QRect cell =
+            subscribers->visualRect(subscribers->model()->index(0, subscribers->columnOfField("fio")));
+        QTest::mouseClick(shell.window.windowHandle(), Qt::RightButton, {},
+                          subscribers->viewport()->mapTo(&shell.window, cell.center()));
+        auto* popup = shell.find<QMenu>("PopupMenu1");
+        QTRY_VERIFY(popup->isVisible());
+        QAction* exportItem = popup->actions().last();
+        QCOMPARE(exportItem->text(), QStringLiteral("Экспорт в Excel"));
+        QVERIFY(popup->actions().contains(shell.commands.action(shell::CommandId::DebtHistory)));
+
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("абоненты.csv"));
+        shell.dialogs.answerFile(path);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(exportItem).center());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList titles;
+        for (const ui::GridColumn& c : subscribers->visibleColumns())
+            titles << c.title;
+        QCOMPARE(lines.value(0), titles.join(QLatin1Char(';')));
+        for (int apt : {1, 2, 3})
+            QCOMPARE(lines.filter(QStringLiteral("АБОНЕНТ %1").arg(apt)).size(), 1);
+        QVERIFY(shell.dialogs.messages().isEmpty());
+    }
+
+    void exitEmptiesOtklAndCleansUp() {
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        auto s = m_db->connect();
+        s->exec("create table korvel.oplatar33 (like korvel.oplata)");
+        QVERIFY(s->exec("select count(*) from korvel.otkl").scalar().toLongLong() >
+                0); // filled on activation
+        s.reset();  // this workstation is then the only client
+        shell.find<QAction>("N10")->trigger();
+        QVERIFY(shell.window.isClosed());
+        auto check = m_db->connect();
+        QCOMPARE(check->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 0);
+        QVERIFY(!check->exec("select to_regclass('korvel.oplatar33') is not null").scalar().toBool());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
