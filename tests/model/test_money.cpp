@@ -82,6 +82,59 @@ private slots:
         QCOMPARE(Money::parse(screen), std::optional<Money>(m));
     }
 
+    // The database's decimal text: exact to the kopeck, further digits rounded half away from
+    // zero as round() rounds; other forms and values beyond kopecks give nothing.
+    void fromDecimal_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("kopecks");
+        QTest::newRow("kopecks") << QByteArray("1250.50") << true << qint64(125050);
+        QTest::newRow("whole") << QByteArray("12") << true << qint64(1200);
+        QTest::newRow("one decimal") << QByteArray("-0.5") << true << qint64(-50);
+        QTest::newRow("half a kopeck up") << QByteArray("0.005") << true << qint64(1);
+        QTest::newRow("half a kopeck away from zero") << QByteArray("-2.675") << true << qint64(-268);
+        QTest::newRow("below half a kopeck") << QByteArray("0.0049999") << true << qint64(0);
+        QTest::newRow("no whole part") << QByteArray(".05") << true << qint64(5);
+        QTest::newRow("beyond a double's 53 bits")
+            << QByteArray("90071992547409.93") << true << qint64(9007199254740993);
+        QTest::newRow("beyond kopecks") << QByteArray("123456789012345678.12") << false << qint64(0);
+        QTest::newRow("not a number") << QByteArray("NaN") << false << qint64(0);
+        QTest::newRow("exponent") << QByteArray("1e5") << false << qint64(0);
+        QTest::newRow("comma") << QByteArray("1,5") << false << qint64(0);
+        QTest::newRow("blank") << QByteArray(" 1.5") << false << qint64(0);
+        QTest::newRow("empty") << QByteArray() << false << qint64(0);
+        QTest::newRow("sign only") << QByteArray("-") << false << qint64(0);
+    }
+    void fromDecimal() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, kopecks);
+        const std::optional<Money> m = Money::fromDecimal(text);
+        QCOMPARE(m.has_value(), ok);
+        if (ok)
+            QCOMPARE(m->kopecks(), kopecks);
+    }
+
+    void localeText_data() {
+        QTest::addColumn<qint64>("kopecks");
+        QTest::addColumn<QString>("russian");
+        QTest::addColumn<QString>("c");
+        QTest::newRow("grouped") << qint64(123456789) << QString::fromUtf8("1\u00a0234\u00a0567,89")
+                                 << "1234567.89";
+        QTest::newRow("negative below a rouble") << qint64(-5) << "-0,05"
+                                                 << "-0.05";
+        QTest::newRow("zero") << qint64(0) << "0,00"
+                              << "0.00";
+    }
+    void localeText() {
+        QFETCH(qint64, kopecks);
+        QFETCH(QString, russian);
+        QFETCH(QString, c);
+        const Money m = Money::fromKopecks(kopecks);
+        QCOMPARE(m.toLocaleString(QLocale(QLocale::Russian, QLocale::Russia)), russian);
+        QCOMPARE(m.toLocaleString(QLocale::c()), c);
+    }
+
     void arithmeticIsExact() {
         Money total;
         for (int i = 0; i < 10; ++i)

@@ -3,7 +3,16 @@
 
 #include <QtTest>
 
+using money::Money;
 using namespace printing;
+
+namespace {
+
+Money kopecks(qint64 k) {
+    return Money::fromKopecks(k);
+}
+
+} // namespace
 
 class TestNoticeCodes : public QObject {
     Q_OBJECT
@@ -21,31 +30,36 @@ private slots:
 void TestNoticeCodes::barcode_data() {
     QTest::addColumn<QString>("inn");
     QTest::addColumn<qint64>("account");
-    QTest::addColumn<double>("koplsh");
+    QTest::addColumn<Money>("koplsh");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("worked example") << "5050505050" << qint64(100245) << 1000000350.0
+    QTest::newRow("worked example") << "5050505050" << qint64(100245) << kopecks(100000035000)
                                     << "50505050501002451000000350";
     QTest::newRow("12-digit taxpayer")
-        << "505050505050" << qint64(100245) << 1000000350.0 << "5050505050501002451000000350";
+        << "505050505050" << qint64(100245) << kopecks(100000035000) << "5050505050501002451000000350";
     QTest::newRow("half a rouble rounds up")
-        << "5050505050" << qint64(100245) << 1000000350.5 << "50505050501002451000000351";
+        << "5050505050" << qint64(100245) << kopecks(100000035050) << "50505050501002451000000351";
     QTest::newRow("just under a half rounds down")
-        << "5050505050" << qint64(100245) << 1000000350.49 << "50505050501002451000000350";
-    QTest::newRow("kopecks from a sum of doubles")
-        << "5050505050" << qint64(7) << (1000000000.0 + 0.1 + 0.4) << "505050505071000000001";
-    QTest::newRow("nothing to pay") << "5050505050" << qint64(100245) << 1000000000.0
+        << "5050505050" << qint64(100245) << kopecks(100000035049) << "50505050501002451000000350";
+    QTest::newRow("kopecks adding up to half a rouble")
+        << "5050505050" << qint64(7) << kopecks(100000000000) + kopecks(10) + kopecks(40)
+        << "505050505071000000001";
+    QTest::newRow("nothing to pay") << "5050505050" << qint64(100245) << kopecks(100000000000)
                                     << "50505050501002451000000000";
     QTest::newRow("paid ahead keeps ten digits")
-        << "5050505050" << qint64(100245) << 999999500.0 << "50505050501002450999999500";
+        << "5050505050" << qint64(100245) << kopecks(99999950000) << "50505050501002450999999500";
     QTest::newRow("paid ahead, half rounds up")
-        << "5050505050" << qint64(100245) << 999999499.5 << "50505050501002450999999500";
-    QTest::newRow("beyond the field is no barcode") << "5050505050" << qint64(100245) << -1.0 << "";
+        << "5050505050" << qint64(100245) << kopecks(99999949950) << "50505050501002450999999500";
+    QTest::newRow("beyond the field is no barcode") << "5050505050" << qint64(100245) << kopecks(-100) << "";
+    QTest::newRow("largest the field holds")
+        << "5050505050" << qint64(100245) << kopecks(999999999949) << "50505050501002459999999999";
+    QTest::newRow("rounded beyond ten digits is no barcode")
+        << "5050505050" << qint64(100245) << kopecks(999999999950) << "";
 }
 
 void TestNoticeCodes::barcode() {
     QFETCH(QString, inn);
     QFETCH(qint64, account);
-    QFETCH(double, koplsh);
+    QFETCH(Money, koplsh);
     QFETCH(QString, expected);
     QCOMPARE(paymentBarcodeText(inn, account, koplsh), expected);
     if (!expected.isEmpty())
@@ -54,24 +68,27 @@ void TestNoticeCodes::barcode() {
 
 void TestNoticeCodes::barcodeForAmount() {
     // The year notice's amount carries no offset; the barcode adds it.
-    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, 3800),
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, kopecks(380000)),
              QStringLiteral("50505050501002451000003800"));
-    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, -500),
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, kopecks(-50000)),
              QStringLiteral("50505050501002450999999500"));
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, kopecks(35050)),
+             QStringLiteral("50505050501002451000000351"));
 }
 
 void TestNoticeCodes::qrSum_data() {
-    QTest::addColumn<double>("kopl");
+    QTest::addColumn<Money>("kopl");
     QTest::addColumn<QString>("sum");
-    QTest::newRow("whole roubles") << 350.0 << "35000";
-    QTest::newRow("kopecks") << 350.5 << "35050";
-    QTest::newRow("binary noise") << (0.1 + 0.2) << "30";
-    QTest::newRow("nothing to pay") << 0.0 << "0";
-    QTest::newRow("paid ahead is 0, not negative") << -700.0 << "0";
+    QTest::newRow("whole roubles") << kopecks(35000) << "35000";
+    QTest::newRow("kopecks") << kopecks(35050) << "35050";
+    QTest::newRow("kopecks only") << kopecks(10) + kopecks(20) << "30";
+    QTest::newRow("nothing to pay") << kopecks(0) << "0";
+    QTest::newRow("paid ahead is 0, not negative") << kopecks(-70000) << "0";
+    QTest::newRow("beyond a double's 53 bits") << kopecks(9007199254740993) << "9007199254740993";
 }
 
 void TestNoticeCodes::qrSum() {
-    QFETCH(double, kopl);
+    QFETCH(Money, kopl);
     QFETCH(QString, sum);
     PaymentQrFields f;
     f.amount = kopl;
@@ -88,7 +105,7 @@ void TestNoticeCodes::qrText() {
     f.correspAcc = QStringLiteral("30101810400000000225");
     f.payeeInn = QStringLiteral("5050505050");
     f.account = 100245;
-    f.amount = 350;
+    f.amount = kopecks(35000);
     f.city = QStringLiteral("МОСКВА");
     f.street = QStringLiteral("ЛЕНИНА");
     f.house = QStringLiteral("5Б");
@@ -158,7 +175,7 @@ void TestNoticeCodes::qrFieldLimits() {
     f.correspAcc = correspAcc;
     f.payeeInn = QStringLiteral("5050505050");
     f.account = 100245;
-    f.amount = 350;
+    f.amount = kopecks(35000);
     const QString text = paymentQrText(f);
     if (qrName.isEmpty()) {
         QVERIFY2(text.isEmpty(), qPrintable(text));

@@ -188,12 +188,14 @@ void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {
     const db::Result* rows = &p.rows;
     const double kopl = rows->value(0, QStringLiteral("kopl")).toDouble();
     QCOMPARE(kopl, 25.18);
+    const std::optional<money::Money> amount = rows->money(0, rows->columnIndex(QStringLiteral("kopl")));
+    QCOMPARE(amount, money::Money::fromKopecks(2518));
     printing::PaymentQrFields q;
     q.account = kR;
-    q.amount = kopl;
+    q.amount = *amount;
     QVERIFY(printing::paymentQrText(q).contains(QStringLiteral("|Sum=2518|")));
     QCOMPARE(printing::paymentBarcodeText(QStringLiteral("5050505050"), kR,
-                                          rows->value(0, QStringLiteral("koplsh")).toDouble()),
+                                          *rows->money(0, rows->columnIndex(QStringLiteral("koplsh")))),
              QStringLiteral("5050505050") + QString::number(kR) + QStringLiteral("1000000025"));
 }
 
@@ -231,6 +233,8 @@ void TestNoticePrint::printFilter_data() {
         << NoticeKind::FilteredEntrance << "0" << false << false << L{kA, kB, kC};
     QTest::newRow("entrance, comma decimal")
         << NoticeKind::FilteredEntrance << "1,5" << false << false << L{kA, kC};
+    QTest::newRow("entrance, point decimal")
+        << NoticeKind::FilteredEntrance << "1.5" << false << false << L{kA, kC};
     QTest::newRow("entrance, starting later too")
         << NoticeKind::FilteredEntrance << "1,5" << true << false << L{kA, kC, kL};
     QTest::newRow("entrance, zero tariff too")
@@ -271,6 +275,9 @@ void TestNoticePrint::failures_data() {
     QTest::newRow("threshold not a number")
         << NoticeKind::FilteredRegister << "x" << QString()
         << "Значение настройки \"Печать абонентов с долгом больше\" не является числом: \"x\"";
+    QTest::newRow("threshold finer than a kopeck")
+        << NoticeKind::FilteredEntrance << "1,555" << QString()
+        << "Значение настройки \"Печать абонентов с долгом больше\" не является числом: \"1,555\"";
     QTest::newRow("threshold empty")
         << NoticeKind::FilteredEntrance << "" << QString()
         << "Значение настройки \"Печать абонентов с долгом больше\" не является числом: \"\"";
@@ -308,7 +315,8 @@ void TestNoticePrint::unreadableInnSaidOnce() {
     QVERIFY2(p.ok(), qPrintable(p.error));
     QCOMPARE(p.count, 6);
     QCOMPARE(p.warnings, QStringList{QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр")});
-    QVERIFY(printing::paymentBarcodeText(QStringLiteral("50505"), kA, 1e9 + 200).isEmpty());
+    QVERIFY(printing::paymentBarcodeText(QStringLiteral("50505"), kA, money::Money::fromKopecks(100000020000))
+                .isEmpty());
 }
 
 void TestNoticePrint::korvelctlNotices_data() {

@@ -298,6 +298,68 @@ private slots:
         w->close();
     }
 
+    // The three money fields take an amount with a point or a comma, negative where it may be,
+    // and store it to the kopeck (a swallowed point once stored -250.75 as -25075,00); a text
+    // that is no amount is refused with a message and nothing is stored.
+    void moneyTypedWithPointOrComma_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("debt with a point") << "DBEditEh14"
+                                           << "dolg"
+                                           << "-250.75"
+                                           << "-250.75";
+        QTest::newRow("debt with a comma") << "DBEditEh14"
+                                           << "dolg"
+                                           << "-250,75"
+                                           << "-250.75";
+        QTest::newRow("paid with a point") << "DBEditEh10"
+                                           << "summa"
+                                           << "150.5"
+                                           << "150.50";
+        QTest::newRow("paid apart with a comma") << "DBEditEh15"
+                                                 << "summa2"
+                                                 << "1200,05"
+                                                 << "1200.05";
+        QTest::newRow("finer than a kopeck") << "DBEditEh14"
+                                             << "dolg"
+                                             << "1,999"
+                                             << "";
+        QTest::newRow("two separators") << "DBEditEh15"
+                                        << "summa2"
+                                        << "1.2,3"
+                                        << "";
+    }
+    void moneyTypedWithPointOrComma() {
+        QFETCH(QString, edit);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const QString sql =
+            QStringLiteral("select %1::text from korvel.abonenti where id_abonenta = :a").arg(field);
+        const QString before = h->scalar(sql, {{"a", petrov}}).toString();
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        auto* e = WindowHarness::child<QLineEdit>(w, edit);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, typed);
+        QCOMPARE(e->text(), typed);
+        press(w, "BitBtn3");
+        if (stored.isEmpty()) {
+            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QVERIFY2(h->dialogs.lastMessage().text.contains(typed),
+                     qPrintable(h->dialogs.lastMessage().text));
+            QVERIFY(w->isVisible());
+            QCOMPARE(h->scalar(sql, {{"a", petrov}}).toString(), before);
+            w->close();
+        } else {
+            QVERIFY(!w->isVisible());
+            QCOMPARE(h->scalar(sql, {{"a", petrov}}).toString(), stored);
+        }
+    }
+
     // Mode C writes the money only where the operator changed it, and only over the value it read.
     void paymentRecordedMeanwhileSurvives() {
         auto other = h->database.connect();

@@ -60,7 +60,7 @@ int runDebtors(const QStringList& args) {
         debts::readDebtors(session, debts::DebtorStatements::filtered(minimum, cityName));
     QTextStream out(stdout);
     for (int r = 0; r < list.count; ++r) {
-        const auto debt = money::Money::parse(text(list.rows, r, "xxx"));
+        const auto debt = list.rows.money(r, list.rows.columnIndex(QStringLiteral("xxx")));
         QStringList address{text(list.rows, r, "city"), text(list.rows, r, "street"),
                             text(list.rows, r, "n_dom_s_literoy")};
         if (!text(list.rows, r, "korpus").isEmpty())

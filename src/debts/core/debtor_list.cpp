@@ -11,8 +11,7 @@ DebtorList readDebtors(db::Session& session, const DebtorQuery& query) {
     out.count = out.rows.rowCount();
     const int xxx = out.rows.columnIndex(QStringLiteral("xxx"));
     for (int r = 0; r < out.count; ++r) {
-        // xxx is numeric rounded to kopecks: its text reads exactly.
-        const auto debt = money::Money::parse(QString::fromLatin1(out.rows.rawText(r, xxx)));
+        const auto debt = out.rows.money(r, xxx);
         if (debt)
             out.total += *debt;
     }

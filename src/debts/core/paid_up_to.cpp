@@ -37,11 +37,9 @@ PaidUpTo paidUpTo(money::Money fee, money::Money debt, const QDate& chargingStar
     return {base, PaidUpToNotice::None};
 }
 
-DebtStatus DebtStatus::fromValues(const QVariant& fio, const QVariant& fee, const QVariant& debt,
-                                  const QVariant& chargingStart) {
-    // A subscriber without a tariff has no fee: as good as a fee of 0.
-    return {fio.toString(), money::Money::fromDouble(fee.toDouble()),
-            money::Money::fromDouble(debt.toDouble()), chargingStart.toDate()};
+DebtStatus DebtStatus::fromValues(const QString& fio, std::optional<money::Money> fee,
+                                  std::optional<money::Money> debt, const QDate& chargingStart) {
+    return {fio, fee.value_or(money::Money()), debt.value_or(money::Money()), chargingStart};
 }
 
 std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, model::ChargingMode mode,
@@ -50,9 +48,9 @@ std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, m
         session.read(DebtorStatements::debtStatus(mode, months), {{QStringLiteral("id_abonenta"), account}});
     if (r.rowCount() == 0)
         return std::nullopt;
-    return DebtStatus::fromValues(r.value(0, QStringLiteral("fio")), r.value(0, QStringLiteral("some_value")),
-                                  r.value(0, QStringLiteral("xxx")),
-                                  r.value(0, QStringLiteral("data_zakld")));
+    return DebtStatus::fromValues(
+        r.value(0, QStringLiteral("fio")).toString(), r.money(0, r.columnIndex(QStringLiteral("some_value"))),
+        r.money(0, r.columnIndex(QStringLiteral("xxx"))), r.value(0, QStringLiteral("data_zakld")).toDate());
 }
 
 QString paidUpToMessage(PaidUpToNotice notice) {

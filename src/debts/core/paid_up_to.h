@@ -45,8 +45,10 @@ struct DebtStatus {
     money::Money debt;   // xxx
     QDate chargingStart; // data_zakld
 
-    static DebtStatus fromValues(const QVariant& fio, const QVariant& fee, const QVariant& debt,
-                                 const QVariant& chargingStart);
+    // Amounts as the statement's columns read (Result::money); NULL counts as 0 (a subscriber
+    // without a tariff has no fee: as good as a fee of 0).
+    static DebtStatus fromValues(const QString& fio, std::optional<money::Money> fee,
+                                 std::optional<money::Money> debt, const QDate& chargingStart);
     PaidUpTo paidUpTo(const QDate& today) const { return debts::paidUpTo(fee, debt, chargingStart, today); }
 };
 

@@ -88,8 +88,9 @@ void DebtStatusWindow::showPaidUpTo() {
     if (!m_status->isOpen() || m_status->currentRow() < 0)
         return; // no subscriber: nothing to tell
     const DebtStatus status = DebtStatus::fromValues(
-        m_status->fieldValue(QStringLiteral("fio")), m_status->fieldValue(QStringLiteral("some_value")),
-        m_status->fieldValue(QStringLiteral("xxx")), m_status->fieldValue(QStringLiteral("data_zakld")));
+        m_status->fieldValue(QStringLiteral("fio")).toString(),
+        m_status->fieldMoney(QStringLiteral("some_value")), m_status->fieldMoney(QStringLiteral("xxx")),
+        m_status->fieldValue(QStringLiteral("data_zakld")).toDate());
     const PaidUpTo paid = status.paidUpTo(model::Clock::today());
     if (paid.date.isValid())
         m_paidUpTo->setText(paid.date.toString(QStringLiteral("dd/MM/yyyy")));

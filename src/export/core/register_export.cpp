@@ -13,36 +13,9 @@ namespace bankexport {
 
 namespace {
 
-// An amount as the server writes numeric ("-123.4567"), rounded to kopecks half away from
-// zero, exactly; a value of another shape goes through a double.
+// An amount of the statement's row, to the kopeck (see db::Result::money).
 std::optional<money::Money> money(const db::Result& r, int row, int column) {
-    if (column < 0 || r.isNull(row, column))
-        return std::nullopt;
-    const char* p = r.rawText(row, column);
-    const int n = r.rawLength(row, column);
-    int i = 0;
-    const bool negative = n > 0 && p[0] == '-';
-    if (negative)
-        ++i;
-    qint64 whole = 0;
-    int digits = 0;
-    for (; i < n && p[i] >= '0' && p[i] <= '9' && digits < 16; ++i, ++digits)
-        whole = whole * 10 + (p[i] - '0');
-    int fraction[3] = {0, 0, 0};
-    bool plain = digits > 0 && (i == n || p[i] == '.');
-    if (plain && i < n) {
-        ++i;
-        for (int k = 0; i < n && plain; ++i, ++k) {
-            if (p[i] < '0' || p[i] > '9')
-                plain = false;
-            else if (k < 3)
-                fraction[k] = p[i] - '0';
-        }
-    }
-    if (!plain)
-        return money::Money::fromDouble(db::Result::parseFloat(p, n));
-    qint64 kopecks = whole * 100 + fraction[0] * 10 + fraction[1] + (fraction[2] >= 5 ? 1 : 0);
-    return money::Money::fromKopecks(negative ? -kopecks : kopecks);
+    return column < 0 ? std::nullopt : r.money(row, column);
 }
 
 // Unicode of the bytes 0x80..0xBF of Windows-1251 (0x98 is unassigned); 0xC0..0xFF are А..я.

@@ -122,7 +122,7 @@ QString RegisterLayout::lineValue(const LineRow& row, const SubscriberRow& s, in
         return twoDecimals(*s.amount, dp)
             .replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
     case FieldBarcode:
-        return printing::paymentBarcodeTextForAmount(m_options.inn, s.account, s.amount->toDouble());
+        return printing::paymentBarcodeTextForAmount(m_options.inn, s.account, *s.amount);
     case FieldRunningNumber:
         return QString::number(number);
     case FieldDebt:

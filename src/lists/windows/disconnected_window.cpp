@@ -7,7 +7,7 @@
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
-#include "platform/ui/key_filter.h"
+#include "platform/ui/money_line_edit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QAction>
@@ -30,10 +30,11 @@ DisconnectedWindow::DisconnectedWindow(const shell::ShellContext& context)
     edit->setObjectName(QStringLiteral("N1"));
     list->addAction(edit);
 
-    m_overpayment = new QLineEdit(QStringLiteral("0"), this);
+    m_overpayment = new ui::MoneyLineEdit(this);
+    m_overpayment->setText(QStringLiteral("0"));
     m_overpayment->setObjectName(QStringLiteral("Edit1"));
-    // Digits, a leading minus sign and a decimal comma; Backspace and the editing keys pass.
-    ui::KeyFilter::install(m_overpayment, ui::KeyFilter::Keys::DigitsCommaMinus);
+    // Digits, a leading minus sign and a decimal comma or point; Backspace and the editing keys pass.
+    m_overpayment->setKeys(ui::MoneyLineEdit::Keys::Signed);
     QPushButton* ok = ui::pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("ОК"));
     QPushButton* resetButton = ui::pushButton(this, QStringLiteral("BitBtn3"), QStringLiteral("Сброс"));
     QPushButton* printButton =

@@ -4,7 +4,9 @@
 
 #include "lists/windows/list_window.h"
 
-class QLineEdit;
+namespace ui {
+class MoneyLineEdit;
+}
 
 namespace lists {
 
@@ -23,7 +25,7 @@ private:
     void reset();       // BitBtn3 "Сброс"
     void print();       // BitBtn1 "Печать"
 
-    QLineEdit* m_overpayment = nullptr;
+    ui::MoneyLineEdit* m_overpayment = nullptr;
 };
 
 } // namespace lists

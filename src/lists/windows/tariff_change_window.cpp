@@ -142,8 +142,7 @@ void TariffChangeWindow::showCurrentTariff() {
         m_description->clear();
         return;
     }
-    const std::optional<money::Money> value =
-        money::Money::parse(m_tariffs->text(row, m_tariffs->fieldIndex(QStringLiteral("znachenie"))));
+    const std::optional<money::Money> value = m_tariffs->money(row, QStringLiteral("znachenie"));
     m_value->setText(value ? value->toString() : QString());
     m_description->setText(m_tariffs->value(row, QStringLiteral("opisanie")).toString());
 }

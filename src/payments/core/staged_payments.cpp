@@ -13,7 +13,7 @@ StagedPayments::Summary StagedPayments::transfer() {
     const db::Result summary = m_session.exec(sql::stagedSummary(m_number));
     Summary s;
     s.count = int(summary.value(0, 0).toLongLong());
-    s.total = money::Money::parse(summary.text(0, 1)).value_or(money::Money());
+    s.total = money::Money::fromDecimal(summary.text(0, 1).toLatin1()).value_or(money::Money());
     transaction.commit();
     return s;
 }

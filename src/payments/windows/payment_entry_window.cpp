@@ -8,6 +8,7 @@
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/money_line_edit.h"
 #include "shell/core/workstation.h"
 
 #include <QComboBox>
@@ -41,7 +42,8 @@ PaymentEntryWindow::PaymentEntryWindow(const shell::ShellContext& context)
 
     // The amount is read on "Добавить" with a decimal comma or point; what cannot be read exactly
     // is refused there, so no key is swallowed here (a swallowed point would turn 150.50 into 15050).
-    m_amount = new QLineEdit(this);
+    m_amount = new ui::MoneyLineEdit(this);
+    m_amount->setKeys(ui::MoneyLineEdit::Keys::Any);
     m_amount->setObjectName(QStringLiteral("DBEditEh2"));
     m_amount->setToolTip(QStringLiteral("Введите сумму оплаченную абонентом"));
     m_amount->setMaxLength(9);
@@ -104,7 +106,7 @@ void PaymentEntryWindow::add() {
         return;
     }
     // The amount is checked before anything is looked up or written.
-    const std::optional<money::Money> amount = money::Money::parse(amountText);
+    const std::optional<money::Money> amount = m_amount->money();
     if (!amount || amount->kopecks() <= 0) {
         dialogs().message(kError, PaymentRecorder::invalidAmountText());
         return;

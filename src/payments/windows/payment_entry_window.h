@@ -10,7 +10,8 @@ class QPushButton;
 
 namespace ui {
 class DbDateEdit;
-}
+class MoneyLineEdit;
+} // namespace ui
 
 namespace payments {
 
@@ -32,7 +33,7 @@ private:
     void add();
 
     QLineEdit* m_account = nullptr;
-    QLineEdit* m_amount = nullptr;
+    ui::MoneyLineEdit* m_amount = nullptr;
     ui::DbDateEdit* m_date = nullptr;
     QComboBox* m_place = nullptr;
     QPushButton* m_add = nullptr;

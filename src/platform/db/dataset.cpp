@@ -29,8 +29,10 @@ int compareValues(const Result& r, int a, int b, int field, FieldType type, cons
         const qint64 y = Result::parseInteger(r.rawText(b, field), r.rawLength(b, field));
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    case FieldType::Float:
-    case FieldType::Numeric: {
+    case FieldType::Numeric:
+        return Result::compareDecimal(QByteArrayView(r.rawText(a, field), r.rawLength(a, field)),
+                                      QByteArrayView(r.rawText(b, field), r.rawLength(b, field)));
+    case FieldType::Float: {
         const double x = Result::parseFloat(r.rawText(a, field), r.rawLength(a, field));
         const double y = Result::parseFloat(r.rawText(b, field), r.rawLength(b, field));
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -48,6 +50,12 @@ int compareValues(const Result& r, int a, int b, int field, FieldType type, cons
 bool sameValue(const QVariant& a, const QVariant& b) {
     if (!a.isValid() || !b.isValid())
         return a.isValid() == b.isValid();
+    // An amount against the decimal text of a numeric column: "250.50" is 250,50 and so is "250.5".
+    const QMetaType moneyType = QMetaType::fromType<money::Money>();
+    if (a.metaType() == moneyType || b.metaType() == moneyType) {
+        const std::optional<money::Money> x = toMoney(a), y = toMoney(b);
+        return x && y && *x == *y;
+    }
     if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
         return a.toString() == b.toString();
     if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
@@ -314,6 +322,12 @@ QString DataSet::text(int row, int field) const {
 bool DataSet::isNull(int row, int field) const {
     return m_result.isNull(sourceRow(row), field);
 }
+std::optional<money::Money> DataSet::money(int row, int field) const {
+    return m_result.money(sourceRow(row), field);
+}
+std::optional<money::Money> DataSet::money(int row, const QString& field) const {
+    return money(row, fieldIndex(field));
+}
 
 bool DataSet::setCurrentRow(int row) {
     if (rowCount() == 0)
@@ -353,6 +367,17 @@ bool DataSet::next() {
         return false;
     }
     return setCurrentRow(m_current + 1);
+}
+
+std::optional<money::Money> DataSet::fieldMoney(const QString& field) const {
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        const QString key = field.toLower();
+        if (m_buffer.contains(key))
+            return toMoney(m_buffer.value(key));
+        if (m_state == DataSetState::Insert)
+            return std::nullopt;
+    }
+    return m_current >= 0 ? money(m_current, field) : std::nullopt;
 }
 
 QVariant DataSet::fieldValue(const QString& field) const {

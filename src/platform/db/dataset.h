@@ -98,6 +98,9 @@ public:
     QVariant value(int row, const QString& field) const;
     QString text(int row, int field) const;
     bool isNull(int row, int field) const;
+    // An amount of row `row` (see Result::money); nothing for NULL or a missing field.
+    std::optional<money::Money> money(int row, int field) const;
+    std::optional<money::Money> money(int row, const QString& field) const;
 
     // Current row: -1 when there are no rows.
     int currentRow() const { return m_current; }
@@ -110,6 +113,8 @@ public:
     bool eof() const { return m_current < 0 || m_current >= rowCount(); }
     // Value of the current row, or of the edit buffer while editing or inserting.
     QVariant fieldValue(const QString& field) const;
+    // The amount of the current row or of the edit buffer (see db::toMoney).
+    std::optional<money::Money> fieldMoney(const QString& field) const;
     // The row's position in the underlying result, unaffected by sorting.
     int sourceRow(int row) const;
 

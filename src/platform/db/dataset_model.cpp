@@ -65,8 +65,11 @@ QString DataSetModel::displayText(const QVariant& value, FieldType type) {
         return QString();
     switch (type) {
     case FieldType::Float:
-    case FieldType::Numeric:
         return QLocale().toString(value.toDouble(), 'f', 2);
+    case FieldType::Numeric:
+        if (const std::optional<money::Money> amount = toMoney(value))
+            return amount->toLocaleString();
+        return value.toString(); // a value beyond kopecks, or a text typed that is no amount
     case FieldType::Date:
         return QLocale().toString(value.toDate(), QLocale::ShortFormat);
     case FieldType::Integer:
@@ -90,7 +93,14 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     const FieldType type = m_dataSet->fieldType(field);
     switch (role) {
     case Qt::DisplayRole:
-        return type == FieldType::Boolean ? QVariant() : QVariant(displayText(v, type));
+        if (type == FieldType::Boolean)
+            return QVariant();
+        // A double precision column is shown from the server's text, exactly as the footer
+        // adds it up.
+        if (type == FieldType::Float && !editing)
+            if (const std::optional<money::Money> amount = m_dataSet->money(row, field))
+                return amount->toLocaleString();
+        return displayText(v, type);
     case Qt::EditRole:
         return v;
     case Qt::CheckStateRole:

@@ -1,6 +1,7 @@
 #include "platform/db/params.h"
 
 #include "platform/db/error.h"
+#include "platform/money/money.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -105,6 +106,8 @@ TranslatedSql translateNamedParameters(const QString& sql) {
 std::optional<QByteArray> parameterText(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
+    if (value.metaType() == QMetaType::fromType<money::Money>())
+        return value.value<money::Money>().toFileString().toLatin1();
     switch (value.typeId()) {
     case QMetaType::Bool:
         return QByteArray(value.toBool() ? "t" : "f");

@@ -10,8 +10,10 @@
 namespace db {
 
 // Values bound by name. A key may be written with or without the leading colon and in any case
-// (names in SQL texts are folded to lower case). Supported value types: qint64/int, double,
-// QString, QDate, QDateTime, bool, QByteArray; a null or invalid QVariant binds SQL NULL.
+// (names in SQL texts are folded to lower case). Supported value types: qint64/int, money::Money,
+// double (for double precision, never an amount), QString, QDate, QDateTime, bool, QByteArray; a
+// null or invalid QVariant binds SQL NULL. An amount goes as Money or as the exact decimal text a
+// numeric column reads as.
 //
 // Binding is strict: every name a statement uses must have a value, and every value must be used
 // by the statement, so a misspelt name or a forgotten value is an error instead of a silent NULL.
@@ -50,7 +52,8 @@ struct TranslatedSql {
 TranslatedSql translateNamedParameters(const QString& sql);
 
 // Text form of a value as the server reads it; a null optional when the value is SQL NULL.
-// Booleans are "t"/"f", dates ISO "YYYY-MM-DD", doubles with full precision and a dot.
+// Booleans are "t"/"f", dates ISO "YYYY-MM-DD", amounts with two decimals and a dot ("-250.75"),
+// doubles with full precision and a dot.
 std::optional<QByteArray> parameterText(const QVariant& value);
 
 // The text values of the statement's names, in order. Throws db::Error naming the parameter when

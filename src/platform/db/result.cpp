@@ -204,8 +204,9 @@ QVariant Result::value(int row, int column) const {
     case FieldType::Integer:
         return QVariant(parseInteger(raw, len));
     case FieldType::Float:
-    case FieldType::Numeric:
         return QVariant(parseFloat(raw, len));
+    case FieldType::Numeric:
+        return QVariant(QString::fromLatin1(raw, len));
     case FieldType::Boolean:
         return QVariant(raw[0] == 't');
     case FieldType::Date:
@@ -219,6 +220,22 @@ QVariant Result::value(int row, int column) const {
 
 QVariant Result::value(int row, const QString& column) const {
     return value(row, columnIndex(column));
+}
+
+std::optional<money::Money> Result::money(int row, int column) const {
+    int len = 0;
+    const char* raw = cell(row, column, &len);
+    if (!raw)
+        return std::nullopt;
+    switch (columnType(column)) {
+    case FieldType::Numeric:
+    case FieldType::Float: // the server writes the shortest text that reads back as the same value
+        return money::Money::fromDecimal(QByteArrayView(raw, len));
+    case FieldType::Integer:
+        return toMoney(QVariant(parseInteger(raw, len)));
+    default:
+        return std::nullopt;
+    }
 }
 
 QString Result::text(int row, int column) const {
@@ -261,6 +278,79 @@ qint64 Result::parseInteger(const char* text, int length) {
 
 QVariant Result::scalar() const {
     return value(0, 0);
+}
+
+namespace {
+
+// The digits of a decimal text without sign, leading zeros of the whole part and trailing zeros
+// of the fraction.
+struct DecimalParts {
+    bool negative = false;
+    QByteArrayView whole, fraction;
+};
+
+DecimalParts decimalParts(QByteArrayView t) {
+    DecimalParts p;
+    if (!t.isEmpty() && (t.front() == '-' || t.front() == '+')) {
+        p.negative = t.front() == '-';
+        t = t.sliced(1);
+    }
+    const qsizetype point = t.indexOf('.');
+    p.whole = point < 0 ? t : t.first(point);
+    p.fraction = point < 0 ? QByteArrayView() : t.sliced(point + 1);
+    while (!p.whole.isEmpty() && p.whole.front() == '0')
+        p.whole = p.whole.sliced(1);
+    while (!p.fraction.isEmpty() && p.fraction.back() == '0')
+        p.fraction.chop(1);
+    if (p.whole.isEmpty() && p.fraction.isEmpty())
+        p.negative = false; // -0.00 is zero
+    return p;
+}
+
+int compareMagnitude(const DecimalParts& a, const DecimalParts& b) {
+    if (a.whole.size() != b.whole.size())
+        return a.whole.size() < b.whole.size() ? -1 : 1;
+    if (const int c = a.whole.compare(b.whole))
+        return c < 0 ? -1 : 1;
+    const int c = a.fraction.compare(b.fraction); // a longer fraction with equal start is larger
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace
+
+int Result::compareDecimal(QByteArrayView a, QByteArrayView b) {
+    const DecimalParts x = decimalParts(a), y = decimalParts(b);
+    if (x.negative != y.negative)
+        return x.negative ? -1 : 1;
+    const int c = compareMagnitude(x, y);
+    return x.negative ? -c : c;
+}
+
+std::optional<money::Money> toMoney(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.metaType() == QMetaType::fromType<money::Money>())
+        return value.value<money::Money>();
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return money::Money::fromDecimal(value.toString().toLatin1());
+    case QMetaType::QByteArray:
+        return money::Money::fromDecimal(value.toByteArray());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort: {
+        const qint64 roubles = value.toLongLong();
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max() / 100;
+        if (roubles > kMax || roubles < -kMax)
+            return std::nullopt;
+        return money::Money::fromKopecks(roubles * 100);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace db

@@ -1,6 +1,8 @@
 // The rows of one statement, kept compactly in memory and converted to values when read.
 #pragma once
 
+#include "platform/money/money.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -60,10 +62,15 @@ public:
     qint64 affectedRows() const;
 
     bool isNull(int row, int column) const;
-    // Typed value: qint64 for integers, double for float and numeric, QString, QDate, QDateTime,
-    // bool; an invalid QVariant for NULL.
+    // Typed value: qint64 for integers, double for float, QString, QDate, QDateTime, bool; an
+    // invalid QVariant for NULL. A numeric comes as its exact decimal text ("1250.50", as the
+    // server wrote it): money() and db::toMoney() read it to the kopeck, and bound as a
+    // parameter it goes back unchanged, so no amount passes through a double.
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& column) const;
+    // An amount: a numeric (or integer, or double precision as the server writes it) value to
+    // the kopeck; nothing for NULL or a value that is not an amount (see Money::fromDecimal).
+    std::optional<money::Money> money(int row, int column) const;
     // The text form as the server sent it (empty for NULL). Cheap: no conversion.
     QString text(int row, int column) const;
     const char* rawText(int row, int column) const;
@@ -79,11 +86,20 @@ public:
     static double parseFloat(const char* text, int length);
     static qint64 parseInteger(const char* text, int length);
 
+    // Exact order of two numbers in the server's decimal text ("-12.5" < "3" < "3.001"): negative,
+    // zero or positive.
+    static int compareDecimal(QByteArrayView a, QByteArrayView b);
+
 private:
     const char* cell(int row, int column, int* length) const;
 
     std::shared_ptr<pg_result> m_res;
     std::shared_ptr<const RowStore> m_rows;
 };
+
+// The amount a value holds: a Money, an exact decimal text (a numeric as read, "1250.50"), or
+// whole roubles as an integer. Nothing for NULL and for any other value (a double among them,
+// whose decimal digits are not exact, or a text typed with a comma that was not an amount).
+std::optional<money::Money> toMoney(const QVariant& value);
 
 } // namespace db

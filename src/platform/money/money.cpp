@@ -87,6 +87,40 @@ std::optional<Money> Money::parse(const QString& text) {
     return Money(negative ? -kopecks : kopecks);
 }
 
+std::optional<Money> Money::fromDecimal(QByteArrayView text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++wholeDigits) {
+        whole = whole * 10 + (text[i] - '0');
+        if (whole > kMaxRoubles)
+            return std::nullopt;
+    }
+    qint64 fraction = 0;
+    int fractionDigits = 0;
+    bool roundAway = false;
+    if (i < n && text[i] == '.') {
+        for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++fractionDigits) {
+            if (fractionDigits < 2)
+                fraction = fraction * 10 + (text[i] - '0');
+            else if (fractionDigits == 2)
+                roundAway = text[i] >= '5';
+        }
+    }
+    if (i != n || (wholeDigits == 0 && fractionDigits == 0))
+        return std::nullopt;
+    if (fractionDigits == 1)
+        fraction *= 10;
+    const qint64 kopecks = whole * 100 + fraction + (roundAway ? 1 : 0);
+    return Money(negative ? -kopecks : kopecks);
+}
+
 QString Money::format(QChar decimalPoint) const {
     // Through the unsigned magnitude, so the most negative value formats too.
     const quint64 magnitude = m_kopecks < 0 ? quint64(0) - quint64(m_kopecks) : quint64(m_kopecks);
@@ -100,6 +134,16 @@ QString Money::format(QChar decimalPoint) const {
 
 QString Money::toString() const {
     return format(QLatin1Char(','));
+}
+
+QString Money::toLocaleString(const QLocale& locale) const {
+    const quint64 magnitude = m_kopecks < 0 ? quint64(0) - quint64(m_kopecks) : quint64(m_kopecks);
+    const quint64 cents = magnitude % 100;
+    QString s = locale.toString(qulonglong(magnitude / 100));
+    s += locale.decimalPoint();
+    s += QLatin1Char(char('0' + cents / 10));
+    s += QLatin1Char(char('0' + cents % 10));
+    return m_kopecks < 0 ? locale.negativeSign() + s : s;
 }
 
 QString Money::toFileString() const {

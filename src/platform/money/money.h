@@ -1,6 +1,9 @@
 // Money: an amount in whole kopecks, with parsing of typed amounts and two-decimal formatting.
 #pragma once
 
+#include <QByteArrayView>
+#include <QLocale>
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 #include <compare>
@@ -8,9 +11,9 @@
 
 namespace money {
 
-// Amounts inside the program are integer kopecks; doubles appear only where a value comes from
-// or goes to the database or a file. Arithmetic is exact; division is not offered (the callers
-// decide how to round).
+// Amounts inside the program are integer kopecks. They come from the database and go back to it as
+// exact decimal text (fromDecimal, toFileString). Arithmetic is exact; division is not offered
+// (the callers decide how to round).
 class Money {
 public:
     constexpr Money() = default;
@@ -22,6 +25,11 @@ public:
     // Accepts "250", "250,5", "250.50", "-12,30", "+1", blanks (also non-breaking ones) around
     // and between digit groups ("1 250,50"). At most two decimals; anything else gives nothing.
     static std::optional<Money> parse(const QString& text);
+    // Reads a decimal number as the database writes numeric: "-1250.5", "0.005", "12". Digits
+    // past the second decimal round half away from zero, as the database's round() does, so an
+    // unrounded debt reads as the kopecks it is shown as. Nothing for another form ("NaN", an
+    // exponent, blanks, a comma) or a value beyond the range of kopecks.
+    static std::optional<Money> fromDecimal(QByteArrayView text);
 
     constexpr qint64 kopecks() const { return m_kopecks; }
     double toDouble() const { return double(m_kopecks) / 100.0; }
@@ -30,6 +38,9 @@ public:
 
     // Two decimals with the decimal comma of the Russian locale, no digit grouping: "1250,50".
     QString toString() const;
+    // Two decimals in the locale's way, thousands grouped, as grids and footers show amounts:
+    // "1 250,50" in the Russian locale (the blank a non-breaking one).
+    QString toLocaleString(const QLocale& locale = QLocale()) const;
     // Two decimals with a dot, for files and SQL values: "1250.50".
     QString toFileString() const;
 
@@ -58,3 +69,6 @@ private:
 };
 
 } // namespace money
+
+// Carried in QVariants by the report engine and the edit buffers of data sets.
+Q_DECLARE_METATYPE(money::Money)

@@ -14,7 +14,14 @@ int DataSetDataSource::fieldIndex(const QString& name) const {
 }
 
 QVariant DataSetDataSource::value(int row, int field) const {
-    return m_dataSet ? m_dataSet->value(row, field) : QVariant();
+    if (!m_dataSet)
+        return QVariant();
+    // Amounts reach the expressions as Money (see ResultDataSource).
+    if (m_dataSet->fieldType(field) == db::FieldType::Numeric ||
+        m_dataSet->fieldType(field) == db::FieldType::Float)
+        if (const std::optional<money::Money> amount = m_dataSet->money(row, field))
+            return QVariant::fromValue(*amount);
+    return m_dataSet->value(row, field);
 }
 
 } // namespace report

@@ -11,7 +11,7 @@ public:
     explicit ResultDataSource(db::Result result) : m_result(std::move(result)) {}
     int rowCount() const override { return m_result.rowCount(); }
     int fieldIndex(const QString& name) const override { return m_result.columnIndex(name); }
-    QVariant value(int row, int field) const override { return m_result.value(row, field); }
+    QVariant value(int row, int field) const override;
 
 private:
     db::Result m_result; // shares the libpq result; no copy of the rows

@@ -36,17 +36,11 @@ ValueFormat ValueFormat::parse(const QString& pattern) {
     return f;
 }
 
-QString ValueFormat::number(double value, int decimals, QChar separator, bool group) {
-    if (!std::isfinite(value))
-        return QString();
-    double scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    // The small factor turns binary noise such as 2.675 -> 267.49999... into the half it was meant to be.
-    const double scaled = std::round(value * scale * (1 + 8 * DBL_EPSILON));
-    const bool negative = scaled < 0;
-    const long double magnitude = std::fabs(scaled);
-    const QString digits = QString::number(static_cast<qulonglong>(magnitude));
+namespace {
+
+// The digits of `scaled` (the value times 10^decimals, whole) with the separator and groups.
+QString scaledText(qulonglong magnitude, bool negative, int decimals, QChar separator, bool group) {
+    const QString digits = QString::number(magnitude);
     QString intPart = decimals > 0 ? digits.left(std::max<qsizetype>(0, digits.size() - decimals)) : digits;
     QString fraction = decimals > 0 ? digits.right(std::min<qsizetype>(digits.size(), decimals)) : QString();
     if (intPart.isEmpty())
@@ -56,25 +50,58 @@ QString ValueFormat::number(double value, int decimals, QChar separator, bool gr
     if (group)
         for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
             intPart.insert(i, QLatin1Char(' '));
-    QString out = negative && scaled != 0 ? QStringLiteral("-") + intPart : intPart;
+    QString out = negative && magnitude != 0 ? QStringLiteral("-") + intPart : intPart;
     if (decimals > 0)
         out += separator + fraction;
+    return out;
+}
+
+} // namespace
+
+QString ValueFormat::number(double value, int decimals, QChar separator, bool group) {
+    if (!std::isfinite(value))
+        return QString();
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    // The small factor turns binary noise such as 2.675 -> 267.49999... into the half it was meant to be.
+    const double scaled = std::round(value * scale * (1 + 8 * DBL_EPSILON));
+    return scaledText(static_cast<qulonglong>(std::fabs(scaled)), scaled < 0, decimals, separator, group);
+}
+
+QString ValueFormat::number(money::Money value, int decimals, QChar separator, bool group) {
+    const qint64 k = value.kopecks();
+    quint64 magnitude = k < 0 ? quint64(0) - quint64(k) : quint64(k);
+    int shown = decimals;
+    if (decimals < 2) {
+        // Fewer decimals than kopecks: half away from zero, as the database rounds.
+        const quint64 divisor = decimals == 1 ? 10 : 100;
+        magnitude = (magnitude + divisor / 2) / divisor;
+    } else {
+        shown = 2; // the kopecks; further decimals are zeros
+    }
+    QString out = scaledText(magnitude, k < 0, shown, separator, group);
+    if (decimals > 2)
+        out += QString(decimals - 2, QLatin1Char('0'));
     return out;
 }
 
 QString ValueFormat::plain(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return QString();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString s = number(value.toDouble(), 2, QLatin1Char(','), false);
+    const auto withoutTrailingZeros = [](QString s) {
         while (s.endsWith(QLatin1Char('0')) && s.contains(QLatin1Char(',')))
             s.chop(1);
         if (s.endsWith(QLatin1Char(',')))
             s.chop(1);
         return s;
-    }
+    };
+    if (value.metaType() == QMetaType::fromType<money::Money>())
+        return withoutTrailingZeros(number(value.value<money::Money>(), 2, QLatin1Char(','), false));
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return withoutTrailingZeros(number(value.toDouble(), 2, QLatin1Char(','), false));
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case QMetaType::QDateTime:
@@ -93,6 +120,8 @@ QString ValueFormat::apply(const QVariant& value) const {
     case Kind::None:
         return plain(value);
     case Kind::Number: {
+        if (value.metaType() == QMetaType::fromType<money::Money>())
+            return number(value.value<money::Money>(), m_decimals, m_separator, m_group);
         bool ok = false;
         const double d =
             value.typeId() == QMetaType::QString

@@ -1,6 +1,8 @@
 // How a value of an expression is written: a number pattern ("0,00", "# ##0.00", "0") or a date pattern.
 #pragma once
 
+#include "platform/money/money.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -18,11 +20,13 @@ public:
     bool isEmpty() const { return m_kind == Kind::None; }
     QString apply(const QVariant& value) const;
 
-    // The default text of a value: whole numbers without decimals, others with up to two
-    // decimals and a comma, dates as dd.MM.yyyy, NULL as empty.
+    // The default text of a value: whole numbers without decimals, others (amounts among them)
+    // with up to two decimals and a comma, dates as dd.MM.yyyy, NULL as empty.
     static QString plain(const QVariant& value);
     // Writes a number with `decimals` digits after `separator`, optionally grouping thousands.
     static QString number(double value, int decimals, QChar separator, bool group);
+    // The same for an amount, exactly.
+    static QString number(money::Money value, int decimals, QChar separator, bool group);
 
 private:
     enum class Kind { None, Number, Date };

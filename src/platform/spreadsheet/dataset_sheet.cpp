@@ -8,6 +8,8 @@ namespace spreadsheet {
 namespace {
 
 bool truthy(const QVariant& v) {
+    if (const std::optional<money::Money> amount = db::toMoney(v)) // a numeric's text, "0.00"
+        return !amount->isZero();
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toLower();
         return !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") &&
@@ -42,7 +44,12 @@ Cell DataSetSheet::cell(int row, int column) const {
         return Cell::integer(v.toLongLong());
     case db::FieldType::Float:
     case db::FieldType::Numeric:
-        return Cell::money(v.toDouble());
+        // From the server's text, to the kopeck (a double precision column's too).
+        if (const std::optional<money::Money> amount = m_dataSet.money(row, field))
+            return Cell::money(*amount);
+        if (m_dataSet.fieldType(field) == db::FieldType::Float)
+            return Cell::money(v.toDouble());
+        return Cell::text(v.toString()); // beyond the range of kopecks: the digits as they are
     case db::FieldType::Date:
         return Cell::date(v.toDate());
     case db::FieldType::Timestamp:

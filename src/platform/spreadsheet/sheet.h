@@ -1,6 +1,8 @@
 // A table to be written to a spreadsheet file: titles, typed cells row by row, and a footer row.
 #pragma once
 
+#include "platform/money/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -26,6 +28,8 @@ struct Cell {
     static Cell blank() { return {}; }
     static Cell text(const QString& s) { return {CellType::Text, s}; }
     static Cell integer(qint64 v) { return {CellType::Integer, v}; }
+    static Cell money(money::Money v) { return {CellType::Money, QVariant::fromValue(v)}; }
+    // A double precision value shown as money (kept exact as far as the double is).
     static Cell money(double v) { return {CellType::Money, v}; }
     static Cell date(const QDate& d) { return {CellType::Date, d}; }
     static Cell dateTime(const QDateTime& t) { return {CellType::DateTime, t}; }

@@ -37,6 +37,9 @@ QString csvField(const Cell& cell, const QLocale& locale) {
     case CellType::Integer:
         return QString::number(cell.value.toLongLong());
     case CellType::Money: {
+        if (cell.value.metaType() == QMetaType::fromType<money::Money>())
+            return cell.value.value<money::Money>().toFileString().replace(QLatin1Char('.'),
+                                                                           locale.decimalPoint());
         const double v = cell.value.toDouble();
         if (!std::isfinite(v))
             return QString();
@@ -142,10 +145,17 @@ lxw_error writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell&
         return worksheet_write_number(ws, row, col, double(v), plain);
     }
     case CellType::Money: {
+        lxw_format* const format = inFooter ? f.footerMoney : f.money;
+        if (cell.value.metaType() == QMetaType::fromType<money::Money>()) {
+            // A spreadsheet number is a double; written with 15 significant digits and more, the
+            // nearest double to a kopeck amount reads back as that amount.
+            const qint64 kopecks = cell.value.value<money::Money>().kopecks();
+            return worksheet_write_number(ws, row, col, double(kopecks) / 100.0, format);
+        }
         const double v = cell.value.toDouble();
         if (!std::isfinite(v))
             return LXW_NO_ERROR;
-        return worksheet_write_number(ws, row, col, v, inFooter ? f.footerMoney : f.money);
+        return worksheet_write_number(ws, row, col, v, format);
     }
     case CellType::Date:
     case CellType::DateTime: {

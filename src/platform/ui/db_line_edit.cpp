@@ -29,9 +29,9 @@ void DbLineEdit::setKeys(KeyFilter::Keys keys) {
     installFilter();
 }
 
-void DbLineEdit::setMoney(bool on) {
+void DbLineEdit::setMoney(bool on, MoneyLineEdit::Keys keys) {
     m_money = on;
-    m_keys = on ? KeyFilter::Keys::DigitsSeparators : KeyFilter::Keys::Any;
+    m_keys = on ? MoneyLineEdit::filterKeys(keys) : KeyFilter::Keys::Any;
     installFilter();
 }
 
@@ -58,7 +58,7 @@ void DbLineEdit::onEdited(const QString& text) {
     if (!m_money)
         stored = m_link->valueFromText(value);
     else if (const std::optional<money::Money> amount = MoneyLineEdit::read(value))
-        stored = amount->toDouble();
+        stored = QVariant::fromValue(*amount);
     else if (!value.isEmpty())
         stored = value;
     if (!m_link->write(stored))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/key_filter.h"
+#include "platform/ui/money_line_edit.h"
 
 #include <QLineEdit>
 
@@ -33,7 +34,8 @@ public:
     // An amount of money: digits and commas are typed, and the field gets the amount only when
     // the whole text reads as one exactly (MoneyLineEdit::read); otherwise it gets the text as
     // typed, which the server refuses when the row is stored, so "1,999" is never rounded to 2,00.
-    void setMoney(bool on);
+    // `keys`: the keys the amount is typed with (a leading minus with Signed).
+    void setMoney(bool on, MoneyLineEdit::Keys keys = MoneyLineEdit::Keys::Unsigned);
     bool isMoney() const { return m_money; }
     // Never editable, whatever the data set's state.
     void setLocked(bool locked);

@@ -15,7 +15,7 @@ void DbText::bind(db::DataSet* dataSet, const QString& field) {
 }
 
 void DbText::load() {
-    setText(m_link->textFromValue(m_link->value()));
+    setText(m_link->displayText());
 }
 
 } // namespace ui

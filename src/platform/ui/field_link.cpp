@@ -92,8 +92,13 @@ QVariant FieldLink::valueFromText(const QString& text) const {
         const qint64 v = t.toLongLong(&ok);
         return ok ? QVariant(v) : QVariant(t);
     }
-    case db::FieldType::Float:
-    case db::FieldType::Numeric: {
+    case db::FieldType::Numeric:
+        // An amount, with a comma or a point, exactly; any other text goes as typed and the
+        // server refuses it when the row is stored, so nothing is rounded or cut on the way.
+        if (const std::optional<money::Money> amount = money::Money::parse(t))
+            return QVariant::fromValue(*amount);
+        return t;
+    case db::FieldType::Float: {
         double v = QLocale().toDouble(t, &ok);
         if (!ok)
             v = QLocale::c().toDouble(QString(t).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
@@ -105,12 +110,24 @@ QVariant FieldLink::valueFromText(const QString& text) const {
     }
 }
 
+QString FieldLink::displayText() const {
+    const db::FieldType type = fieldType();
+    if (type == db::FieldType::Numeric || type == db::FieldType::Float)
+        if (const std::optional<money::Money> amount = m_dataSet->fieldMoney(m_field))
+            return amount->toLocaleString();
+    return textFromValue(value());
+}
+
 QString FieldLink::textFromValue(const QVariant& value) const {
     if (!value.isValid())
         return QString();
     switch (fieldType()) {
-    case db::FieldType::Float:
     case db::FieldType::Numeric:
+        // Without digit groups: the text must read back as the same amount when edited.
+        if (const std::optional<money::Money> amount = db::toMoney(value))
+            return amount->toString();
+        return value.toString();
+    case db::FieldType::Float:
         return value.typeId() == QMetaType::QString ? value.toString()
                                                     : QLocale().toString(value.toDouble(), 'f', 2);
     case db::FieldType::Date:

@@ -32,11 +32,18 @@ public:
     // Stores the value (an invalid QVariant for NULL); false, with errorOccurred, when refused.
     bool write(const QVariant& value);
 
-    // The value of an entry text for this field: NULL when empty (except for text fields),
-    // numbers read with the workstation's or the C locale, text as it is.
+    // The value of an entry text for this field: NULL when empty (except for text fields), an
+    // amount (money::Money, typed with a comma or a point) for a numeric field, other numbers
+    // read with the workstation's or the C locale, text as it is; a text that does not read as
+    // the field's kind stays the text, for the server to refuse.
     QVariant valueFromText(const QString& text) const;
-    // The text an entry shows for a value: numbers of money columns with two decimals.
+    // The text an entry shows for a value: amounts with two decimals and the decimal comma,
+    // without digit groups ("1250,50"), so that the text reads back as the same amount.
     QString textFromValue(const QVariant& value) const;
+    // The text a label shows for the field's value: amounts grouped in the workstation's locale
+    // ("1 250,50"), read from the server's text (a double precision column's too), else as
+    // textFromValue.
+    QString displayText() const;
 
 signals:
     void changed();

@@ -5,6 +5,7 @@
 #include "platform/spreadsheet/sheet_writer.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/grid_footer.h"
 #include "platform/ui/guarded.h"
 
 #include <QApplication>
@@ -29,14 +30,21 @@ Cell footerCell(const DbGrid& grid, const GridColumn& column, db::FieldType type
     case FooterKind::Sum:
         break;
     }
+    if (column.footer == FooterKind::Sum && type != db::FieldType::Integer) {
+        // The sum as the footer computes it, exactly, rather than its text read back.
+        const db::DataSet* ds = grid.dataSet();
+        const int field = ds && ds->isOpen() ? ds->fieldIndex(column.field) : -1;
+        if (field < 0)
+            return text.isEmpty() ? Cell::blank() : Cell::text(text);
+        const money::Money sum = GridFooter::moneySum(*ds, field);
+        return Cell::money(sum);
+    }
     // The footer shows its number in the workstation's locale (with grouping); read it back so.
     bool ok = false;
-    const double value = QLocale().toDouble(text, &ok);
+    const qint64 value = QLocale().toLongLong(text, &ok);
     if (!ok)
         return text.isEmpty() ? Cell::blank() : Cell::text(text);
-    if (column.footer == FooterKind::Count || type == db::FieldType::Integer)
-        return Cell::integer(qRound64(value));
-    return Cell::money(value);
+    return Cell::integer(value);
 }
 
 } // namespace

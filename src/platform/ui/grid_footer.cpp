@@ -2,12 +2,11 @@
 #include "platform/ui/grid_footer.h"
 
 #include "platform/db/dataset.h"
+#include "platform/money/money.h"
 
 #include <QHeaderView>
-#include <QLocale>
 #include <QPainter>
 #include <QTableView>
-#include <cmath>
 
 namespace ui {
 
@@ -28,33 +27,47 @@ QSize GridFooter::sizeHint() const {
 
 qint64 GridFooter::textToKopecks(const QByteArray& text) {
     const QByteArray t = text.trimmed();
-    if (t.isEmpty())
+    if (const std::optional<money::Money> m = money::Money::fromDecimal(t))
+        return m->kopecks();
+    // A double precision column in exponent form ("1.5e2"): the point is moved in the text, so
+    // the digits stay exact.
+    const qsizetype e = std::max(t.indexOf('e'), t.indexOf('E'));
+    if (e < 0)
         return 0;
-    if (t.contains('e') || t.contains('E') || t.contains('n') || t.contains('N'))
-        return qRound64(db::Result::parseFloat(t.constData(), int(t.size())) * 100.0);
-    int i = 0;
-    bool negative = false;
-    if (t[0] == '-' || t[0] == '+') {
-        negative = t[0] == '-';
-        ++i;
+    bool ok = false;
+    const int exponent = t.mid(e + 1).toInt(&ok);
+    if (!ok || exponent < -40 || exponent > 40)
+        return 0;
+    QByteArray mantissa = t.left(e);
+    QByteArray sign;
+    if (mantissa.startsWith('-') || mantissa.startsWith('+')) {
+        sign = mantissa.left(1);
+        mantissa.remove(0, 1);
     }
-    qint64 whole = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
-        whole = whole * 10 + (t[i] - '0');
-    int fraction = 0, digits = 0;
-    bool roundUp = false;
-    if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
-        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
-            if (digits < 2)
-                fraction = fraction * 10 + (t[i] - '0');
-            else if (digits == 2)
-                roundUp = t[i] >= '5';
-        }
-    }
-    if (digits == 1)
-        fraction *= 10;
-    const qint64 k = whole * 100 + fraction + (roundUp ? 1 : 0);
-    return negative ? -k : k;
+    const qsizetype point = mantissa.indexOf('.');
+    const qsizetype wholeDigits = point < 0 ? mantissa.size() : point;
+    if (point >= 0)
+        mantissa.remove(point, 1);
+    const qsizetype newPoint = wholeDigits + exponent;
+    QByteArray plain;
+    if (newPoint <= 0)
+        plain = "0." + QByteArray(-newPoint, '0') + mantissa;
+    else if (newPoint >= mantissa.size())
+        plain = mantissa + QByteArray(newPoint - mantissa.size(), '0');
+    else
+        plain = mantissa.left(newPoint) + '.' + mantissa.mid(newPoint);
+    const std::optional<money::Money> m = money::Money::fromDecimal(sign + plain);
+    return m ? m->kopecks() : 0;
+}
+
+money::Money GridFooter::moneySum(const db::DataSet& dataSet, int field) {
+    // The sum is independent of the shown order, so the result rows are read directly.
+    const db::Result& result = dataSet.result();
+    money::Money sum;
+    for (int r = 0; r < result.rowCount(); ++r)
+        sum += money::Money::fromKopecks(
+            textToKopecks(QByteArray::fromRawData(result.rawText(r, field), result.rawLength(r, field))));
+    return sum;
 }
 
 QString GridFooter::compute(const db::DataSet& dataSet, const GridColumn& column) {
@@ -79,12 +92,7 @@ QString GridFooter::compute(const db::DataSet& dataSet, const GridColumn& column
             sum += std::strtoll(result.rawText(r, field), nullptr, 10);
         return QString::number(sum);
     }
-    // The sum is independent of the shown order, so the result rows are read directly.
-    qint64 kopecks = 0;
-    for (int r = 0; r < rows; ++r)
-        kopecks +=
-            textToKopecks(QByteArray::fromRawData(result.rawText(r, field), result.rawLength(r, field)));
-    return QLocale().toString(double(kopecks) / 100.0, 'f', 2);
+    return moneySum(dataSet, field).toLocaleString();
 }
 
 void GridFooter::paintEvent(QPaintEvent*) {

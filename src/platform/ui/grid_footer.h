@@ -1,6 +1,7 @@
 // The footer row under a DbGrid: sums, counts and fixed texts aligned with the grid's columns.
 #pragma once
 
+#include "platform/money/money.h"
 #include "platform/ui/grid_column.h"
 
 #include <QStringList>
@@ -27,7 +28,10 @@ public:
     // The footer text of one column over every row of the data set (the footer's value does not
     // depend on sorting or the current row). Sums of money columns are added in whole kopecks.
     static QString compute(const db::DataSet& dataSet, const GridColumn& column);
-    // Exact conversion of a decimal text ("-12.345", "1e3") to kopecks, rounding half away from zero.
+    // The sum of a money column over every row of the open data set, in whole kopecks.
+    static money::Money moneySum(const db::DataSet& dataSet, int field);
+    // Exact conversion of a decimal text ("-12.345", "1e3") to kopecks, rounding half away from
+    // zero; 0 for a text that is no number.
     static qint64 textToKopecks(const QByteArray& text);
 
     QSize sizeHint() const override;

@@ -38,6 +38,13 @@ bool KeyFilter::accepts(const QString& text) const {
             if (!digit && ch != QLatin1Char(',') && ch != QLatin1Char('.'))
                 return false;
             break;
+        case Keys::DigitsSeparatorsMinus:
+            if (ch == QLatin1Char('-')) {
+                if (i != 0)
+                    return false;
+            } else if (!digit && ch != QLatin1Char(',') && ch != QLatin1Char('.'))
+                return false;
+            break;
         case Keys::DigitsCommaMinus:
             if (ch == QLatin1Char(','))
                 ++commas;

@@ -15,14 +15,15 @@ class KeyFilter : public QValidator {
     Q_OBJECT
 public:
     enum class Keys {
-        Any,              // every character
-        Digits,           // 0-9
-        DigitsMinus,      // 0-9 and "-"
-        DigitsComma,      // 0-9 and one comma: money such as "250,50"
-        DigitsCommaMinus, // 0-9, one comma and a leading minus: "-250,50"
-        DigitsSeparators, // 0-9, commas and points: an amount typed with either separator ("150,50"
-                          // or "150.50"); its reader refuses "1,2,3" rather than having a second
-                          // separator swallowed into "1,23" or a point into "15050"
+        Any,                   // every character
+        Digits,                // 0-9
+        DigitsMinus,           // 0-9 and "-"
+        DigitsComma,           // 0-9 and one comma: money such as "250,50"
+        DigitsCommaMinus,      // 0-9, one comma and a leading minus: "-250,50"
+        DigitsSeparators,      // 0-9, commas and points: an amount typed with either separator ("150,50"
+                               // or "150.50"); its reader refuses "1,2,3" rather than having a second
+                               // separator swallowed into "1,23" or a point into "15050"
+        DigitsSeparatorsMinus, // the same with a leading minus: an amount that may be negative
     };
 
     explicit KeyFilter(Keys keys, QObject* parent = nullptr);

@@ -1,16 +1,14 @@
 // Payment barcode and payment QR code texts.
 #include "printing/codes/notice_codes.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace printing {
 
 namespace {
 
-// Whole kopecks of an amount in roubles, free of binary noise (0.1 + 0.2 and the like).
-qint64 kopecks(double roubles) {
-    return qint64(std::llround(roubles * 100));
-}
+// The barcode's offset: the amount field carries the amount plus a milliard roubles.
+constexpr money::Money kBarcodeOffset = money::Money::fromKopecks(100000000000LL);
 
 QString qrValue(QString v) {
     return v.replace(QLatin1Char('|'), QLatin1Char(' '));
@@ -24,10 +22,8 @@ QString qrShortened(const QString& v, int max) {
 
 } // namespace
 
-QString barcodeAmountField(double offsetAmount) {
-    if (!std::isfinite(offsetAmount))
-        return QString();
-    const qint64 k = kopecks(offsetAmount);
+QString barcodeAmountField(money::Money offsetAmount) {
+    const qint64 k = offsetAmount.kopecks();
     // Half up, floor(x + 0.5) in whole kopecks: 350.50 gives 351, -500.50 gives -500.
     const qint64 n = k + 50;
     const qint64 roubles = n >= 0 ? n / 100 : -((-n + 99) / 100);
@@ -50,15 +46,15 @@ QString invalidInnMessage() {
     return QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр");
 }
 
-QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount) {
+QString paymentBarcodeText(const QString& inn, qint64 account, money::Money offsetAmount) {
     const QString field = barcodeAmountField(offsetAmount);
     if (field.isEmpty() || !isPayeeInn(inn))
         return QString();
     return inn.trimmed() + QString::number(account) + field;
 }
 
-QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, double amount) {
-    return paymentBarcodeText(inn, account, amount + 1000000000.0);
+QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, money::Money amount) {
+    return paymentBarcodeText(inn, account, amount + kBarcodeOffset);
 }
 
 std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLength) {
@@ -82,7 +78,7 @@ QString paymentQrText(const PaymentQrFields& f) {
                   bic = f.bic.trimmed();
     if (personalAcc.size() > kQrAccountMax || correspAcc.size() > kQrAccountMax || bic.size() > kQrBicMax)
         return QString();
-    const qint64 sum = std::max<qint64>(0, kopecks(f.amount));
+    const qint64 sum = std::max<qint64>(0, f.amount.kopecks());
     return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(qrShortened(f.name, kQrNameMax)) +
            QStringLiteral("|PersonalAcc=") + qrValue(personalAcc) + QStringLiteral("|BankName=") +
            qrValue(qrShortened(f.bankName, kQrBankNameMax)) + QStringLiteral("|BIC=") + qrValue(bic) +

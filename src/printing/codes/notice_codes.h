@@ -1,6 +1,8 @@
 // Texts of the payment notice's codes: the linear payment barcode and the GOST R 56042 payment QR code.
 #pragma once
 
+#include "platform/money/money.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,7 +13,7 @@ namespace printing {
 // the offset 1000000000 (`koplsh`, `xxxx`): rounded to whole roubles half up and written with
 // leading zeros, so a negative amount keeps ten characters (koplsh 999999500, that is −500,
 // gives "0999999500"). Empty when the value does not fit ten digits.
-QString barcodeAmountField(double offsetAmount);
+QString barcodeAmountField(money::Money offsetAmount);
 
 // Whether the payee's taxpayer number has 10 or 12 digits; with any other the barcode would be
 // unreadable at the desk, so none is printed.
@@ -21,10 +23,10 @@ QString invalidInnMessage();
 
 // Empty when the taxpayer number is not 10 or 12 digits. Taxpayer number, account number and the amount
 // field, with no separators:
-// ("5050505050", 100245, 1000000350) gives "50505050501002451000000350".
-QString paymentBarcodeText(const QString& inn, qint64 account, double offsetAmount);
+// ("5050505050", 100245, 1000000350,00) gives "50505050501002451000000350".
+QString paymentBarcodeText(const QString& inn, qint64 account, money::Money offsetAmount);
 // The same from an amount in roubles (the offset added here).
-QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, double amount);
+QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, money::Money amount);
 
 // What a scanned payment barcode says. The taxpayer number has the width of the company's
 // (10 or 12 digits); the last ten characters are the amount field; the account is every digit
@@ -46,7 +48,7 @@ struct PaymentQrFields {
     QString correspAcc;                             // k_shet
     QString payeeInn;                               // inn
     qint64 account = 0;                             // id_abonenta
-    double amount = 0;                              // kopl, roubles
+    money::Money amount;                            // kopl
     QString city, street, house, korpus, apartment; // city, street, n_dom_s_literoy, korpus, n_kvartiri
 };
 

@@ -1,6 +1,7 @@
 // Template functions of the notices, built on the pure code texts.
 #include "printing/core/notice_functions.h"
 
+#include "platform/db/result.h"
 #include "platform/report/report_data.h"
 #include "printing/codes/notice_codes.h"
 
@@ -11,8 +12,10 @@ namespace {
 QString text(const QVariantList& args, int i) {
     return i < args.size() ? args[i].toString() : QString();
 }
-double number(const QVariantList& args, int i) {
-    return i < args.size() ? args[i].toDouble() : 0;
+// The amount of an argument: a money column's value, or whole roubles. Nothing for NULL or
+// for a value that is no amount.
+std::optional<money::Money> amount(const QVariantList& args, int i) {
+    return i < args.size() ? db::toMoney(args[i]) : std::nullopt;
 }
 qint64 whole(const QVariantList& args, int i) {
     return i < args.size() ? args[i].toLongLong() : 0;
@@ -22,14 +25,16 @@ qint64 whole(const QVariantList& args, int i) {
 
 void installNoticeFunctions(report::ReportData& data) {
     data.setFunction(QStringLiteral("PaymentBarcode"), [](const QVariantList& a) -> QVariant {
-        if (a.size() != 3 || !a[2].isValid())
+        const std::optional<money::Money> m = amount(a, 2);
+        if (a.size() != 3 || !m)
             return QString();
-        return paymentBarcodeText(text(a, 0), whole(a, 1), number(a, 2));
+        return paymentBarcodeText(text(a, 0), whole(a, 1), *m);
     });
     data.setFunction(QStringLiteral("PaymentBarcodeForAmount"), [](const QVariantList& a) -> QVariant {
-        if (a.size() != 3 || !a[2].isValid())
+        const std::optional<money::Money> m = amount(a, 2);
+        if (a.size() != 3 || !m)
             return QString();
-        return paymentBarcodeTextForAmount(text(a, 0), whole(a, 1), number(a, 2));
+        return paymentBarcodeTextForAmount(text(a, 0), whole(a, 1), *m);
     });
     data.setFunction(QStringLiteral("PaymentQr"), [](const QVariantList& a) -> QVariant {
         if (a.size() != 13)
@@ -42,7 +47,11 @@ void installNoticeFunctions(report::ReportData& data) {
         f.correspAcc = text(a, 4);
         f.payeeInn = text(a, 5);
         f.account = whole(a, 6);
-        f.amount = number(a, 7);
+        // Nothing to pay where the amount is NULL; a value that is no amount gives no code.
+        const std::optional<money::Money> m = amount(a, 7);
+        if (!m && a[7].isValid() && !a[7].isNull())
+            return QString();
+        f.amount = m.value_or(money::Money());
         f.city = text(a, 8);
         f.street = text(a, 9);
         f.house = text(a, 10);

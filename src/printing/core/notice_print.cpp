@@ -70,7 +70,7 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
                 return out;
             }
             filter = {*t, r.chargingStartsLater, r.zeroTariff};
-            params.insert(QStringLiteral("t"), *t);
+            params.insert(QStringLiteral("t"), QVariant::fromValue(*t));
         }
         switch (r.kind) {
         case NoticeKind::Entrance:
@@ -130,8 +130,9 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
         const QString amountColumn =
             r.kind == NoticeKind::Year ? QStringLiteral("koplsh") : QStringLiteral("kopl");
         out.count = rows.rowCount();
+        const int amountField = rows.columnIndex(amountColumn);
         for (int i = 0; i < rows.rowCount(); ++i)
-            out.total = out.total + money::Money::fromDouble(rows.value(i, amountColumn).toDouble());
+            out.total += rows.money(i, amountField).value_or(money::Money());
         const QString inn =
             requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
         if (out.count > 0 && !isPayeeInn(inn))
@@ -209,7 +210,7 @@ NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
         const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
         out.count = debtors.rowCount();
         for (int i = 0; i < out.count; ++i)
-            out.total += money::Money::fromDouble(debtors.value(i, QStringLiteral("xxx")).toDouble());
+            out.total += debtors.money(i, QStringLiteral("xxx")).value_or(money::Money());
         const QString inn =
             requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
         if (out.count > 0 && !isPayeeInn(inn))

@@ -1,8 +1,6 @@
 // The statements of the notice prints, built on the charge quantities M and D.
 #include "printing/core/notice_statements.h"
 
-#include <QLocale>
-#include <cmath>
 #include <stdexcept>
 
 namespace printing {
@@ -50,14 +48,8 @@ QString thresholdSettingName() {
     return QStringLiteral("Печать абонентов с долгом больше");
 }
 
-std::optional<double> parseThreshold(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+std::optional<money::Money> parseThreshold(const QString& text) {
+    return money::Money::parse(text);
 }
 
 QString thresholdMessage(const QString& text) {

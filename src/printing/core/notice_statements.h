@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/charge_statements.h"
+#include "platform/money/money.h"
 
 #include <QString>
 #include <optional>
@@ -21,16 +22,16 @@ enum class NoticeFamily {
 
 // The print filter: the debt threshold T and the two "whatever their debt" options.
 struct PrintFilter {
-    double threshold = 0;
+    money::Money threshold;
     bool chargingStartsLater = false; // CheckBox62
     bool zeroTariff = false;          // CheckBox63
 };
 
 // The name of the threshold's setting, as the settings dialog captions it.
 QString thresholdSettingName();
-// The threshold as typed ("0", "1,5", " 2.25 "): a comma is taken for the decimal point.
-// Empty when the text is not a number.
-std::optional<double> parseThreshold(const QString& text);
+// The threshold as typed ("0", "1,5", " 2.25 ", "-100"), an amount to the kopeck with a comma or a
+// point. Empty when the text is not such an amount.
+std::optional<money::Money> parseThreshold(const QString& text);
 // The message that stops a print whose threshold is not a number.
 QString thresholdMessage(const QString& text);
 

@@ -1,6 +1,8 @@
 // The checks of a subscriber before it is stored and the window's messages.
 #include "subscribers/core/subscriber_checks.h"
 
+#include "platform/db/result.h"
+
 #include <utility>
 
 namespace subscribers {
@@ -35,6 +37,23 @@ QString SubscriberChecks::firstMissing(const SubscriberInput& input) {
 
 QString SubscriberChecks::missingForStore(const SubscriberInput& input) {
     return input.benefit.trimmed().isEmpty() ? kStoreFailed : QString();
+}
+
+QString SubscriberChecks::unreadableAmount(const QVariantMap& values) {
+    const std::pair<const char*, const char*> fields[] = {
+        {"summa", "Оплачено руб."},
+        {"summa2", "Оплачено руб. не учавствует в начислении"},
+        {"dolg", "Долг руб."},
+    };
+    for (const auto& [field, caption] : fields) {
+        const QVariant v = values.value(QLatin1String(field));
+        if (!v.isValid() || v.isNull() || db::toMoney(v))
+            continue;
+        return QStringLiteral("Сумма \"%1\" в поле \"%2\" не прочитана: введите рубли и не более двух "
+                              "знаков копеек через запятую или точку, например 250,50")
+            .arg(v.toString(), QString::fromUtf8(caption));
+    }
+    return QString();
 }
 
 } // namespace subscribers

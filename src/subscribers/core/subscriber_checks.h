@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 namespace subscribers {
 
@@ -26,6 +27,10 @@ public:
     // Storing a new subscriber of the current entrance or a changed one: only the benefit is
     // tested; its message, or an empty text.
     static QString missingForStore(const SubscriberInput& input);
+    // The message for the first of the money fields (summa, summa2, dolg) of the values whose
+    // text is not an amount to the kopeck ("1,999", "1,2,3"), or an empty text. Such a text is
+    // kept as typed rather than rounded, and is refused here before the database sees it.
+    static QString unreadableAmount(const QVariantMap& values);
 
     static const QString kStoreFailed; // the benefit is missing
     static const QString kStored;      // a registration succeeded

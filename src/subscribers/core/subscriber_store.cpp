@@ -24,7 +24,10 @@ db::Params bindingsFor(const QString& sql, const SubscriberValues& values) {
 bool sameMoney(const QVariant& a, const QVariant& b) {
     if (a.isNull() || !a.isValid() || b.isNull() || !b.isValid())
         return (a.isNull() || !a.isValid()) == (b.isNull() || !b.isValid());
-    return money::Money::fromDouble(a.toDouble()) == money::Money::fromDouble(b.toDouble());
+    const std::optional<money::Money> x = db::toMoney(a), y = db::toMoney(b);
+    if (x && y)
+        return *x == *y;
+    return a.toString() == b.toString(); // a text that is no amount equals only itself
 }
 
 } // namespace

@@ -357,7 +357,9 @@ QWidget* SubscriberWindow::buildPayments() {
     auto money = [this, group](const QString& name, const QString& field) {
         auto* e = new ui::DbLineEdit(group);
         e->setObjectName(name);
-        e->setKeys(ui::KeyFilter::Keys::DigitsCommaMinus);
+        // An amount with a comma or a point, possibly negative (a debt paid ahead): the one
+        // money entry of the house, so "-250,75" and "-250.75" both store -250,75.
+        e->setMoney(true, ui::MoneyLineEdit::Keys::Signed);
         e->bind(m_record.get(), field);
         connect(e, &ui::DbLineEdit::errorOccurred, this, &SubscriberWindow::showFailure);
         return e;
@@ -616,7 +618,9 @@ void SubscriberWindow::registerSubscriber() {
     input.fio = m_fio->text();
     input.tariff = m_tariffBox->currentText();
     input.benefit = m_benefitBox->currentText();
-    const QString missing = SubscriberChecks::firstMissing(input);
+    QString missing = SubscriberChecks::firstMissing(input);
+    if (missing.isEmpty())
+        missing = SubscriberChecks::unreadableAmount(recordValues());
     if (!missing.isEmpty()) {
         dialogs().message(QStringLiteral("Ошибка"), missing);
         return;
@@ -654,7 +658,9 @@ void SubscriberWindow::storeSubscriber() {
     }
     SubscriberInput input;
     input.benefit = m_benefitBox->currentText();
-    const QString missing = SubscriberChecks::missingForStore(input);
+    QString missing = SubscriberChecks::missingForStore(input);
+    if (missing.isEmpty())
+        missing = SubscriberChecks::unreadableAmount(recordValues());
     if (!missing.isEmpty()) {
         dialogs().message(QStringLiteral("Ошибка"), missing);
         return;

@@ -290,6 +290,33 @@ private slots:
         QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ЯЛТА"));
     }
 
+    // Amounts sort by their exact value (two of them one kopeck apart where a double cannot tell
+    // them apart), are found and edited as Money, and are stored to the kopeck.
+    void amountsSortAndPostExactly() {
+        using money::Money;
+        m_s->exec("create table a (id int primary key, amount numeric)");
+        m_s->exec("insert into a values (1, 90071992547409.93), (2, 90071992547409.92), (3, -0.5),"
+                  " (4, 10), (5, 9.5), (6, 0.005), (7, 0.0049), (8, null), (9, -0.0)");
+        DataSet d(*m_s, "select * from a order by id");
+        d.setKeyField("id");
+        d.setModifySql("update a set amount = :amount where id = :old_id");
+        d.open();
+        d.setSortText("amount ASC");
+        QCOMPARE(column(d, "id"), (QStringList{"8", "3", "9", "7", "6", "5", "4", "2", "1"}));
+        QVERIFY(d.locate("amount", QVariant::fromValue(Money::fromKopecks(9007199254740993))));
+        QCOMPARE(d.fieldValue("id").toLongLong(), qint64(1));
+        QCOMPARE(d.fieldMoney("amount"), Money::fromKopecks(9007199254740993));
+        QCOMPARE(d.money(d.currentRow(), "amount"), Money::fromKopecks(9007199254740993));
+        QVERIFY(!d.money(0, "amount")); // NULL
+        d.edit();
+        d.setValue("amount", QVariant::fromValue(Money::fromKopecks(9007199254740994)));
+        QCOMPARE(d.fieldMoney("amount"), Money::fromKopecks(9007199254740994));
+        d.post();
+        QCOMPARE(m_s->exec("select amount::text from a where id = 1").scalar().toString(),
+                 QStringLiteral("90071992547409.94"));
+        QCOMPARE(d.fieldMoney("amount"), Money::fromKopecks(9007199254740994));
+    }
+
     void modelFormatsValues() {
         m_s->exec("create table m (amount numeric(12,2), d date, flag boolean, n int)");
         m_s->exec("insert into m values (1234.5, '2016-05-31', true, 7), (null, null, false, null)");

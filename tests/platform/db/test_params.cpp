@@ -1,5 +1,6 @@
 // Translation of named parameters and the text form of bound values.
 #include "platform/db/params.h"
+#include "platform/money/money.h"
 
 #include <QDate>
 #include <QtTest>
@@ -54,6 +55,11 @@ private slots:
         QTest::newRow("true") << QVariant(true) << QByteArray("t") << false;
         QTest::newRow("int64") << QVariant(qint64(100000000123)) << QByteArray("100000000123") << false;
         QTest::newRow("double keeps kopecks") << QVariant(250.5) << QByteArray("250.5") << false;
+        QTest::newRow("amount with two decimals")
+            << QVariant::fromValue(money::Money::fromKopecks(-25075)) << QByteArray("-250.75") << false;
+        QTest::newRow("amount beyond a double's 53 bits")
+            << QVariant::fromValue(money::Money::fromKopecks(9007199254740993))
+            << QByteArray("90071992547409.93") << false;
         QTest::newRow("date") << QVariant(QDate(2016, 5, 31)) << QByteArray("2016-05-31") << false;
         QTest::newRow("text utf8") << QVariant(QStringLiteral("Ёлка")) << QStringLiteral("Ёлка").toUtf8()
                                    << false;

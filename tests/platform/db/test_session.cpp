@@ -61,8 +61,9 @@ private slots:
         QTest::newRow("bigint") << "bigint" << QVariant(qint64(9000000000123));
         QTest::newRow("int") << "integer" << QVariant(qint64(-5));
         QTest::newRow("double") << "double precision" << QVariant(0.1);
-        QTest::newRow("numeric kopecks") << "numeric(12,2)" << QVariant(123.45);
-        QTest::newRow("numeric fraction") << "numeric" << QVariant(123.456);
+        // A numeric comes back as its exact decimal text, the form it is bound in too.
+        QTest::newRow("numeric kopecks") << "numeric(12,2)" << QVariant(QStringLiteral("123.45"));
+        QTest::newRow("numeric fraction") << "numeric" << QVariant(QStringLiteral("123.456"));
         QTest::newRow("double exponent") << "double precision" << QVariant(1.5e-7);
         QTest::newRow("text") << "varchar(50)" << QVariant(QStringLiteral("ИВАНОВ 'И.И.'; --"));
         QTest::newRow("date") << "date" << QVariant(QDate(2017, 1, 10));
@@ -78,6 +79,59 @@ private slots:
         QCOMPARE(r.rowCount(), 1);
         QCOMPARE(r.isNull(0, 0), !value.isValid());
         QCOMPARE(r.value(0, "V"), value); // column names are matched without case
+    }
+
+    // Amounts out of numeric and back: the decimal text exactly as the server writes it, the
+    // kopecks rounded half away from zero as the server's round() does, nothing where the value
+    // is NULL or beyond what kopecks hold; bound again, the value reads back unchanged.
+    void amountsRoundTripExactly_data() {
+        using money::Money;
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariant>("bound");
+        QTest::addColumn<QString>("text");     // as read; null for NULL
+        QTest::addColumn<QVariant>("kopecks"); // invalid: no amount
+        const auto money = [](qint64 k) { return QVariant::fromValue(Money::fromKopecks(k)); };
+        QTest::newRow("largest of numeric(12,2)")
+            << "numeric(12,2)" << money(999999999999) << "9999999999.99" << QVariant(qint64(999999999999));
+        QTest::newRow("beyond a double's 53 bits")
+            << "numeric" << money(9007199254740993) << "90071992547409.93"
+            << QVariant(qint64(9007199254740993));
+        QTest::newRow("negative") << "numeric(12,2)" << money(-25075) << "-250.75"
+                                  << QVariant(qint64(-25075));
+        QTest::newRow("negative below a rouble")
+            << "numeric(12,2)" << money(-5) << "-0.05" << QVariant(qint64(-5));
+        QTest::newRow("half a kopeck rounds away from zero")
+            << "numeric" << QVariant(QStringLiteral("0.005")) << "0.005" << QVariant(qint64(1));
+        QTest::newRow("negative half a kopeck")
+            << "numeric" << QVariant(QStringLiteral("-0.005")) << "-0.005" << QVariant(qint64(-1));
+        QTest::newRow("just under half a kopeck")
+            << "numeric" << QVariant(QStringLiteral("0.00499999999999999")) << "0.00499999999999999"
+            << QVariant(qint64(0));
+        // 2.675 as a double is 2.67499999..., which once rounded to 2,67.
+        QTest::newRow("the server rounds .005 into the column")
+            << "numeric(12,2)" << QVariant(QStringLiteral("2.675")) << "2.68" << QVariant(qint64(268));
+        QTest::newRow("beyond kopecks") << "numeric" << QVariant(QStringLiteral("123456789012345678.12"))
+                                        << "123456789012345678.12" << QVariant();
+        QTest::newRow("null") << "numeric(12,2)" << QVariant() << QString() << QVariant();
+    }
+    void amountsRoundTripExactly() {
+        QFETCH(QString, type);
+        QFETCH(QVariant, bound);
+        QFETCH(QString, text);
+        QFETCH(QVariant, kopecks);
+        const QString sql = QStringLiteral("select cast(:v as %1) as v").arg(type);
+        const db::Result r = m_s->exec(sql, {{"v", bound}});
+        QCOMPARE(r.isNull(0, 0), text.isNull());
+        QCOMPARE(r.value(0, 0), text.isNull() ? QVariant() : QVariant(text));
+        const std::optional<money::Money> m = r.money(0, 0);
+        QCOMPARE(m.has_value(), kopecks.isValid());
+        if (m)
+            QCOMPARE(m->kopecks(), kopecks.toLongLong());
+        QCOMPARE(db::toMoney(r.value(0, 0)), m);
+        // What was read goes back as it came.
+        const db::Result again = m_s->exec(sql, {{"v", r.value(0, 0)}});
+        QCOMPARE(again.text(0, 0), r.text(0, 0));
+        QCOMPARE(again.isNull(0, 0), r.isNull(0, 0));
     }
 
     void errorsCarryStateAndMessage() {

@@ -196,6 +196,17 @@ void TestReportEngine::expressions_data() {
                                     << "0,3";
     QTest::newRow("integer field") << R"([ds."id"])"
                                    << "100245";
+    // Amounts (money columns reach the report as Money) are formatted from their kopecks.
+    QTest::newRow("amount grouped") << R"([ds."debt" # ##0,00])"
+                                    << "-1 234 567,89";
+    QTest::newRow("amount plain without trailing zeros") << R"([ds."paid"])"
+                                                         << "350,5";
+    QTest::newRow("amount to whole roubles, half away from zero") << R"([ds."ahead" #0])"
+                                                                  << "-3";
+    QTest::newRow("amount with more decimals than kopecks") << R"([ds."paid" #0.0000])"
+                                                            << "350.5000";
+    QTest::newRow("amount beyond a double's 53 bits") << R"([ds."huge" #0,00])"
+                                                      << "90071992547409,93";
     QTest::newRow("date format") << R"([ds."day" #dd.MM.yyyy])"
                                  << "31.05.2016";
     QTest::newRow("null is empty") << R"(<[ds."nothing" #0,00]>)"
@@ -227,9 +238,14 @@ void TestReportEngine::expressions() {
     data.setDataSource(
         QStringLiteral("ds"),
         std::make_shared<TableDataSource>(
-            QStringList{"kopl", "big", "half", "neghalf", "noisy", "whole", "sum", "id", "day", "nothing"},
+            QStringList{"kopl", "big", "half", "neghalf", "noisy", "whole", "sum", "id", "day", "nothing",
+                        "debt", "paid", "ahead", "huge"},
             QVector<QVariantList>{{1100.5, 1234567.891, 2.5, -2.5, 2.675, 350.0, 0.1 + 0.2, qint64(100245),
-                                   QDate(2016, 5, 31), QVariant()}}));
+                                   QDate(2016, 5, 31), QVariant(),
+                                   QVariant::fromValue(money::Money::fromKopecks(-123456789)),
+                                   QVariant::fromValue(money::Money::fromKopecks(35050)),
+                                   QVariant::fromValue(money::Money::fromKopecks(-250)),
+                                   QVariant::fromValue(money::Money::fromKopecks(9007199254740993))}}));
     data.setDataSource(
         QStringLiteral("req"),
         std::make_shared<TableDataSource>(

@@ -509,6 +509,70 @@ private slots:
         }
     }
 
+    // An amount that may be negative, typed into a bound edit with a point or a comma: stored as
+    // typed, to the kopeck (a swallowed point once stored -250.75 as -25075,00), and shown again
+    // with the decimal comma.
+    void boundSignedMoneyStoresWhatIsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");  // while typing
+        QTest::addColumn<QString>("stored"); // amount::text
+        QTest::addColumn<QString>("reread"); // the edit after storing
+        QTest::newRow("point") << "-250.75"
+                               << "-250.75"
+                               << "-250.75"
+                               << "-250,75";
+        QTest::newRow("comma") << "-250,75"
+                               << "-250,75"
+                               << "-250.75"
+                               << "-250,75";
+        QTest::newRow("minus only at the start") << "25-0,5"
+                                                 << "250,5"
+                                                 << "250.50"
+                                                 << "250,50";
+        QTest::newRow("below a rouble") << "-.05"
+                                        << "-.05"
+                                        << "-0.05"
+                                        << "-0,05";
+        QTest::newRow("largest the column holds") << "99999999.99"
+                                                  << "99999999.99"
+                                                  << "99999999.99"
+                                                  << "99999999,99";
+    }
+    void boundSignedMoneyStoresWhatIsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(QString, reread);
+        auto ds = openRecords();
+        ui::DbLineEdit amount;
+        amount.bind(ds.get(), QStringLiteral("amount"));
+        amount.setMoney(true, ui::MoneyLineEdit::Keys::Signed);
+        amount.selectAll();
+        QTest::keyClicks(&amount, typed);
+        QCOMPARE(amount.text(), shown);
+        ds->post();
+        QCOMPARE(this->stored(QStringLiteral("amount::text")).toString(), stored);
+        QCOMPARE(amount.text(), reread);
+    }
+
+    // An amount of a thousand and more is shown without digit groups, so that it can be edited
+    // key by key and reads back as the same amount.
+    void shownAmountEditsKeyByKey() {
+        auto ds = openRecords();
+        m_session->exec(QStringLiteral("update rec set amount = -1234.5 where id = 1"));
+        ds->refresh();
+        ui::DbLineEdit amount;
+        amount.bind(ds.get(), QStringLiteral("amount"));
+        amount.setMoney(true, ui::MoneyLineEdit::Keys::Signed);
+        QCOMPARE(amount.text(), QStringLiteral("-1234,50"));
+        QTest::keyClick(&amount, Qt::Key_End);
+        QTest::keyClick(&amount, Qt::Key_Backspace);
+        QTest::keyClicks(&amount, QStringLiteral("9"));
+        QCOMPARE(amount.text(), QStringLiteral("-1234,59"));
+        ds->post();
+        QCOMPARE(stored(QStringLiteral("amount::text")).toString(), QStringLiteral("-1234.59"));
+    }
+
     // A date typed key by key from the first character, into an empty edit or at the start of a
     // shown one; what is not a valid date is dropped when the edit is left and the edit shows what
     // it showed before; parts not typed come from the date shown.
