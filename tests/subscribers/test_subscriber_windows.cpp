@@ -326,6 +326,10 @@ private slots:
                                              << "dolg"
                                              << "1,999"
                                              << "";
+        QTest::newRow("finer than a kopeck after a point") << "DBEditEh10"
+                                                           << "summa"
+                                                           << "-250.755"
+                                                           << "";
         QTest::newRow("two separators") << "DBEditEh15"
                                         << "summa2"
                                         << "1.2,3"

@@ -532,6 +532,18 @@ void DataSet::post() {
     const QString& sql = m_state == DataSetState::Insert ? m_insertSql : m_modifySql;
     if (sql.isEmpty())
         throw Error(QStringLiteral("Набор данных не допускает изменений"));
+    // A text given to an amount column is stored only when it is an amount to the kopeck: the
+    // server would round "1.999" to 2,00 without a word.
+    for (const QString& f : std::as_const(m_touched)) {
+        const int field = fieldIndex(f);
+        const QVariant v = m_buffer.value(f);
+        const bool text = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+        if (field >= 0 && fieldType(field) == FieldType::Numeric && text && !v.toString().isEmpty() &&
+            !exactMoney(v))
+            throw Error(QStringLiteral("Сумма \"%1\" не прочитана: введите рубли и не более двух знаков "
+                                       "копеек через запятую или точку, например 250,50")
+                            .arg(v.toString()));
+    }
     const Params p = statementBindings(sql);
     QString keyName = m_keyField.toLower();
     QVariant key = m_buffer.value(keyName);

@@ -353,4 +353,14 @@ std::optional<money::Money> toMoney(const QVariant& value) {
     }
 }
 
+std::optional<money::Money> exactMoney(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        const QByteArray text = value.toByteArray();
+        const qsizetype point = text.indexOf('.');
+        if (point >= 0 && text.size() - point - 1 > 2)
+            return std::nullopt;
+    }
+    return toMoney(value);
+}
+
 } // namespace db

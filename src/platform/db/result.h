@@ -101,5 +101,8 @@ private:
 // whole roubles as an integer. Nothing for NULL and for any other value (a double among them,
 // whose decimal digits are not exact, or a text typed with a comma that was not an amount).
 std::optional<money::Money> toMoney(const QVariant& value);
+// The amount a value gives without rounding: as toMoney, but a text with more than two decimals
+// gives nothing, so that a typed "1.999" is never stored as 2,00.
+std::optional<money::Money> exactMoney(const QVariant& value);
 
 } // namespace db

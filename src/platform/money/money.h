@@ -20,7 +20,8 @@ public:
     static constexpr Money fromKopecks(qint64 kopecks) { return Money(kopecks); }
     // Rounds to the nearest kopeck, halves away from zero, as the database rounds numeric:
     // the value is taken in its shortest decimal form, so 0.285 becomes 29 kopecks although
-    // the double closest to it lies just below.
+    // the double closest to it lies just below. Only for a value that is a double already
+    // (a test's expected figure); the program reads amounts with fromDecimal and parse.
     static Money fromDouble(double roubles);
     // Accepts "250", "250,5", "250.50", "-12,30", "+1", blanks (also non-breaking ones) around
     // and between digit groups ("1 250,50"). At most two decimals; anything else gives nothing.
@@ -32,6 +33,7 @@ public:
     static std::optional<Money> fromDecimal(QByteArrayView text);
 
     constexpr qint64 kopecks() const { return m_kopecks; }
+    // The nearest double, for a test's comparison with one; never bound or stored.
     double toDouble() const { return double(m_kopecks) / 100.0; }
     // Truncated toward zero to whole roubles.
     constexpr qint64 wholeRoubles() const { return m_kopecks / 100; }

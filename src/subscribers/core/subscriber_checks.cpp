@@ -47,7 +47,7 @@ QString SubscriberChecks::unreadableAmount(const QVariantMap& values) {
     };
     for (const auto& [field, caption] : fields) {
         const QVariant v = values.value(QLatin1String(field));
-        if (!v.isValid() || v.isNull() || db::toMoney(v))
+        if (!v.isValid() || v.isNull() || db::exactMoney(v))
             continue;
         return QStringLiteral("Сумма \"%1\" в поле \"%2\" не прочитана: введите рубли и не более двух "
                               "знаков копеек через запятую или точку, например 250,50")

@@ -246,6 +246,38 @@ private slots:
         m_session->exec(QStringLiteral("drop table pay"));
     }
 
+    // A sum footer adds the kopecks each cell shows, exactly: beyond what a double holds, over
+    // unrounded values, and over a double precision column whatever form the server writes it in.
+    void footerSumsShownKopecks_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("values"); // SQL values
+        QTest::addColumn<qint64>("kopecks");
+        QTest::newRow("beyond a double's 53 bits")
+            << "numeric"
+            << "(45035996273704.97), (45035996273704.96)" << qint64(9007199254740993);
+        QTest::newRow("unrounded values, as shown") << "numeric"
+                                                    << "(0.005), (0.005), (-0.004)" << qint64(2);
+        QTest::newRow("negative") << "numeric(12,2)"
+                                  << "(-250.75), (100.00), (null)" << qint64(-15075);
+        QTest::newRow("double precision in exponent form") << "double precision"
+                                                           << "(1e15), (0.5)" << qint64(100000000000000050);
+    }
+    void footerSumsShownKopecks() {
+        QFETCH(QString, type);
+        QFETCH(QString, values);
+        QFETCH(qint64, kopecks);
+        m_session->exec(QStringLiteral("drop table if exists sums"));
+        m_session->exec(QStringLiteral("create temp table sums(amount %1)").arg(type));
+        m_session->exec(QStringLiteral("insert into sums values %1").arg(values));
+        auto ds = openRows(QStringLiteral("select * from sums"));
+        DbGrid grid;
+        grid.setColumns({GridColumn(QStringLiteral("amount"), QStringLiteral("Сумма"))});
+        grid.setDataSet(ds.get());
+        grid.setFooter(QStringLiteral("amount"), FooterKind::Sum);
+        QCOMPARE(grid.footerText(QStringLiteral("amount")),
+                 money::Money::fromKopecks(kopecks).toLocaleString());
+    }
+
     void kopecksFromText_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<qint64>("kopecks");

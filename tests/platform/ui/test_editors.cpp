@@ -486,6 +486,9 @@ private slots:
                                  << "250.50";
         QTest::newRow("third decimal") << "1,999"
                                        << "";
+        // The server itself would round this one to 2,00.
+        QTest::newRow("third decimal after a point") << "1.999"
+                                                     << "";
         QTest::newRow("second comma") << "1,2,3"
                                       << "";
     }
