@@ -20,7 +20,8 @@ public:
     // the double closest to it lies just below.
     static Money fromDouble(double roubles);
     // Accepts "250", "250,5", "250.50", "-12,30", "+1", blanks (also non-breaking ones) around
-    // and between digit groups ("1 250,50"). At most two decimals; anything else gives nothing.
+    // and between digit groups of three ("1 250,50", "12 345 678"; not "1 2 3" or "1 50"). At
+    // most two decimals; anything else gives nothing.
     static std::optional<Money> parse(const QString& text);
 
     constexpr qint64 kopecks() const { return m_kopecks; }

@@ -55,6 +55,10 @@ private slots:
         QTest::newRow("int64") << QVariant(qint64(100000000123)) << QByteArray("100000000123") << false;
         QTest::newRow("double keeps kopecks") << QVariant(250.5) << QByteArray("250.5") << false;
         QTest::newRow("date") << QVariant(QDate(2016, 5, 31)) << QByteArray("2016-05-31") << false;
+        QTest::newRow("empty date") << QVariant(QDate()) << QByteArray() << true;
+        QTest::newRow("empty date and time") << QVariant(QDateTime()) << QByteArray() << true;
+        QTest::newRow("empty time") << QVariant(QTime()) << QByteArray() << true;
+        QTest::newRow("time") << QVariant(QTime(9, 5)) << QByteArray("09:05:00.000") << false;
         QTest::newRow("text utf8") << QVariant(QStringLiteral("Ёлка")) << QStringLiteral("Ёлка").toUtf8()
                                    << false;
     }
