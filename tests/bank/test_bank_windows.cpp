@@ -206,8 +206,8 @@ void TestBankWindows::scanSequence_data() {
         << QStringList{"f4", "keyday", "type:" + scan, "enter"} << QStringList{} << paid;
     QTest::newRow("day clicked") << QStringList{"arrow", "mouseday", "type:" + scan, "enter"} << QStringList{}
                                  << paid;
-    QTest::newRow("keyboard day, then mouse day, two scans")
-        << QStringList{"f4", "keyday", "type:" + scan, "enter", "arrow", "mouseday", "type:" + other, "enter"}
+    QTest::newRow("keyboard day, then the calendar closed again, two scans")
+        << QStringList{"f4", "keyday", "type:" + scan, "enter", "arrow", "escape", "type:" + other, "enter"}
         << QStringList{} << paid + " | 100203 {date} 100.00 Офис";
     QTest::newRow("click in the date text")
         << QStringList{"clickdate", "type:" + scan, "enter"} << QStringList{} << paid;

@@ -326,7 +326,7 @@ private slots:
             auto* name = child<QLineEdit>(w.journal, "Edit1");
             if (opening == 0) {
                 QTest::keyClicks(account, "100246");
-                QTest::keyClicks(name, "ПЕТРОВ");
+                WindowHarness::type(name, QStringLiteral("ПЕТРОВ"));
             } else {
                 QVERIFY(account->text().isEmpty());
                 QVERIFY(name->text().isEmpty());
