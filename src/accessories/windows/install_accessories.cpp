@@ -47,9 +47,11 @@ AccessoryWindows installAccessories(const shell::ShellContext& context) {
     context.commands.add(shell::CommandId::Help,
                          [&dialogs] { openManual(dialogs, QCoreApplication::applicationDirPath()); });
     context.commands.add(shell::CommandId::Calculator, [&dialogs] {
-        QString error;
-        if (!startCalculator(&error))
-            dialogs.message(ui::kFailureCaption, error);
+        try {
+            startCalculator();
+        } catch (const CalculatorError& e) {
+            dialogs.message(ui::kFailureCaption, e.message());
+        }
     });
     return w;
 }
