@@ -1,7 +1,10 @@
 // korvel: the intercom-service workstation.
 #include "korvel/window_installers.h"
+#include "platform/db/connection_settings.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/settings/app_paths.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
 #include "shell/base/command_registry.h"
@@ -29,12 +32,14 @@ int main(int argc, char** argv) {
     shell::prepareWorkstationFiles(paths, dialogs);
 
     // The one session, with the fixed settings. A server that cannot be reached ends the program
-    // with the connection library's own message.
+    // with where it was looked for, the connection library's message and what to check.
     auto session = std::make_unique<db::Session>();
+    const db::ConnectionSettings settings = session->settings();
     try {
         session->open();
     } catch (const db::Error& e) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), e.message(), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, db::connectionFailureText(e, settings),
+                        QMessageBox::Ok);
         box.exec();
         return 1;
     }
@@ -42,14 +47,18 @@ int main(int argc, char** argv) {
     shell::Workstation workstation(std::move(session), paths.iniPath(), paths.dataDir());
     workstation.setProgramsDir(settings::AppPaths::programsDir());
     application.setFailureHandler(
-        [&dialogs](const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
+        [&dialogs](const QString& text) { dialogs.message(ui::kFailureCaption, text); });
     shell::CommandRegistry commands;
     shell::MainWindow mainWindow(workstation, dialogs, commands);
     try {
         shell::installWindows(mainWindow.context());
         workstation.openLists();
     } catch (const db::Error& e) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), e.message(), QMessageBox::Ok);
+        // A database without the register (the schema not made yet) is told how to get one.
+        const QString text = db::failureKind(e) == db::FailureKind::NoRegister
+                                 ? db::noRegisterText(settings.database)
+                                 : db::failureText(e);
+        QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, text, QMessageBox::Ok);
         box.exec();
         return 1;
     }

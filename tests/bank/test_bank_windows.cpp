@@ -1,8 +1,12 @@
 // Scanner, import and accepted-files windows driven through their controls on a test database.
+#include "bank/core/scanner_entry.h"
 #include "bank/windows/install_bank_windows.h"
+#include "platform/db/failure_text.h"
+#include "platform/ui/db_date_edit.h"
 #include "tests/directories/window_harness.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -11,6 +15,9 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStringEncoder>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -33,6 +40,9 @@ private slots:
     void cleanup();
     void scan_data();
     void scan();
+    void scanSequence_data();
+    void scanSequence();
+    void scanWithServerStopped();
     void scansFollowOneAnother();
     void scannerThroughExec();
     void importByFormat_data();
@@ -142,14 +152,12 @@ void TestBankWindows::scan_data() {
                                               << "100245 " + today + " 350.00 Офис"
                                               << "100245 350 1";
     QTest::newRow("paid ahead") << "5050505050"
-                                << "50505050501002450999999500" << kReadError << ""
+                                << "50505050501002450999999500" << bank::ScannerEntry::nothingToPayText(-500)
+                                << ""
                                 << "100245 -500 0";
     QTest::newRow("letter in the amount") << "5050505050"
                                           << "505050505010024510000003X0" << kReadError << ""
                                           << "  0";
-    QTest::newRow("partial scan") << "5050505050"
-                                  << "505050505010024" << kReadError << ""
-                                  << "  0";
     QTest::newRow("unknown account") << "5050505050"
                                      << "50505050509999991000000350" << kUnknownAccount << ""
                                      << "999999 350 0";
@@ -174,6 +182,135 @@ void TestBankWindows::scan() {
     for (const char* name : {"Label4", "Label5", "Label6"})
         shown << WindowHarness::child<QLabel>(w, QLatin1String(name))->text().trimmed();
     QCOMPARE(shown.join(' '), labels);
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::scanSequence_data() {
+    // What the operator and the scanner do, step by step: "type:TEXT" (the scanner's characters,
+    // into whatever has the focus), "fast:TEXT" (the same, 5 ms apart), "enter" and "tab" (the
+    // scanner's terminating key), "f4" (the calendar from the keyboard), "arrow" (a click on the
+    // date's arrow), "escape" (closes the calendar), "keyday" (Left and Enter in the calendar),
+    // "mouseday" (a click on another day), "clickdate" (a click in the date's text).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("recorded"); // {date}: the date field's date at the end
+    const QString scan = QStringLiteral("50505050501002451000000350");
+    const QString paid = QStringLiteral("100245 {date} 350.00 Офис");
+    const QString other = QStringLiteral("50505050501002031000000100");
+    QTest::newRow("calendar closed with Escape")
+        << QStringList{"arrow", "escape", "type:" + scan, "enter"} << QStringList{} << paid;
+    QTest::newRow("calendar from F4, closed with Escape")
+        << QStringList{"f4", "escape", "type:" + scan, "enter"} << QStringList{} << paid;
+    QTest::newRow("day chosen with the keys")
+        << QStringList{"f4", "keyday", "type:" + scan, "enter"} << QStringList{} << paid;
+    QTest::newRow("day clicked") << QStringList{"arrow", "mouseday", "type:" + scan, "enter"} << QStringList{}
+                                 << paid;
+    QTest::newRow("keyboard day, then the calendar closed again, two scans")
+        << QStringList{"f4", "keyday", "type:" + scan, "enter", "arrow", "escape", "type:" + other, "enter"}
+        << QStringList{} << paid + " | 100203 {date} 100.00 Офис";
+    QTest::newRow("click in the date text")
+        << QStringList{"clickdate", "type:" + scan, "enter"} << QStringList{} << paid;
+    QTest::newRow("scans ended with Tab") << QStringList{"type:" + scan, "tab", "type:" + other, "tab"}
+                                          << QStringList{} << paid + " | 100203 {date} 100.00 Офис";
+    QTest::newRow("fast keystrokes") << QStringList{"fast:" + scan, "enter"} << QStringList{} << paid;
+    QTest::newRow("partial scan waits for the rest")
+        << QStringList{"type:" + scan.left(15), "enter", "type:" + scan.mid(15), "enter"} << QStringList{}
+        << paid;
+    QTest::newRow("empty scan") << QStringList{"enter", "tab"} << QStringList{} << "";
+    QTest::newRow("two scans run together")
+        << QStringList{"type:" + scan + scan, "enter"} << QStringList{kReadError} << "";
+    QTest::newRow("amount beyond the field")
+        << QStringList{"type:50505050501002453000000000", "enter"}
+        << QStringList{bank::ScannerEntry::amountTooLargeText("3000000000")} << "";
+    QTest::newRow("largest amount the field holds") << QStringList{"type:50505050501002452147483647", "enter"}
+                                                    << QStringList{} << "100245 {date} 1147483647.00 Офис";
+    QTest::newRow("nothing to pay") << QStringList{"type:50505050501002451000000000", "enter"}
+                                    << QStringList{bank::ScannerEntry::nothingToPayText(0)} << "";
+}
+
+void TestBankWindows::scanSequence() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, recorded);
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    QVERIFY(w);
+    w->activateWindow();
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    auto* date = WindowHarness::child<ui::DbDateEdit>(w, QStringLiteral("DBDateTimeEditEh1"));
+    QCalendarWidget* calendar = date->calendarWidget();
+    auto* days = calendar->findChild<QTableView*>();
+    QVERIFY(days);
+    auto focused = [w] { return w->focusWidget() ? w->focusWidget() : w; };
+    auto arrow = [date] {
+        QStyleOptionComboBox option;
+        option.initFrom(date);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        return date->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, date)
+            .center();
+    };
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1String("type:"))) {
+            QTest::keyClicks(focused(), step.mid(5));
+        } else if (step.startsWith(QLatin1String("fast:"))) {
+            QTest::keyClicks(focused(), step.mid(5), Qt::NoModifier, 5);
+        } else if (step == QLatin1String("enter")) {
+            QTest::keyClick(focused(), Qt::Key_Return);
+        } else if (step == QLatin1String("tab")) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        } else if (step == QLatin1String("f4")) {
+            QTest::keyClick(focused(), Qt::Key_F4);
+            QVERIFY(calendar->isVisible());
+        } else if (step == QLatin1String("arrow")) {
+            QTest::mouseClick(date, Qt::LeftButton, {}, arrow());
+            QVERIFY(calendar->isVisible());
+        } else if (step == QLatin1String("escape")) {
+            QTest::keyClick(days, Qt::Key_Escape);
+        } else if (step == QLatin1String("keyday")) {
+            QTest::keyClick(days, Qt::Key_Left);
+            QTest::keyClick(days, Qt::Key_Return);
+        } else if (step == QLatin1String("mouseday")) {
+            // The cell beside the chosen day, in the same week.
+            const QModelIndex chosen = days->currentIndex();
+            const int column = chosen.column() > 1 ? chosen.column() - 1 : chosen.column() + 1;
+            QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
+                              days->visualRect(chosen.siblingAtColumn(column)).center());
+        } else if (step == QLatin1String("clickdate")) {
+            auto* text = date->findChild<QLineEdit*>();
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
+        } else {
+            QFAIL(qPrintable("unknown step " + step));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(!calendar->isVisible() || step == QLatin1String("f4") || step == QLatin1String("arrow"),
+                 qPrintable(step));
+        QVERIFY2(w->focusWidget() == field, qPrintable(step));
+    }
+    QCOMPARE(h->messageTexts(), messages);
+    QCOMPARE(payments(),
+             QString(recorded).replace(QStringLiteral("{date}"), date->nullableDate().toString(Qt::ISODate)));
+    if (steps.contains(QStringLiteral("keyday")) || steps.contains(QStringLiteral("mouseday")))
+        QVERIFY(date->nullableDate() != QDate::currentDate());
+    else
+        QCOMPARE(date->nullableDate(), QDate::currentDate());
+}
+
+void TestBankWindows::scanWithServerStopped() {
+    // One message naming the lost connection, nothing recorded, and the scan field ready.
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    auto other = h->stopServer();
+    QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
+    QTest::keyClick(field, Qt::Key_Return);
+    h->serverBack();
+    QCOMPARE(h->dialogs.messages().size(), 1);
+    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+    QVERIFY2(
+        h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
+        qPrintable(h->dialogs.lastMessage().text));
+    QCOMPARE(other->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toLongLong(), 0);
     QVERIFY(field->text().isEmpty());
     QCOMPARE(w->focusWidget(), field);
 }

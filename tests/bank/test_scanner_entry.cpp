@@ -1,5 +1,6 @@
 // Scanner entry core: what a scan records, on a test database.
 #include "bank/core/scanner_entry.h"
+#include "model/clock.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@ class TestScannerEntry : public QObject {
 private slots:
     void scan_data();
     void scan();
+    void date_data();
+    void date();
 };
 
 void TestScannerEntry::scan_data() {
@@ -39,13 +42,22 @@ void TestScannerEntry::scan_data() {
         << "120.50";
     QTest::newRow("paid ahead: nothing to record")
         << "5050505050"
-        << "50505050501002450999999500" << K::ReadError << none << "120.50";
+        << "50505050501002450999999500" << K::NothingToPay << none << "120.50";
     QTest::newRow("nothing to pay") << "5050505050"
-                                    << "50505050501002451000000000" << K::ReadError << none << "120.50";
+                                    << "50505050501002451000000000" << K::NothingToPay << none << "120.50";
+    QTest::newRow("amount beyond the 32-bit field")
+        << "5050505050"
+        << "50505050501002452147483648" << K::AmountTooLarge << none << "120.50";
+    QTest::newRow("ten nines") << "5050505050"
+                               << "50505050501002459999999999" << K::AmountTooLarge << none << "120.50";
     QTest::newRow("letter in the amount") << "5050505050"
                                           << "505050505010024510000003X0" << K::ReadError << none << "120.50";
-    QTest::newRow("too short for an account") << "5050505050"
-                                              << "50505050501000000350" << K::ReadError << none << "120.50";
+    QTest::newRow("too short for an account: waits for the rest")
+        << "5050505050"
+        << "50505050501000000350" << K::Partial << none << "120.50";
+    QTest::newRow("account wider than any")
+        << "5050505050"
+        << "505050505010024501000000350" << K::ReadError << none << "120.50";
     QTest::newRow("two scans glued") << "5050505050"
                                      << "505050505010024510000003505050505050100245100000035" << K::ReadError
                                      << none << "120.50";
@@ -78,7 +90,10 @@ void TestScannerEntry::scan() {
     session->exec(QStringLiteral("insert into korvel.dann (inn) values (:inn)"),
                   {{QStringLiteral("inn"), inn}});
 
+    const model::Clock::Pin today(QDate(2016, 6, 1));
     const ScanOutcome o = ScannerEntry(*session).scan(text, QDate(2016, 5, 31));
+    using K = ScanOutcome::Kind;
+    QCOMPARE(o.message.isEmpty(), kind == K::Recorded || kind == K::NotRead || kind == K::Partial);
     QCOMPARE(o.kind, kind);
     const db::Result r = session->exec(
         QStringLiteral("select id_abonenta || ' ' || data_platega || ' ' || summa_platega || ' ' || prizn "
@@ -88,6 +103,40 @@ void TestScannerEntry::scan() {
     QCOMPARE(session->exec(QStringLiteral("select summa from korvel.abonenti where id_abonenta = 100245"))
                  .text(0, 0),
              summa);
+}
+
+void TestScannerEntry::date_data() {
+    // The date field's date, on 1 June 2016: within a year of today it is recorded.
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("message"); // empty: recorded
+    QTest::newRow("yesterday") << QDate(2016, 5, 31) << "";
+    QTest::newRow("a year back") << QDate(2015, 6, 1) << "";
+    QTest::newRow("a year ahead") << QDate(2017, 6, 1) << "";
+    QTest::newRow("over a year back") << QDate(2015, 5, 30)
+                                      << "Дата платежа 30.05.2015 отстоит от сегодняшней (01.06.2016) больше "
+                                         "чем на год: платеж не записан";
+    QTest::newRow("the taxpayer number's digits as a year")
+        << QDate(3444, 11, 26)
+        << "Дата платежа 26.11.3444 отстоит от сегодняшней (01.06.2016) больше чем на год: платеж не записан";
+    QTest::newRow("no date") << QDate() << "Введите дату платежа";
+}
+
+void TestScannerEntry::date() {
+    QFETCH(QDate, date);
+    QFETCH(QString, message);
+    TestDatabase db;
+    auto session = db.connect();
+    Fixture f(*session);
+    Fixture::Subscriber s = Fixture::subscriberIn(f.place());
+    s.account = 100245;
+    f.subscriber(s);
+    session->exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
+    const model::Clock::Pin today(QDate(2016, 6, 1));
+    const ScanOutcome o = ScannerEntry(*session).scan(QStringLiteral("50505050501002451000000350"), date);
+    QCOMPARE(o.kind, message.isEmpty() ? ScanOutcome::Kind::Recorded : ScanOutcome::Kind::DateRefused);
+    QCOMPARE(o.message, message);
+    QCOMPARE(session->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toLongLong(),
+             message.isEmpty() ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestScannerEntry)

@@ -187,6 +187,22 @@ private slots:
         QVERIFY(d->isVisible());
     }
 
+    // The server gone under the list: one message naming the lost connection, the list as it was.
+    void minimumWithServerStopped() {
+        QDialog* d = openDebtors();
+        const QList<qint64> before = listed(d);
+        auto other = h->stopServer();
+        auto* edit = child<QLineEdit>(d, "Edit3");
+        retype(edit, QStringLiteral("500"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        h->serverBack();
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QVERIFY2(
+            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
+            qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(listed(d), before);
+    }
+
     // Every opening starts over, whatever the last visit chose.
     void reopeningStartsOver() {
         QDialog* d = openDebtors();
@@ -323,7 +339,12 @@ private slots:
         QCOMPARE(s->windowTitle(), QStringLiteral("Оплачено по..."));
         QCOMPARE(child<QLabel>(s, "DBText2")->text(), debt);
         QCOMPARE(child<QLabel>(s, "DBText3")->text(), fee);
-        QCOMPARE(child<QLineEdit>(s, "DBDateTimeEditEh2")->text(), paidUpTo);
+        auto* shownDate = child<QLineEdit>(s, "DBDateTimeEditEh2");
+        QCOMPARE(shownDate->text(), paidUpTo);
+        // The whole date is in view, from its first digit.
+        QCOMPARE(shownDate->cursorPosition(), 0);
+        QVERIFY(shownDate->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) <
+                shownDate->contentsRect().width());
         QCOMPARE(h->dialogs.messages().size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание"));

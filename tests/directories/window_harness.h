@@ -81,6 +81,28 @@ public:
         return false;
     }
 
+    // The server goes away under the workstation: its connection is ended and the database lets
+    // no new one in, so every later statement of the workstation fails as on a stopped server.
+    // The returned session (made before) still sees the database; serverBack() lets the
+    // workstation in again.
+    std::unique_ptr<db::Session> stopServer() {
+        auto other = database.connect();
+        allowConnections(false);
+        other->exec(QStringLiteral("select pg_terminate_backend(:pid, 10000)"),
+                    {{QStringLiteral("pid"), session().backendPid()}});
+        return other;
+    }
+    void serverBack() { allowConnections(true); }
+    // From the server's own database: a database cannot shut itself.
+    void allowConnections(bool allow) {
+        db::ConnectionSettings s = database.settings();
+        s.database = QStringLiteral("postgres");
+        db::Session admin(s);
+        admin.open();
+        admin.exec(QStringLiteral("ALTER DATABASE \"%1\" WITH ALLOW_CONNECTIONS %2")
+                       .arg(database.name(), allow ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+
     QStringList messageTexts() const {
         QStringList out;
         for (const auto& m : dialogs.messages())

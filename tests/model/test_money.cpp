@@ -21,6 +21,13 @@ private slots:
         QTest::newRow("negative") << "-12,30" << true << qint64(-1230);
         QTest::newRow("blanks and groups")
             << QString::fromUtf8(" 1 250\u00a0000,01 ") << true << qint64(125000001);
+        QTest::newRow("groups of three") << "12 345 678" << true << qint64(1234567800);
+        QTest::newRow("one group after four digits") << "1234 567" << false << qint64(0);
+        QTest::newRow("groups of one") << "1 2 3" << false << qint64(0);
+        QTest::newRow("group of two") << "1 50" << false << qint64(0);
+        QTest::newRow("group of four") << "1 2500" << false << qint64(0);
+        QTest::newRow("two blanks between groups") << "1  250" << false << qint64(0);
+        QTest::newRow("blank before the decimals") << "1 250 ,50" << false << qint64(0);
         QTest::newRow("three decimals") << "1,005" << false << qint64(0);
         QTest::newRow("empty") << "" << false << qint64(0);
         QTest::newRow("sign only") << "-" << false << qint64(0);

@@ -20,9 +20,24 @@ private slots:
 
         QTest::newRow("comma") << QStringList{"--amount", "150,50"} << 0 << "160,50"
                                << "";
+        // Typed dates lie within a year of today.
+        const QString lastMonth = QDate::currentDate().addMonths(-1).toString(Qt::ISODate);
         QTest::newRow("point, date and place")
-            << QStringList{"--amount", "150.50", "--date", "2016-11-15", "--place", "Почта"} << 0 << "160,50"
+            << QStringList{"--amount", "150.50", "--date", lastMonth, "--place", "Почта"} << 0 << "160,50"
             << "";
+        QTest::newRow("date centuries ahead")
+            << QStringList{"--amount", "1", "--date", "3444-11-26"} << 1 << "10"
+            << "26.11.3444";
+        QTest::newRow("date two years back")
+            << QStringList{"--amount", "1", "--date", QDate::currentDate().addYears(-2).toString(Qt::ISODate)}
+            << 1 << "10"
+            << "больше чем на год";
+        QTest::newRow("digit groups") << QStringList{"--amount", "1 500"} << 0 << "1510,00"
+                                      << "";
+        QTest::newRow("groups of one digit") << QStringList{"--amount", "1 2 3"} << 1 << "10"
+                                             << "Неверная сумма платежа";
+        QTest::newRow("group of two digits") << QStringList{"--amount", "1 50"} << 1 << "10"
+                                             << "Неверная сумма платежа";
         QTest::newRow("unknown account") << QStringList{"--amount", "10", "--account", "999"} << 1 << "10"
                                          << "Лицевой счет 999 не зарегистрирован";
         QTest::newRow("amount not a number") << QStringList{"--amount", "abc"} << 1 << "10"
@@ -59,7 +74,7 @@ private slots:
         if (status == 0) {
             QCOMPARE(r.out, rows.text(0, 0)); // the payment's id, and nothing else
             if (args.contains("--date")) {
-                QCOMPARE(rows.value(0, 1).toDate(), QDate(2016, 11, 15));
+                QCOMPARE(rows.value(0, 1).toDate(), QDate::currentDate().addMonths(-1));
                 QCOMPARE(rows.text(0, 2), QStringLiteral("Почта"));
             } else {
                 QCOMPARE(rows.value(0, 1).toDate(), s->exec("select current_date").scalar().toDate());

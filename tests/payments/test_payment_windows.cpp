@@ -183,6 +183,12 @@ private slots:
         QTest::newRow("two separators") << "100245"
                                         << "1,2,3"
                                         << "Неверная сумма платежа";
+        QTest::newRow("digit groups of one") << "100245"
+                                             << "1 2 3"
+                                             << "Неверная сумма платежа";
+        QTest::newRow("digit group of two") << "100245"
+                                            << "1 50"
+                                            << "Неверная сумма платежа";
         QTest::newRow("unknown account")
             << "999"
             << "350"
@@ -209,6 +215,124 @@ private slots:
         // The typed payment stays for correction.
         QCOMPARE(child<QLineEdit>(entry, "DBEditEh3")->text(), account);
         QCOMPARE(child<QLineEdit>(entry, "DBEditEh2")->text(), amount);
+    }
+
+    // The date typed into the entry window on 10 February 2026, then Enter.
+    void entryDates_data() {
+        QTest::addColumn<QString>("typed"); // "clear": the date emptied with Delete
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QDate>("recorded");
+        QTest::newRow("typed date") << "05022026"
+                                    << "" << QDate(2026, 2, 5);
+        QTest::newRow("no 31 February") << "31022026"
+                                        << "Даты 31/02/2026 не существует: введите дату платежа" << QDate();
+        QTest::newRow("no month 13") << "01132026"
+                                     << "Даты 01/13/2026 не существует: введите дату платежа" << QDate();
+        QTest::newRow("emptied") << "clear"
+                                 << "Введите дату платежа" << QDate();
+        QTest::newRow("centuries ahead") << "26113444"
+                                         << "Дата платежа 26.11.3444 отстоит от сегодняшней (10.02.2026) "
+                                            "больше чем на год: платеж не записан"
+                                         << QDate();
+        QTest::newRow("within a year back") << "11022025"
+                                            << "" << QDate(2025, 2, 11);
+        QTest::newRow("over a year back") << "01022025"
+                                          << "Дата платежа 01.02.2025 отстоит от сегодняшней (10.02.2026) "
+                                             "больше чем на год: платеж не записан"
+                                          << QDate();
+    }
+    void entryDates() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QDate, recorded);
+        const model::Clock::Pin today(QDate(2026, 2, 10));
+        fill(false);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        auto* amount = child<QLineEdit>(entry, "DBEditEh2");
+        auto* date = child<ui::DbDateEdit>(entry, "DBDateTimeEditEh1");
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100245");
+        QTest::keyClicks(amount, "350");
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_Tab);
+        QCOMPARE(entry->focusWidget(), static_cast<QWidget*>(date));
+        QTest::keyClick(date, Qt::Key_Home);
+        if (typed == QLatin1String("clear"))
+            QTest::keyClick(date, Qt::Key_Delete);
+        else
+            QTest::keyClicks(date, typed);
+        QTest::keyClick(date, Qt::Key_Return);
+        QCOMPARE(h->messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(payments(), recorded.isValid() ? 1 : 0);
+        if (recorded.isValid())
+            QCOMPARE(h->scalar("select data_platega from korvel.oplata").toDate(), recorded);
+        else
+            QCOMPARE(paid(kAccount), *Money::parse("500"));
+    }
+
+    // The server gone under each money window: one message naming the lost connection, nothing
+    // recorded.
+    void entryWithServerStopped() {
+        fill(false);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        auto other = h->stopServer();
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100245");
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
+        QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+        h->serverBack();
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QVERIFY2(
+            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
+            qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(other->exec("select count(*) from korvel.oplata").scalar().toLongLong(), 0);
+        // The typed payment stays to be added once the server is back.
+        QCOMPARE(child<QLineEdit>(entry, "DBEditEh3")->text(), QStringLiteral("100245"));
+    }
+    void journalWithServerStopped() {
+        fill(true);
+        QDialog* journal = h->run(CommandId::PaymentsJournal);
+        auto other = h->stopServer();
+        QTest::keyClicks(child<QLineEdit>(journal, "Edit2"), "100245");
+        QTest::mouseClick(child<QPushButton>(journal, "BitBtn6"), Qt::LeftButton);
+        h->serverBack();
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QVERIFY2(
+            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
+            qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(other->exec("select count(*) from korvel.oplata").scalar().toLongLong(), 6);
+    }
+
+    // A second opening of the archives window shows no archive and opens the register on "OK".
+    void archivesSecondOpening() {
+        fill(true);
+        model::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
+        h->dialogs.answerQuestion(true);
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
+        h->fixture().payment(kAccount, QDate(2016, 11, 30), 70, "Офис");
+        for (int opening = 0; opening < 2; ++opening) {
+            QDialog* archives = h->run(CommandId::Archives);
+            auto* list = child<ui::DbLookupCombo>(archives, "DBLookupComboboxEh1");
+            if (opening == 0) {
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_Down);
+                QCOMPARE(list->currentText(), QStringLiteral("11_2016"));
+            } else {
+                // What the list shows is what "OK" opens.
+                QCOMPARE(list->currentText(), child<QLineEdit>(archives, "Edit1")->text());
+            }
+            QTest::mouseClick(child<QPushButton>(archives, "Button1"), Qt::LeftButton);
+            QCOMPARE(w.journal->archiveSuffix(), opening == 0 ? QStringLiteral("11_2016") : QString());
+            // A filter typed but not applied in the archive is gone when the register is shown.
+            auto* account = child<QLineEdit>(w.journal, "Edit2");
+            auto* name = child<QLineEdit>(w.journal, "Edit1");
+            if (opening == 0) {
+                QTest::keyClicks(account, "100246");
+                WindowHarness::type(name, QStringLiteral("ПЕТРОВ"));
+            } else {
+                QVERIFY(account->text().isEmpty());
+                QVERIFY(name->text().isEmpty());
+            }
+            QTest::keyClick(w.journal, Qt::Key_Escape);
+        }
     }
 
     void amountTakesNineCharacters() {

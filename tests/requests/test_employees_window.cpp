@@ -89,6 +89,13 @@ private slots:
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Такой сотрудник уже зарегестрирован"));
         QVERIFY(name->text().isEmpty());
         QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.sotrudnik")), 2);
+
+        // A name takes the column's 100 characters; more are not typed.
+        QTest::keyClicks(name, QString(150, QLatin1Char('W')));
+        QCOMPARE(name->text().size(), 100);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(h->dialogs.messages().size(), messages + 1);
+        QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.sotrudnik")), 3);
     }
 
     // An employee who leaves is marked "Уволен" and keeps the requests carried out.

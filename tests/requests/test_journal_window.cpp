@@ -165,6 +165,11 @@ private slots:
         QTest::keyClicks(number, QStringLiteral("987654"));
         press(w, "BitBtn1");
         QCOMPARE(shown(), QList<int>{});
+        // Enter in the box finds the number, not the filter panel's whole list.
+        number->clear();
+        QTest::keyClicks(number, QString::number(r2));
+        QTest::keyClick(number, Qt::Key_Return);
+        QCOMPARE(shown(), QList<int>{r2});
         QVERIFY(h->dialogs.messages().isEmpty());
     }
 

@@ -216,7 +216,13 @@ private slots:
         WindowHarness::type(memo, QStringLiteral("X"));
         const int shown = h->dialogs.modalWindows().size();
         press(w, "Button1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка добавления заявки"));
+        // The window's message, then what the server said.
+        const QString said = h->dialogs.lastMessage().text;
+        QVERIFY2(
+            said.startsWith(QStringLiteral("Ошибка добавления заявки\nСервер базы данных отказался записать "
+                                           "изменения")) &&
+                said.contains(QStringLiteral("no_text")),
+            qPrintable(said));
         QCOMPARE(h->dialogs.modalWindows().size(), shown);
         QCOMPARE(memo->toPlainText(), QStringLiteral("X"));
         // Corrected, it is stored.
@@ -224,6 +230,27 @@ private slots:
         press(w, "BitBtn1");
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Заявка зарегестрирована"));
         QCOMPARE(requests(), 1);
+        w->close();
+    }
+
+    // A date emptied in the window is stored as no date, not refused as an unreadable text.
+    void emptiedDate() {
+        QDialog* w = h->run(CommandId::NewRequest);
+        chooseByKeys(box(w, "DBLookupComboBox1"), QStringLiteral("ТВЕРЬ"));
+        chooseByKeys(box(w, "DBLookupComboBox2"), QStringLiteral("САДОВАЯ"));
+        chooseByKeys(box(w, "DBLookupComboBox3"), QStringLiteral("12А"));
+        chooseByKeys(box(w, "DBLookupComboBox4"), QStringLiteral("2"));
+        chooseByKeys(box(w, "DBLookupComboboxEh1"), QStringLiteral("3"));
+        auto* date = child<ui::DbDateEdit>(w, "DBDateTimeEditEh3");
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Delete);
+        QVERIFY(date->isNull());
+        auto* memo = child<ui::DbMemo>(w, "DBMemo1");
+        memo->setFocus();
+        WindowHarness::type(memo, QStringLiteral("НЕТ ЗВУКА"));
+        press(w, "BitBtn1");
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Заявка зарегестрирована"));
+        QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.zayavka where data_vvoda is null")), 1);
         w->close();
     }
 

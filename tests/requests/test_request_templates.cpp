@@ -24,9 +24,14 @@ private:
     QString render(const QList<int>& ids, bool asTable, int* pages) {
         report::Report r;
         WorkOrders orders(*m_session, QCoreApplication::applicationDirPath());
-        QString error;
-        if (!(asTable ? orders.table(ids, r, &error) : orders.workOrder(ids.value(0), r, &error)))
-            return QStringLiteral("load failed: ") + error;
+        try {
+            if (asTable)
+                orders.table(ids, r);
+            else
+                orders.workOrder(ids.value(0), r);
+        } catch (const requests::TemplateError& e) {
+            return QStringLiteral("load failed: ") + e.message();
+        }
         const QString pdf = m_dir.filePath(QStringLiteral("orders.pdf"));
         if (!r.exportPdf(pdf))
             return QStringLiteral("export failed: ") + r.errorText();
@@ -167,11 +172,21 @@ private slots:
     void missingTemplate() {
         report::Report r;
         WorkOrders orders(*m_session, m_dir.path());
-        QString error;
-        QVERIFY(!orders.workOrder(m_ids[0], r, &error));
-        QVERIFY2(error.contains(QStringLiteral("заявка.fr3")), qPrintable(error));
-        QVERIFY(!orders.table(m_ids, r, &error));
-        QVERIFY2(error.contains(QStringLiteral("zayavka.fr3")), qPrintable(error));
+        auto refusal = [&](bool asTable) {
+            try {
+                if (asTable)
+                    orders.table(m_ids, r);
+                else
+                    orders.workOrder(m_ids[0], r);
+            } catch (const requests::TemplateError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QString one = refusal(false);
+        QVERIFY2(one.contains(QStringLiteral("заявка.fr3")), qPrintable(one));
+        const QString table = refusal(true);
+        QVERIFY2(table.contains(QStringLiteral("zayavka.fr3")), qPrintable(table));
     }
 };
 

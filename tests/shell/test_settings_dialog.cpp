@@ -256,12 +256,29 @@ private slots:
         QCOMPARE(raw("Edits", "Edit2"), QStringLiteral("65280"));
     }
 
-    void debtThresholdTakesDigitsAndMinus() {
+    // The threshold takes digits, one decimal comma and a leading minus.
+    void debtThresholdKeys_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal comma") << "1,5"
+                                       << "1,5";
+        QTest::newRow("minus after the digits") << "15-"
+                                                << "15";
+        QTest::newRow("leading minus") << "-15"
+                                       << "-15";
+        QTest::newRow("a second comma") << "1,2,3"
+                                        << "1,23";
+        QTest::newRow("letters and blanks") << "1x2,-3 "
+                                            << "12,3";
+    }
+    void debtThresholdKeys() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
         auto d = open(SettingsDialog::Page::Printing);
         auto* edit = child<QLineEdit>(d.get(), "Edit1");
         edit->clear();
-        QTest::keyClicks(edit, QStringLiteral("1x2,-3 "));
-        QCOMPARE(edit->text(), QStringLiteral("12-3"));
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shown);
     }
 
     // An operator sees the notice instead of the charging controls until the master code.

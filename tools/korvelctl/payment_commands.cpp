@@ -40,6 +40,7 @@ int runPay(const QStringList& args) {
     if (!day.isValid())
         day = model::Clock::serverToday(session);
     try {
+        payments::PaymentRecorder::checkEnteredDate(day);
         const qint64 id =
             payments::PaymentRecorder(session).recordPayment(accountNumber, day, *money, a.value(place));
         QTextStream(stdout) << id << "\n";

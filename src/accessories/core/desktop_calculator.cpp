@@ -20,20 +20,13 @@ QString findCalculator(const QStringList& searchPaths) {
     return QString();
 }
 
-bool startCalculator(QString* error, const QStringList& searchPaths) {
+void startCalculator(const QStringList& searchPaths) {
     const QString program = findCalculator(searchPaths);
-    if (program.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Калькулятор не найден. Установите один из калькуляторов: %1.")
-                         .arg(calculatorPrograms().join(QStringLiteral(", ")));
-        return false;
-    }
-    if (!QProcess::startDetached(program, {})) {
-        if (error)
-            *error = QStringLiteral("Не удалось запустить калькулятор %1.").arg(program);
-        return false;
-    }
-    return true;
+    if (program.isEmpty())
+        throw CalculatorError(QStringLiteral("Калькулятор не найден. Установите один из калькуляторов: %1.")
+                                  .arg(calculatorPrograms().join(QStringLiteral(", "))));
+    if (!QProcess::startDetached(program, {}))
+        throw CalculatorError(QStringLiteral("Не удалось запустить калькулятор %1.").arg(program));
 }
 
 } // namespace accessories

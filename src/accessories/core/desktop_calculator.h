@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 namespace accessories {
 
@@ -13,8 +14,19 @@ QStringList calculatorPrograms();
 // environment); empty when there is none.
 QString findCalculator(const QStringList& searchPaths = {});
 
-// Starts the first calculator found, detached (the workstation does not wait for it). On failure
-// returns false with the Russian message to show in *error.
-bool startCalculator(QString* error = nullptr, const QStringList& searchPaths = {});
+// No calculator to start: the Russian message to show.
+class CalculatorError : public std::runtime_error {
+public:
+    explicit CalculatorError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Starts the first calculator found, detached (the workstation does not wait for it). Throws
+// CalculatorError when none is found or it cannot be started.
+void startCalculator(const QStringList& searchPaths = {});
 
 } // namespace accessories

@@ -6,6 +6,7 @@
 #include "accessories/windows/about_window.h"
 #include "accessories/windows/calendar_window.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,21 +15,18 @@
 
 namespace accessories {
 
-namespace {
-
-const QString kError = QStringLiteral("Ошибка");
-
-} // namespace
+namespace {} // namespace
 
 bool openManual(ui::Dialogs& dialogs, const QString& applicationDir) {
     const QString manual = findManual(applicationDir);
     if (manual.isEmpty()) {
-        dialogs.message(kError, QStringLiteral("Не найдено руководство пользователя:\n%1")
-                                    .arg(QDir::toNativeSeparators(manualCandidates(applicationDir).first())));
+        dialogs.message(ui::kFailureCaption,
+                        QStringLiteral("Не найдено руководство пользователя:\n%1")
+                            .arg(QDir::toNativeSeparators(manualCandidates(applicationDir).first())));
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual))) {
-        dialogs.message(kError,
+        dialogs.message(ui::kFailureCaption,
                         QStringLiteral("Не удалось открыть руководство пользователя: в системе нет "
                                        "программы для просмотра HTML-страниц.\nОткройте в браузере файл\n%1")
                             .arg(QDir::toNativeSeparators(manual)));
@@ -49,9 +47,11 @@ AccessoryWindows installAccessories(const shell::ShellContext& context) {
     context.commands.add(shell::CommandId::Help,
                          [&dialogs] { openManual(dialogs, QCoreApplication::applicationDirPath()); });
     context.commands.add(shell::CommandId::Calculator, [&dialogs] {
-        QString error;
-        if (!startCalculator(&error))
-            dialogs.message(kError, error);
+        try {
+            startCalculator();
+        } catch (const CalculatorError& e) {
+            dialogs.message(ui::kFailureCaption, e.message());
+        }
     });
     return w;
 }

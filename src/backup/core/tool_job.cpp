@@ -1,6 +1,7 @@
 #include "backup/core/tool_job.h"
 
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 
 #include <QEventLoop>
 
@@ -23,7 +24,7 @@ QString resultCaption(Outcome outcome) {
     case Outcome::Failed:
         break;
     }
-    return QStringLiteral("Ошибка");
+    return db::kFailureCaption;
 }
 
 ToolJob::ToolJob(QObject* parent) : QObject(parent) {}

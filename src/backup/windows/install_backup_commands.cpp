@@ -2,6 +2,7 @@
 
 #include "backup/core/database_backup.h"
 #include "backup/windows/job_progress_dialog.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/window_color.h"
 #include "shell/base/shell_context.h"
 
@@ -66,7 +67,7 @@ void startRestoreProgram(const shell::ShellContext& ctx) {
     const QStringList arguments{QStringLiteral("--database"), ctx.workstation.session().settings().database};
     if (!QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath())) {
         ctx.dialogs.message(
-            QStringLiteral("Ошибка"),
+            ui::kFailureCaption,
             QStringLiteral("Не удалось запустить программу восстановления базы %1").arg(program));
         return;
     }

@@ -3,6 +3,7 @@
 #include "backup/core/database_restore.h"
 #include "backup/windows/job_progress_dialog.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -75,7 +76,7 @@ void RestoreWindow::restore() {
         return;
     const QString file = m_file->text().trimmed();
     if (file.isEmpty()) {
-        m_dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Выберите файл резервной копии"));
+        m_dialogs.message(ui::kFailureCaption, QStringLiteral("Выберите файл резервной копии"));
         return;
     }
     const QDateTime moment = QDateTime::currentDateTime();

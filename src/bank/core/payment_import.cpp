@@ -7,6 +7,7 @@
 #include "payments/core/payment_recorder.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/db/session.h"
 
 #include <QFile>
@@ -18,12 +19,10 @@ namespace bank {
 
 namespace {
 
-const QString kError = QStringLiteral("Ошибка");
-
 ImportOutcome refusal(ImportOutcome::Status status, const QString& message, const QString& detail = {}) {
     ImportOutcome o;
     o.status = status;
-    o.caption = kError;
+    o.caption = db::kFailureCaption;
     o.message = message;
     o.detail = detail;
     return o;

@@ -66,7 +66,7 @@ void AcceptedFilesWindow::showEvent(QShowEvent* event) {
     try {
         m_files->open();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
@@ -100,7 +100,7 @@ void AcceptedFilesWindow::deleteCurrent(bool ask) {
         m_files->remove();
         m_files->refresh();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 

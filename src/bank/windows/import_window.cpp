@@ -260,7 +260,7 @@ try {
     }
 } catch (const db::Error& e) {
     m_progress->setValue(0);
-    showFailure(e.message());
+    showError(e);
     return;
 }
 if (o.ok()) {

@@ -2,8 +2,11 @@
 #include "bank/windows/scanner_window.h"
 
 #include "bank/core/scanner_entry.h"
+#include "model/clock.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_date_edit.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
 #include <QCalendarWidget>
@@ -30,6 +33,15 @@ ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     m_date = new ui::DbDateEdit(this);
     m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_date->setCalendarPopup(true);
+    // The date is changed only through its calendar: the edit never takes the focus, so no
+    // keystroke of the scanner can land in it; the keys that open the calendar (F4, Alt+Down)
+    // reach it from the scan field.
+    m_date->setFocusPolicy(Qt::NoFocus);
+    m_date->installEventFilter(this);
+    for (QWidget* inner : m_date->findChildren<QWidget*>()) {
+        inner->setFocusPolicy(Qt::NoFocus);
+        inner->installEventFilter(this);
+    }
     m_account = label(QStringLiteral("Label4"), QStringLiteral(" "));
     m_amount = label(QStringLiteral("Label5"), QStringLiteral(" "));
     m_counter = label(QStringLiteral("Label6"), QStringLiteral("0"));
@@ -53,9 +65,10 @@ ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     m_date->raise();
 
     connect(journal, &QPushButton::clicked, this, &ScannerWindow::openJournal);
-    // A date picked in the calendar: the scanner types into the scan field again.
-    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this,
-            [this] { QTimer::singleShot(0, m_scan, qOverload<>(&QWidget::setFocus)); });
+    // However the calendar closes (a day clicked or chosen with the keys, Escape, a click
+    // elsewhere), the scanner types into the scan field again.
+    m_calendar = m_date->calendarWidget()->window();
+    m_calendar->installEventFilter(this);
 }
 
 void ScannerWindow::showEvent(QShowEvent* event) {
@@ -64,7 +77,7 @@ void ScannerWindow::showEvent(QShowEvent* event) {
     m_counter->setText(QStringLiteral("0"));
     m_account->setText(QStringLiteral(" "));
     m_amount->setText(QStringLiteral(" "));
-    m_date->setNullableDate(QDate::currentDate());
+    m_date->setNullableDate(model::Clock::today());
     resetField();
 }
 
@@ -75,15 +88,41 @@ void ScannerWindow::hideEvent(QHideEvent* event) {
 }
 
 bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scan && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // The scanner's terminating Enter ends the scan and does nothing else in the window.
+    if (watched == m_calendar && event->type() == QEvent::Hide) {
+        QTimer::singleShot(0, this, [this] { m_scan->setFocus(); });
+    } else if ((watched == m_date || m_date->isAncestorOf(qobject_cast<QWidget*>(watched))) &&
+               (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        // Keys reach the date only through the scan field (below); nothing is typed into it.
+        return true;
+    } else if (watched == m_scan && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // The scanner's terminating key (Enter, or Tab on some scanners) ends the scan and
+            // does nothing else in the window.
             completeScan();
             return true;
+        case Qt::Key_F4:
+            openCalendar();
+            return true;
+        case Qt::Key_Down:
+            if (key->modifiers() & Qt::AltModifier) {
+                openCalendar();
+                return true;
+            }
+            break;
+        default:
+            break;
         }
     }
     return shell::WorkstationWindow::eventFilter(watched, event);
+}
+
+void ScannerWindow::openCalendar() {
+    m_date->openCalendar();
 }
 
 void ScannerWindow::completeScan() {
@@ -91,29 +130,22 @@ void ScannerWindow::completeScan() {
     try {
         o = ScannerEntry(workstation().session()).scan(m_scan->text(), m_date->nullableDate());
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        ui::showFailure(dialogs(), e);
         resetField();
         return;
     }
-    if (o.kind == ScanOutcome::Kind::NotRead)
-        return; // no taxpayer number of a known width: the characters just collect
+    // No taxpayer number of a known width: the characters just collect. A partial scan waits
+    // for the rest of its characters.
+    if (o.kind == ScanOutcome::Kind::NotRead || o.kind == ScanOutcome::Kind::Partial)
+        return;
     if (o.decoded) {
         m_account->setText(QString::number(o.account));
         m_amount->setText(QString::number(o.amount));
     }
-    switch (o.kind) {
-    case ScanOutcome::Kind::Recorded:
+    if (o.kind == ScanOutcome::Kind::Recorded)
         m_counter->setText(QString::number(++m_scanned));
-        break;
-    case ScanOutcome::Kind::ReadError:
-        dialogs().message(QStringLiteral("Ошибка"), ScannerEntry::readErrorText());
-        break;
-    case ScanOutcome::Kind::UnknownAccount:
-        dialogs().message(QStringLiteral("Ошибка"), ScannerEntry::unknownAccountText());
-        break;
-    case ScanOutcome::Kind::NotRead:
-        break;
-    }
+    else
+        dialogs().message(ui::kFailureCaption, o.message);
     resetField();
 }
 

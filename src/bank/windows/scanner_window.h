@@ -13,8 +13,9 @@ class DbDateEdit;
 namespace bank {
 
 // The scanner types the barcode into Edit1 (kept under the date field, so it is not seen) and
-// ends it with Enter; every scan that reads is recorded at once, the counter counts them. The
-// date of the payments is the date field's, today at opening.
+// ends it with Enter or Tab; every scan that reads is recorded at once, the counter counts them.
+// The scan field owns the keyboard: the date of the payments is changed only in the date field's
+// calendar (opened with the mouse, F4 or Alt+Down) and is today at opening.
 class ScannerWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
@@ -28,10 +29,12 @@ protected:
 private:
     void completeScan();
     void resetField();
+    void openCalendar();
     void openJournal();
 
     QLineEdit* m_scan;
     ui::DbDateEdit* m_date;
+    QWidget* m_calendar; // the date's calendar pop-up
     QLabel* m_account;
     QLabel* m_amount;
     QLabel* m_counter;

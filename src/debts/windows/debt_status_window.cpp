@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace debts {
@@ -46,6 +48,16 @@ DebtStatusWindow::DebtStatusWindow(const shell::ShellContext& context)
     m_paidUpTo->setObjectName(QStringLiteral("DBDateTimeEditEh2"));
     m_paidUpTo->setReadOnly(true);
     m_paidUpTo->setPlaceholderText(QStringLiteral("ДД/ММ/ГГГГ"));
+    // Wide enough for a whole date with the frame's margins, so the answer is never cut.
+    QStyleOptionFrame frame;
+    frame.initFrom(m_paidUpTo);
+    m_paidUpTo->setMinimumWidth(m_paidUpTo->style()
+                                    ->sizeFromContents(QStyle::CT_LineEdit, &frame,
+                                                       QSize(m_paidUpTo->fontMetrics().horizontalAdvance(
+                                                                 QStringLiteral("00/00/0000ДД")),
+                                                             m_paidUpTo->fontMetrics().height()),
+                                                       m_paidUpTo)
+                                    .width());
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("BitBtn1"));
     setDefaultButton(close);
@@ -94,6 +106,7 @@ void DebtStatusWindow::showPaidUpTo() {
     const PaidUpTo paid = status.paidUpTo(model::Clock::today());
     if (paid.date.isValid())
         m_paidUpTo->setText(paid.date.toString(QStringLiteral("dd/MM/yyyy")));
+    m_paidUpTo->setCursorPosition(0); // the date read from its start
     if (paid.notice != PaidUpToNotice::None)
         dialogs().message(QStringLiteral("Внимание"), paidUpToMessage(paid.notice));
 }
@@ -104,7 +117,7 @@ void DebtStatusWindow::showEvent(QShowEvent* event) {
         try {
             readStatus();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     shell::WorkstationWindow::showEvent(event);

@@ -10,6 +10,7 @@
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/money_line_edit.h"
 #include "platform/ui/window_parts.h"
 #include "printing/core/notice_print.h"
@@ -168,14 +169,15 @@ void DebtorsWindow::showEvent(QShowEvent* event) {
             for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get()})
                 d->open();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
         // Each opening starts over.
         m_today->setText(QLocale().toString(model::Clock::today(), QLocale::ShortFormat));
         m_minimum->setText(QStringLiteral("0"));
         try {
             switchDebtors(DebtorStatements::owing(), {}, nullptr, {});
-        } catch (const db::Error&) {
+        } catch (const db::Error& e) {
+            showError(e);
         }
     }
     shell::WorkstationWindow::showEvent(event);
@@ -190,39 +192,42 @@ void DebtorsWindow::hideEvent(QHideEvent* event) {
     shell::WorkstationWindow::hideEvent(event);
 }
 
-// A choice whose statement fails leaves the list as it was.
+// A choice whose statement fails leaves the list as it was and says why.
 void DebtorsWindow::cityClicked() {
     try {
         switchDebtors(DebtorStatements::ofCity(), {}, m_cities.get(), {QStringLiteral("city")});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
 }
 
 void DebtorsWindow::streetClicked() {
     try {
         switchDebtors(DebtorStatements::ofStreet(), {}, m_streets.get(), {QStringLiteral("street")});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
 }
 
 void DebtorsWindow::entranceClicked() {
     try {
         switchDebtors(DebtorStatements::ofEntrance(), {}, m_entrances.get(), {QStringLiteral("id_podezd")});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
 }
 
 void DebtorsWindow::chooseMinimum() {
     const std::optional<money::Money> minimum = parseMinimumDebt(m_minimum->text());
     if (!minimum) {
-        dialogs().message(QStringLiteral("Ошибка"), minimumDebtMessage());
+        dialogs().message(ui::kFailureCaption, minimumDebtMessage());
         return;
     }
     const DebtorQuery q = DebtorStatements::aboveMinimum(*minimum);
     try {
         switchDebtors(q.sql, q.params, nullptr, {});
-    } catch (const db::Error&) {
-        dialogs().message(QStringLiteral("Ошибка"), minimumDebtMessage());
+    } catch (const db::Error& e) {
+        showError(e);
     }
 }
 
@@ -232,9 +237,9 @@ void DebtorsWindow::printNotices() {
         printing::prepareDebtNotices(workstation().session(), *m_debtors, path);
     if (!print.ok()) {
         // A template that is there but cannot be read is named with the reason.
-        dialogs().message(QStringLiteral("Ошибка"), QFileInfo::exists(path)
-                                                        ? print.error
-                                                        : QStringLiteral("Отсутствует шаблон квитанций"));
+        dialogs().message(ui::kFailureCaption, QFileInfo::exists(path)
+                                                   ? print.error
+                                                   : QStringLiteral("Отсутствует шаблон квитанций"));
         return;
     }
     for (const QString& warning : print.warnings)
@@ -267,8 +272,7 @@ void DebtorsWindow::showPreview(std::shared_ptr<const report::PageSource> pages,
     preview->setObjectName(name);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     ui::Dialogs& d = dialogs();
-    preview->setErrorReporter(
-        [&d](QWidget*, const QString& text) { d.message(QStringLiteral("Ошибка"), text); });
+    preview->setErrorReporter([&d](QWidget*, const QString& text) { d.message(ui::kFailureCaption, text); });
     preview->setSaveFileChooser([&d](QWidget*) {
         return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
     });

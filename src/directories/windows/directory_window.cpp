@@ -6,6 +6,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/money_line_edit.h"
 #include "platform/ui/single_line.h"
@@ -24,8 +25,6 @@
 namespace directories {
 
 namespace {
-
-const QString kError = QStringLiteral("Ошибка");
 
 ui::KeyFilter::Keys keysOf(EntryKind kind) {
     switch (kind) {
@@ -213,28 +212,28 @@ void DirectoryWindow::add() {
         // A change is pending: store it. A value that cannot be stored, or a refusal (shown with
         // the server's text), leaves the change on screen to be corrected.
         if (!storable(QVector<QLineEdit*>(m_bound.cbegin(), m_bound.cend()))) {
-            dialogs().message(kError, m_description.emptyMessage);
+            dialogs().message(ui::kFailureCaption, m_description.emptyMessage);
             return;
         }
         try {
             setLinkValue();
             list.post();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
             return;
         }
         setBoundEditsVisible(false);
         return;
     }
     if (ui::enteredText(m_entries.first()).isEmpty()) {
-        dialogs().message(kError, m_description.emptyMessage);
+        dialogs().message(ui::kFailureCaption, m_description.emptyMessage);
         setBoundEditsVisible(false);
         return;
     }
     // A value that cannot be stored as typed ("1,2,3", "1,999", a benefit of 150 %): the field's
     // message, and the entries stay to be corrected.
     if (!storable(m_entries)) {
-        dialogs().message(kError, m_description.emptyMessage);
+        dialogs().message(ui::kFailureCaption, m_description.emptyMessage);
         setBoundEditsVisible(false);
         return;
     }
@@ -245,8 +244,11 @@ void DirectoryWindow::add() {
         setLinkValue();
         list.post();
         clearEntries();
-    } catch (const db::Error&) {
-        dialogs().message(kError, m_description.duplicateMessage);
+    } catch (const db::Error& e) {
+        if (e.isUniqueViolation())
+            dialogs().message(ui::kFailureCaption, m_description.duplicateMessage);
+        else
+            showError(e);
         list.cancel();
         clearEntries();
     }
@@ -257,9 +259,9 @@ void DirectoryWindow::removeSelected() {
         m_list->remove();
     } catch (const db::Error& e) {
         if (m_description.deleteMessage.isEmpty())
-            showFailure(e.message());
+            showError(e);
         else
-            dialogs().message(kError, m_description.deleteMessage);
+            dialogs().message(ui::kFailureCaption, m_description.deleteMessage);
     }
 }
 
@@ -271,7 +273,7 @@ void DirectoryWindow::startChange() {
         try {
             m_list->edit();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
 }
@@ -291,7 +293,7 @@ void DirectoryWindow::showEvent(QShowEvent* event) {
                 m_master->refresh(); // opens it when closed
             m_list->refresh();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
         setBoundEditsVisible(false);
     }
@@ -303,7 +305,7 @@ void DirectoryWindow::hideEvent(QHideEvent* event) {
         try {
             closingSteps();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     ui::BaseWindow::hideEvent(event);

@@ -10,6 +10,7 @@
 #include "platform/db/error.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ void RegisterExportWindow::showEvent(QShowEvent* event) {
             if (!m_cities->isOpen())
                 m_cities->open();
         } catch (const db::Error& e) {
-            dialogs().message(QStringLiteral("Ошибка"), e.message());
+            ui::showFailure(dialogs(), e);
         }
     }
     shell::WorkstationWindow::showEvent(event);
@@ -142,9 +143,9 @@ void RegisterExportWindow::buildRegister() {
         shown.chop(1); // the last line's end
         m_memo->setPlainText(shown);
     } catch (const ExportError& e) {
-        dialogs().message(QStringLiteral("Ошибка"), e.message());
+        dialogs().message(ui::kFailureCaption, e.message());
     } catch (const db::Error& e) {
-        dialogs().message(QStringLiteral("Ошибка"), e.message());
+        ui::showFailure(dialogs(), e);
     }
     m_progress->hide();
 }
@@ -161,7 +162,7 @@ void RegisterExportWindow::saveRegister() {
         dialogs().message(QStringLiteral("Успех"),
                           QStringLiteral("Реестр абонентов сохранен в файл ") + path);
     } catch (const ExportError& e) {
-        dialogs().message(QStringLiteral("Ошибка"), e.message());
+        dialogs().message(ui::kFailureCaption, e.message());
     }
 }
 

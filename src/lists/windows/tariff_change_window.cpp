@@ -230,7 +230,7 @@ void TariffChangeWindow::save() {
                                                                          : ui::kFailureCaption,
                           e.message());
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     setRunning(false);
     const QVariant tariff = request.tariff;

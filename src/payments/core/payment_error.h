@@ -10,6 +10,7 @@ class PaymentError : public std::runtime_error {
 public:
     enum class Kind {
         InvalidAmount,  // zero, negative or unreadable amount: nothing written
+        InvalidDate,    // no payment date, or one too far from today: nothing written
         UnknownAccount, // no subscriber has the account: nothing written
         NotFound,       // the payment to delete is not in the register
         ArchiveExists,  // the month already has an archive: nothing changed

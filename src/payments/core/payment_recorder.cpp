@@ -1,6 +1,7 @@
 // Recording and deleting payments in one transaction each.
 #include "payments/core/payment_recorder.h"
 
+#include "model/clock.h"
 #include "payments/core/payment_statements.h"
 #include "platform/db/session.h"
 
@@ -10,8 +11,22 @@ QString PaymentRecorder::unknownAccountText(qint64 account) {
     return QStringLiteral("Лицевой счет %1 не зарегистрирован").arg(account);
 }
 
+void PaymentRecorder::checkEnteredDate(const QDate& date) {
+    if (!date.isValid())
+        throw PaymentError(PaymentError::Kind::InvalidDate, noDateText());
+    const QDate today = model::Clock::today();
+    if (qAbs(date.daysTo(today)) > kEnteredDateDays)
+        throw PaymentError(PaymentError::Kind::InvalidDate,
+                           QStringLiteral("Дата платежа %1 отстоит от сегодняшней (%2) больше чем на год: "
+                                          "платеж не записан")
+                               .arg(date.toString(QStringLiteral("dd.MM.yyyy")),
+                                    today.toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
 qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::Money amount,
                                       const QString& place) {
+    if (!date.isValid())
+        throw PaymentError(PaymentError::Kind::InvalidDate, noDateText());
     if (amount.kopecks() <= 0)
         throw PaymentError(PaymentError::Kind::InvalidAmount, invalidAmountText());
     // The amount travels as its exact decimal text; the server reads it as numeric.

@@ -24,9 +24,16 @@ public:
     explicit PaymentRecorder(db::Session& session) : m_session(session) {}
 
     // Records one payment and returns its oplata_id. An empty place is stored as no place.
-    // Throws PaymentError InvalidAmount (zero or negative amount) or UnknownAccount, and
-    // db::Error when the server refuses a statement; nothing is written in either case.
+    // Throws PaymentError InvalidAmount (zero or negative amount), InvalidDate (no date) or
+    // UnknownAccount, and db::Error when the server refuses a statement; nothing is written in
+    // any case.
     qint64 recordPayment(qint64 account, const QDate& date, money::Money amount, const QString& place);
+
+    // A date a person typed or picked for a payment (the entry window, the scanner, korvelctl)
+    // lies within a year of today; bank files carry their own dates and are not checked. Throws
+    // PaymentError InvalidDate, with the text to show, for no date or one further away.
+    static void checkEnteredDate(const QDate& date);
+    static constexpr int kEnteredDateDays = 366;
 
     struct Deletion {
         qint64 account = 0;
@@ -44,6 +51,7 @@ public:
 
     // Operator's texts.
     static QString invalidAmountText() { return QStringLiteral("Неверная сумма платежа"); }
+    static QString noDateText() { return QStringLiteral("Введите дату платежа"); }
     static QString unknownAccountText(qint64 account);
 
 private:

@@ -57,15 +57,18 @@ void ArchivesWindow::reread() {
         else
             m_archives->open();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
 void ArchivesWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         setWindowOpacity(1.0);
-        m_name->clear();
+        // Each opening starts unchosen: the list shows no archive and the hidden name is empty,
+        // so "OK" opens the register the window shows.
+        m_list->setCurrentKey(QVariant());
         reread();
+        takeChoice();
     }
     shell::WorkstationWindow::showEvent(event);
 }

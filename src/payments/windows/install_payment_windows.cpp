@@ -7,6 +7,7 @@
 #include "payments/windows/payment_entry_window.h"
 #include "payments/windows/payments_journal_window.h"
 #include "platform/db/error.h"
+#include "platform/ui/guarded.h"
 #include "shell/base/shell_context.h"
 
 #include <stdexcept>
@@ -37,7 +38,7 @@ PaymentWindows installPaymentWindows(const shell::ShellContext& ctx) {
             journal->setArchiveSuffix(archive);
         } catch (const std::invalid_argument&) {
             // A list entry the archiving did not make names no archive view.
-            dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Архив %1 не найден").arg(archive));
+            dialogs.message(ui::kFailureCaption, QStringLiteral("Архив %1 не найден").arg(archive));
             return;
         }
         dialogs.showModal(journal);
@@ -51,11 +52,11 @@ void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
     try {
         RegisterArchiver(workstation.session()).archive();
     } catch (const PaymentError& e) {
-        dialogs.message(QStringLiteral("Ошибка"), e.message());
+        dialogs.message(ui::kFailureCaption, e.message());
         return;
-    } catch (const db::Error&) {
-        // Refused before the archive table was made: nothing changed.
-        dialogs.message(QStringLiteral("Ошибка"), RegisterArchiver::createFailedText());
+    } catch (const db::Error& e) {
+        // The archiver names its own refusals; anything else (a lost connection) is said as it is.
+        ui::showFailure(dialogs, e);
         return;
     }
     dialogs.message(QStringLiteral("Успех"), RegisterArchiver::successText());

@@ -7,6 +7,7 @@
 #include "platform/money/money.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/money_line_edit.h"
 #include "shell/core/workstation.h"
@@ -20,12 +21,6 @@
 #include <QShowEvent>
 
 namespace payments {
-
-namespace {
-
-const QString kError = QStringLiteral("Ошибка");
-
-} // namespace
 
 QString PaymentEntryWindow::notRegisteredText() {
     return QStringLiteral("Данный л. счет не зарегистрирован или \n такая запись в базе уже имеется");
@@ -98,34 +93,51 @@ void PaymentEntryWindow::add() {
     const QString accountText = m_account->text().trimmed();
     const QString amountText = m_amount->text().trimmed();
     if (accountText.isEmpty()) {
-        dialogs().message(kError, QStringLiteral("Введите лицевой счет"));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Введите лицевой счет"));
         return;
     }
     if (amountText.isEmpty()) {
-        dialogs().message(kError, QStringLiteral("Введите сумму платежа"));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Введите сумму платежа"));
         return;
     }
     // The amount is checked before anything is looked up or written.
     const std::optional<money::Money> amount = m_amount->money();
     if (!amount || amount->kopecks() <= 0) {
-        dialogs().message(kError, PaymentRecorder::invalidAmountText());
+        dialogs().message(ui::kFailureCaption, PaymentRecorder::invalidAmountText());
+        return;
+    }
+    // A mistyped date is said, not replaced by the date shown before it.
+    if (!m_date->refusedText().isEmpty()) {
+        dialogs().message(
+            ui::kFailureCaption,
+            QStringLiteral("Даты %1 не существует: введите дату платежа").arg(m_date->refusedText()));
+        m_date->clearRefused();
+        m_date->setFocus();
         return;
     }
     bool accountOk = false;
     const qint64 account = accountText.toLongLong(&accountOk);
     if (!accountOk) {
-        dialogs().message(kError, notRegisteredText());
+        dialogs().message(ui::kFailureCaption, notRegisteredText());
         return;
     }
     try {
+        PaymentRecorder::checkEnteredDate(m_date->nullableDate());
         PaymentRecorder(workstation().session())
             .recordPayment(account, m_date->nullableDate(), *amount, m_place->currentText().trimmed());
     } catch (const PaymentError& e) {
-        dialogs().message(kError,
+        dialogs().message(ui::kFailureCaption,
                           e.kind() == PaymentError::Kind::UnknownAccount ? notRegisteredText() : e.message());
+        if (e.kind() == PaymentError::Kind::InvalidDate)
+            m_date->setFocus();
         return;
-    } catch (const db::Error&) {
-        dialogs().message(kError, QStringLiteral("Такая запись в базе уже имеется"));
+    } catch (const db::Error& e) {
+        // "Такая запись в базе уже имеется" only for the duplicate it names; a lost connection or
+        // another refusal is said as it is.
+        if (e.isUniqueViolation())
+            dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
+        else
+            showError(e);
         return;
     }
     // Ready for the next payment of the same day and place.
@@ -151,7 +163,7 @@ void PaymentEntryWindow::hideEvent(QHideEvent* event) {
         try {
             workstation().notifySubscribersChanged();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     shell::WorkstationWindow::hideEvent(event);

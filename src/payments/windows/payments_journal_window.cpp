@@ -11,6 +11,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/tab_order.h"
 #include "platform/ui/window_parts.h"
@@ -269,6 +270,7 @@ void PaymentsJournalWindow::showEvent(QShowEvent* event) {
         if (m_nextSuffix != m_statements.archiveSuffix()) {
             m_statements = JournalStatements(m_nextSuffix);
             firstStatements();
+            clearFilterFields(); // no filter of an earlier opening applies to this list
         }
         try {
             openLists();
@@ -276,9 +278,10 @@ void PaymentsJournalWindow::showEvent(QShowEvent* event) {
                 m_payments->selectSql() == JournalStatements::kPaymentsOfApartment) {
                 const JournalStatement all = m_statements.filtered({});
                 switchPayments(all.sql, all.params, nullptr, {});
+                clearFilterFields();
             }
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
         applyColumnSettings();
         m_place->clear();
@@ -303,12 +306,13 @@ void PaymentsJournalWindow::hideEvent(QHideEvent* event) {
     shell::WorkstationWindow::hideEvent(event);
 }
 
-// List choices and the filters report a failing statement by leaving the grid as it was.
+// A list choice or a filter whose statement fails leaves the grid as it was and says why.
 void PaymentsJournalWindow::cityClicked() {
     try {
         switchEntrances(JournalStatements::kEntrancesOfCity, m_cities.get(), QStringLiteral("city"));
         switchPayments(JournalStatements::kPaymentsOfCity, {}, m_entrances.get(), {QStringLiteral("city")});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
     updateSummary();
 }
@@ -317,7 +321,8 @@ void PaymentsJournalWindow::streetClicked() {
     try {
         switchEntrances(JournalStatements::kEntrancesOfStreet, m_streets.get(), QStringLiteral("id_street"));
         switchPayments(m_statements.paymentsOfStreet(), {}, m_entrances.get(), {QStringLiteral("id_street")});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
     updateSummary();
 }
@@ -326,7 +331,8 @@ void PaymentsJournalWindow::entranceClicked() {
     try {
         switchPayments(m_statements.paymentsOfEntrance(), {}, m_apartments.get(),
                        {QStringLiteral("id_podezd")});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
     updateSummary();
 }
@@ -335,7 +341,8 @@ void PaymentsJournalWindow::apartmentChosen() {
     try {
         switchPayments(JournalStatements::kPaymentsOfChosenApartment, {}, m_apartments.get(),
                        {QStringLiteral("id_abonenta")});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
     updateSummary();
 }
@@ -346,8 +353,10 @@ void PaymentsJournalWindow::nameFilter() {
     const JournalStatement st = m_statements.paymentsByName(m_name->text().trimmed());
     try {
         switchPayments(st.sql, st.params, nullptr, {});
-    } catch (const db::Error&) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Данный абонент отсутствует"));
+    } catch (const db::Error& e) {
+        // The name travels as a parameter, so no name makes the statement fail: a failure is
+        // the server's or the connection's, not an unknown subscriber.
+        showError(e);
     }
     updateSummary(false);
 }
@@ -357,22 +366,28 @@ void PaymentsJournalWindow::combinedFilter() {
         {m_account->text(), m_place->currentText(), m_from->nullableDate(), m_to->nullableDate()});
     try {
         switchPayments(st.sql, st.params, nullptr, {});
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
     updateSummary();
 }
 
-void PaymentsJournalWindow::reset() {
+void PaymentsJournalWindow::clearFilterFields() {
     m_name->clear();
     m_account->clear();
     m_from->setNull();
     m_to->setNull();
     m_place->setCurrentIndex(0);
+}
+
+void PaymentsJournalWindow::reset() {
+    clearFilterFields();
     try {
         closeLists();
         firstStatements();
         openLists();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        showError(e);
     }
     updateSummary();
 }
@@ -382,7 +397,7 @@ void PaymentsJournalWindow::removePayment() {
         return;
     const QString caption = QStringLiteral("Внимание!");
     if (m_statements.showsArchive()) {
-        dialogs().message(QStringLiteral("Ошибка"), archiveUnchangedText());
+        dialogs().message(ui::kFailureCaption, archiveUnchangedText());
         return;
     }
     const qint64 id = m_payments->fieldValue(QStringLiteral("oplata_id")).toLongLong();
@@ -396,15 +411,15 @@ void PaymentsJournalWindow::removePayment() {
             dialogs().question(caption, QStringLiteral("Списать данные средства со счета клиента?"));
         recorder.deletePayment(id, writeOff);
     } catch (const PaymentError& e) {
-        dialogs().message(QStringLiteral("Ошибка"), e.message());
+        dialogs().message(ui::kFailureCaption, e.message());
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     try {
         m_payments->refresh();
         workstation().notifySubscribersChanged();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     updateSummary();
 }

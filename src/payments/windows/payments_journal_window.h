@@ -63,6 +63,8 @@ private:
     void apartmentChosen();
     void nameFilter();
     void combinedFilter();
+    // Empties the name, account, date and place filters (what the list shows stays).
+    void clearFilterFields();
     void reset();
     void removePayment();
     void print();

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QTime>
 
 namespace db {
 
@@ -114,10 +115,20 @@ std::optional<QByteArray> parameterText(const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float:
         return QByteArray::number(value.toDouble(), 'g', 17);
+    // Qt 6 no longer counts an empty date as a null variant: an empty date edit is NULL here,
+    // not an empty text the server cannot read.
     case QMetaType::QDate:
+        if (!value.toDate().isValid())
+            return std::nullopt;
         return value.toDate().toString(Qt::ISODate).toLatin1();
     case QMetaType::QDateTime:
+        if (!value.toDateTime().isValid())
+            return std::nullopt;
         return value.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
+    case QMetaType::QTime:
+        if (!value.toTime().isValid())
+            return std::nullopt;
+        return value.toTime().toString(Qt::ISODateWithMs).toLatin1();
     case QMetaType::QByteArray:
         return value.toByteArray();
     case QMetaType::Int:

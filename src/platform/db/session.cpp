@@ -21,12 +21,21 @@ bool socketReadable(int socket) {
     return ::poll(&p, 1, 0) > 0;
 }
 
+// libpq gives no SQLSTATE for a connection it could not make or lost: the standard codes of
+// those classes are given here, so that callers can tell a lost server from a refused statement.
+const QString kCannotConnect = QStringLiteral("08001");
+const QString kConnectionLost = QStringLiteral("08006");
+
+QString clientState(PGconn* conn) {
+    return conn && PQstatus(conn) == CONNECTION_OK ? QString() : kConnectionLost;
+}
+
 Error errorFromResult(PGresult* res, PGconn* conn) {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const char* constraint = res ? PQresultErrorField(res, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     const char* primary = res ? PQresultErrorMessage(res) : nullptr;
     QString message = primary && *primary ? trimmed(primary) : trimmed(PQerrorMessage(conn));
-    return Error(message, state ? QString::fromLatin1(state) : QString(),
+    return Error(message, state ? QString::fromLatin1(state) : clientState(conn),
                  constraint ? QString::fromUtf8(constraint) : QString());
 }
 
@@ -48,7 +57,7 @@ void Session::open() {
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const QString message = trimmed(PQerrorMessage(m_conn));
         close();
-        throw Error(message);
+        throw Error(message, kCannotConnect);
     }
     // Notices (for example "table does not exist, skipping") are not shown to anyone.
     PQsetNoticeProcessor(
@@ -88,7 +97,7 @@ void Session::ensureConnected() {
         throwConnectionLost();
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
-        throw Error(trimmed(PQerrorMessage(m_conn)));
+        throw Error(trimmed(PQerrorMessage(m_conn)), kConnectionLost);
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
 }
@@ -96,7 +105,8 @@ void Session::ensureConnected() {
 void Session::throwConnectionLost() {
     m_transactionLost = true;
     throw Error(
-        QStringLiteral("Соединение с сервером было потеряно внутри транзакции; её изменения не сохранены"));
+        QStringLiteral("Соединение с сервером было потеряно внутри транзакции; её изменения не сохранены"),
+        kConnectionLost);
 }
 
 bool Session::inTransaction() const {
@@ -116,7 +126,7 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
     // libpq result.
     if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), nullptr, ptrs.constData(), nullptr,
                            nullptr, 0))
-        throw Error(trimmed(PQerrorMessage(m_conn)));
+        throw Error(trimmed(PQerrorMessage(m_conn)), clientState(m_conn));
     PQsetSingleRowMode(m_conn);
     std::shared_ptr<RowStore> rows;
     PGresult* last = nullptr;
@@ -141,7 +151,7 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
     if (failure || !last) {
         if (last)
             PQclear(last);
-        throw failure ? *failure : Error(trimmed(PQerrorMessage(m_conn)));
+        throw failure ? *failure : Error(trimmed(PQerrorMessage(m_conn)), clientState(m_conn));
     }
     if (PQresultStatus(last) != PGRES_TUPLES_OK)
         return Result(last);
@@ -198,7 +208,7 @@ Result Session::run(const QString& sql, const Params& params, Kind kind) {
     }
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
-        throw Error(trimmed(PQerrorMessage(m_conn)));
+        throw Error(trimmed(PQerrorMessage(m_conn)), kConnectionLost);
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
     return execOnce(text, values);

@@ -52,8 +52,13 @@ std::optional<Money> Money::parse(const QString& text) {
         negative = t[i] == QLatin1Char('-');
         ++i;
     }
+    // Roubles may be written in digit groups ("1 250", "12 345 678"): one blank before each group
+    // of exactly three digits, the first group one to three digits wide. Any other grouping is
+    // refused, so that a typo such as "1 50" never reads as 150.
     qint64 whole = 0;
     int wholeDigits = 0;
+    int groupDigits = 0; // digits of the current group
+    bool grouped = false;
     for (; i < n; ++i) {
         const QChar c = t[i];
         if (c.isDigit() && c.unicode() < 128) {
@@ -61,12 +66,18 @@ std::optional<Money> Money::parse(const QString& text) {
             if (whole > kMaxRoubles)
                 return std::nullopt;
             ++wholeDigits;
-        } else if (c.isSpace() && wholeDigits > 0) {
-            continue; // digit groups "1 250"
+            ++groupDigits;
+        } else if (c.isSpace() && groupDigits > 0) {
+            if (grouped ? groupDigits != 3 : groupDigits > 3)
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
         } else {
             break;
         }
     }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
     qint64 fraction = 0;
     int fractionDigits = 0;
     if (i < n && (t[i] == QLatin1Char(',') || t[i] == QLatin1Char('.'))) {

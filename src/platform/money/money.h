@@ -24,7 +24,8 @@ public:
     // (a test's expected figure); the program reads amounts with fromDecimal and parse.
     static Money fromDouble(double roubles);
     // Accepts "250", "250,5", "250.50", "-12,30", "+1", blanks (also non-breaking ones) around
-    // and between digit groups ("1 250,50"). At most two decimals; anything else gives nothing.
+    // and between digit groups of three ("1 250,50", "12 345 678"; not "1 2 3" or "1 50"). At
+    // most two decimals; anything else gives nothing.
     static std::optional<Money> parse(const QString& text);
     // Reads a decimal number as the database writes numeric: "-1250.5", "0.005", "12". Digits
     // past the second decimal round half away from zero, as the database's round() does, so an

@@ -70,6 +70,10 @@ void BaseWindow::setDefaultButton(QPushButton* button) {
             b->setDefault(b == button);
 }
 
+void BaseWindow::setEnterButton(QWidget* field, QPushButton* button) {
+    m_enterButtons.append({field, button});
+}
+
 QPushButton* BaseWindow::defaultButton() const {
     if (m_defaultButton)
         return m_defaultButton;
@@ -113,8 +117,13 @@ void BaseWindow::keyPressEvent(QKeyEvent* event) {
     event->accept();
     // A push button that has the focus but is not the default lets Enter through to its window.
     QPushButton* target = qobject_cast<QPushButton*>(focusWidget());
-    if (!target || !isAncestorOf(target))
+    if (!target || !isAncestorOf(target)) {
         target = defaultButton();
+        for (const auto& [field, button] : std::as_const(m_enterButtons))
+            if (field && button && focusWidget() &&
+                (focusWidget() == field || field->isAncestorOf(focusWidget())))
+                target = button;
+    }
     if (target && target->isVisibleTo(this) && target->isEnabled())
         target->click();
 }

@@ -26,7 +26,8 @@ class Dialogs;
 // Keys. No push button of the window is auto-default (also buttons added after construction), so
 // a button never becomes the window's default by being first or by taking the focus. Enter on a
 // focused push button clicks that button; Enter anywhere else clicks the one default button the
-// window names with setDefaultButton() (nothing when it names none). Escape rejects the window.
+// window names with setDefaultButton() (nothing when it names none), or the button a field names
+// with setEnterButton(). Escape rejects the window.
 // Each press runs one action: a window does not also connect returnPressed of its fields to the
 // action of its default button.
 class BaseWindow : public QDialog, public DialogsOwner {
@@ -52,6 +53,9 @@ public:
     // default mark. A button marked with QPushButton::setDefault counts as named too.
     void setDefaultButton(QPushButton* button);
     QPushButton* defaultButton() const;
+    // Enter in this field (or in a widget inside it) clicks this button instead of the default
+    // one: a search box beside its own button.
+    void setEnterButton(QWidget* field, QPushButton* button);
 
     // Shown in the middle of the screen's free area each time, whatever the parent's geometry
     // (the main window may still be hidden, or not yet maximised, when the window comes up).
@@ -74,6 +78,7 @@ private:
     QList<QPointer<QWidget>> m_colorPanels;
     ButtonWatcher* m_watcher;
     QPointer<QPushButton> m_defaultButton;
+    QList<QPair<QPointer<QWidget>, QPointer<QPushButton>>> m_enterButtons;
     int m_sizeForm = 0;
     bool m_centred = false;
 };

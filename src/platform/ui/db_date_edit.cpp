@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace ui {
 
@@ -80,6 +82,7 @@ bool DbDateEdit::isNull() const {
 
 void DbDateEdit::setNullableDate(const QDate& value) {
     m_typing = false;
+    m_refused.clear();
     setDate(value.isValid() ? value : kNullDate);
 }
 
@@ -176,8 +179,12 @@ void DbDateEdit::finishTyping() {
     if (!m_typing)
         return;
     const QDate typed = typedDate(true);
-    // Stores a whole valid date; anything else gives back the date shown before.
+    // Stores a whole valid date; anything else gives back the date shown before, and is kept
+    // for the window to say.
+    const QString text = m_typed;
     setNullableDate(typed.isValid() ? typed : nullableDate());
+    if (!typed.isValid())
+        m_refused = text;
 }
 
 bool DbDateEdit::typeKey(QKeyEvent* event) {
@@ -195,6 +202,7 @@ bool DbDateEdit::typeKey(QKeyEvent* event) {
         if (!digit || !plain || !(isNull() || allSelected || start == 0))
             return false;
         m_typing = true;
+        m_refused.clear();
         m_typed.clear();
     }
     const DateOrder order = orderOf(displayFormat());
@@ -258,6 +266,24 @@ void DbDateEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     QDateEdit::keyPressEvent(event);
+}
+
+void DbDateEdit::openCalendar() {
+    if (isReadOnly() || !calendarPopup())
+        return;
+    // The edit opens its calendar only from a press on its arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QPointF arrow =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).center();
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    mousePressEvent(&press);
+    QMouseEvent release(QEvent::MouseButtonRelease, arrow, mapToGlobal(arrow), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    mouseReleaseEvent(&release);
 }
 
 void DbDateEdit::mousePressEvent(QMouseEvent* event) {

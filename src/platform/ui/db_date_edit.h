@@ -42,8 +42,16 @@ public:
     // empty field; a dialog whose date also serves without a row relies on this. Off by default.
     void setKeepDateWithoutRow(bool on);
 
+    // Opens the drop-down calendar, as a click on the edit's arrow does.
+    void openCalendar();
+
     // A date is being typed from the first character.
     bool isTyping() const { return m_typing; }
+    // The text last typed that made no date ("31.02.2026"), given back for the date shown before;
+    // empty once a date is set or typed again, or after clearRefused(). A window that saves on
+    // Enter asks it first, so that a mistyped date is said and not silently replaced.
+    const QString& refusedText() const { return m_refused; }
+    void clearRefused() { m_refused.clear(); }
 
     QValidator::State validate(QString& input, int& pos) const override;
 
@@ -72,6 +80,7 @@ private:
     bool m_keepWithoutRow = false;
     bool m_typing = false;
     QString m_typed; // digits and separators as typed, the separator made the format's own
+    QString m_refused;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/db/sort_order.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/dialogs_owner.h"
@@ -463,7 +464,7 @@ void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     try {
         m_dataSet->setCurrentRow(current.row());
     } catch (const db::Error& e) {
-        emit errorOccurred(e.message());
+        emit errorOccurred(db::failureText(e));
         syncCurrentFromDataSet();
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/dataset_model.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/ui/field_link.h"
 
 #include <QScopedValueRollback>
@@ -113,7 +114,7 @@ void DbLookupCombo::choose(int index) {
         try {
             m_list->setCurrentRow(index);
         } catch (const db::Error& e) {
-            emit errorOccurred(e.message());
+            emit errorOccurred(db::failureText(e));
             load();
             return;
         }

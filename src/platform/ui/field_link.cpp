@@ -3,6 +3,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 
 #include <QLocale>
 #include <QScopedValueRollback>
@@ -74,7 +75,7 @@ bool FieldLink::write(const QVariant& value) {
         m_dataSet->setValue(m_field, value);
         return true;
     } catch (const db::Error& e) {
-        emit errorOccurred(e.message());
+        emit errorOccurred(db::failureText(e));
         return false;
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 
 #include <QObject>
 #include <functional>
@@ -11,13 +12,12 @@ namespace ui {
 class Dialogs;
 
 // The caption under which every failure is shown.
-inline const QString kFailureCaption = QStringLiteral("Ошибка");
+inline const QString& kFailureCaption = db::kFailureCaption;
 
-// Shows a failure: the caption "Ошибка" and the error's message (the server's text).
+// Shows a failure under the caption "Ошибка": a text of the window's own as it is; a database
+// error as what happened (no connection, a refused change, a server error) with the server's text.
 void showFailure(Dialogs& dialogs, const QString& message);
-inline void showFailure(Dialogs& dialogs, const db::Error& error) {
-    showFailure(dialogs, error.message());
-}
+void showFailure(Dialogs& dialogs, const db::Error& error);
 
 // Runs the work of a slot. A db::Error (or another std::exception) it throws stops the work,
 // is shown once with showFailure() and goes no further, so no exception ever travels through

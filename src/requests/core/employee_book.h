@@ -17,6 +17,8 @@ public:
     static QString workingStatus() { return QStringLiteral("Работает"); }
     static QString dismissedStatus() { return QStringLiteral("Уволен"); }
     static QStringList statuses() { return {workingStatus(), dismissedStatus()}; }
+    // Characters of a name the register holds (korvel.sotrudnik.fio_sot).
+    static constexpr int kNameLength = 100;
 
     // Throws db::Error (a second employee of the same name is refused by the database).
     void add(const QString& fio, const QString& status);

@@ -13,28 +13,21 @@ QString WorkOrders::tableTemplate() const {
     return m_appDir + QStringLiteral("/report/zayavka.fr3");
 }
 
-bool WorkOrders::load(const QString& path, report::Report& report, QString* error) {
-    if (report.load(path))
-        return true;
-    if (error)
-        *error = report.errorText();
-    return false;
+void WorkOrders::load(const QString& path, report::Report& report) {
+    if (!report.load(path))
+        throw TemplateError(report.errorText());
 }
 
-bool WorkOrders::workOrder(int requestId, report::Report& report, QString* error) {
+void WorkOrders::workOrder(int requestId, report::Report& report) {
     const db::Result rows = RequestBook(m_session).printedRequest(requestId);
-    if (!load(workOrderTemplate(), report, error))
-        return false;
+    load(workOrderTemplate(), report);
     report.setDataSet(QStringLiteral("frxDBDataset2"), rows);
-    return true;
 }
 
-bool WorkOrders::table(const QList<int>& requestIds, report::Report& report, QString* error) {
+void WorkOrders::table(const QList<int>& requestIds, report::Report& report) {
     const db::Result rows = RequestBook(m_session).selectedRequests(requestIds);
-    if (!load(tableTemplate(), report, error))
-        return false;
+    load(tableTemplate(), report);
     report.setDataSet(QStringLiteral("frxDBDataset1"), rows);
-    return true;
 }
 
 } // namespace requests

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <stdexcept>
 
 namespace db {
 class Session;
@@ -13,22 +14,33 @@ class Session;
 
 namespace requests {
 
+// A template that cannot be read: the report engine's text, naming the file.
+class TemplateError : public std::runtime_error {
+public:
+    explicit TemplateError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
 class WorkOrders {
 public:
     WorkOrders(db::Session& session, QString appDir) : m_session(session), m_appDir(std::move(appDir)) {}
 
     // The work order of one request: the template loaded with the request bound as
-    // "frxDBDataset2". False, with the report engine's text in *error, when the template cannot be
-    // read. Throws db::Error.
-    bool workOrder(int requestId, report::Report& report, QString* error);
-    // The requests as a table, in the order given, bound as "frxDBDataset1". Throws db::Error.
-    bool table(const QList<int>& requestIds, report::Report& report, QString* error);
+    // "frxDBDataset2". Throws TemplateError when the template cannot be read, db::Error when the
+    // server refuses.
+    void workOrder(int requestId, report::Report& report);
+    // The requests as a table, in the order given, bound as "frxDBDataset1". Throws as above.
+    void table(const QList<int>& requestIds, report::Report& report);
 
     QString workOrderTemplate() const;
     QString tableTemplate() const;
 
 private:
-    bool load(const QString& path, report::Report& report, QString* error);
+    static void load(const QString& path, report::Report& report);
 
     db::Session& m_session;
     QString m_appDir;

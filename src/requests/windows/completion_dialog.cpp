@@ -4,10 +4,12 @@
 #include "model/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "requests/core/request_statements.h"
 #include "shell/core/workstation.h"
 
@@ -95,7 +97,7 @@ void CompletionDialog::showEvent(QShowEvent* event) {
                 m_request->setValue(QStringLiteral("data_vipolneniya"), model::Clock::today());
             }
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     ui::BaseWindow::showEvent(event);
@@ -103,7 +105,7 @@ void CompletionDialog::showEvent(QShowEvent* event) {
 
 void CompletionDialog::save() {
     if (m_date->isNull()) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите дату"));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Введите дату"));
         return;
     }
     Completion c;
@@ -116,10 +118,13 @@ void CompletionDialog::save() {
     try {
         // A request deleted meanwhile is not stored either.
         stored = m_book.complete(m_requestId, c);
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        dialogs().message(ui::kFailureCaption,
+                          RequestBook::saveFailedText() + QStringLiteral("\n") + db::failureText(e));
+        return;
     }
     if (!stored) {
-        dialogs().message(QStringLiteral("Ошибка"), RequestBook::saveFailedText());
+        dialogs().message(ui::kFailureCaption, RequestBook::saveFailedText());
         return;
     }
     dialogs().message(QStringLiteral("Успех"), QStringLiteral("Сохранено."));
@@ -174,7 +179,7 @@ void RequestTextEditor::showEvent(QShowEvent* event) {
             m_request->setParam(QStringLiteral("id_zayavki"), m_requestId);
             m_request->refresh(); // opens it the first time
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     ui::BaseWindow::showEvent(event);
@@ -184,10 +189,13 @@ void RequestTextEditor::save() {
     bool stored = false;
     try {
         stored = m_book.correctText(m_requestId, m_text->toPlainText());
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        dialogs().message(ui::kFailureCaption,
+                          RequestBook::saveFailedText() + QStringLiteral("\n") + db::failureText(e));
+        return;
     }
     if (!stored) {
-        dialogs().message(QStringLiteral("Ошибка"), RequestBook::saveFailedText());
+        dialogs().message(ui::kFailureCaption, RequestBook::saveFailedText());
         return;
     }
     dialogs().message(QStringLiteral("Успех"), RequestBook::registeredText());
@@ -195,7 +203,7 @@ void RequestTextEditor::save() {
         m_request->cancel();
         m_request->refresh();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 

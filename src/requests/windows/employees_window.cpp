@@ -6,6 +6,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/single_line.h"
 #include "requests/core/request_statements.h"
 #include "shell/core/workstation.h"
@@ -52,6 +53,7 @@ EmployeesWindow::EmployeesWindow(const shell::ShellContext& context)
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Edit1"));
+    m_name->setMaxLength(EmployeeBook::kNameLength); // the column's width
     m_status = new QComboBox(this);
     m_status->setObjectName(QStringLiteral("ComboBox1"));
     m_status->addItems(EmployeeBook::statuses());
@@ -114,7 +116,7 @@ EmployeesWindow::EmployeesWindow(const shell::ShellContext& context)
                 m_list->edit();
             m_list->setValue(QStringLiteral("status"), m_renameStatus->itemText(index));
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     });
     // The bound status follows the selected employee.
@@ -153,7 +155,7 @@ void EmployeesWindow::reread() {
     try {
         m_list->refresh(); // opens it the first time
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
@@ -164,19 +166,22 @@ void EmployeesWindow::add() {
     }
     const QString name = ui::enteredText(m_name);
     if (name.isEmpty()) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите или измените ФИО сотрудника!"));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Введите или измените ФИО сотрудника!"));
         setRenaming(false);
         return;
     }
     if (m_status->currentIndex() < 0) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Выберите статс сотрудника!"));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Выберите статс сотрудника!"));
         setRenaming(false);
         return;
     }
     try {
         m_book.add(name, m_status->currentText());
-    } catch (const db::Error&) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Такой сотрудник уже зарегестрирован"));
+    } catch (const db::Error& e) {
+        if (e.isUniqueViolation())
+            dialogs().message(ui::kFailureCaption, QStringLiteral("Такой сотрудник уже зарегестрирован"));
+        else
+            showError(e);
         m_name->clear();
         return;
     }
@@ -190,7 +195,7 @@ void EmployeesWindow::storeRename() {
     const QString name = ui::singleLine(l.fieldValue(QStringLiteral("fio_sot")).toString());
     const QString status = l.fieldValue(QStringLiteral("status")).toString();
     if (name.isEmpty()) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите или измените ФИО сотрудника!"));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Введите или измените ФИО сотрудника!"));
         return;
     }
     try {
@@ -198,7 +203,7 @@ void EmployeesWindow::storeRename() {
     } catch (const db::Error& e) {
         // The employee stays as stored.
         l.cancel();
-        showFailure(e.message());
+        showError(e);
         return;
     }
     l.cancel();
@@ -217,7 +222,7 @@ void EmployeesWindow::remove() {
         m_list->cancel();
         m_book.removeWithRequests(id);
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
         return;
     }
     // The list shows at once that the employee is gone.

@@ -161,12 +161,13 @@ QWidget* RequestJournalWindow::buildAddressPanel() {
     layout->addWidget(m_apartmentBox);
     panel->setMinimumWidth(200);
 
-    // A click chooses the list; a failure leaves the lists as they are.
+    // A click chooses the list; a failure leaves the lists as they are and is said.
     auto guarded = [this](void (RequestJournalWindow::*handler)()) {
         return [this, handler] {
             try {
                 (this->*handler)();
-            } catch (const db::Error&) {
+            } catch (const db::Error& e) {
+                showError(e);
             }
         };
     };
@@ -221,8 +222,9 @@ QWidget* RequestJournalWindow::buildFilterPanel() {
     g->setColumnStretch(7, 1);
 
     connect(find, &QPushButton::clicked, this, &RequestJournalWindow::findByNumber);
-    // Enter applies the filter panel.
+    // Enter applies the filter panel; in the number box it finds the number.
     setDefaultButton(apply);
+    setEnterButton(m_number, find);
     connect(apply, &QPushButton::clicked, this, &RequestJournalWindow::applyFilter);
     connect(resetButton, &QPushButton::clicked, this, &RequestJournalWindow::reset);
     return panel;
@@ -268,8 +270,9 @@ void RequestJournalWindow::showEvent(QShowEvent* event) {
                  {m_cities.get(), m_streets.get(), m_entrances.get(), m_apartments.get(), m_employees.get()})
                 d->refresh(); // opens it the first time
             m_requests->open();
-        } catch (const db::Error&) {
+        } catch (const db::Error& e) {
             // The lists stay as they are; the operator can reset them.
+            showError(e);
         }
     }
     ui::BaseWindow::showEvent(event);
@@ -296,8 +299,9 @@ void RequestJournalWindow::showRequests(const std::optional<RequestListStatement
         for (auto it = statement->params.constBegin(); it != statement->params.constEnd(); ++it)
             m_requests->setParam(it.key(), it.value());
         m_requests->open();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
         m_requests->close();
+        showError(e);
     }
 }
 
@@ -305,8 +309,9 @@ void RequestJournalWindow::rereadRequests() {
     try {
         if (m_requests->isOpen())
             m_requests->refresh();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
         m_requests->close();
+        showError(e);
     }
 }
 
@@ -398,14 +403,13 @@ void RequestJournalWindow::printCurrent() {
     if (!id)
         return;
     report::Report report;
-    QString error;
     try {
-        if (!WorkOrders(workstation().session(), workstation().appDir()).workOrder(*id, report, &error)) {
-            showFailure(error);
-            return;
-        }
-    } catch (const db::Error& e) {
+        WorkOrders(workstation().session(), workstation().appDir()).workOrder(*id, report);
+    } catch (const TemplateError& e) {
         showFailure(e.message());
+        return;
+    } catch (const db::Error& e) {
+        showError(e);
         return;
     }
     showWorkOrderPreview(report, dialogs(), this);
@@ -418,14 +422,13 @@ void RequestJournalWindow::printSelected() {
     if (ids.isEmpty())
         return;
     report::Report report;
-    QString error;
     try {
-        if (!WorkOrders(workstation().session(), workstation().appDir()).table(ids, report, &error)) {
-            showFailure(error);
-            return;
-        }
-    } catch (const db::Error& e) {
+        WorkOrders(workstation().session(), workstation().appDir()).table(ids, report);
+    } catch (const TemplateError& e) {
         showFailure(e.message());
+        return;
+    } catch (const db::Error& e) {
+        showError(e);
         return;
     }
     showWorkOrderPreview(report, dialogs(), this);
@@ -439,7 +442,7 @@ void RequestJournalWindow::deleteCurrent() {
     try {
         m_book.remove(*id);
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
         return;
     }
     rereadRequests();

@@ -4,11 +4,13 @@
 #include "model/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/report/report.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "requests/core/request_statements.h"
 #include "requests/core/work_orders.h"
 #include "requests/windows/work_order_preview.h"
@@ -64,7 +66,7 @@ void RequestRegistrationWindow::build() {
             try {
                 (this->*onChosen)();
             } catch (const db::Error& e) {
-                showFailure(e.message());
+                showError(e);
             }
         });
     };
@@ -151,7 +153,7 @@ void RequestRegistrationWindow::showEvent(QShowEvent* event) {
             if (m_forCurrentEntrance)
                 chooseCurrentEntrance();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
         startNew();
     }
@@ -252,7 +254,7 @@ bool RequestRegistrationWindow::store() {
     choice.entrance = m_entranceBox->currentKey().isValid();
     const QString missing = RequestBook::missingChoiceText(choice);
     if (!missing.isEmpty()) {
-        dialogs().message(QStringLiteral("Ошибка"), missing);
+        dialogs().message(ui::kFailureCaption, missing);
         return false;
     }
     NewRequest request;
@@ -263,8 +265,10 @@ bool RequestRegistrationWindow::store() {
     request.entered = m_date->nullableDate();
     try {
         m_draft.store(m_book, request);
-    } catch (const db::Error&) {
-        dialogs().message(QStringLiteral("Ошибка"), RequestBook::registrationFailedText());
+    } catch (const db::Error& e) {
+        // The window's message, then what happened.
+        dialogs().message(ui::kFailureCaption,
+                          RequestBook::registrationFailedText() + QStringLiteral("\n") + db::failureText(e));
         return false;
     }
     dialogs().message(QStringLiteral("Успех"), RequestBook::registeredText());
@@ -275,15 +279,13 @@ void RequestRegistrationWindow::print() {
     if (!store())
         return;
     report::Report report;
-    QString error;
     try {
-        if (!WorkOrders(workstation().session(), workstation().appDir())
-                 .workOrder(*m_draft.storedId(), report, &error)) {
-            showFailure(error);
-            return;
-        }
-    } catch (const db::Error& e) {
+        WorkOrders(workstation().session(), workstation().appDir()).workOrder(*m_draft.storedId(), report);
+    } catch (const TemplateError& e) {
         showFailure(e.message());
+        return;
+    } catch (const db::Error& e) {
+        showError(e);
         return;
     }
     showWorkOrderPreview(report, dialogs(), this);

@@ -4,6 +4,7 @@
 #include "platform/report/report.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 
 namespace requests {
 
@@ -15,7 +16,7 @@ void showWorkOrderPreview(const report::Report& report, ui::Dialogs& dialogs, QW
         return dialogs.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF|*.pdf"));
     });
     preview->setErrorReporter(
-        [&dialogs](QWidget*, const QString& text) { dialogs.message(QStringLiteral("Ошибка"), text); });
+        [&dialogs](QWidget*, const QString& text) { dialogs.message(ui::kFailureCaption, text); });
     dialogs.showModal(preview);
 }
 

@@ -21,8 +21,7 @@ BannerWindow::BannerWindow(const shell::ShellContext& context)
     m_banner->setModifySql(kBannerModifySql);
     m_banner->setInsertSql(kBannerInsertSql);
     m_banner->setOptionalFields({QStringLiteral("text_baner")});
-    connect(m_banner.get(), &db::DataSet::failed, this,
-            [this](const db::Error& e) { showFailure(e.message()); });
+    connect(m_banner.get(), &db::DataSet::failed, this, [this](const db::Error& e) { showError(e); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,7 +49,7 @@ void BannerWindow::showEvent(QShowEvent* event) {
         if (m_banner->isEmpty() && m_banner->state() == db::DataSetState::Browse)
             m_banner->append();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     WorkstationWindow::showEvent(event);
 }
@@ -64,7 +63,7 @@ void BannerWindow::done(int result) {
         else if (m_banner->state() == db::DataSetState::Edit || m_banner->state() == db::DataSetState::Insert)
             m_banner->post();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
         m_banner->cancel();
     }
     WorkstationWindow::done(result);

@@ -1,6 +1,7 @@
 #include "requisites/windows/contract_commands.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/guarded.h"
 #include "printing/contract/contract_fields.h"
 #include "printing/contract/contract_printer.h"
 #include "shell/base/shell_context.h"
@@ -24,7 +25,7 @@ void ContractCommands::printContract() {
         report(printer.show(account.toLongLong(), m_selection.companyId));
     } catch (const printing::NoSuchSubscriber&) {
         // Deleted on another workstation since the list was read.
-        m_context.dialogs.message(QStringLiteral("Ошибка"),
+        m_context.dialogs.message(ui::kFailureCaption,
                                   QStringLiteral("Абонент %1 не найден").arg(account.toLongLong()));
     }
 }
@@ -35,9 +36,9 @@ void ContractCommands::editTemplate() {
 
 void ContractCommands::report(const office::OfficeResult& result) {
     if (result.status == office::OfficeResult::Status::CannotStart)
-        m_context.dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Ошибка при открытии Word"));
+        m_context.dialogs.message(ui::kFailureCaption, QStringLiteral("Ошибка при открытии Word"));
     else if (!result.ok())
-        m_context.dialogs.message(QStringLiteral("Ошибка"), result.reason);
+        m_context.dialogs.message(ui::kFailureCaption, result.reason);
 }
 
 } // namespace requisites

@@ -61,8 +61,7 @@ RequisitesWindow::RequisitesWindow(const shell::ShellContext& context, CompanySe
     m_list->setOptionalFields(optional);
     connect(m_list.get(), &db::DataSet::currentRowChanged, this, &RequisitesWindow::followCurrentRow);
     connect(m_list.get(), &db::DataSet::rowsReset, this, &RequisitesWindow::followCurrentRow);
-    connect(m_list.get(), &db::DataSet::failed, this,
-            [this](const db::Error& e) { showFailure(e.message()); });
+    connect(m_list.get(), &db::DataSet::failed, this, [this](const db::Error& e) { showError(e); });
     build();
 }
 
@@ -146,7 +145,7 @@ void RequisitesWindow::showEvent(QShowEvent* event) {
         else if (m_list->state() == db::DataSetState::Browse)
             m_list->refresh();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     WorkstationWindow::showEvent(event);
 }
@@ -159,7 +158,7 @@ void RequisitesWindow::save() {
     try {
         m_list->post();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
@@ -170,7 +169,7 @@ void RequisitesWindow::add() {
             m_list->cancel();
         m_list->append();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
@@ -183,7 +182,7 @@ void RequisitesWindow::removeCompany() {
             m_list->cancel();
         m_list->remove();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
@@ -211,7 +210,7 @@ void RequisitesWindow::done(int result) {
         else
             mainRequisites.open();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     WorkstationWindow::done(result);
 }

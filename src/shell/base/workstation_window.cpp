@@ -2,6 +2,7 @@
 #include "shell/base/workstation_window.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 
 #include <QLayout>
 
@@ -20,7 +21,11 @@ WorkstationWindow::WorkstationWindow(const ShellContext& context, const QString&
 }
 
 void WorkstationWindow::showFailure(const QString& serverText) {
-    dialogs().message(QStringLiteral("Ошибка"), serverText);
+    dialogs().message(ui::kFailureCaption, serverText);
+}
+
+void WorkstationWindow::showError(const db::Error& error) {
+    ui::showFailure(dialogs(), error);
 }
 
 void WorkstationWindow::deleteWidgets() {

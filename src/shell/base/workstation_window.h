@@ -1,6 +1,7 @@
 // Base of the workstation's modal windows: named, captioned, in the workstation colour.
 #pragma once
 
+#include "platform/db/error.h"
 #include "platform/ui/base_window.h"
 #include "shell/base/shell_context.h"
 
@@ -21,6 +22,9 @@ protected:
     // A statement failure no handler answers with a message of its own: the server's text in an
     // error box ("Ошибка"); the window stays open as it was.
     void showFailure(const QString& serverText);
+    // A database failure, said as what happened (no connection, a refused change, a server
+    // error) with the server's text.
+    void showError(const db::Error& error);
     // Deletes the layout and the child widgets. The destructor of a window whose editors and grids
     // watch data sets it owns calls this first, so that no widget outlives its data set.
     void deleteWidgets();

@@ -149,7 +149,10 @@ void Workstation::refreshPeriod(const QDate& today) {
         m_session->exec(sql::kFillOtklDisconnected);
         m_session->exec(sql::kFillOtklConnected);
         tx.commit();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        // Another workstation filled it first; any other failure is the caller's to report.
+        if (!e.isUniqueViolation())
+            throw;
     }
     model::PeriodOptions options;
     options.months = m_settings.monthsPerNotice();
@@ -192,8 +195,9 @@ void Workstation::applySettings() {
     try {
         rebuildChargeStatements();
         refreshPeriod();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
         // The lists keep what they showed; the next refresh tries again.
+        emit failed(e);
     }
     emit settingsApplied();
 }

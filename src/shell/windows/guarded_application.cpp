@@ -1,6 +1,8 @@
 #include "shell/windows/guarded_application.h"
 
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
+#include "platform/ui/guarded.h"
 
 #include <QMessageBox>
 
@@ -8,7 +10,7 @@ namespace shell {
 
 GuardedApplication::GuardedApplication(int& argc, char** argv)
     : QApplication(argc, argv), m_onFailure([](const QString& text) {
-          QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
+          QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, text, QMessageBox::Ok);
           box.exec();
       }) {}
 
@@ -16,7 +18,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const db::Error& e) {
-        m_onFailure(e.message());
+        m_onFailure(db::failureText(e));
     } catch (const std::exception& e) {
         m_onFailure(QString::fromUtf8(e.what()));
     }

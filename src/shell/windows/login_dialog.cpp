@@ -1,7 +1,9 @@
 #include "shell/windows/login_dialog.h"
 
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
 #include <QHBoxLayout>
@@ -43,15 +45,20 @@ LoginDialog::LoginDialog(const shell::ShellContext& context)
 
     try {
         m_passwords = LoginCheck::readPasswords(m_workstation.session());
-    } catch (const db::Error&) {
-        // Without the list only the master code admits anyone.
+    } catch (const db::Error& e) {
+        // Without the list only the master code admits anyone; a refused password says why.
+        m_listFailure = db::failureText(e);
     }
 }
 
 void LoginDialog::confirm() {
     m_result = LoginCheck::check(m_edit->text(), m_passwords);
     if (m_result == LoginResult::Refused) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Пароль неверен"));
+        dialogs().message(ui::kFailureCaption,
+                          m_listFailure.isEmpty()
+                              ? QStringLiteral("Пароль неверен")
+                              : QStringLiteral("Пароль неверен.\nСписок паролей не прочитан: ") +
+                                    m_listFailure);
         m_edit->clear();
         m_edit->setFocus();
         return;

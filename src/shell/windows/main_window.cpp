@@ -118,7 +118,7 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     m_commands.add(shell::CommandId::Refresh, [this] { refresh(); });
     // A failure no command handler answered: the message, and the window stays open.
     m_commands.setFailureHandler(
-        [this](const QString& text) { m_dialogs.message(QStringLiteral("Ошибка"), text); });
+        [this](const QString& text) { m_dialogs.message(ui::kFailureCaption, text); });
 
     connect(&m_ws, &Workstation::administratorModeEntered, this, [this] {
         for (shell::CommandId id : {shell::CommandId::Passwords, shell::CommandId::Requisites})
@@ -436,7 +436,7 @@ void MainWindow::refresh() {
             m_ws.requisites().refresh();
         m_ws.refreshPeriod();
     } catch (const db::Error& e) {
-        m_dialogs.message(QStringLiteral("Ошибка"), e.message());
+        ui::showFailure(m_dialogs, e);
     }
     showToday();
     for (ui::DbGrid* g : {m_subscribers, m_entrances, m_streets})
@@ -446,8 +446,13 @@ void MainWindow::refresh() {
 void MainWindow::onActivated() {
     try {
         m_ws.refreshPeriod();
-    } catch (const db::Error&) {
-        // The connection may be gone; the next activation tries again.
+        m_periodFailed = false;
+    } catch (const db::Error& e) {
+        // The connection may be gone; the next activation tries again. Said once, not at every
+        // activation while it lasts.
+        if (!m_periodFailed)
+            ui::showFailure(m_dialogs, e);
+        m_periodFailed = true;
     }
     showToday();
 }

@@ -102,6 +102,7 @@ private:
     ui::DbDateEdit* m_chargeDate = nullptr; // DBDateTimeEditEh1
     QLabel* m_today = nullptr;              // Label1
     QLabel* m_weekday = nullptr;            // Label4
+    bool m_periodFailed = false;            // the last refresh of the period failed, and was said
     QLabel* m_months = nullptr;             // Label13
     QLineEdit* m_periodText = nullptr;      // Edit2 (hidden)
     QLineEdit* m_number = nullptr;          // Edit3 (hidden)

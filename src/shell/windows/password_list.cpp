@@ -4,6 +4,7 @@
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "shell/core/login_check.h"
 #include "shell/core/workstation.h"
@@ -59,7 +60,7 @@ void PasswordList::showEvent(QShowEvent* event) {
     try {
         m_list->refresh();
     } catch (const db::Error& e) {
-        dialogs().message(QStringLiteral("Ошибка"), e.message());
+        ui::showFailure(dialogs(), e);
     }
 }
 
@@ -71,16 +72,20 @@ void PasswordList::hideEvent(QHideEvent* event) {
 
 void PasswordList::add() {
     if (m_edit->text().isEmpty()) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Введите пароль."));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Введите пароль."));
         return;
     }
     try {
         m_list->append();
         m_list->setValue(QStringLiteral("parol"), m_edit->text());
         m_list->post();
-    } catch (const db::Error&) {
-        // A password that exists already or does not fit the column.
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Такая запись в базе уже имеется"));
+    } catch (const db::Error& e) {
+        // A password that exists already; any other refusal (one that does not fit the column,
+        // a lost connection) is said as it is.
+        if (e.isUniqueViolation())
+            dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
+        else
+            showError(e);
         m_list->cancel();
     }
     m_edit->clear();
@@ -90,7 +95,7 @@ void PasswordList::removeSelected() {
     try {
         m_list->remove();
     } catch (const db::Error& e) {
-        dialogs().message(QStringLiteral("Ошибка"), e.message());
+        ui::showFailure(dialogs(), e);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "shell/windows/settings_dialog.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/window_color.h"
 #include "shell/base/grid_columns.h"
@@ -182,7 +183,7 @@ QWidget* SettingsDialog::buildPrintingPage() {
     debtRow->addWidget(new QLabel(QStringLiteral("Печать абонентов с долгом больше"), page));
     m_debtEdit = new QLineEdit(page);
     m_debtEdit->setObjectName(QStringLiteral("Edit1"));
-    ui::KeyFilter::install(m_debtEdit, ui::KeyFilter::Keys::DigitsMinus);
+    ui::KeyFilter::install(m_debtEdit, ui::KeyFilter::Keys::DigitsCommaMinus);
     debtRow->addWidget(m_debtEdit);
     debtRow->addStretch();
     layout->addLayout(debtRow);
@@ -392,7 +393,7 @@ void SettingsDialog::chooseLogo() {
     if (file.isEmpty())
         return;
     if (!LogoFile(m_workstation.reportDir()).replaceWith(file)) {
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Не удалось заменить файл логотипа"));
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Не удалось заменить файл логотипа"));
         return;
     }
     showLogo(false);

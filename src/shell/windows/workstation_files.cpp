@@ -2,6 +2,7 @@
 #include "shell/windows/workstation_files.h"
 
 #include "platform/settings/ini_file.h"
+#include "platform/ui/guarded.h"
 
 #include <QDir>
 
@@ -9,8 +10,8 @@ namespace shell {
 
 void reportSettingsWriteFailures(ui::Dialogs& dialogs) {
     settings::IniFile::setWriteFailureHandler([&dialogs](const QString& path, const QString& reason) {
-        dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Не удаётся записать файл настроек %1\n%2")
-                                                      .arg(QDir::toNativeSeparators(path), reason));
+        dialogs.message(ui::kFailureCaption, QStringLiteral("Не удаётся записать файл настроек %1\n%2")
+                                                 .arg(QDir::toNativeSeparators(path), reason));
     });
 }
 
@@ -18,7 +19,7 @@ bool prepareWorkstationFiles(const settings::AppPaths& paths, ui::Dialogs& dialo
     QString error;
     const bool copied = paths.prepare(&error);
     if (!copied)
-        dialogs.message(QStringLiteral("Ошибка"), error);
+        dialogs.message(ui::kFailureCaption, error);
     settings::IniFile settingsFile(paths.iniPath());
     return settingsFile.checkWritable() && copied;
 }

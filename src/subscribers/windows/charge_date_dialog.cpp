@@ -95,7 +95,7 @@ void ChargeDateDialog::setChargeDate(const QDate& date) {
     try {
         followCurrentEntrance();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     m_date->setNullableDate(date);
 }
@@ -116,7 +116,7 @@ void ChargeDateDialog::storeForCurrent() {
             m_record->post();
         workstation().notifyEntrancesChanged();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
         return;
     }
     accept();
@@ -129,7 +129,7 @@ void ChargeDateDialog::storeForAll() {
         ChargeDates::setForAllEntrances(workstation().session(), date);
         workstation().notifyEntrancesChanged();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
         return;
     }
     setAllEntrancesMode(false);
@@ -146,7 +146,7 @@ void ChargeDateDialog::showEvent(QShowEvent* event) {
         try {
             followCurrentEntrance();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     ui::BaseWindow::showEvent(event);

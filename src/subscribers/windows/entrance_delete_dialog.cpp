@@ -4,6 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/entrance_statements.h"
 
@@ -47,11 +48,15 @@ void EntranceDeleteDialog::deleteEntrance() {
     try {
         m_record->remove();
         m_deleted = true;
-    } catch (const db::Error&) {
-        dialogs().message(
-            QStringLiteral("Ошибка"),
-            QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления "
-                           "выбраного подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+    } catch (const db::Error& e) {
+        // The subscribers of the entrance hold it; any other failure is said as it is.
+        if (e.isForeignKeyViolation())
+            dialogs().message(
+                ui::kFailureCaption,
+                QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления "
+                               "выбраного подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+        else
+            showError(e);
     }
     if (m_deleted)
         accept();
@@ -70,7 +75,7 @@ void EntranceDeleteDialog::showEvent(QShowEvent* event) {
         try {
             m_record->open();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
         if (auto* no = findChild<QPushButton*>(QStringLiteral("Button2")))
             no->setFocus();
@@ -85,7 +90,7 @@ void EntranceDeleteDialog::hideEvent(QHideEvent* event) {
             try {
                 workstation().notifyEntrancesChanged();
             } catch (const db::Error& e) {
-                showFailure(e.message());
+                showError(e);
             }
         }
     }

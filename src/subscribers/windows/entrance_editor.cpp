@@ -9,6 +9,7 @@
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/entrance_checks.h"
 #include "subscribers/core/entrance_statements.h"
@@ -221,7 +222,7 @@ void EntranceEditor::showEvent(QShowEvent* event) {
             if (!m_existing)
                 m_record->append();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     ui::BaseWindow::showEvent(event);
@@ -235,7 +236,7 @@ void EntranceEditor::onCityChosen(const QVariant& city) {
         if (m_record->state() == db::DataSetState::Insert)
             m_record->setValue(QStringLiteral("id_street"), QVariant());
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
@@ -246,7 +247,7 @@ void EntranceEditor::startNewEntrance() {
         m_record->cancel();
         m_record->append();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
 }
 
@@ -259,7 +260,7 @@ void EntranceEditor::store() {
                        EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
             r.post();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
             return;
         }
         workstation().notifyEntrancesChanged();
@@ -282,16 +283,19 @@ void EntranceEditor::store() {
     e.installedOn = r.fieldValue(QStringLiteral("data_montaga"));
     const QString missing = EntranceChecks::firstMissing(e);
     if (!missing.isEmpty()) {
-        dialogs().message(QStringLiteral("Ошибка"), missing);
+        dialogs().message(ui::kFailureCaption, missing);
         return;
     }
     try {
         r.setValue(QStringLiteral("korpus"),
                    EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
         r.post();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
         // The entered values stay in insert state to be corrected.
-        dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Такая запись в базе уже имеется"));
+        if (e.isUniqueViolation())
+            dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
+        else
+            showError(e);
         return;
     }
     try {
@@ -299,7 +303,7 @@ void EntranceEditor::store() {
         if (workstation().subscribers().isOpen())
             workstation().notifySubscribersChanged();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        showError(e);
     }
     // Ready for the next entrance.
     startNewEntrance();
@@ -313,7 +317,7 @@ void EntranceEditor::hideEvent(QHideEvent* event) {
             if (workstation().streets().isOpen())
                 workstation().streets().refresh();
         } catch (const db::Error& e) {
-            showFailure(e.message());
+            showError(e);
         }
     }
     ui::BaseWindow::hideEvent(event);

@@ -76,7 +76,7 @@ void SubscriberCard::lookUp(const QString& text) {
     m_found =
         SubscriberLookup::find(workstation().session(), text, s.chargingInArrears(), s.monthsPerNotice());
     const bool isFound = found();
-    setWindowTitle(isFound ? QStringLiteral("Абонент") : QStringLiteral("Ошибка"));
+    setWindowTitle(isFound ? QStringLiteral("Абонент") : ui::kFailureCaption);
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
         it.value()->setText(isFound ? m_found.value(0, it.key()).toString() : QString());
     for (QWidget* w : std::as_const(m_foundRows))
@@ -95,7 +95,7 @@ void SubscriberCard::printNotice() {
         dir = QDir(dir).filePath(QStringLiteral("двойные"));
     report::Report notice;
     if (!notice.load(QDir(dir).filePath(QStringLiteral("Квитанция.fr3")))) {
-        dialogs().message(QStringLiteral("Ошибка"), notice.errorText());
+        dialogs().message(ui::kFailureCaption, notice.errorText());
         return;
     }
     db::Session& session = workstation().session();
@@ -111,8 +111,7 @@ void SubscriberCard::printNotice() {
     preview->setObjectName(QStringLiteral("NoticePreview"));
     preview->setAttribute(Qt::WA_DeleteOnClose);
     ui::Dialogs& d = dialogs();
-    preview->setErrorReporter(
-        [&d](QWidget*, const QString& text) { d.message(QStringLiteral("Ошибка"), text); });
+    preview->setErrorReporter([&d](QWidget*, const QString& text) { d.message(ui::kFailureCaption, text); });
     preview->setSaveFileChooser([&d](QWidget*) {
         return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
     });

@@ -94,7 +94,7 @@ void SubscriberDeleteDialog::deleteSubscriber() {
         return;
     const qint64 account = m_subscriber->value(0, kIdAbonenta).toLongLong();
     if (!SubscriberDeletion::remove(workstation().session(), account)) {
-        dialogs().message(QStringLiteral("Ошибка"), SubscriberDeletion::refusalMessage());
+        dialogs().message(ui::kFailureCaption, SubscriberDeletion::refusalMessage());
         return;
     }
     workstation().notifySubscribersChanged();

@@ -622,7 +622,7 @@ void SubscriberWindow::registerSubscriber() {
     if (missing.isEmpty())
         missing = SubscriberChecks::unreadableAmount(recordValues());
     if (!missing.isEmpty()) {
-        dialogs().message(QStringLiteral("Ошибка"), missing);
+        dialogs().message(ui::kFailureCaption, missing);
         return;
     }
     // Ticked without a date (by the keyboard): disconnected from today. A date the operator
@@ -636,9 +636,9 @@ void SubscriberWindow::registerSubscriber() {
     } catch (const db::Error& e) {
         // The input stays in the window to be corrected.
         if (e.isIntegrityViolation())
-            dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kDuplicate);
+            dialogs().message(ui::kFailureCaption, SubscriberChecks::kDuplicate);
         else
-            showFailure(e.message());
+            showError(e);
         return;
     }
     m_lastStored = account;
@@ -662,14 +662,14 @@ void SubscriberWindow::storeSubscriber() {
     if (missing.isEmpty())
         missing = SubscriberChecks::unreadableAmount(recordValues());
     if (!missing.isEmpty()) {
-        dialogs().message(QStringLiteral("Ошибка"), missing);
+        dialogs().message(ui::kFailureCaption, missing);
         return;
     }
     SubscriberStore store(workstation().session());
     try {
         if (state == db::DataSetState::Insert && !m_record->fieldValue(kIdPodezd).isValid()) {
             // No current entrance in the main window: a subscriber is never stored without one.
-            dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Выберите подъезд"));
+            dialogs().message(ui::kFailureCaption, QStringLiteral("Выберите подъезд"));
             return;
         }
         if (state == db::DataSetState::Insert) {
@@ -678,7 +678,7 @@ void SubscriberWindow::storeSubscriber() {
             m_lastStored = account;
         } else if (store.modify(m_editedAccount, recordValues(), m_readValues) ==
                    SubscriberStore::Outcome::ChangedElsewhere) {
-            dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kChangedElsewhere);
+            dialogs().message(ui::kFailureCaption, SubscriberChecks::kChangedElsewhere);
             openRecordOfCurrent();
             return;
         } else {
@@ -686,9 +686,9 @@ void SubscriberWindow::storeSubscriber() {
         }
     } catch (const db::Error& e) {
         if (e.isIntegrityViolation())
-            dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kDuplicate);
+            dialogs().message(ui::kFailureCaption, SubscriberChecks::kDuplicate);
         else
-            showFailure(e.message());
+            showError(e);
         return;
     }
     m_calendarFlag->setText(kNoDatePicked);
@@ -721,7 +721,7 @@ void SubscriberWindow::printContract() {
     const bool located =
         ws.entrances().locate(kIdPodezd, entrance) && ws.subscribers().locate(kIdAbonenta, QVariant(account));
     if (!located) {
-        dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kNotInMainList);
+        dialogs().message(ui::kFailureCaption, SubscriberChecks::kNotInMainList);
         return;
     }
     commands().run(shell::CommandId::Contract);

@@ -61,6 +61,10 @@ private slots:
             << QVariant::fromValue(money::Money::fromKopecks(9007199254740993))
             << QByteArray("90071992547409.93") << false;
         QTest::newRow("date") << QVariant(QDate(2016, 5, 31)) << QByteArray("2016-05-31") << false;
+        QTest::newRow("empty date") << QVariant(QDate()) << QByteArray() << true;
+        QTest::newRow("empty date and time") << QVariant(QDateTime()) << QByteArray() << true;
+        QTest::newRow("empty time") << QVariant(QTime()) << QByteArray() << true;
+        QTest::newRow("time") << QVariant(QTime(9, 5)) << QByteArray("09:05:00.000") << false;
         QTest::newRow("text utf8") << QVariant(QStringLiteral("Ёлка")) << QStringLiteral("Ёлка").toUtf8()
                                    << false;
     }

@@ -1,5 +1,6 @@
 // The session: typed values and nulls, errors with their SQLSTATE, transactions, reconnecting.
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"
 
@@ -302,6 +303,77 @@ private slots:
             QVERIFY2(e.message().contains(s.user), qPrintable(e.message()));
         }
         QVERIFY(!bad.isOpen());
+    }
+
+    // A connection that cannot be made says where it was tried and what to check; a database
+    // without the register says how to make one.
+    void connectionFailures_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("no server")
+            << "port"
+            << "Проверьте, что сервер PostgreSQL запущен и принимает соединения на localhost:1";
+        QTest::newRow("wrong password") << "password"
+                                        << "Проверьте пароль пользователя";
+        QTest::newRow("missing database") << "database"
+                                          << "Базы данных «korvel_no_such_register» на сервере нет";
+    }
+    void connectionFailures() {
+        QFETCH(QString, fault);
+        QFETCH(QString, check);
+        db::ConnectionSettings s = m_db->settings();
+        if (fault == QLatin1String("port")) {
+            s.host = QStringLiteral("localhost");
+            s.port = 1;
+        } else if (fault == QLatin1String("password")) {
+            s.password = QStringLiteral("wrong");
+        } else {
+            s.database = QStringLiteral("korvel_no_such_register");
+        }
+        db::Session bad(s);
+        try {
+            bad.open();
+            QFAIL("connected");
+        } catch (const db::Error& e) {
+            QCOMPARE(db::failureKind(e), db::FailureKind::CannotConnect);
+            const QString text = db::connectionFailureText(e, s);
+            QVERIFY2(
+                text.startsWith(QStringLiteral("Не удалось подключиться к базе данных «%1» на сервере %2:%3")
+                                    .arg(s.database, s.host)
+                                    .arg(s.port)),
+                qPrintable(text));
+            QVERIFY2(text.contains(check), qPrintable(text));
+            QVERIFY2(text.endsWith(e.message()), qPrintable(text)); // libpq's own words last
+        }
+    }
+    void databaseWithoutRegister() {
+        m_s->exec("drop schema korvel cascade");
+        try {
+            m_s->exec("select * from korvel.gorod");
+            QFAIL("read a table that is not there");
+        } catch (const db::Error& e) {
+            QCOMPARE(db::failureKind(e), db::FailureKind::NoRegister);
+        }
+    }
+    // What a statement's failure was, for the message that says it.
+    void failureKinds_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("unique key") << "insert into k values (1), (1)" << int(db::FailureKind::WriteRefused);
+        QTest::newRow("check") << "insert into k values (-1)" << int(db::FailureKind::WriteRefused);
+        QTest::newRow("division by zero") << "select 1 / 0" << int(db::FailureKind::ServerError);
+    }
+    void failureKinds() {
+        QFETCH(QString, sql);
+        QFETCH(int, kind);
+        m_s->exec("create table k (a int primary key check (a >= 0))");
+        try {
+            m_s->exec(sql);
+            QFAIL("no failure");
+        } catch (const db::Error& e) {
+            QCOMPARE(int(db::failureKind(e)), kind);
+            QVERIFY(db::failureText(e).endsWith(e.message()));
+        }
     }
 
     void copyIn() {

@@ -618,6 +618,8 @@ private slots:
         other->setFocus(); // leaving the edit ends the typing
         QCOMPARE(edit->nullableDate(), date);
         QCOMPARE(changed.count(), date != before ? 1 : 0);
+        // A typing that made no date is kept for the window to say.
+        QCOMPARE(!edit->refusedText().isEmpty(), !date.isValid() || date == before);
         if (date.isValid())
             QCOMPARE(edit->text(), QLocale().toString(date, QLocale::ShortFormat));
         else

@@ -1,0 +1,92 @@
+// What a database failure means to the person who meets it.
+#include "platform/db/failure_text.h"
+
+#include "platform/db/connection_settings.h"
+
+namespace db {
+
+FailureKind failureKind(const Error& error) {
+    const QString& state = error.sqlState();
+    if (state == QLatin1String("08001") || state == QLatin1String("08004") ||
+        state == QLatin1String("28P01") || state == QLatin1String("28000") || state == QLatin1String("3D000"))
+        return FailureKind::CannotConnect;
+    // Class 08 and the server's own shutdown or termination of the session.
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return FailureKind::ConnectionLost;
+    if (state == QLatin1String("3F000") ||
+        (state == QLatin1String("42P01") && error.message().contains(QLatin1String("korvel."))))
+        return FailureKind::NoRegister;
+    // Integrity rules, rights, a read-only server, conflicts with other sessions.
+    if (state.startsWith(QLatin1String("23")) || state == QLatin1String("42501") ||
+        state == QLatin1String("25006") || state.startsWith(QLatin1String("40")) ||
+        state == QLatin1String("55P03") || state == QLatin1String("P0001"))
+        return FailureKind::WriteRefused;
+    if (state.isEmpty())
+        return FailureKind::Program;
+    return FailureKind::ServerError;
+}
+
+QString failureText(const Error& error) {
+    QString what;
+    switch (failureKind(error)) {
+    case FailureKind::CannotConnect:
+        what = QStringLiteral("Не удалось подключиться к серверу базы данных");
+        break;
+    case FailureKind::ConnectionLost:
+        what = QStringLiteral(
+            "Связь с сервером базы данных потеряна; то, что записывалось, могло не сохраниться");
+        break;
+    case FailureKind::WriteRefused:
+        what = QStringLiteral("Сервер базы данных отказался записать изменения");
+        break;
+    case FailureKind::NoRegister:
+        what = QStringLiteral("В базе данных нет реестра или его части; создайте или обновите его командой "
+                              "korvelctl init-db");
+        break;
+    case FailureKind::ServerError:
+        what = QStringLiteral("Ошибка сервера базы данных");
+        break;
+    case FailureKind::Program:
+        return error.message();
+    }
+    return error.message().isEmpty() ? what : what + QStringLiteral(":\n") + error.message();
+}
+
+QString connectionFailureText(const Error& error, const ConnectionSettings& settings) {
+    const QString where = QStringLiteral("Не удалось подключиться к базе данных «%1» на сервере %2:%3 "
+                                         "(пользователь %4).")
+                              .arg(settings.database, settings.host)
+                              .arg(settings.port)
+                              .arg(settings.user);
+    const QString& state = error.sqlState();
+    const QString text = error.message();
+    QString check;
+    // The server answers with a code once it is reached; libpq's own texts (no server at all)
+    // come without one and in the client's language.
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000") ||
+        text.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+        text.contains(QStringLiteral("парол"), Qt::CaseInsensitive))
+        check =
+            QStringLiteral("Проверьте пароль пользователя %1 (или службу korvel в файле служб PostgreSQL).")
+                .arg(settings.user);
+    else if (state == QLatin1String("3D000") ||
+             (text.contains(settings.database) && (text.contains(QLatin1String("does not exist")) ||
+                                                   text.contains(QStringLiteral("не существует")))))
+        check = QStringLiteral("Базы данных «%1» на сервере нет: создайте её (scripts/run.sh или korvelctl "
+                               "init-db) или укажите другую в службе korvel.")
+                    .arg(settings.database);
+    else
+        check = QStringLiteral("Проверьте, что сервер PostgreSQL запущен и принимает соединения на %1:%2, "
+                               "и что сеть до него доступна.")
+                    .arg(settings.host)
+                    .arg(settings.port);
+    return where + QLatin1Char('\n') + check + QStringLiteral("\n\n") + text;
+}
+
+QString noRegisterText(const QString& database) {
+    return QStringLiteral("В базе данных «%1» ещё нет реестра (схемы korvel). Создайте его командой "
+                          "korvelctl init-db.")
+        .arg(database);
+}
+
+} // namespace db
