@@ -58,31 +58,28 @@ private slots:
     // says ("open": as the lists open; "restart" after following the city).
     void entrancesFollow_data() {
         QTest::addColumn<int>("opensBy");
-        QTest::addColumn<bool>("openWithClick");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("houses");
         const int name = int(EntranceLink::StreetName), id = int(EntranceLink::StreetId);
-        QTest::newRow("opened on the street name: both cities' ЛЕНИНА") << name << false << "open"
+        QTest::newRow("opened on the street name: both cities' ЛЕНИНА") << name << "open"
                                                                         << "1,1,3";
-        QTest::newRow("opened on the street id: this city's ЛЕНИНА") << id << true << "open"
+        QTest::newRow("opened on the street id: this city's ЛЕНИНА") << id << "open"
                                                                      << "1,1";
-        QTest::newRow("street clicked, by id") << name << false << "street id"
+        QTest::newRow("street clicked, by id") << name << "street id"
                                                << "1,1";
-        QTest::newRow("street clicked, by name") << id << true << "street name"
+        QTest::newRow("street clicked, by name") << id << "street name"
                                                  << "1,1,3";
-        QTest::newRow("city clicked: every street of it") << name << false << "city"
+        QTest::newRow("city clicked: every street of it") << name << "city"
                                                           << "1,1,5";
-        QTest::newRow("back to the opening statement") << name << false << "restart"
+        QTest::newRow("back to the opening statement") << name << "restart"
                                                        << "1,1,3";
     }
     void entrancesFollow() {
         QFETCH(int, opensBy);
-        QFETCH(bool, openWithClick);
         QFETCH(QString, action);
         QFETCH(QString, houses);
         AddressListShape shape;
         shape.entrancesFollow = EntranceLink(opensBy);
-        shape.openWithClickStatement = openWithClick;
         shell::AddressLists lists(*m_session, shape);
         lists.open();
         QVERIFY(lists.cities().locate(QStringLiteral("city"), QStringLiteral("АРСК")));

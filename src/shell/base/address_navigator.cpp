@@ -20,7 +20,7 @@ AddressNavigator::AddressNavigator(AddressLists& lists, const AddressControls& c
 }
 
 AddressNavigator::~AddressNavigator() {
-    // Controls still standing go before the lists of their own they show.
+    // Controls still standing are deleted before the navigator's own lists they show.
     if (m_ownLists)
         for (const QPointer<QWidget>& w : std::as_const(m_controls))
             delete w.data();

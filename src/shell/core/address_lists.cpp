@@ -86,10 +86,6 @@ AddressLists::AddressLists(db::Session& session, const AddressListShape& shape) 
 
 AddressLists::~AddressLists() = default;
 
-QString AddressLists::openingStatement() const {
-    return address_sql::entrances(m_shape.entrancesFollow, m_shape.openWithClickStatement);
-}
-
 void AddressLists::open() {
     for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_apartments.get()})
         if (d)
@@ -123,7 +119,7 @@ void AddressLists::showEntrances(const QString& sql) {
 
 void AddressLists::restart() {
     m_entrances->close();
-    m_entrances->setSelectSql(openingStatement());
+    m_entrances->setSelectSql(address_sql::entrances(m_shape.entrancesFollow, false));
     const bool byCity = m_shape.entrancesFollow == EntranceLink::City;
     m_entrances->setMaster(byCity ? m_cities.get() : m_streets.get(), {linkField(m_shape.entrancesFollow)});
 }

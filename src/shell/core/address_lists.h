@@ -38,11 +38,10 @@ QString apartments();
 QString linkField(EntranceLink link);
 
 // How a window's lists are read: the city order, what the entrance list follows when the lists
-// open (and whether that is the statement of a click), and whether the apartments are listed.
+// open, and whether the apartments are listed.
 struct AddressListShape {
     CityOrder cityOrder = CityOrder::ByName;
     EntranceLink entrancesFollow = EntranceLink::StreetName;
-    bool openWithClickStatement = false;
     bool apartments = false;
 };
 
@@ -80,8 +79,6 @@ public:
     void restart();
 
 private:
-    QString openingStatement() const;
-
     AddressListShape m_shape;
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_apartments;
 };

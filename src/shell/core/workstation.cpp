@@ -18,11 +18,10 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
         d->setKeyField(key);
         return d;
     };
-    // Cities in the order they were entered; the entrances follow the street by its id from the start.
+    // Cities in the order they were entered; the entrances follow the street by its id.
     AddressListShape shape;
     shape.cityOrder = CityOrder::ById;
     shape.entrancesFollow = EntranceLink::StreetId;
-    shape.openWithClickStatement = true;
     m_address = std::make_unique<AddressLists>(*m_session, shape);
     m_subscribers = make(QString(), QStringLiteral("id_abonenta"));
     m_subscribers->setMaster(&entrances(), {QStringLiteral("id_podezd")});
