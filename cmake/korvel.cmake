@@ -12,7 +12,7 @@ endfunction()
 
 # Adds every immediate subdirectory that has a CMakeLists.txt, so that parts can be
 # added without editing the parent list. KORVEL_SKIP_DIRS (paths relative to the source root)
-# leaves some out, for building one part while another is half-written.
+# leaves some out, so that the other parts build while one of them does not compile.
 set(KORVEL_SKIP_DIRS "" CACHE STRING "source folders to leave out of the build")
 macro(korvel_add_subdirectories)
     file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)

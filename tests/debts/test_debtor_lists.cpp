@@ -129,7 +129,7 @@ private slots:
         QTest::newRow("empty") << "" << false << Money();
         QTest::newRow("blanks") << "  " << false << Money();
         QTest::newRow("two commas") << "1,2,3" << false << Money();
-        QTest::newRow("a quote that used to end the literal") << "0' or '1'='1" << false << Money();
+        QTest::newRow("a quote that would end a literal") << "0' or '1'='1" << false << Money();
     }
     void typedMinimum() {
         QFETCH(QString, typed);

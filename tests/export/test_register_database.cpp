@@ -201,7 +201,7 @@ void TestRegisterDatabase::subscriberWithoutTariffStopsWithoutFile() {
     QCOMPARE(fileBytes(out), QByteArray());
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("failed*")}, QDir::Files | QDir::Hidden),
              QStringList{"failed.txt"});
-    // Other cities export as before.
+    // A city without the faulty subscriber still exports its whole register.
     QCOMPARE(korvelctl({QStringLiteral("--city"), QString::number(m_moscow), QStringLiteral("--arrears"),
                         QStringLiteral("--sber"), QStringLiteral("--out"), out}),
              0);

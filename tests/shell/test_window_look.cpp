@@ -381,7 +381,7 @@ private slots:
     }
 
     // Each menu's items have access keys, distinct within the menu, and so have the menu titles;
-    // the texts read as they did.
+    // without its access key mark each text is a title or caption of the command map.
     void accessKeysAreDistinctInEachMenu() {
         Shell s(*m_db, m_dir->path());
         QList<QMenu*> menus;

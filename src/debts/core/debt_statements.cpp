@@ -5,11 +5,6 @@
 
 namespace debts {
 
-const QString DebtorStatements::kCities = QStringLiteral("select * from korvel.gorod ORDER BY city ASC");
-const QString DebtorStatements::kStreets =
-    QStringLiteral("select * from korvel.street where id_gorod=:id_gorod ORDER BY street ASC");
-const QString DebtorStatements::kEntrances = QStringLiteral(
-    "select * from korvel.d_podezda where street=:street ORDER BY  n_dom ASC, korpus ASC, n_podezda ASC");
 const QString DebtorStatements::kCityName =
     QStringLiteral("select city from korvel.gorod where id_gorod=:id_gorod");
 

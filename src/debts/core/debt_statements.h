@@ -21,11 +21,6 @@ struct DebtorQuery {
 // barcode), in account order. Typed values are bound, never spliced.
 class DebtorStatements {
 public:
-    // The lists the window narrows by.
-    static const QString kCities;
-    static const QString kStreets;   // :id_gorod
-    static const QString kEntrances; // :street, the current street's name
-
     // The list over a condition; a choice made in the window ends with " ;".
     static QString list(const QString& condition, bool choice);
 

@@ -14,6 +14,7 @@
 #include "platform/ui/money_line_edit.h"
 #include "platform/ui/window_parts.h"
 #include "printing/core/notice_print.h"
+#include "shell/base/address_navigator.h"
 #include "shell/base/grid_columns.h"
 #include "shell/core/workstation.h"
 
@@ -64,11 +65,11 @@ QVector<ui::GridColumn> debtorColumns() {
 DebtorsWindow::DebtorsWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm21"), QStringLiteral("Должники")) {
     db::Session& session = workstation().session();
-    m_cities = std::make_unique<db::DataSet>(session, DebtorStatements::kCities);
-    m_streets = std::make_unique<db::DataSet>(session, DebtorStatements::kStreets);
-    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
-    m_entrances = std::make_unique<db::DataSet>(session, DebtorStatements::kEntrances);
-    m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
+    // The entrances follow the current street by its name; a click in a list narrows the debtors
+    // and leaves the lists as they are.
+    shell::AddressControls controls;
+    controls.entranceGrid = QStringLiteral("DBGridEh5");
+    m_address = new shell::AddressNavigator(session, shell::AddressListShape(), controls, this);
     m_debtors = std::make_unique<db::DataSet>(session, DebtorStatements::owing());
     m_debtors->setKeyField(QStringLiteral("id_abonenta"));
     keepSize(21);
@@ -81,15 +82,6 @@ DebtorsWindow::~DebtorsWindow() {
 }
 
 void DebtorsWindow::buildControls() {
-    m_cityGrid = ui::listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
-                              {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
-    m_streetGrid = ui::listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
-                                {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
-    m_entranceGrid =
-        ui::listGrid(this, QStringLiteral("DBGridEh5"), m_entrances.get(),
-                     {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
-                      ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
-                      ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setColumns(debtorColumns());
@@ -112,9 +104,9 @@ void DebtorsWindow::buildControls() {
     auto* lists = new QWidget(this);
     auto* listLayout = new QVBoxLayout(lists);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(m_cityGrid, 1);
-    listLayout->addWidget(m_streetGrid, 2);
-    listLayout->addWidget(m_entranceGrid, 2);
+    listLayout->addWidget(m_address->cityGrid(), 1);
+    listLayout->addWidget(m_address->streetGrid(), 2);
+    listLayout->addWidget(m_address->entranceGrid(), 2);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(lists);
     splitter->addWidget(m_grid);
@@ -136,9 +128,9 @@ void DebtorsWindow::buildControls() {
     layout->addWidget(splitter, 1);
     layout->addLayout(controls);
 
-    connect(m_cityGrid, &QAbstractItemView::clicked, this, &DebtorsWindow::cityClicked);
-    connect(m_streetGrid, &QAbstractItemView::clicked, this, &DebtorsWindow::streetClicked);
-    connect(m_entranceGrid, &QAbstractItemView::clicked, this, &DebtorsWindow::entranceClicked);
+    connect(m_address, &shell::AddressNavigator::cityChosen, this, &DebtorsWindow::cityClicked);
+    connect(m_address, &shell::AddressNavigator::streetChosen, this, &DebtorsWindow::streetClicked);
+    connect(m_address, &shell::AddressNavigator::entranceChosen, this, &DebtorsWindow::entranceClicked);
     connect(choose, &QPushButton::clicked, this, &DebtorsWindow::chooseMinimum);
     connect(notices, &QPushButton::clicked, this, &DebtorsWindow::printNotices);
     connect(list, &QPushButton::clicked, this, &DebtorsWindow::printList);
@@ -166,8 +158,7 @@ void DebtorsWindow::showEvent(QShowEvent* event) {
         m_grid->restoreLayout(s.file(), kGridSection);
         shell::GridColumns::applyVisibility(*m_grid, shell::GridColumns::debtors(), s);
         try {
-            for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get()})
-                d->open();
+            m_address->lists().open();
         } catch (const db::Error& e) {
             showError(e);
         }
@@ -186,8 +177,8 @@ void DebtorsWindow::showEvent(QShowEvent* event) {
 void DebtorsWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_grid->saveLayout(workstationSettings().file(), kGridSection);
-        for (db::DataSet* d : {m_debtors.get(), m_entrances.get(), m_streets.get(), m_cities.get()})
-            d->close();
+        m_debtors->close();
+        m_address->lists().close();
     }
     shell::WorkstationWindow::hideEvent(event);
 }
@@ -195,7 +186,7 @@ void DebtorsWindow::hideEvent(QHideEvent* event) {
 // A choice whose statement fails leaves the list as it was and says why.
 void DebtorsWindow::cityClicked() {
     try {
-        switchDebtors(DebtorStatements::ofCity(), {}, m_cities.get(), {QStringLiteral("city")});
+        switchDebtors(DebtorStatements::ofCity(), {}, &m_address->lists().cities(), {QStringLiteral("city")});
     } catch (const db::Error& e) {
         showError(e);
     }
@@ -203,7 +194,8 @@ void DebtorsWindow::cityClicked() {
 
 void DebtorsWindow::streetClicked() {
     try {
-        switchDebtors(DebtorStatements::ofStreet(), {}, m_streets.get(), {QStringLiteral("street")});
+        switchDebtors(DebtorStatements::ofStreet(), {}, &m_address->lists().streets(),
+                      {QStringLiteral("street")});
     } catch (const db::Error& e) {
         showError(e);
     }
@@ -211,7 +203,8 @@ void DebtorsWindow::streetClicked() {
 
 void DebtorsWindow::entranceClicked() {
     try {
-        switchDebtors(DebtorStatements::ofEntrance(), {}, m_entrances.get(), {QStringLiteral("id_podezd")});
+        switchDebtors(DebtorStatements::ofEntrance(), {}, &m_address->lists().entrances(),
+                      {QStringLiteral("id_podezd")});
     } catch (const db::Error& e) {
         showError(e);
     }

@@ -12,6 +12,9 @@ class QLabel;
 namespace db {
 class DataSet;
 }
+namespace shell {
+class AddressNavigator;
+}
 namespace report {
 class PageSource;
 }
@@ -50,8 +53,10 @@ private:
     void printList();
     void showPreview(std::shared_ptr<const report::PageSource> pages, const QString& name);
 
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_debtors;
-    ui::DbGrid *m_cityGrid = nullptr, *m_streetGrid = nullptr, *m_entranceGrid = nullptr, *m_grid = nullptr;
+    // The city, street and entrance grids over lists of their own.
+    shell::AddressNavigator* m_address = nullptr;
+    std::unique_ptr<db::DataSet> m_debtors;
+    ui::DbGrid* m_grid = nullptr;
     ui::MoneyLineEdit* m_minimum = nullptr;
     QLabel* m_today = nullptr;
 };

@@ -7,24 +7,12 @@
 
 namespace payments {
 
-const QString JournalStatements::kCities = QStringLiteral("select * from korvel.gorod ORDER BY city ASC");
-const QString JournalStatements::kStreets =
-    QStringLiteral("select * from korvel.street where id_gorod=:id_gorod ORDER BY street ASC");
-const QString JournalStatements::kEntrancesOfStreetName = QStringLiteral(
-    "select * from korvel.d_podezda where street=:street ORDER BY  n_dom ASC, korpus ASC, n_podezda ASC");
-const QString JournalStatements::kApartments =
-    QStringLiteral("select * from korvel.d_abonenta where id_podezd=:id_podezd ORDER BY  n_kvartiri ASC");
 const QString JournalStatements::kPaymentsOfApartment =
     QStringLiteral("select * from korvel.d_oplata where id_abonenta=:id_abonenta ORDER BY data_platega ASC");
 const QString JournalStatements::kPlaces = QStringLiteral("select distinct prizn from korvel.oplata");
 
-const QString JournalStatements::kEntrancesOfCity = QStringLiteral(
-    "select * from korvel.d_podezda where city=:city ORDER BY n_dom ASC, korpus ASC, n_podezda ASC;");
 const QString JournalStatements::kPaymentsOfCity =
     QStringLiteral("select * from korvel.d_oplata where city=:city ;");
-const QString JournalStatements::kEntrancesOfStreet =
-    QStringLiteral("select * from korvel.d_podezda where id_street=:id_street ORDER BY  n_dom ASC, korpus "
-                   "ASC, n_podezda ASC;");
 const QString JournalStatements::kPaymentsOfChosenApartment = QStringLiteral(
     "select * from korvel.d_oplata where id_abonenta=:id_abonenta ORDER BY korvel.d_oplata.id_abonenta ASC;");
 

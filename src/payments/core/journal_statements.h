@@ -26,18 +26,12 @@ struct JournalFilter {
 // bound, never put into the text; the rows are those the spliced texts would select.
 class JournalStatements {
 public:
-    // Lists as the journal first opens them.
-    static const QString kCities;
-    static const QString kStreets;
-    static const QString kEntrancesOfStreetName;
-    static const QString kApartments;
+    // Lists as the journal first opens them, besides the address lists.
     static const QString kPaymentsOfApartment;
     static const QString kPlaces;
 
-    // List choices.
-    static const QString kEntrancesOfCity;
+    // The payments of a choice in the address lists.
     static const QString kPaymentsOfCity;
-    static const QString kEntrancesOfStreet;
     static const QString kPaymentsOfChosenApartment;
 
     // An empty suffix reads the current register; otherwise it must be an archive name.

@@ -15,6 +15,7 @@
 #include "platform/ui/key_filter.h"
 #include "platform/ui/tab_order.h"
 #include "platform/ui/window_parts.h"
+#include "shell/base/address_navigator.h"
 #include "shell/core/workstation.h"
 
 #include <QAction>
@@ -58,12 +59,15 @@ const JournalColumn kColumns[] = {
 PaymentsJournalWindow::PaymentsJournalWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm18"), QStringLiteral("Платежи")) {
     db::Session& session = workstation().session();
-    m_cities = std::make_unique<db::DataSet>(session, JournalStatements::kCities);
-    m_streets = std::make_unique<db::DataSet>(session, JournalStatements::kStreets);
-    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
-    m_entrances = std::make_unique<db::DataSet>(session);
-    m_apartments = std::make_unique<db::DataSet>(session, JournalStatements::kApartments);
-    m_apartments->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
+    // The entrances follow the street by its name as the journal opens; a click in the city or
+    // street grid makes them follow the city, or the street by its id.
+    shell::AddressListShape shape;
+    shape.apartments = true;
+    shell::AddressControls controls;
+    controls.entrancesFollowCity = true;
+    controls.entrancesFollowStreet = shell::EntranceLink::StreetId;
+    controls.apartmentFollowsList = true;
+    m_address = new shell::AddressNavigator(session, shape, controls, this);
     m_places = std::make_unique<db::DataSet>(session, JournalStatements::kPlaces);
     m_payments = std::make_unique<db::DataSet>(session);
     m_payments->setKeyField(QStringLiteral("oplata_id"));
@@ -78,20 +82,6 @@ PaymentsJournalWindow::~PaymentsJournalWindow() {
 }
 
 void PaymentsJournalWindow::buildGrids() {
-    m_cityGrid = ui::listGrid(this, QStringLiteral("DBGridEh3"), m_cities.get(),
-                              {ui::GridColumn(QStringLiteral("city"), QStringLiteral("Название города"))});
-    m_streetGrid = ui::listGrid(this, QStringLiteral("DBGridEh4"), m_streets.get(),
-                                {ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
-    m_entranceGrid =
-        ui::listGrid(this, QStringLiteral("DBGridEh1"), m_entrances.get(),
-                     {ui::GridColumn(QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")),
-                      ui::GridColumn(QStringLiteral("korpus"), QStringLiteral("Корпус")),
-                      ui::GridColumn(QStringLiteral("n_podezda"), QStringLiteral("№ подъезда"))});
-    m_apartment = new ui::DbLookupCombo(this);
-    m_apartment->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
-    m_apartment->setLookup(m_apartments.get(), QStringLiteral("id_abonenta"), QStringLiteral("n_kvartiri"));
-    m_apartment->setFollowList(true);
-
     QVector<ui::GridColumn> columns;
     for (const JournalColumn& c : kColumns) {
         ui::GridColumn column(QString::fromLatin1(c.field), QString::fromUtf8(c.title));
@@ -139,12 +129,12 @@ void PaymentsJournalWindow::buildGrids() {
     auto* lists = new QWidget(this);
     auto* listLayout = new QVBoxLayout(lists);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(m_cityGrid, 1);
-    listLayout->addWidget(m_streetGrid, 2);
-    listLayout->addWidget(m_entranceGrid, 2);
+    listLayout->addWidget(m_address->cityGrid(), 1);
+    listLayout->addWidget(m_address->streetGrid(), 2);
+    listLayout->addWidget(m_address->entranceGrid(), 2);
     auto* apartmentRow = new QHBoxLayout;
     apartmentRow->addWidget(new QLabel(QStringLiteral("Квартира"), lists));
-    apartmentRow->addWidget(m_apartment, 1);
+    apartmentRow->addWidget(m_address->apartmentBox(), 1);
     listLayout->addLayout(apartmentRow);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(lists);
@@ -186,10 +176,12 @@ void PaymentsJournalWindow::buildGrids() {
     ui::setTabOrder({m_grid, m_total, resetButton, printButton, m_name, nameOk, m_account, m_place, m_from,
                      m_to, filterOk});
 
-    connect(m_cityGrid, &QAbstractItemView::clicked, this, &PaymentsJournalWindow::cityClicked);
-    connect(m_streetGrid, &QAbstractItemView::clicked, this, &PaymentsJournalWindow::streetClicked);
-    connect(m_entranceGrid, &QAbstractItemView::clicked, this, &PaymentsJournalWindow::entranceClicked);
-    connect(m_apartment, &ui::DbLookupCombo::keyChosen, this, &PaymentsJournalWindow::apartmentChosen);
+    connect(m_address, &shell::AddressNavigator::cityChosen, this, &PaymentsJournalWindow::cityClicked);
+    connect(m_address, &shell::AddressNavigator::streetChosen, this, &PaymentsJournalWindow::streetClicked);
+    connect(m_address, &shell::AddressNavigator::entranceChosen, this,
+            &PaymentsJournalWindow::entranceClicked);
+    connect(m_address, &shell::AddressNavigator::apartmentChosen, this,
+            &PaymentsJournalWindow::apartmentChosen);
     connect(nameOk, &QPushButton::clicked, this, &PaymentsJournalWindow::nameFilter);
     connect(filterOk, &QPushButton::clicked, this, &PaymentsJournalWindow::combinedFilter);
     connect(resetButton, &QPushButton::clicked, this, &PaymentsJournalWindow::reset);
@@ -203,23 +195,17 @@ void PaymentsJournalWindow::setArchiveSuffix(const QString& suffix) {
 }
 
 void PaymentsJournalWindow::firstStatements() {
-    m_entrances->close();
-    m_entrances->setSelectSql(JournalStatements::kEntrancesOfStreetName);
-    m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
+    m_address->lists().restart();
     auto fresh =
         std::make_unique<db::DataSet>(workstation().session(), JournalStatements::kPaymentsOfApartment);
     fresh->setKeyField(QStringLiteral("oplata_id"));
-    fresh->setMaster(m_apartments.get(), {QStringLiteral("id_abonenta")});
+    fresh->setMaster(m_address->lists().apartments(), {QStringLiteral("id_abonenta")});
     if (m_grid) {
         const QVector<ui::GridColumn> columns = m_grid->columns();
         m_grid->setDataSet(fresh.get());
         m_grid->setColumns(columns);
     }
     m_payments = std::move(fresh);
-}
-
-void PaymentsJournalWindow::switchEntrances(const QString& sql, db::DataSet* master, const QString& link) {
-    m_entrances->reopen(sql, master, {link}); // throws, and the old list stays
 }
 
 void PaymentsJournalWindow::switchPayments(const QString& sql, const db::Params& params, db::DataSet* master,
@@ -239,15 +225,15 @@ void PaymentsJournalWindow::switchPayments(const QString& sql, const db::Params&
 }
 
 void PaymentsJournalWindow::openLists() {
-    for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_apartments.get(),
-                           m_payments.get(), m_places.get()})
+    m_address->lists().open();
+    for (db::DataSet* d : {m_payments.get(), m_places.get()})
         d->open();
 }
 
 void PaymentsJournalWindow::closeLists() {
-    for (db::DataSet* d : {m_payments.get(), m_places.get(), m_apartments.get(), m_entrances.get(),
-                           m_streets.get(), m_cities.get()})
+    for (db::DataSet* d : {m_payments.get(), m_places.get()})
         d->close();
+    m_address->lists().close();
 }
 
 void PaymentsJournalWindow::applyColumnSettings() {
@@ -306,11 +292,12 @@ void PaymentsJournalWindow::hideEvent(QHideEvent* event) {
     shell::WorkstationWindow::hideEvent(event);
 }
 
-// A list choice or a filter whose statement fails leaves the grid as it was and says why.
+// A list choice or a filter whose statement fails leaves the grid as it was and says why. A city
+// or street clicked has made the entrance list follow it already.
 void PaymentsJournalWindow::cityClicked() {
     try {
-        switchEntrances(JournalStatements::kEntrancesOfCity, m_cities.get(), QStringLiteral("city"));
-        switchPayments(JournalStatements::kPaymentsOfCity, {}, m_entrances.get(), {QStringLiteral("city")});
+        switchPayments(JournalStatements::kPaymentsOfCity, {}, &m_address->lists().entrances(),
+                       {QStringLiteral("city")});
     } catch (const db::Error& e) {
         showError(e);
     }
@@ -319,8 +306,8 @@ void PaymentsJournalWindow::cityClicked() {
 
 void PaymentsJournalWindow::streetClicked() {
     try {
-        switchEntrances(JournalStatements::kEntrancesOfStreet, m_streets.get(), QStringLiteral("id_street"));
-        switchPayments(m_statements.paymentsOfStreet(), {}, m_entrances.get(), {QStringLiteral("id_street")});
+        switchPayments(m_statements.paymentsOfStreet(), {}, &m_address->lists().entrances(),
+                       {QStringLiteral("id_street")});
     } catch (const db::Error& e) {
         showError(e);
     }
@@ -329,7 +316,7 @@ void PaymentsJournalWindow::streetClicked() {
 
 void PaymentsJournalWindow::entranceClicked() {
     try {
-        switchPayments(m_statements.paymentsOfEntrance(), {}, m_apartments.get(),
+        switchPayments(m_statements.paymentsOfEntrance(), {}, m_address->lists().apartments(),
                        {QStringLiteral("id_podezd")});
     } catch (const db::Error& e) {
         showError(e);
@@ -339,7 +326,7 @@ void PaymentsJournalWindow::entranceClicked() {
 
 void PaymentsJournalWindow::apartmentChosen() {
     try {
-        switchPayments(JournalStatements::kPaymentsOfChosenApartment, {}, m_apartments.get(),
+        switchPayments(JournalStatements::kPaymentsOfChosenApartment, {}, m_address->lists().apartments(),
                        {QStringLiteral("id_abonenta")});
     } catch (const db::Error& e) {
         showError(e);

@@ -14,10 +14,12 @@ class QLineEdit;
 namespace db {
 class DataSet;
 }
+namespace shell {
+class AddressNavigator;
+}
 namespace ui {
 class DbDateEdit;
 class DbGrid;
-class DbLookupCombo;
 } // namespace ui
 
 namespace payments {
@@ -52,7 +54,6 @@ private:
     // Gives the payments list another statement; throws db::Error and keeps the old list then.
     void switchPayments(const QString& sql, const db::Params& params, db::DataSet* master,
                         const QStringList& link);
-    void switchEntrances(const QString& sql, db::DataSet* master, const QString& link);
     void firstStatements();
     void updateSummary(bool total = true);
     void applyColumnSettings();
@@ -71,10 +72,11 @@ private:
 
     JournalStatements m_statements;
     QString m_nextSuffix;
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_apartments, m_places, m_payments;
+    // The city, street and entrance grids and the apartment box, over lists of their own.
+    shell::AddressNavigator* m_address = nullptr;
+    std::unique_ptr<db::DataSet> m_places, m_payments;
 
-    ui::DbGrid *m_cityGrid = nullptr, *m_streetGrid = nullptr, *m_entranceGrid = nullptr, *m_grid = nullptr;
-    ui::DbLookupCombo* m_apartment = nullptr;
+    ui::DbGrid* m_grid = nullptr;
     QLineEdit *m_name = nullptr, *m_account = nullptr, *m_total = nullptr;
     QComboBox* m_place = nullptr;
     ui::DbDateEdit *m_from = nullptr, *m_to = nullptr;

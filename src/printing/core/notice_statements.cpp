@@ -21,8 +21,7 @@ QString rounded(const QString& expression) {
 
 // The WHERE part of the print filter; `scope` narrows every branch (the entrance) or is empty.
 // Charging "starts later" and "has started" are judged against the workstation's date, the one
-// the debts are computed for (korvel.today()); a start on today counts as started, as it did
-// against the clock time of now().
+// the debts are computed for (korvel.today()); a start on today counts as started.
 QString filterCondition(const PrintFilter& f, const QString& scope) {
     const QString owes = QLatin1Char('(') + ChargeStatements::debt() + QStringLiteral(") > :t");
     const QString s = scope.isEmpty() ? QString() : scope + QStringLiteral(" AND ");

@@ -32,24 +32,13 @@ inline const QString kChoiceApartments = QStringLiteral(
     "select *, COALESCE(n_kvartiri)||COALESCE(n_kvartiri_liter,'') as NLK from korvel.abonenti where "
     "id_podezd=:id_podezd order by n_kvartiri");
 
-// The journal's lists.
+// The journal's request lists (its address lists are the shell's).
 inline const QString kJournalInitial =
     QStringLiteral("select *  from korvel.d_zayavka ORDER BY  id_zayavki desc");
 inline const QString kJournalAfterReset =
     QStringLiteral("select *  from korvel.d_zayavka ORDER BY id_zayavki DESC");
 inline const QString kJournalByNumber = QStringLiteral(
     "select *  from korvel.d_zayavka WHERE id_zayavki=:id_zayavki ORDER BY data_vvoda  DESC, id_zayavki ASC");
-inline const QString kJournalCities = QStringLiteral("select * from korvel.gorod ORDER BY city ASC");
-inline const QString kJournalStreets =
-    QStringLiteral("select * from korvel.street where id_gorod=:id_gorod ORDER BY street ASC");
-inline const QString kJournalEntrancesOfStreetName = QStringLiteral(
-    "select * from korvel.d_podezda where street=:street ORDER BY  n_dom ASC, korpus ASC, n_podezda ASC");
-inline const QString kJournalEntrancesOfCity = QStringLiteral(
-    "select * from korvel.d_podezda where city=:city ORDER BY n_dom ASC, korpus ASC, n_podezda ASC;");
-inline const QString kJournalEntrancesOfStreet = QStringLiteral(
-    "select * from korvel.d_podezda where street=:street ORDER BY  n_dom ASC, korpus ASC, n_podezda ASC;");
-inline const QString kJournalApartments =
-    QStringLiteral("select * from korvel.d_abonenta where id_podezd=:id_podezd ORDER BY  n_kvartiri ASC");
 inline const QString kRequestsOfCity = QStringLiteral(
     "select *  from korvel.d_zayavka where city=:city ORDER BY data_vvoda  DESC, id_zayavki ASC ;");
 inline const QString kRequestsOfStreet = QStringLiteral(

@@ -16,6 +16,7 @@
 #include "requests/core/work_orders.h"
 #include "requests/windows/completion_dialog.h"
 #include "requests/windows/work_order_preview.h"
+#include "shell/base/address_navigator.h"
 #include "shell/core/workstation.h"
 
 #include <QComboBox>
@@ -85,13 +86,6 @@ RequestJournalWindow::RequestJournalWindow(const shell::ShellContext& context, C
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     keepSize(40);
     db::Session& s = workstation().session();
-    m_cities = list(s, sql::kJournalCities, QStringLiteral("id_gorod"));
-    m_streets = list(s, sql::kJournalStreets, QStringLiteral("id_street"));
-    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
-    m_entrances = list(s, sql::kJournalEntrancesOfStreetName, QStringLiteral("id_podezd"));
-    m_entrances->setMaster(m_streets.get(), {QStringLiteral("street")});
-    m_apartments = list(s, sql::kJournalApartments, QStringLiteral("id_abonenta"));
-    m_apartments->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
     m_requests = list(s, sql::kJournalInitial, QStringLiteral("id_zayavki"));
     m_employees = list(s, sql::kEmployeesForFilter, QStringLiteral("id_sotrudnika"));
     build();
@@ -135,33 +129,33 @@ void RequestJournalWindow::build() {
     top->addWidget(splitter, 1);
     top->addWidget(buildFilterPanel());
     // The address lists stand left of the journal, the filters below both.
-    ui::setTabOrder({m_cityGrid, m_streetGrid, m_entranceGrid, m_apartmentBox, m_requestGrid, m_number});
+    ui::setTabOrder({m_address->cityGrid(), m_address->streetGrid(), m_address->entranceGrid(),
+                     m_address->apartmentBox(), m_requestGrid, m_number});
     buildMenu();
 }
 
 QWidget* RequestJournalWindow::buildAddressPanel() {
     auto* panel = new QWidget(this);
-    m_cityGrid = grid(panel, QStringLiteral("DBGridEh3"), m_cities.get(),
-                      {{QStringLiteral("city"), QStringLiteral("Название города")}});
-    m_streetGrid = grid(panel, QStringLiteral("DBGridEh4"), m_streets.get(),
-                        {{QStringLiteral("street"), QStringLiteral("Улица")}});
-    m_entranceGrid = grid(panel, QStringLiteral("DBGridEh1"), m_entrances.get(),
-                          {{QStringLiteral("n_dom_s_literoy"), QStringLiteral("№ дома")},
-                           {QStringLiteral("korpus"), QStringLiteral("Корпус")},
-                           {QStringLiteral("n_podezda"), QStringLiteral("№ подъезда")}});
-    m_apartmentBox = new ui::DbLookupCombo(panel);
-    m_apartmentBox->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
-    m_apartmentBox->setLookup(m_apartments.get(), QStringLiteral("id_abonenta"), QStringLiteral("nlk"));
+    // The entrances follow the current street by its name; a click in the city or street grid
+    // makes them follow the city, or the street by its name. A choice whose entrance statement
+    // fails leaves the lists as they are.
+    shell::AddressListShape shape;
+    shape.apartments = true;
+    shell::AddressControls controls;
+    controls.entrancesFollowCity = true;
+    controls.entrancesFollowStreet = shell::EntranceLink::StreetName;
+    controls.apartmentShown = QStringLiteral("nlk");
+    m_address = new shell::AddressNavigator(workstation().session(), shape, controls, panel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_cityGrid, 1);
-    layout->addWidget(m_streetGrid, 1);
-    layout->addWidget(m_entranceGrid, 1);
+    layout->addWidget(m_address->cityGrid(), 1);
+    layout->addWidget(m_address->streetGrid(), 1);
+    layout->addWidget(m_address->entranceGrid(), 1);
     layout->addWidget(label(panel, QStringLiteral("Label8"), QStringLiteral("Квартира")));
-    layout->addWidget(m_apartmentBox);
+    layout->addWidget(m_address->apartmentBox());
     panel->setMinimumWidth(200);
 
-    // A click chooses the list; a failure leaves the lists as they are and is said.
+    // A choice whose statement fails leaves the lists as they are and is said.
     auto guarded = [this](void (RequestJournalWindow::*handler)()) {
         return [this, handler] {
             try {
@@ -171,11 +165,13 @@ QWidget* RequestJournalWindow::buildAddressPanel() {
             }
         };
     };
-    connect(m_cityGrid, &QAbstractItemView::clicked, this, guarded(&RequestJournalWindow::onCityClicked));
-    connect(m_streetGrid, &QAbstractItemView::clicked, this, guarded(&RequestJournalWindow::onStreetClicked));
-    connect(m_entranceGrid, &QAbstractItemView::clicked, this,
+    connect(m_address, &shell::AddressNavigator::cityChosen, this, guarded(&RequestJournalWindow::onCityClicked));
+    connect(m_address, &shell::AddressNavigator::streetChosen, this,
+            guarded(&RequestJournalWindow::onStreetClicked));
+    connect(m_address, &shell::AddressNavigator::entranceChosen, this,
             guarded(&RequestJournalWindow::onEntranceClicked));
-    connect(m_apartmentBox, &ui::DbLookupCombo::keyChosen, this, &RequestJournalWindow::onApartmentChosen);
+    connect(m_address, &shell::AddressNavigator::apartmentChosen, this,
+            &RequestJournalWindow::onApartmentChosen);
     return panel;
 }
 
@@ -266,9 +262,9 @@ void RequestJournalWindow::showEvent(QShowEvent* event) {
         m_requestGrid->restoreLayout(workstation().settings().file(), kLayoutSection);
         applyColumnVisibility();
         try {
-            for (db::DataSet* d :
-                 {m_cities.get(), m_streets.get(), m_entrances.get(), m_apartments.get(), m_employees.get()})
-                d->refresh(); // opens it the first time
+            // Each list is read again (opened the first time).
+            m_address->lists().refresh();
+            m_employees->refresh();
             m_requests->open();
         } catch (const db::Error& e) {
             // The lists stay as they are; the operator can reset them.
@@ -282,9 +278,9 @@ void RequestJournalWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_requestGrid->saveLayout(workstation().settings().file(), kLayoutSection);
         // The request list keeps its statement and is read again when the journal is next shown.
-        for (db::DataSet* d : {m_requests.get(), m_apartments.get(), m_entrances.get(), m_streets.get(),
-                               m_cities.get(), m_employees.get()})
-            d->close();
+        m_requests->close();
+        m_address->lists().close();
+        m_employees->close();
     }
     ui::BaseWindow::hideEvent(event);
 }
@@ -315,40 +311,33 @@ void RequestJournalWindow::rereadRequests() {
     }
 }
 
-// The entrance list follows the clicked city or street through the master's column of that name.
-void RequestJournalWindow::followEntrances(const QString& selectSql, db::DataSet* master,
-                                           const QString& field) {
-    m_entrances->close();
-    m_entrances->setSelectSql(selectSql);
-    m_entrances->setMaster(master, {field});
-    m_entrances->open();
-}
-
+// The entrance list has followed the clicked city or street; the requests follow it too.
 void RequestJournalWindow::onCityClicked() {
-    const int row = m_cities->currentRow();
+    const db::DataSet& cities = m_address->lists().cities();
+    const int row = cities.currentRow();
     if (row < 0)
         return;
-    const QVariant city = m_cities->value(row, QStringLiteral("city"));
-    followEntrances(sql::kJournalEntrancesOfCity, m_cities.get(), QStringLiteral("city"));
+    const QVariant city = cities.value(row, QStringLiteral("city"));
     showRequests(RequestListStatement{sql::kRequestsOfCity, {{QStringLiteral("city"), city}}});
 }
 
 void RequestJournalWindow::onStreetClicked() {
-    const int row = m_streets->currentRow();
+    const db::DataSet& streets = m_address->lists().streets();
+    const int row = streets.currentRow();
     if (row < 0)
         return;
-    const QVariant street = m_streets->value(row, QStringLiteral("street"));
-    followEntrances(sql::kJournalEntrancesOfStreet, m_streets.get(), QStringLiteral("street"));
+    const QVariant street = streets.value(row, QStringLiteral("street"));
     showRequests(RequestListStatement{sql::kRequestsOfStreet, {{QStringLiteral("street"), street}}});
 }
 
 void RequestJournalWindow::onEntranceClicked() {
-    const int row = m_entrances->currentRow();
+    const db::DataSet& entrances = m_address->lists().entrances();
+    const int row = entrances.currentRow();
     if (row < 0)
         return;
     showRequests(RequestListStatement{
         sql::kRequestsOfEntrance,
-        {{QStringLiteral("id_podezd"), m_entrances->value(row, QStringLiteral("id_podezd"))}}});
+        {{QStringLiteral("id_podezd"), entrances.value(row, QStringLiteral("id_podezd"))}}});
 }
 
 void RequestJournalWindow::onApartmentChosen(const QVariant& account) {

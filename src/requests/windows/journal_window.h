@@ -15,6 +15,9 @@ class QMenu;
 namespace db {
 class DataSet;
 }
+namespace shell {
+class AddressNavigator;
+}
 namespace ui {
 class DbDateEdit;
 class DbGrid;
@@ -65,7 +68,6 @@ private:
     void rereadRequests();
     std::optional<int> currentRequest() const;
 
-    void followEntrances(const QString& selectSql, db::DataSet* master, const QString& field);
     void onCityClicked();
     void onStreetClicked();
     void onEntranceClicked();
@@ -74,12 +76,10 @@ private:
     CompletionDialog* m_completion;
     RequestTextEditor* m_editor;
     RequestBook m_book;
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_apartments, m_requests, m_employees;
-    ui::DbGrid* m_cityGrid = nullptr;
-    ui::DbGrid* m_streetGrid = nullptr;
-    ui::DbGrid* m_entranceGrid = nullptr;
+    // The city, street and entrance grids and the apartment box, over lists of their own.
+    shell::AddressNavigator* m_address = nullptr;
+    std::unique_ptr<db::DataSet> m_requests, m_employees;
     ui::DbGrid* m_requestGrid = nullptr;
-    ui::DbLookupCombo* m_apartmentBox = nullptr;
     ui::DbLookupCombo* m_employeeBox = nullptr;
     QLineEdit* m_number = nullptr;
     ui::DbDateEdit* m_from = nullptr;

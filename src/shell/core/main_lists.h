@@ -1,4 +1,4 @@
-// Statements of the main window's lists.
+// Statements of the main window's lists besides the address lists (shell/core/address_lists.h).
 #pragma once
 
 #include <QDate>
@@ -6,14 +6,6 @@
 
 namespace shell::sql {
 
-inline const QString kCities = QStringLiteral("select * from korvel.gorod ORDER BY id_gorod ASC");
-inline const QString kStreets =
-    QStringLiteral("select * from korvel.street where id_gorod=:id_gorod ORDER BY street ASC");
-inline const QString kEntrancesOfStreet =
-    QStringLiteral("select * from korvel.d_podezda where id_street=:id_street ORDER BY  n_dom ASC, korpus "
-                   "ASC, n_podezda ASC;");
-inline const QString kEntrancesOfCity = QStringLiteral(
-    "select * from korvel.d_podezda where city=:city ORDER BY n_dom ASC, korpus ASC, n_podezda ASC;");
 // Every subscriber of the register in the subscriber list, while a subscriber chosen in another
 // list (the disconnected apartments, the list of all subscribers) is being edited.
 inline const QString kAllSubscribers = QStringLiteral(

@@ -18,17 +18,17 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
         d->setKeyField(key);
         return d;
     };
-    m_cities = make(sql::kCities, QStringLiteral("id_gorod"));
-    m_streets = make(sql::kStreets, QStringLiteral("id_street"));
-    m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
-    m_entrances = make(sql::kEntrancesOfStreet, QStringLiteral("id_podezd"));
-    m_entrances->setMaster(m_streets.get(), {QStringLiteral("id_street")});
+    // Cities in the order they were entered; the entrances follow the street by its id.
+    AddressListShape shape;
+    shape.cityOrder = CityOrder::ById;
+    shape.entrancesFollow = EntranceLink::StreetId;
+    m_address = std::make_unique<AddressLists>(*m_session, shape);
     m_subscribers = make(QString(), QStringLiteral("id_abonenta"));
-    m_subscribers->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
+    m_subscribers->setMaster(&entrances(), {QStringLiteral("id_podezd")});
     m_requisites = make(sql::kRequisites, QStringLiteral("id"));
     m_register = make(QString(), QStringLiteral("id_abonenta"));
-    for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_subscribers.get(),
-                           m_requisites.get(), m_register.get()})
+    for (db::DataSet* d :
+         {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get(), m_register.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
 
     // The generator is seeded from the clock; the number names this workstation's staging table.
@@ -51,18 +51,15 @@ void Workstation::openLists() {
         model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
     m_register->setSelectSql(
         model::ChargeStatements::wholeRegister(chargingMode(), m_settings.monthsPerNotice()));
-    m_cities->open();
-    m_streets->open();
-    m_entrances->open();
+    m_address->open();
     m_subscribers->open();
     m_requisites->open();
     m_register->open();
 }
 
-bool Workstation::setEntranceStatement(EntranceMode mode, const QString& statement, db::DataSet* master,
-                                       const QStringList& link) {
+bool Workstation::setEntranceStatement(EntranceMode mode, const std::function<void()>& reopen) {
     try {
-        m_entrances->reopen(statement, master, link);
+        reopen();
     } catch (const db::Error& e) {
         emit failed(e);
         return false;
@@ -75,21 +72,21 @@ bool Workstation::setEntranceStatement(EntranceMode mode, const QString& stateme
 }
 
 bool Workstation::showEntrancesOfStreet() {
-    if (m_entranceMode == EntranceMode::ByStreet && m_entrances->isOpen())
+    if (m_entranceMode == EntranceMode::ByStreet && entrances().isOpen())
         return true;
-    return setEntranceStatement(EntranceMode::ByStreet, sql::kEntrancesOfStreet, m_streets.get(),
-                                {QStringLiteral("id_street")});
+    return setEntranceStatement(EntranceMode::ByStreet,
+                                [this] { m_address->followStreet(EntranceLink::StreetId); });
 }
 
 bool Workstation::showEntrancesOfCity() {
-    if (m_entranceMode == EntranceMode::ByCity && m_entrances->isOpen())
+    if (m_entranceMode == EntranceMode::ByCity && entrances().isOpen())
         return true;
-    return setEntranceStatement(EntranceMode::ByCity, sql::kEntrancesOfCity, m_cities.get(),
-                                {QStringLiteral("city")});
+    return setEntranceStatement(EntranceMode::ByCity, [this] { m_address->followCity(); });
 }
 
 bool Workstation::showEntrancesDueBefore(const QDate& date) {
-    return setEntranceStatement(EntranceMode::DueBefore, sql::entrancesDueBefore(date), nullptr, {});
+    return setEntranceStatement(EntranceMode::DueBefore,
+                                [this, &date] { m_address->showEntrances(sql::entrancesDueBefore(date)); });
 }
 
 void Workstation::rebuildChargeStatements() {
@@ -127,8 +124,8 @@ void Workstation::showSubscribersOfEntrance() {
     if (!m_allSubscribers)
         return;
     m_subscribers->reopen(
-        model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()),
-        m_entrances.get(), {QStringLiteral("id_podezd")});
+        model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()), &entrances(),
+        {QStringLiteral("id_podezd")});
     m_allSubscribers = false;
 }
 
@@ -165,7 +162,7 @@ void Workstation::refreshPeriod(const QDate& today) {
 }
 
 void Workstation::refreshLists() {
-    for (db::DataSet* d : {m_streets.get(), m_entrances.get()})
+    for (db::DataSet* d : {&streets(), &entrances()})
         if (d->isOpen() && d->isStale())
             d->refresh();
     for (db::DataSet* d : {m_subscribers.get(), m_requisites.get()})
@@ -213,14 +210,14 @@ void Workstation::notifySubscribersChanged() {
 }
 
 void Workstation::notifyEntrancesChanged() {
-    if (m_entrances->isOpen())
-        m_entrances->refresh();
+    if (entrances().isOpen())
+        entrances().refresh();
     emit entrancesChanged();
 }
 
 void Workstation::notifyDirectoriesChanged() {
-    if (m_cities->isOpen())
-        m_cities->refresh();
+    if (cities().isOpen())
+        cities().refresh();
     emit directoriesChanged();
 }
 

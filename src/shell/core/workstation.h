@@ -6,6 +6,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/settings/workstation_settings.h"
+#include "shell/core/address_lists.h"
 
 #include <QDate>
 #include <QList>
@@ -19,10 +20,10 @@ namespace shell {
 // How the main window's entrance list is chosen.
 enum class EntranceMode { ByStreet, ByCity, DueBefore };
 
-// Owns what the main window owned in the original design so that windows need not reach into
-// each other: the database session, dat.ini, the chain of lists city → street → entrance →
-// subscriber, the whole register, the requisites, the period text and the workstation number.
-// Windows that change data call the notify functions; the main window listens to the signals.
+// Owns what the windows share, so that they need not reach into each other: the database
+// session, dat.ini, the chain of lists city → street → entrance → subscriber, the whole register,
+// the requisites, the period text and the workstation number. Windows that change data call the
+// notify functions; the main window listens to the signals.
 //
 // A main list that fails to follow its master (the server went away, say) keeps the rows it
 // showed; the failure comes out of failed(), once, for the window to show.
@@ -47,9 +48,11 @@ public:
     QString programsDir() const { return m_programsDir.isEmpty() ? m_appDir : m_programsDir; }
     void setProgramsDir(const QString& dir) { m_programsDir = dir; }
 
-    db::DataSet& cities() { return *m_cities; }
-    db::DataSet& streets() { return *m_streets; }
-    db::DataSet& entrances() { return *m_entrances; }
+    // The city, street and entrance lists of the main window.
+    AddressLists& addressLists() { return *m_address; }
+    db::DataSet& cities() { return m_address->cities(); }
+    db::DataSet& streets() { return m_address->streets(); }
+    db::DataSet& entrances() { return m_address->entrances(); }
     db::DataSet& subscribers() { return *m_subscribers; }
     db::DataSet& requisites() { return *m_requisites; }
     db::DataSet& wholeRegister() { return *m_register; }
@@ -144,14 +147,14 @@ signals:
     void failed(const db::Error& error);
 
 private:
-    bool setEntranceStatement(EntranceMode mode, const QString& sql, db::DataSet* master,
-                              const QStringList& link);
+    bool setEntranceStatement(EntranceMode mode, const std::function<void()>& reopen);
 
     std::unique_ptr<db::Session> m_session;
     settings::WorkstationSettings m_settings;
     QString m_appDir;
     QString m_programsDir;
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites, m_register;
+    std::unique_ptr<AddressLists> m_address;
+    std::unique_ptr<db::DataSet> m_subscribers, m_requisites, m_register;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;
     int m_workstationNumber = 5;

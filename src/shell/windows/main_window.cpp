@@ -13,9 +13,9 @@
 #include "platform/ui/single_line.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "platform/ui/window_color.h"
+#include "shell/base/address_navigator.h"
 #include "shell/base/command_map.h"
 #include "shell/base/grid_columns.h"
-#include "shell/core/main_lists.h"
 #include "shell/core/shutdown_cleanup.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/login_dialog.h"
@@ -48,6 +48,22 @@ QVector<ui::GridColumn> gridColumns(const QVector<shell::SettingsColumn>& table)
     for (const shell::SettingsColumn& c : table)
         columns << ui::GridColumn(c.field, c.title);
     return columns;
+}
+
+// The entrance grid's columns, with the colours of the dates.
+QVector<ui::GridColumn> entranceColumns() {
+    QVector<ui::GridColumn> entrances = gridColumns(shell::GridColumns::mainEntrances());
+    for (ui::GridColumn& c : entrances) {
+        if (c.field == QLatin1String("data_montaga"))
+            c.textColor = kGreen;
+        if (c.field == QLatin1String("data_nachisl"))
+            c.textColor = Qt::blue;
+        if (c.field == QLatin1String("data_nachis"))
+            c.textColor = kMaroon;
+        if (c.field == QLatin1String("parol"))
+            c.visible = false; // hidden until the settings show it
+    }
+    return entrances;
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {
@@ -204,18 +220,21 @@ void MainWindow::buildLayout() {
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    m_city = new ui::DbLookupCombo(left);
-    m_city->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
-    m_streets = new ui::DbGrid(left);
-    m_streets->setObjectName(QStringLiteral("DBGridEh4"));
+    // The city box over the workstation's lists; the entrance grid's columns are those the
+    // settings dialog shows or hides.
+    AddressControls controls;
+    controls.cityBox = true;
+    controls.entranceGrid = QStringLiteral("DBGridEh2");
+    controls.entranceColumns = entranceColumns();
+    m_address = new AddressNavigator(m_ws.addressLists(), controls, left);
+    m_streets = m_address->streetGrid();
+    m_entrances = m_address->entranceGrid();
     leftLayout->addWidget(caption(QStringLiteral("Город"), left));
-    leftLayout->addWidget(m_city);
+    leftLayout->addWidget(m_address->cityBox());
     leftLayout->addWidget(caption(QStringLiteral("Улица"), left));
     leftLayout->addWidget(m_streets, 1);
 
     auto* right = new QSplitter(Qt::Vertical, central);
-    m_entrances = new ui::DbGrid(right);
-    m_entrances->setObjectName(QStringLiteral("DBGridEh2"));
     m_subscribers = new ui::DbGrid(right);
     m_subscribers->setObjectName(QStringLiteral("DBGridEh1"));
     right->addWidget(m_entrances);
@@ -257,9 +276,6 @@ void MainWindow::buildLayout() {
 }
 
 void MainWindow::defineGridColumns() {
-    m_streets->setColumns({ui::GridColumn(QStringLiteral("street"), QStringLiteral("Улица"))});
-    m_streets->setFitToWidth(true);
-
     // The columns and titles of the two grids are those the settings dialog shows or hides.
     QVector<ui::GridColumn> subscribers = gridColumns(shell::GridColumns::mainSubscribers());
     for (ui::GridColumn& c : subscribers) {
@@ -279,21 +295,6 @@ void MainWindow::defineGridColumns() {
     m_subscribers->setFitToWidth(true);
     m_subscribers->setKeyField(QStringLiteral("id_abonenta"));
 
-    QVector<ui::GridColumn> entrances = gridColumns(shell::GridColumns::mainEntrances());
-    for (ui::GridColumn& c : entrances) {
-        if (c.field == QLatin1String("data_montaga"))
-            c.textColor = kGreen;
-        if (c.field == QLatin1String("data_nachisl"))
-            c.textColor = Qt::blue;
-        if (c.field == QLatin1String("data_nachis"))
-            c.textColor = kMaroon;
-        if (c.field == QLatin1String("parol"))
-            c.visible = false; // hidden at design
-    }
-    m_entrances->setColumns(entrances);
-
-    m_streets->setDataSet(&m_ws.streets());
-    m_entrances->setDataSet(&m_ws.entrances());
     m_subscribers->setDataSet(&m_ws.subscribers());
 }
 
@@ -367,14 +368,13 @@ void MainWindow::buildCommands() {
 void MainWindow::connectLists() {
     // A list that cannot follow its master keeps its rows; the server's message is shown once.
     ui::showFailuresOf(m_dialogs, &m_ws, &Workstation::failed, this);
-    // The city box shows the city list's current row; a choice moves the list (its streets follow).
-    m_city->setLookup(&m_ws.cities(), QStringLiteral("id_gorod"), QStringLiteral("city"));
-    m_city->setFollowList(true);
-    connect(m_city, &ui::DbLookupCombo::keyChosen, this,
+    // The city box shows the city list's current row; a choice moves the list (its streets
+    // follow) and shows the entrances of the whole city; a street clicked, those of the street.
+    connect(m_address, &AddressNavigator::cityChosen, this,
             [this] { switchEntrances(&Workstation::showEntrancesOfCity); });
-    connect(m_streets, &QAbstractItemView::clicked, this,
+    connect(m_address, &AddressNavigator::streetChosen, this,
             [this] { switchEntrances(&Workstation::showEntrancesOfStreet); });
-    connect(m_entrances, &QAbstractItemView::clicked, this, [this] {
+    connect(m_address, &AddressNavigator::entranceChosen, this, [this] {
         updateCounters();
         clearSubscriberSelection();
     });

@@ -16,13 +16,13 @@ class QFrame;
 namespace ui {
 class DbDateEdit;
 class DbGrid;
-class DbLookupCombo;
 class Dialogs;
 class UpperCaseLineEdit;
 } // namespace ui
 
 namespace shell {
 
+class AddressNavigator;
 class LoginDialog;
 class PasswordList;
 class Workstation;
@@ -106,7 +106,7 @@ private:
     QLabel* m_months = nullptr;             // Label13
     QLineEdit* m_periodText = nullptr;      // Edit2 (hidden)
     QLineEdit* m_number = nullptr;          // Edit3 (hidden)
-    ui::DbLookupCombo* m_city = nullptr;    // DBLookupComboboxEh1
+    AddressNavigator* m_address = nullptr;  // DBLookupComboboxEh1 and the two grids below
     ui::DbGrid* m_streets = nullptr;        // DBGridEh4
     ui::DbGrid* m_entrances = nullptr;      // DBGridEh2
     ui::DbGrid* m_subscribers = nullptr;    // DBGridEh1

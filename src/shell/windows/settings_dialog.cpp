@@ -97,8 +97,8 @@ SettingsDialog::SettingsDialog(const shell::ShellContext& context)
     m_pages->addTab(buildOtherPage(), QStringLiteral("Прочее"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
-    // No default button: Enter in a field of the pages runs nothing (it used to open the logo's
-    // file dialog); every setting is taken when the dialog closes.
+    // No default button: Enter in a field of the pages runs nothing (a default button would be
+    // pressed, the logo's file dialog for one); every setting is taken when the dialog closes.
     setDefaultButton(nullptr);
 
     connect(&m_workstation, &Workstation::administratorModeEntered, this,

@@ -61,9 +61,7 @@ inline const QString kSubscriberOfApartment = QStringLiteral(
     "coalesce(n_kvartiri_liter, '') = coalesce(:n_kvartiri_liter, '')");
 inline const QString kServerDate = QStringLiteral("select korvel.today()");
 
-// Address choice of the subscriber window.
-inline const QString kCities = QStringLiteral("select * from korvel.gorod");
-inline const QString kStreetsOfCity = QStringLiteral("select * from korvel.street where id_gorod=:id_gorod");
+// Address choice of the subscriber window below the city and the street (shell/core/address_lists.h).
 inline const QString kHousesOfStreet = QStringLiteral(
     "select distinct n_dom_s_literoy, id_street from korvel.d_podezda where id_street=:id_street");
 inline const QString kBuildingsOfHouse =

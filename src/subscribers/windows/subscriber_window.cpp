@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/window_parts.h"
+#include "shell/core/address_lists.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_checks.h"
 #include "subscribers/core/subscriber_statements.h"
@@ -26,7 +27,6 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
@@ -45,14 +45,17 @@ const QString kNoDatePicked = QStringLiteral("1");
 SubscriberWindow::SubscriberWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm12"),
                                QStringLiteral("Добавление нового абонента")) {
+    m_calendarFlag = kNoDatePicked;
     db::Session& session = workstation().session();
     auto list = [&session](const QString& sql, const QString& key) {
         auto d = std::make_unique<db::DataSet>(session, sql);
         d->setKeyField(key);
         return d;
     };
-    m_cities = list(sql::kCities, QStringLiteral("id_gorod"));
-    m_streets = list(sql::kStreetsOfCity, QStringLiteral("id_street"));
+    // The address boxes narrow one another through parameters: the cities and the streets of the
+    // chosen city unordered, then the houses, buildings and entrances of the chosen street.
+    m_cities = list(shell::address_sql::cities(shell::CityOrder::None), QStringLiteral("id_gorod"));
+    m_streets = list(shell::address_sql::streets(false), QStringLiteral("id_street"));
     m_houses = list(sql::kHousesOfStreet, QStringLiteral("n_dom_s_literoy"));
     m_buildings = list(sql::kBuildingsOfHouse, QStringLiteral("korpus"));
     m_entrances = list(sql::kEntrancesOfBuilding, kIdPodezd);
@@ -123,10 +126,6 @@ void SubscriberWindow::build() {
     auto* contractLabel = new QLabel(QStringLiteral("Печать договора на обслуживание"), this);
     contractLabel->setObjectName(QStringLiteral("Label18"));
     m_print = ui::pushButton(this, QStringLiteral("Button1"), QStringLiteral("Печать"));
-    // The calendar flag: kept in a hidden edit, as the window always has.
-    m_calendarFlag = new QLineEdit(kNoDatePicked, this);
-    m_calendarFlag->setObjectName(QStringLiteral("Edit1"));
-    m_calendarFlag->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_register);
@@ -317,9 +316,8 @@ QWidget* SubscriberWindow::buildDisconnection() {
     m_disconnectedOn->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_disconnectedOn->bind(m_record.get(), QStringLiteral("data_otkl"));
     // A date picked in the calendar drop-down is remembered in the calendar flag.
-    connect(m_disconnectedOn->calendarWidget(), &QCalendarWidget::clicked, this, [this](const QDate& date) {
-        m_calendarFlag->setText(QLocale().toString(date, QLocale::ShortFormat));
-    });
+    connect(m_disconnectedOn->calendarWidget(), &QCalendarWidget::clicked, this,
+            [this](const QDate& date) { m_calendarFlag = QLocale().toString(date, QLocale::ShortFormat); });
     form->addRow(QStringLiteral("Дата отключения"), m_disconnectedOn);
 
     auto* reason = new ui::DbLineEdit(group);
@@ -404,10 +402,6 @@ void SubscriberWindow::openForCurrentSubscriber() {
     dialogs().showModal(this);
 }
 
-QString SubscriberWindow::calendarFlag() const {
-    return m_calendarFlag->text();
-}
-
 void SubscriberWindow::showAddressChoice(bool choice) {
     m_choicePanel->setVisible(choice);
     m_labelPanel->setVisible(!choice);
@@ -428,7 +422,7 @@ void SubscriberWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         const bool registering = m_mode != Mode::Change;
         applyModeLayout();
-        m_calendarFlag->setText(kNoDatePicked);
+        m_calendarFlag = kNoDatePicked;
         m_storedAccounts.clear();
         m_lastStored = 0;
         m_editedAccount = 0;
@@ -502,7 +496,7 @@ void SubscriberWindow::setNewSubscriberDefaults() {
         m_record->setValue(QString::fromLatin1(f), 0);
     m_record->setValue(QStringLiteral("otkl"), false);
     m_record->setValue(QStringLiteral("data_zakld"), model::Clock::today());
-    m_calendarFlag->setText(kNoDatePicked);
+    m_calendarFlag = kNoDatePicked;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -627,7 +621,7 @@ void SubscriberWindow::registerSubscriber() {
     }
     // Ticked without a date (by the keyboard): disconnected from today. A date the operator
     // picked in the calendar or typed is kept.
-    if (m_disconnected->isChecked() && m_calendarFlag->text() == kNoDatePicked &&
+    if (m_disconnected->isChecked() && m_calendarFlag == kNoDatePicked &&
         !m_record->fieldValue(QStringLiteral("data_otkl")).toDate().isValid())
         m_record->setValue(QStringLiteral("data_otkl"), model::Clock::today());
     qint64 account = 0;
@@ -691,7 +685,7 @@ void SubscriberWindow::storeSubscriber() {
             showError(e);
         return;
     }
-    m_calendarFlag->setText(kNoDatePicked);
+    m_calendarFlag = kNoDatePicked;
     m_record->cancel();
     accept();
 }

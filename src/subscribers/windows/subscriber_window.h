@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QShowEvent;
 class QHideEvent;
@@ -54,8 +53,6 @@ public:
     void applyAccountSetting();
 
     db::DataSet& record() { return *m_record; }
-    // The calendar flag (hidden Edit1): "1", or the text of the date last picked in the calendar.
-    QString calendarFlag() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -103,6 +100,9 @@ private:
     qint64 m_lastStored = 0;       // the subscriber last stored by this window
     QSet<qint64> m_storedAccounts; // stored since the window opened
     QVariantMap m_readValues;      // mode C: the record as read when the change began
+    // "1" while no disconnection date was picked in the calendar drop-down since the window
+    // opened or the last store; then the text of the date picked.
+    QString m_calendarFlag;
 
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_houses, m_buildings, m_entrances;
     std::unique_ptr<db::DataSet> m_address, m_tariffs, m_benefits, m_currentDays, m_record;
@@ -123,7 +123,6 @@ private:
     ui::DbCheckBox* m_disconnected = nullptr;
     ui::DbDateEdit* m_disconnectedOn = nullptr;
     ui::DbDateEdit* m_chargeStart = nullptr;
-    QLineEdit* m_calendarFlag = nullptr;
     QPushButton* m_register = nullptr;
     QPushButton* m_store = nullptr;
     QPushButton* m_clear = nullptr;
