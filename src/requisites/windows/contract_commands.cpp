@@ -6,6 +6,9 @@
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace requisites {
 
 ContractCommands::ContractCommands(const shell::ShellContext& context, const CompanySelection& selection,
@@ -38,6 +41,14 @@ void ContractCommands::report(const office::OfficeResult& result) {
         m_context.dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Ошибка при открытии Word"));
     else if (!result.ok())
         m_context.dialogs.message(QStringLiteral("Ошибка"), result.reason);
+    else if (!result.viewerFile.isEmpty() &&
+             !QDesktopServices::openUrl(QUrl::fromLocalFile(result.viewerFile)))
+        m_context.dialogs.message(
+            QStringLiteral("Ошибка"),
+            QStringLiteral(
+                "Договор сохранён в файл %1, но открыть его нечем. Установите программу просмотра PDF "
+                "или LibreOffice Writer с окнами: sudo apt install libreoffice-writer")
+                .arg(result.viewerFile));
 }
 
 } // namespace requisites

@@ -40,16 +40,10 @@ LoginDialog::LoginDialog(const shell::ShellContext& context)
     setDefaultButton(ok);
     connect(ok, &QPushButton::clicked, this, &LoginDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    try {
-        m_passwords = LoginCheck::readPasswords(m_workstation.session());
-    } catch (const db::Error&) {
-        // Without the list only the master code admits anyone.
-    }
 }
 
 void LoginDialog::confirm() {
-    m_result = LoginCheck::check(m_edit->text(), m_passwords);
+    m_result = LoginCheck::check(m_workstation.session(), m_edit->text());
     if (m_result == LoginResult::Refused) {
         dialogs().message(QStringLiteral("Ошибка"), QStringLiteral("Пароль неверен"));
         m_edit->clear();

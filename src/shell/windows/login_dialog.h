@@ -32,7 +32,6 @@ private:
     void confirm();
 
     Workstation& m_workstation;
-    QStringList m_passwords;
     LoginResult m_result = LoginResult::Refused;
     QLineEdit* m_edit;
 };
