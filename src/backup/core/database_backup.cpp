@@ -40,6 +40,11 @@ bool DatabaseBackup::claimPart() {
     // Not closed on exec: pg_dump holds the lock as well, so a .part it still writes after this
     // program was killed is not taken over.
     const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        // No such folder: nothing there to take over; pg_dump says why it cannot write.
+        m_madePart = true;
+        return true;
+    }
     if (fd < 0) {
         fail(QStringLiteral("Не удалось создать файл %1: %2")
                  .arg(partFile(), QString::fromLocal8Bit(std::strerror(errno))));

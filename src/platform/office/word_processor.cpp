@@ -119,6 +119,11 @@ OfficeResult WordProcessor::newDocument(const QString& templateFile, const QList
     QString error;
     if (!privateFolder(folder, &error))
         return {OfficeResult::Status::Failed, error, {}};
+    // The viewer may still show yesterday's contracts' files; older ones are nobody's.
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo& old : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        if (old.lastModified() < dayAgo)
+            QFile::remove(old.absoluteFilePath());
     const QString pdf =
         folder + QStringLiteral("/%1-%2.pdf")
                      .arg(QFileInfo(templateFile).completeBaseName(),
