@@ -389,8 +389,10 @@ ensure_user_server() { # [set_password]
     export PGHOST=localhost PGPORT=$KORVEL_DB_PORT PGUSER=postgres PGPASSWORD=$KORVEL_PASSWORD
     unset PGDATABASE
     if service_value host >/dev/null 2>&1; then
-        # The service's values win over the variables above, as in the programs.
+        # The service's values win over the variables above, as in the programs, and the password
+        # is libpq's to find (the service's, or ~/.pgpass), never the fixed one.
         export PGSERVICE=korvel
+        unset PGPASSWORD
         db_say "using the server of the korvel service in $(service_file)"
         server_answers || db_fail "the server of the korvel service does not answer" || return 1
         return 0
