@@ -7,13 +7,15 @@
 #    the source tree; fsync stays on;
 #  - the tests run on a throwaway cluster of their own on localhost:5439 (fsync off, data outside the
 #    source tree), which never holds the database "my".
-# A "korvel" service in the libpq service file (PGSERVICEFILE, else ~/.pg_service.conf) points the
-# workstation at another server; run.sh then uses that one and sets up nothing locally.
+# A "korvel" service where libpq looks for one (PGSERVICEFILE, else ~/.pg_service.conf; then
+# pg_service.conf in PGSYSCONFDIR, else /etc/postgresql-common) points the workstation at another
+# server; run.sh then uses that one and sets up nothing locally.
 #
 # Settings for trials (the workstation itself always starts from port 5432):
-#   KORVEL_DB_PORT      port of the durable server (default 5432)
-#   KORVEL_DB_PRIVATE=1 use the private durable cluster even where the machine's service could be used
-#   KORVEL_TEST_PORT    port of the tests' cluster (default 5439)
+#   KORVEL_DB_PORT       port of the durable server (default 5432)
+#   KORVEL_DB_SOCKET_DIR another folder of its local socket, besides the usual ones
+#   KORVEL_DB_PRIVATE=1  use the private durable cluster even where the machine's service could be used
+#   KORVEL_TEST_PORT     port of the tests' cluster (default 5439)
 
 KORVEL_ROOT=${KORVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 KORVEL_DB_PORT=${KORVEL_DB_PORT:-5432}
@@ -175,22 +177,44 @@ use_test_service() { # file
 
 # --- The user's durable server ---
 
-service_file() { echo "${PGSERVICEFILE:-$HOME/.pg_service.conf}"; }
+# The value of a key of the "korvel" service of one file, read as libpq reads it; fails when the
+# file has no such service.
+service_value_in() { # file key
+    [ -f "$1" ] && [ -r "$1" ] || return 1
+    awk -v key="$2" '
+        { sub(/\r$/, ""); sub(/^[ \t]+/, ""); sub(/[ \t]+$/, "") }
+        /^$/ || /^#/ { next }
+        /^\[/ { if (found) exit; inside = $0 == "[korvel]"; if (inside) found = 1; next }
+        inside && index($0, "=") > 1 { k = substr($0, 1, index($0, "=") - 1); gsub(/[ \t]+$/, "", k)
+                     v = substr($0, index($0, "=") + 1); gsub(/^[ \t]+/, "", v); if (k == key) value = v }
+        END { if (!found) exit 1; print value }' "$1"
+}
+
+# The files libpq reads the service from, in its order (a PGSERVICEFILE that does not exist is
+# the only one: libpq reads no other then).
+service_files() {
+    echo "${PGSERVICEFILE:-$HOME/.pg_service.conf}"
+    if [ -z "${PGSERVICEFILE:-}" ] || [ -e "$PGSERVICEFILE" ]; then
+        echo "${PGSYSCONFDIR:-/etc/postgresql-common}/pg_service.conf"
+    fi
+}
+
+# The file that gives the "korvel" service (the first that has one), else the user's own.
+service_file() {
+    local file
+    while read -r file; do
+        if service_value_in "$file" host >/dev/null 2>&1; then
+            echo "$file"
+            return 0
+        fi
+    done < <(service_files)
+    service_files | head -n 1
+}
 
 # The value of a key of the "korvel" service, read as the programs read it; fails when there is no
 # such service.
 service_value() { # key
-    local file
-    file=$(service_file)
-    [ -r "$file" ] || return 1
-    awk -v key="$1" '
-        { sub(/\r$/, ""); sub(/^[ \t]+/, ""); sub(/[ \t]+$/, "") }
-        /^$/ || /^#/ { next }
-        /^\[.*\]$/ { if (found) exit; name = substr($0, 2, length($0) - 2); gsub(/^[ \t]+|[ \t]+$/, "", name)
-                     inside = name == "korvel"; if (inside) found = 1; next }
-        inside && index($0, "=") > 1 { k = substr($0, 1, index($0, "=") - 1); gsub(/[ \t]+$/, "", k)
-                     v = substr($0, index($0, "=") + 1); gsub(/^[ \t]+/, "", v); if (k == key) value = v }
-        END { if (!found) exit 1; print value }' "$file"
+    service_value_in "$(service_file)" "$1"
 }
 
 # The database the workstation opens: the service's, else "my".
@@ -275,10 +299,44 @@ start_private_cluster() {
     db_socket_dirs=("$data")
 }
 
+# The folders where the durable server's local socket may be.
+socket_dirs() {
+    local dir
+    for dir in "${db_socket_dirs[@]}" ${KORVEL_DB_SOCKET_DIR:+"$KORVEL_DB_SOCKET_DIR"} /var/run/postgresql \
+        "$(private_cluster_dir)"; do
+        [ -S "$dir/.s.PGSQL.$KORVEL_DB_PORT" ] && echo "$dir"
+    done
+    return 0
+}
+
+# Runs psql as the server's own user through its local socket (peer authentication).
+psql_as_server_user() { # dir psql-arguments...
+    local dir=$1
+    shift
+    as_postgres env -u PGHOST -u PGPASSWORD -u PGSERVICE -u PGSERVICEFILE -u PGUSER psql -X -q -h "$dir" \
+        -p "$KORVEL_DB_PORT" -U postgres -d postgres "$@"
+}
+
+# Whether the server is a cluster nobody has used yet, as the distribution's package creates it:
+# no database but postgres, template0 and template1, and its user postgres without a password.
+# Such a cluster is set up as one of our own.
+cluster_untouched() {
+    local dir answer
+    while read -r dir; do
+        answer=$(psql_as_server_user "$dir" -tA </dev/null -c "select (select string_agg(datname, ',' order by datname)
+                 from pg_database) || ' ' || (select count(*) from pg_authid
+                 where rolname = 'postgres' and rolpassword is null)" 2>/dev/null) || continue
+        [ "$answer" = "postgres,template0,template1 1" ]
+        return
+    done < <(socket_dirs)
+    return 1
+}
+
 # Gives postgres the password through the server's local socket, as the server's own user.
 give_password() {
     local dir
-    for dir in "${db_socket_dirs[@]}" /var/run/postgresql "$(private_cluster_dir)"; do
+    for dir in "${db_socket_dirs[@]}" ${KORVEL_DB_SOCKET_DIR:+"$KORVEL_DB_SOCKET_DIR"} /var/run/postgresql \
+        "$(private_cluster_dir)"; do
         [ -S "$dir/.s.PGSQL.$KORVEL_DB_PORT" ] || continue
         if as_postgres env -u PGHOST -u PGPASSWORD psql -X -q -h "$dir" -p "$KORVEL_DB_PORT" -d postgres \
             -c "alter user postgres password '$KORVEL_PASSWORD'" >/dev/null 2>&1 && server_answers; then
@@ -292,7 +350,8 @@ give_password() {
 explain_password() {
     cat >&2 <<EOF
 db: a PostgreSQL server answers on localhost:$KORVEL_DB_PORT but refuses the user postgres with the
-    password $KORVEL_PASSWORD. These scripts did not set that server up, so they leave its passwords
+    password $KORVEL_PASSWORD. These scripts did not set that server up, and it is in use (it holds
+    databases of its own, or its user postgres has a password already), so they leave its passwords
     alone. Either
       - let them give postgres the password $KORVEL_PASSWORD there:   scripts/run.sh --set-password
       - or point the workstation at it with a user and password of yours: a [korvel] service in
@@ -330,8 +389,10 @@ ensure_user_server() { # [set_password]
     export PGHOST=localhost PGPORT=$KORVEL_DB_PORT PGUSER=postgres PGPASSWORD=$KORVEL_PASSWORD
     unset PGDATABASE
     if service_value host >/dev/null 2>&1; then
-        # The service's values win over the variables above, as in the programs.
+        # The service's values win over the variables above, as in the programs, and the password
+        # is libpq's to find (the service's, or ~/.pgpass), never the fixed one.
         export PGSERVICE=korvel
+        unset PGPASSWORD
         db_say "using the server of the korvel service in $(service_file)"
         server_answers || db_fail "the server of the korvel service does not answer" || return 1
         return 0
@@ -352,6 +413,9 @@ ensure_user_server() { # [set_password]
     fi
     if ! server_answers; then
         if [ "$db_owned" = 1 ] || [ "$set_password" = 1 ]; then
+            give_password || return 1
+        elif cluster_untouched; then
+            db_say "the server on localhost:$KORVEL_DB_PORT is a cluster nobody has used yet; setting it up"
             give_password || return 1
         else
             explain_password || return 1

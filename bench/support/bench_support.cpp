@@ -70,8 +70,11 @@ PsqlRun runPsql(const db::ConnectionSettings& settings, const QString& database,
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const QByteArray out = stdoutFile.toLocal8Bit();
-    const QByteArray host = settings.host.toUtf8(), port = QByteArray::number(settings.port),
-                     user = settings.user.toUtf8(), password = settings.password.toUtf8();
+    // What the settings leave to the korvel service is left to psql's libpq as well.
+    const QByteArray host = settings.host.toUtf8(),
+                     port = settings.port ? QByteArray::number(settings.port) : "",
+                     user = settings.user.toUtf8(), password = settings.password.toUtf8(),
+                     service = settings.service.toUtf8();
 
     PsqlRun run;
     QElapsedTimer t;
@@ -80,10 +83,14 @@ PsqlRun runPsql(const db::ConnectionSettings& settings, const QString& database,
     if (pid == 0) {
         const int fd = open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
-        setenv("PGHOST", host.constData(), 1);
-        setenv("PGPORT", port.constData(), 1);
-        setenv("PGUSER", user.constData(), 1);
-        setenv("PGPASSWORD", password.constData(), 1);
+        const std::pair<const char*, const QByteArray*> variables[] = {{"PGSERVICE", &service},
+                                                                       {"PGHOST", &host},
+                                                                       {"PGPORT", &port},
+                                                                       {"PGUSER", &user},
+                                                                       {"PGPASSWORD", &password}};
+        for (const auto& [name, value] : variables)
+            if (!value->isEmpty())
+                setenv(name, value->constData(), 1);
         setenv("PGCLIENTENCODING", "UTF8", 1);
         execvp("psql", argv.data());
         _exit(127);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/file.h>
+
 using namespace backuptest;
 
 class TestBackupCore : public QObject {
@@ -79,7 +81,7 @@ private slots:
         QTest::addColumn<bool>("partExists");
         QTest::addColumn<QString>("said");
         QTest::newRow("no such database") << "korvel_no_such_db" << false << "korvel_no_such_db";
-        QTest::newRow("a .part is there already") << "" << true << ".part";
+        QTest::newRow("a .part another backup is writing") << "" << true << ".part";
     }
     void failedBackupKeepsTheEarlierFile() {
         QFETCH(QString, database);
@@ -90,8 +92,13 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("my.backup"));
         const QString part = file + QStringLiteral(".part");
         writeFile(file, "the good backup of yesterday");
-        if (partExists)
+        QFile writer(part);
+        if (partExists) {
+            // Another backup to the same name holds its .part while it writes.
             writeFile(part, "someone's file");
+            QVERIFY(writer.open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(writer.handle(), LOCK_EX | LOCK_NB), 0);
+        }
         backup::DatabaseBackup dump(settingsFor(database.isEmpty() ? source.name() : database), file);
         const backup::JobResult r = dump.runToEnd();
         QCOMPARE(r.outcome, backup::Outcome::Failed);
@@ -103,6 +110,49 @@ private slots:
         if (partExists)
             QCOMPARE(fileBytes(part), QByteArray("someone's file"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), partExists ? 2 : 1);
+    }
+
+    // A .part whose writer is gone (a backup killed mid-run, a cron job that will try again) is
+    // replaced, saying so; one that is not a plain file is left alone.
+    void stalePartIsReplaced_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("left by a killed backup") << "file" << true;
+        QTest::newRow("a folder of that name") << "folder" << false;
+        QTest::newRow("a link of that name") << "link" << false;
+    }
+    void stalePartIsReplaced() {
+        QFETCH(QString, kind);
+        QFETCH(bool, replaced);
+        testsupport::TestDatabase source;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        const QString part = file + QStringLiteral(".part");
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        if (kind == QLatin1String("file"))
+            writeFile(part, "half a dump");
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(part));
+        else {
+            writeFile(elsewhere, "not to be touched");
+            QVERIFY(QFile::link(elsewhere, part));
+        }
+        backup::DatabaseBackup dump(source.settings(), file);
+        QStringList said;
+        connect(&dump, &backup::ToolJob::line, this, [&said](const QString& l) { said << l; });
+        const backup::JobResult r = dump.runToEnd();
+        QCOMPARE(r.outcome == backup::Outcome::Succeeded, replaced);
+        if (replaced) {
+            QVERIFY2(said.join('\n').contains(QStringLiteral("остался от прерванного копирования")),
+                     qPrintable(said.join('\n')));
+            QVERIFY(fileBytes(file).startsWith("PGDMP"));
+            QVERIFY(!QFileInfo::exists(part));
+        } else {
+            QVERIFY2(r.message.contains(part), qPrintable(r.message));
+            QVERIFY(!QFileInfo::exists(file));
+        }
+        if (kind == QLatin1String("link"))
+            QCOMPARE(fileBytes(elsewhere), QByteArray("not to be touched"));
     }
 
     // Cancel kills pg_dump and removes the .part it was writing; the earlier backup stays.
@@ -160,23 +210,38 @@ private slots:
         QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
     }
 
-    // The password travels in the child's environment only, and a service the caller's
-    // environment names cannot redirect the programs.
-    void passwordOnlyInTheEnvironment() {
+    // The password reaches the programs in a password file only the user can read, never in
+    // their environment; a service the caller's environment names cannot redirect them.
+    void passwordInAPrivateFile() {
         db::ConnectionSettings s;
         s.host = QStringLiteral("db.example");
         s.port = 5544;
         s.user = QStringLiteral("kassa");
-        s.password = QStringLiteral("secret 'x'");
+        s.password = QStringLiteral("se:cret\\ 'x'");
         qputenv("PGSERVICE", "elsewhere");
-        const QProcessEnvironment env = backup::toolEnvironment(s, QStringLiteral("my"));
-        qunsetenv("PGSERVICE");
-        QCOMPARE(env.value(QStringLiteral("PGPASSWORD")), s.password);
-        QCOMPARE(env.value(QStringLiteral("PGHOST")), s.host);
-        QCOMPARE(env.value(QStringLiteral("PGPORT")), QStringLiteral("5544"));
-        QCOMPARE(env.value(QStringLiteral("PGUSER")), s.user);
-        QCOMPARE(env.value(QStringLiteral("PGDATABASE")), QStringLiteral("my"));
-        QVERIFY(!env.contains(QStringLiteral("PGSERVICE")));
+        qputenv("PGPASSWORD", "leaked");
+        QString path;
+        {
+            const backup::PasswordFile passwordFile(s.password);
+            const QProcessEnvironment env = backup::toolEnvironment(s, QStringLiteral("my"), passwordFile);
+            qunsetenv("PGSERVICE");
+            qunsetenv("PGPASSWORD");
+            path = passwordFile.path();
+            QVERIFY(!path.isEmpty());
+            QVERIFY(!env.contains(QStringLiteral("PGPASSWORD")));
+            QCOMPARE(env.value(QStringLiteral("PGPASSFILE")), path);
+            QCOMPARE(QFile(path).permissions() &
+                         ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                     QFile::Permissions());
+            QCOMPARE(fileBytes(path), QByteArray("*:*:*:*:se\\:cret\\\\ 'x'\n"));
+            QCOMPARE(env.value(QStringLiteral("PGHOST")), s.host);
+            QCOMPARE(env.value(QStringLiteral("PGPORT")), QStringLiteral("5544"));
+            QCOMPARE(env.value(QStringLiteral("PGUSER")), s.user);
+            QCOMPARE(env.value(QStringLiteral("PGDATABASE")), QStringLiteral("my"));
+            QVERIFY(!env.contains(QStringLiteral("PGSERVICE")));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(backup::PasswordFile(QString()).path().isEmpty());
         QCOMPARE(backup::databaseArgument(QStringLiteral("a=b 'c'\\")),
                  QStringLiteral("--dbname=dbname='a=b \\'c\\'\\\\'"));
     }
@@ -263,6 +328,76 @@ private slots:
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
         QCOMPARE(target.connect()->read(QStringLiteral("select city from korvel.gorod")).scalar().toString(),
                  QStringLiteral("ЗДЕСЬ"));
+    }
+
+    // A dump of another database (no schema korvel) or of a register newer than this program is
+    // refused after the restore into the new database, which is dropped: the target stays as it
+    // was and no database is left behind.
+    void restoreRefusesAForeignDump_data() {
+        QTest::addColumn<QString>("change"); // what the dumped database is made to be
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an empty database") << "drop schema korvel cascade"
+                                           << "нет базы программы";
+        QTest::newRow("a schema korvel of someone else's") << "drop table korvel.schema_version"
+                                                           << "нет базы программы";
+        QTest::newRow("a newer register")
+            << "insert into korvel.schema_version(version, name) values (9999, '9999_future.sql')"
+            << "версию схемы 9999";
+    }
+    void restoreRefusesAForeignDump() {
+        QFETCH(QString, change);
+        QFETCH(QString, said);
+        testsupport::TestDatabase source;
+        source.connect()->exec(change);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("foreign.backup"));
+        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+                 backup::Outcome::Succeeded);
+
+        testsupport::TestDatabase target;
+        DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
+        auto t = target.connect();
+        t->exec(QStringLiteral("insert into korvel.gorod(city) values ('ЗДЕСЬ')"));
+        const QStringList before = registerRows(*t);
+        t.reset();
+        const backup::JobResult r = backup::DatabaseRestore(target.settings(), file).runToEnd();
+        QCOMPARE(r.outcome, backup::Outcome::Failed);
+        QVERIFY2(r.message.contains(said), qPrintable(r.message));
+        QVERIFY2(r.message.contains(QStringLiteral("не изменена")), qPrintable(r.message));
+        QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
+        QCOMPARE(registerRows(*target.connect()), before);
+    }
+
+    // What a killed restore left ("<target>_restore_<stamp>", nobody connected) is dropped by the
+    // next one, which says so; a look-alike name and one in use stay.
+    void restoreRemovesLeftovers() {
+        testsupport::TestDatabase source;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+                 backup::Outcome::Succeeded);
+        testsupport::TestDatabase target;
+        DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
+        const QString left = target.name() + QStringLiteral("_restore_20260101_120000");
+        const QString inUse = target.name() + QStringLiteral("_restore_20260101_130000");
+        const QString alike = target.name() + QStringLiteral("_restore_notes");
+        auto admin = maintenance();
+        for (const QString& name : {left, inUse, alike})
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(backup::quoteIdentifier(name)));
+        auto holder = connectTo(inUse);
+
+        backup::DatabaseRestore restore(target.settings(), file);
+        QStringList said;
+        connect(&restore, &backup::ToolJob::line, this, [&said](const QString& l) { said << l; });
+        const backup::JobResult r = restore.runToEnd();
+        QVERIFY2(r.outcome == backup::Outcome::Succeeded, qPrintable(r.message));
+        QVERIFY2(said.contains(
+                     QStringLiteral("Удалена база %1, оставшаяся от прерванного восстановления").arg(left)),
+                 qPrintable(said.join('\n')));
+        const QStringList now = databasesLike(target.name());
+        QVERIFY(!now.contains(left));
+        QVERIFY(now.contains(inUse));
+        QVERIFY(now.contains(alike));
     }
 
     // A file that is no backup is refused by the check, before any database is made.

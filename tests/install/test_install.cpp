@@ -91,7 +91,8 @@ private slots:
         testsupport::TestDatabase database;
         const QString home = m_dir.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home));
-        const db::ConnectionSettings server = database.settings();
+        // The server, user and password the tests' own service resolves to.
+        const db::ConnectionSettings server = database.connect()->connectedSettings();
         QFile service(home + QStringLiteral("/.pg_service.conf"));
         QVERIFY(service.open(QIODevice::WriteOnly));
         service.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\ndbname=%3\nuser=%4\npassword=%5\n")

@@ -12,8 +12,28 @@
 #include "tests/platform/office/test_office.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Stands in for the desktop's viewer: the files it was asked to open.
+class ViewerStandIn : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+} // namespace
 
 using testsupport::WindowHarness;
 
@@ -34,6 +54,7 @@ private slots:
     void officeCannotStart_data();
     void officeCannotStart();
     void missingTemplateIsReported();
+    void officeWithoutWindowsShowsAPdf();
 
 private:
     struct Setup {
@@ -271,6 +292,56 @@ void TestRequisitesWindows::missingTemplateIsReported() {
     QCOMPARE(h.dialogs.messages().size(), 1);
     QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
     QVERIFY2(h.dialogs.lastMessage().text.contains(h.workstation->contractTemplatePath()),
+             qPrintable(h.dialogs.lastMessage().text));
+}
+
+// Where LibreOffice has no windows (libreoffice-writer-nogui), "Договор на обслуживание" gives the
+// contract as a PDF to the desktop's viewer, and the contract text says what to install instead of
+// nothing at all.
+void TestRequisitesWindows::officeWithoutWindowsShowsAPdf() {
+    // Program folder without a window plug-in, as the nogui packages install it.
+    const QString soffice = m_dir.filePath(QStringLiteral("nogui/soffice"));
+    QVERIFY(QDir().mkpath(QFileInfo(soffice).absolutePath()));
+    QFile w(soffice);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\"\n")
+                .arg(QStandardPaths::findExecutable(m_office.soffice))
+                .toUtf8());
+    w.close();
+    QVERIFY(w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    office::OfficeOptions nogui = m_office;
+    nogui.soffice = soffice;
+    nogui.headless = false;
+    nogui.pipeName += QStringLiteral("_nogui");
+    nogui.profileDir = m_dir.filePath(QStringLiteral("nogui_profile"));
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    ViewerStandIn viewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+    const auto restore = qScopeGuard([&] {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    });
+
+    auto s = make(nogui);
+    WindowHarness& h = s->h;
+    QVERIFY(QDir().mkpath(QFileInfo(h.workstation->contractTemplatePath()).absolutePath()));
+    QVERIFY(QFile::copy(QStringLiteral(KORVEL_CONTRACT_TEMPLATE), h.workstation->contractTemplatePath()));
+    testsupport::Fixture f = h.fixture();
+    f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
+    h.workstation->openLists();
+    QVERIFY(h.commands.run(shell::CommandId::Contract));
+    QVERIFY2(h.dialogs.messages().isEmpty(), qPrintable(h.dialogs.lastMessage().text));
+    QCOMPARE(viewer.opened.size(), 1);
+    QFile pdf(viewer.opened.first().toLocalFile());
+    QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(pdf.fileName()));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QCOMPARE(testsupport::killTestOffice(nogui), 0);
+
+    QVERIFY(h.commands.run(shell::CommandId::ContractTemplate));
+    QCOMPARE(h.dialogs.messages().size(), 1);
+    QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+    QVERIFY2(h.dialogs.lastMessage().text.contains(QStringLiteral("sudo apt install libreoffice-writer")),
              qPrintable(h.dialogs.lastMessage().text));
 }
 

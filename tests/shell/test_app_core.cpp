@@ -1,12 +1,14 @@
 // The shell's core: login check, shutdown clean-up with one and two workstations, the main
 // lists when the server goes away, the period text on pinned days.
 #include "model/clock.h"
+#include "model/schema_installer.h"
 #include "platform/db/error.h"
 #include "shell/core/login_check.h"
 #include "shell/core/shutdown_cleanup.h"
 #include "shell/core/workstation.h"
 #include "tests/support/test_database.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,19 +61,68 @@ private slots:
         QTest::newRow("whole text only") << "секр" << QStringList{"секрет"} << refused;
         QTest::newRow("empty text") << "" << QStringList{"a"} << refused;
     }
+    // The typed text against the passwords stored (hashed) in the register, compared by the server.
     void login() {
         QFETCH(QString, typed);
         QFETCH(QStringList, passwords);
         QFETCH(int, result);
-        QCOMPARE(int(LoginCheck::check(typed, passwords)), result);
+        auto s = m_db->connect();
+        for (const QString& p : passwords)
+            s->exec(LoginCheck::kInsertSql, {{"parol", p}});
+        QCOMPARE(int(LoginCheck::check(*s, typed)), result);
     }
 
-    void passwordsRead() {
+    // A stored password is a salted hash, never the text; duplicates and over-long passwords are
+    // still refused as the unique key and the 15-character column refused them.
+    void passwordsStoredAsHashes() {
         auto s = m_db->connect();
         s->exec(LoginCheck::kInsertSql, {{"parol", "abc"}});
-        QCOMPARE(LoginCheck::readPasswords(*s), QStringList{"abc"});
-        const db::Params again{{"parol", "abc"}};
-        QVERIFY_THROWS_EXCEPTION(db::Error, s->exec(LoginCheck::kInsertSql, again));
+        s->exec(LoginCheck::kInsertSql, {{"parol", "abd"}});
+        const db::Result stored = s->exec("select parol from korvel.parol order by id_parol");
+        QCOMPARE(stored.rowCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(stored.text(i, 0).startsWith("$2a$"), qPrintable(stored.text(i, 0)));
+            QVERIFY(!stored.text(i, 0).contains("ab"));
+        }
+        const auto sqlState = [&](const QString& password) {
+            try {
+                s->exec(LoginCheck::kInsertSql, {{"parol", password}});
+            } catch (const db::Error& e) {
+                return e.sqlState();
+            }
+            return QString();
+        };
+        QCOMPARE(sqlState("abc"), QStringLiteral("23505"));
+        QCOMPARE(sqlState("ABC"), QString());
+        QCOMPARE(sqlState("123456789012345"), QString());
+        QCOMPARE(sqlState("1234567890123456"), QStringLiteral("22001"));
+        QCOMPARE(s->exec("select count(*) from korvel.parol").scalar().toLongLong(), 4);
+    }
+
+    // Passwords stored in clear by an older register are hashed by the schema step and still
+    // admit their operators, exactly as before.
+    void plainPasswordsMigrated() {
+        auto s = m_db->connect();
+        const QString db = "korvel_test_plain_" + QString::number(QCoreApplication::applicationPid());
+        s->exec("set client_min_messages = warning");
+        s->exec(QStringLiteral("drop database if exists %1").arg(db));
+        s->exec(QStringLiteral("create database %1").arg(db));
+        const auto dropOld =
+            qScopeGuard([&] { s->exec(QStringLiteral("drop database if exists %1 with (force)").arg(db)); });
+        {
+            db::Session old(db);
+            old.open();
+            model::SchemaInstaller installer(old);
+            installer.upgrade(6);
+            old.exec("insert into korvel.parol(parol) values ('секрет'), ('9086 '), (null)");
+            QVERIFY(installer.upgrade().contains("007_password_hashes.sql"));
+            QCOMPARE(
+                old.exec("select count(*) from korvel.parol where parol like '$2a$%'").scalar().toLongLong(),
+                2);
+            QCOMPARE(int(LoginCheck::check(old, "секрет")), int(LoginResult::Operator));
+            QCOMPARE(int(LoginCheck::check(old, "9086 ")), int(LoginResult::Operator));
+            QCOMPARE(int(LoginCheck::check(old, "СЕКРЕТ")), int(LoginResult::Refused));
+        }
     }
 
     void lastWorkstationCleansEverything() {

@@ -1,5 +1,6 @@
 #include "tools/korvelctl/commands.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace korvelctl {
@@ -36,6 +37,25 @@ QStringList ArgumentReader::values(const QString& option) const {
 
 bool ArgumentReader::flag(const QString& flag) const {
     return m_flags.contains(flag);
+}
+
+QString inputFileProblem(const QString& path, qint64 limit) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("file \"%1\" not found").arg(path);
+    // QFileInfo follows links: a link to /dev/zero is a device, not a file.
+    if (!info.isFile())
+        return QStringLiteral("\"%1\" is not a regular file").arg(path);
+    if (limit >= 0 && info.size() > limit)
+        return QStringLiteral("file \"%1\" is larger than %2 MB").arg(path).arg(limit / (1024 * 1024));
+    return QString();
+}
+
+bool emptyDatabaseName(const QStringList& args) {
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("--database") && args[i + 1].trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 int usageError(const QString& message) {

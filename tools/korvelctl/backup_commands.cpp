@@ -69,6 +69,8 @@ int runRestore(const QStringList& args) {
     const FileCommand c = readFileCommand(QStringLiteral("restore"), args);
     if (!c.error.isEmpty())
         return usageError(c.error);
+    if (const QString problem = inputFileProblem(c.file, -1); !problem.isEmpty())
+        return failure(problem);
     backup::DatabaseRestore job(c.settings, c.file);
     return runJob(job);
 }

@@ -31,6 +31,19 @@ private:
     QString m_error;
 };
 
+// Why a file cannot be read as a command's input, or empty when it can: it must exist and be a
+// regular file (links are followed: a FIFO would block and /dev/zero never end), of at most
+// `limit` bytes (no limit when negative).
+QString inputFileProblem(const QString& path, qint64 limit);
+// The "--database NAME" of the arguments is given but empty (or blank): an empty name would let
+// the server library fall back to another database.
+bool emptyDatabaseName(const QStringList& args);
+
+// Size limits of the input files, generous for what each format holds.
+constexpr qint64 kBankFileLimit = 64 * 1024 * 1024;
+constexpr qint64 kReportTemplateLimit = 16 * 1024 * 1024;
+constexpr qint64 kExportTemplateLimit = 1024 * 1024;
+
 // Prints a message to standard error and returns 2 (bad arguments).
 int usageError(const QString& message);
 // Prints a failure message to standard error and returns 1.

@@ -7,7 +7,6 @@
 #include "printing/contract/contract_printer.h"
 #include "tools/korvelctl/commands.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -29,13 +28,13 @@ int runContract(const QStringList& args) {
         return usageError(QStringLiteral("the output file must end in .odt, .docx or .pdf"));
 
     // A LibreOffice of its own, without windows, so a batch never takes over (or is shown by)
-    // the one the workstation uses.
+    // the one the workstation uses; one it had to start is ended when the contract is stored.
     office::OfficeOptions options = office::OfficeOptions::defaults();
     options.headless = true;
+    options.endWhatItStarts = true;
     if (qEnvironmentVariableIsEmpty("KORVEL_OFFICE_PIPE")) {
         options.pipeName += QStringLiteral("_batch");
-        options.profileDir =
-            QDir::tempPath() + QStringLiteral("/") + options.pipeName + QStringLiteral("_profile");
+        options.profileDir = office::OfficeOptions::profileFor(options.pipeName);
     }
     office::WordProcessor wordProcessor(options);
 

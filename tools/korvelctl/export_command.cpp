@@ -72,8 +72,8 @@ int runExport(const QStringList& args) {
         layout.layout = bankexport::Layout::Sberbank;
     } else {
         for (const QString& f : {lines, header})
-            if (!QFileInfo(f).isFile())
-                return failure(QStringLiteral("template file \"%1\" not found").arg(f));
+            if (const QString problem = inputFileProblem(f, kExportTemplateLimit); !problem.isEmpty())
+                return failure(QStringLiteral("template: ") + problem);
         layout.layout = bankexport::Layout::Template;
         layout.exportTemplate = bankexport::ExportTemplate::defaults();
         layout.exportTemplate.read(settings::IniFile(lines), bankexport::ExportTemplate::LineRows);

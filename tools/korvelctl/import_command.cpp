@@ -29,6 +29,8 @@ int runImport(const QStringList& args) {
         return usageError(a.error());
     if (files.size() != 1)
         return usageError(QStringLiteral("import needs exactly one FILE"));
+    if (const QString problem = inputFileProblem(files.first(), kBankFileLimit); !problem.isEmpty())
+        return failure(problem);
     std::optional<bank::Layout> layout;
     const QString format = a.value(QStringLiteral("--format"));
     if (!format.isEmpty()) {

@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
         return usage();
     const QString name = args.takeFirst();
+    if (korvelctl::emptyDatabaseName(args))
+        return korvelctl::usageError(QStringLiteral("--database needs a database name"));
     for (const Command& c : kCommands) {
         if (name != QLatin1String(c.name))
             continue;

@@ -70,7 +70,11 @@ int runNotices(const QStringList& args) {
                 QStringLiteral("%1 expects a number, not \"%2\"").arg(byEntrance ? entrance : city, v));
     }
     r.templatePath = a.value(QStringLiteral("--template"));
-    if (r.templatePath.isEmpty()) {
+    if (!r.templatePath.isEmpty()) {
+        if (const QString problem = inputFileProblem(r.templatePath, kReportTemplateLimit);
+            !problem.isEmpty())
+            return failure(QStringLiteral("template: ") + problem);
+    } else {
         // The workstation's own templates (the user's copies when installed).
         const settings::AppPaths paths = settings::AppPaths::forThisProgram();
         QString copyError;

@@ -55,6 +55,8 @@ int runReport(const QStringList& args) {
     const QString pdf = a.value(QStringLiteral("--pdf"));
     if (templateFile.isEmpty() || pdf.isEmpty())
         return usageError(QStringLiteral("report needs --template FILE and --pdf OUT"));
+    if (const QString problem = inputFileProblem(templateFile, kReportTemplateLimit); !problem.isEmpty())
+        return failure(QStringLiteral("template: ") + problem);
 
     report::Report report;
     if (!report.load(templateFile))

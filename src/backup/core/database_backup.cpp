@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace backup {
 
@@ -21,6 +25,50 @@ DatabaseBackup::~DatabaseBackup() {
         stopProcess();
         discard();
     }
+    releasePart();
+}
+
+bool DatabaseBackup::claimPart() {
+    const QByteArray part = QFile::encodeName(partFile());
+    struct stat st {};
+    const bool existed = ::lstat(part.constData(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        fail(QStringLiteral("%1 — не обычный файл. Удалите или переименуйте его и повторите копирование.")
+                 .arg(partFile()));
+        return false;
+    }
+    // Not closed on exec: pg_dump holds the lock as well, so a .part it still writes after this
+    // program was killed is not taken over.
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        // No such folder: nothing there to take over; pg_dump says why it cannot write.
+        m_madePart = true;
+        return true;
+    }
+    if (fd < 0) {
+        fail(QStringLiteral("Не удалось создать файл %1: %2")
+                 .arg(partFile(), QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        fail(
+            QStringLiteral("В файл %1 сейчас пишет другое копирование базы. Дождитесь его конца или выберите "
+                           "другое имя файла.")
+                .arg(partFile()));
+        return false;
+    }
+    m_partLock = fd;
+    if (existed)
+        say(QStringLiteral("Файл %1 остался от прерванного копирования и будет заменён").arg(partFile()));
+    m_madePart = true; // from here on the .part is the one this run writes
+    return true;
+}
+
+void DatabaseBackup::releasePart() {
+    if (m_partLock >= 0)
+        ::close(m_partLock);
+    m_partLock = -1;
 }
 
 QString DatabaseBackup::sizeText(qint64 bytes) {
@@ -46,19 +94,18 @@ void DatabaseBackup::begin() {
         fail(QStringLiteral("%1 — это папка, а не файл.").arg(m_file));
         return;
     }
-    if (QFileInfo::exists(partFile())) {
-        fail(QStringLiteral("Файл %1 уже существует (его оставило прерванное копирование, или это чужой "
-                            "файл).\nУдалите или переименуйте его и повторите копирование.")
-                 .arg(partFile()));
+    if (m_connection.database.isEmpty()) {
+        fail(QStringLiteral("Не задано имя базы данных."));
         return;
     }
-    int major = 0;
+    ServerInfo server;
     try {
-        major = serverMajorVersion(m_connection);
+        server = serverInfo(m_connection);
     } catch (const db::Error& e) {
         fail(QStringLiteral("Не удалось подключиться к серверу базы данных:\n%1").arg(e.message()));
         return;
     }
+    const int major = server.major;
     const PgTool tool =
         findTool(QStringLiteral("pg_dump"), major,
                  m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories);
@@ -66,16 +113,23 @@ void DatabaseBackup::begin() {
         fail(tool.error);
         return;
     }
+    m_passwordFile = std::make_unique<PasswordFile>(server.connected.password);
+    if (!m_passwordFile->error().isEmpty()) {
+        fail(m_passwordFile->error());
+        return;
+    }
+    if (!claimPart())
+        return;
     say(QStringLiteral("Копирование базы %1 программой %2 в файл %3")
             .arg(m_connection.database, tool.program, m_file));
-    m_madePart = true; // from here on the .part is the one this run writes
     runTool(tool.program,
             {QStringLiteral("--format=custom"), QStringLiteral("--verbose"), QStringLiteral("--no-password"),
              QStringLiteral("--file=") + partFile()},
-            toolEnvironment(m_connection, m_connection.database));
+            toolEnvironment(server.connected, m_connection.database, *m_passwordFile));
 }
 
 void DatabaseBackup::toolFinished(bool ok) {
+    m_passwordFile.reset();
     if (!ok) {
         discard();
         fail(QStringLiteral("Не удалось создать резервную копию базы %1.\n\n%2")
@@ -91,15 +145,18 @@ void DatabaseBackup::toolFinished(bool ok) {
         return;
     }
     m_madePart = false;
+    releasePart();
     m_size = QFileInfo(m_file).size();
     succeed(QStringLiteral("Резервная копия базы %1 создана.\nФайл: %2\nРазмер файла: %3")
                 .arg(m_connection.database, m_file, sizeText(m_size)));
 }
 
 void DatabaseBackup::discard() {
+    m_passwordFile.reset();
     if (m_madePart)
         QFile::remove(partFile());
     m_madePart = false;
+    releasePart();
 }
 
 QString DatabaseBackup::cancelledText() const {

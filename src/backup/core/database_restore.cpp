@@ -1,10 +1,12 @@
 #include "backup/core/database_restore.h"
 
 #include "backup/core/pg_tools.h"
+#include "model/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace backup {
 
@@ -20,6 +22,21 @@ const QString kOtherSessionsSql =
                    " and backend_type = 'client backend'");
 const QString kDatabaseSql = QStringLiteral(
     "select pg_encoding_to_char(encoding), datcollate, datctype from pg_database where datname = :name");
+
+const QString kNamesWithPrefixSql = QStringLiteral(
+    "select datname from pg_database where left(datname, length(:prefix)) = :prefix order by 1");
+const QString kAnySessionsSql =
+    QStringLiteral("select count(*) from pg_stat_activity where datname = :name and pid <> pg_backend_pid()");
+const QString kRestoredSchemaSql = QStringLiteral(
+    "select to_regnamespace('korvel') is not null, to_regclass('korvel.schema_version') is not null");
+const QString kRestoredVersionSql =
+    QStringLiteral("select coalesce(max(version), 0) from korvel.schema_version");
+
+// The newest schema step this program knows.
+int knownSchemaVersion() {
+    const QStringList scripts = model::SchemaInstaller::scripts();
+    return scripts.isEmpty() ? 0 : scripts.last().section(QLatin1Char('_'), 0, 0).toInt();
+}
 
 QString stampText(const QDateTime& moment) {
     return moment.toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -73,6 +90,13 @@ void DatabaseRestore::begin() {
         fail(QStringLiteral("Не удалось подключиться к серверу базы данных:\n%1").arg(e.message()));
         return;
     }
+    removeLeftovers();
+    m_connected = m_admin->connectedSettings();
+    m_passwordFile = std::make_unique<PasswordFile>(m_connected.password);
+    if (!m_passwordFile->error().isEmpty()) {
+        fail(m_passwordFile->error());
+        return;
+    }
     const int major = serverMajorVersion(*m_admin);
     const PgTool tool =
         findTool(QStringLiteral("pg_restore"), major,
@@ -84,7 +108,8 @@ void DatabaseRestore::begin() {
     m_program = tool.program;
     say(QStringLiteral("Проверка файла %1").arg(m_file));
     // The table of contents can run to thousands of lines: only its end goes into a failure.
-    runTool(m_program, {QStringLiteral("--list"), m_file}, toolEnvironment(m_target, QString()), false);
+    runTool(m_program, {QStringLiteral("--list"), m_file},
+            toolEnvironment(m_connected, QString(), *m_passwordFile), false);
 }
 
 void DatabaseRestore::toolFinished(bool ok) {
@@ -106,7 +131,59 @@ void DatabaseRestore::toolFinished(bool ok) {
                  .arg(m_target.database, m_file, detail));
         return;
     }
+    const QString refusal = refusalOfRestored();
+    if (!refusal.isEmpty()) {
+        discard();
+        fail(refusal);
+        return;
+    }
     swapNames();
+}
+
+QString DatabaseRestore::refusalOfRestored() {
+    db::ConnectionSettings restored = m_admin->connectedSettings();
+    restored.database = m_restoredName;
+    db::Session session(restored);
+    session.open();
+    const db::Result schema = session.read(kRestoredSchemaSql);
+    const int known = knownSchemaVersion();
+    const QString untouched = QStringLiteral("База %1 не изменена.").arg(m_target.database);
+    if (!schema.value(0, 0).toBool() || !schema.value(0, 1).toBool())
+        return QStringLiteral(
+                   "В файле %1 нет базы программы (схемы korvel с её версией): это резервная копия "
+                   "другой базы. %2")
+            .arg(m_file, untouched);
+    const int version = int(session.read(kRestoredVersionSql).scalar().toLongLong());
+    if (version < 1 || version > known)
+        return QStringLiteral(
+                   "База в файле %1 имеет версию схемы %2, а эта программа знает версии от 1 до %3. "
+                   "Восстановите её программой той версии, которая сделала копию. %4")
+            .arg(m_file)
+            .arg(version)
+            .arg(known)
+            .arg(untouched);
+    return QString();
+}
+
+void DatabaseRestore::removeLeftovers() {
+    // "<target>_restore_<yyyymmdd_hhmmss>" of a restore that was killed or cut off; one with a
+    // session (a restore running now) is not ours to touch.
+    const QRegularExpression leftover(
+        QStringLiteral("^%1_restore_\\d{8}_\\d{6}$").arg(QRegularExpression::escape(m_target.database)));
+    const QString prefix = m_target.database + QStringLiteral("_restore_");
+    const db::Result names = m_admin->read(kNamesWithPrefixSql, {{QStringLiteral("prefix"), prefix}});
+    for (int i = 0; i < names.rowCount(); ++i) {
+        const QString name = names.text(i, 0);
+        if (!leftover.match(name).hasMatch() || name == m_restoredName)
+            continue;
+        if (m_admin->read(kAnySessionsSql, {{QStringLiteral("name"), name}}).scalar().toInt() > 0)
+            continue;
+        if (m_admin->execIgnoringErrors(QStringLiteral("DROP DATABASE %1").arg(quoteIdentifier(name))))
+            say(QStringLiteral("Удалена база %1, оставшаяся от прерванного восстановления").arg(name));
+        else
+            say(QStringLiteral("Не удалось удалить базу %1, оставшуюся от прерванного восстановления")
+                    .arg(name));
+    }
 }
 
 void DatabaseRestore::restoreIntoNewDatabase() {
@@ -135,7 +212,7 @@ void DatabaseRestore::restoreIntoNewDatabase() {
     runTool(m_program,
             {QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
              databaseArgument(m_restoredName), m_file},
-            toolEnvironment(m_target, m_restoredName));
+            toolEnvironment(m_connected, m_restoredName, *m_passwordFile));
 }
 
 void DatabaseRestore::swapNames() {
@@ -164,6 +241,7 @@ void DatabaseRestore::swapNames() {
         return;
     }
     m_madeDatabase = false;
+    m_passwordFile.reset();
     m_keptPrevious = exists;
     succeed(exists ? QStringLiteral("База %1 восстановлена из файла %2.\nПрежняя база сохранена как %3.")
                          .arg(m_target.database, m_file, m_previousName)
@@ -171,6 +249,7 @@ void DatabaseRestore::swapNames() {
 }
 
 void DatabaseRestore::discard() {
+    m_passwordFile.reset();
     if (!m_madeDatabase || !m_admin)
         return;
     m_madeDatabase = false;

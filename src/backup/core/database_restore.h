@@ -1,6 +1,7 @@
 // Restoring the workstation's database from a backup file, keeping the database it replaces.
 #pragma once
 
+#include "backup/core/pg_tools.h"
 #include "backup/core/tool_job.h"
 #include "platform/db/connection_settings.h"
 
@@ -17,13 +18,17 @@ namespace backup {
 //  1. checks the file with "pg_restore --list";
 //  2. refuses while other sessions are connected to the target, naming how many;
 //  3. restores into a new database "<target>_restore_<yyyymmdd_hhmmss>" made for it;
-//  4. only when that restore succeeded, renames in one transaction the target to
+//  4. checks that the restored database is the program's (the schema korvel with a schema version
+//     from 1 to the newest this program knows), else drops it and refuses;
+//  5. only when that restore succeeded, renames in one transaction the target to
 //     "<target>_before_<yyyymmdd_hhmmss>" and the new database to the target's name (a target
 //     that does not exist yet just gets the new one).
 // A failed or cancelled restore drops the new database it made, and nothing else. If someone
 // connects to the target while the restore runs, the renames are refused by the server: both
 // databases are then left as they are and the message names the restored one.
-// The statements run on the maintenance database "postgres" of the same server.
+// The statements run on the maintenance database "postgres" of the same server. Before anything
+// else the run drops what killed runs left, "<target>_restore_<yyyymmdd_hhmmss>" databases nobody
+// is connected to, saying so. The password reaches pg_restore in a private password file.
 class DatabaseRestore : public ToolJob {
     Q_OBJECT
 public:
@@ -58,12 +63,17 @@ private:
     enum class Step { List, Restore };
     void restoreIntoNewDatabase();
     void swapNames();
+    void removeLeftovers();
+    // Why the restored database is not the program's, or empty. Throws db::Error.
+    QString refusalOfRestored();
 
     db::ConnectionSettings m_target;
     QString m_file;
     QStringList m_toolDirectories; // empty: those of the server's version
     QDateTime m_stamp;
     std::unique_ptr<db::Session> m_admin;
+    db::ConnectionSettings m_connected;
+    std::unique_ptr<PasswordFile> m_passwordFile;
     QString m_program;
     Step m_step = Step::List;
     QString m_restoredName, m_previousName;

@@ -79,37 +79,70 @@ int serverMajorVersion(db::Session& session) {
     return session.read(QStringLiteral("show server_version_num")).scalar().toInt() / 10000;
 }
 
-int serverMajorVersion(const db::ConnectionSettings& settings) {
-    try {
-        db::Session session(settings);
+ServerInfo serverInfo(const db::ConnectionSettings& settings) {
+    const auto ask = [](const db::ConnectionSettings& s) {
+        db::Session session(s);
         session.open();
-        return serverMajorVersion(session);
+        return ServerInfo{serverMajorVersion(session), session.connectedSettings()};
+    };
+    try {
+        return ask(settings);
     } catch (const db::Error& first) {
         db::ConnectionSettings maintenance = settings;
         maintenance.database = QStringLiteral("postgres");
         try {
-            db::Session session(maintenance);
-            session.open();
-            return serverMajorVersion(session);
+            ServerInfo info = ask(maintenance);
+            info.connected.database = settings.database;
+            return info;
         } catch (const db::Error&) {
             throw first;
         }
     }
 }
 
-QProcessEnvironment toolEnvironment(const db::ConnectionSettings& settings, const QString& database) {
+PasswordFile::PasswordFile(const QString& password) {
+    if (password.isEmpty())
+        return;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    // QTemporaryFile makes the file with mode 0600 under a name nobody can guess.
+    m_file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/korvel-pgpass-XXXXXX"));
+    if (!m_file->open() || m_file->write(line(password)) < 0 || !m_file->flush()) {
+        m_error = QStringLiteral("Не удалось записать файл пароля %1: %2")
+                      .arg(m_file->fileName(), m_file->errorString());
+        m_file.reset();
+    }
+}
+
+PasswordFile::~PasswordFile() = default;
+
+QString PasswordFile::path() const {
+    return m_file ? m_file->fileName() : QString();
+}
+
+QByteArray PasswordFile::line(const QString& password) {
+    QByteArray escaped = password.toUtf8();
+    escaped.replace('\\', "\\\\").replace(':', "\\:");
+    return "*:*:*:*:" + escaped + '\n';
+}
+
+QProcessEnvironment toolEnvironment(const db::ConnectionSettings& connected, const QString& database,
+                                    const PasswordFile& passwordFile) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGPASSWORD", "PGOPTIONS"})
         env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("PGHOST"), settings.host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(settings.port));
-    env.insert(QStringLiteral("PGUSER"), settings.user);
+    env.insert(QStringLiteral("PGHOST"), connected.host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(connected.port));
+    env.insert(QStringLiteral("PGUSER"), connected.user);
     env.insert(QStringLiteral("PGDATABASE"), database);
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(settings.connectTimeoutSeconds));
-    env.insert(QStringLiteral("PGSSLMODE"), settings.sslMode);
+    if (connected.connectTimeoutSeconds > 0)
+        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(connected.connectTimeoutSeconds));
+    if (!connected.sslMode.isEmpty())
+        env.insert(QStringLiteral("PGSSLMODE"), connected.sslMode);
     env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("korvel"));
-    if (!settings.password.isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    // No file: the program needs no password (or looks in the user's own ~/.pgpass, as libpq did).
+    if (!passwordFile.path().isEmpty())
+        env.insert(QStringLiteral("PGPASSFILE"), passwordFile.path());
     return env;
 }
 

@@ -3,6 +3,9 @@
 
 #include "platform/db/connection_settings.h"
 
+#include <QTemporaryFile>
+#include <memory>
+
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <optional>
@@ -36,16 +39,46 @@ PgTool findTool(const QString& name, int serverMajor, const QStringList& directo
 // The server's major version (15 for 15.18), asked on an open session. Throws db::Error.
 int serverMajorVersion(db::Session& session);
 
-// The server's major version, asked on the database of the settings, or on the maintenance
-// database "postgres" when that one cannot be opened (it may not exist: the dump tool then says
-// so itself). Throws the first db::Error when neither can be opened.
-int serverMajorVersion(const db::ConnectionSettings& settings);
+// The server's major version and the settings libpq connected with (the service and ~/.pgpass
+// resolved, see db::Session::connectedSettings()), asked on the database of the settings, or on
+// the maintenance database "postgres" when that one cannot be opened (it may not exist: the dump
+// tool then says so itself). Throws the first db::Error when neither can be opened.
+struct ServerInfo {
+    int major = 0;
+    db::ConnectionSettings connected;
+};
+ServerInfo serverInfo(const db::ConnectionSettings& settings);
 
-// The environment of a client program connecting to the database: the connection settings as
-// PGHOST, PGPORT, PGUSER, PGDATABASE and the password as PGPASSWORD, so that the password
-// appears neither in an argument list nor in a file. A libpq service the caller's environment
-// names is taken out, since it would override them.
-QProcessEnvironment toolEnvironment(const db::ConnectionSettings& settings, const QString& database);
+// A password handed to client programs in a password file of their own (PGPASSFILE): mode 0600
+// in the user's private runtime folder (else the temporary folder), removed with the object. The
+// password is then neither in an argument list nor in an environment that others may read
+// (/proc/PID/environ of the child). Without a password there is no file.
+class PasswordFile {
+public:
+    explicit PasswordFile(const QString& password);
+    ~PasswordFile();
+    PasswordFile(const PasswordFile&) = delete;
+    PasswordFile& operator=(const PasswordFile&) = delete;
+
+    // The file's path; empty when there is no password or the file could not be written.
+    QString path() const;
+    // Why the file could not be written (empty when it was, or when none is needed).
+    const QString& error() const { return m_error; }
+
+    // The line of a password file that gives `password` for any server, database and user.
+    static QByteArray line(const QString& password);
+
+private:
+    std::unique_ptr<QTemporaryFile> m_file;
+    QString m_error;
+};
+
+// The environment of a client program connecting to the database: the settings libpq connected
+// with as PGHOST, PGPORT, PGUSER, PGDATABASE, and the password file as PGPASSFILE. Services,
+// PGPASSWORD and PGOPTIONS of the caller's environment are taken out, since they would override
+// these or hand the password on.
+QProcessEnvironment toolEnvironment(const db::ConnectionSettings& connected, const QString& database,
+                                    const PasswordFile& passwordFile);
 
 // "--dbname=dbname='<name>'": a database name given to pg_restore as a connection string, so
 // that a name with "=" in it is not read as one.

@@ -21,10 +21,11 @@ RestoreWindow::RestoreWindow(db::ConnectionSettings target, ui::Dialogs& dialogs
     setObjectName(QStringLiteral("RestoreWindow"));
     setWindowTitle(QStringLiteral("Восстановление базы из резервной копии"));
     resize(560, 180);
-    auto* database = new QLabel(QStringLiteral("База данных: %1 (сервер %2, порт %3)")
-                                    .arg(m_target.database, m_target.host)
-                                    .arg(m_target.port),
-                                this);
+    // The server the korvel service names is libpq's to find: named as the service.
+    const QString server = m_target.host.isEmpty() || m_target.port == 0
+                               ? QStringLiteral("сервер службы %1").arg(m_target.service)
+                               : QStringLiteral("сервер %1, порт %2").arg(m_target.host).arg(m_target.port);
+    auto* database = new QLabel(QStringLiteral("База данных: %1 (%2)").arg(m_target.database, server), this);
     database->setObjectName(QStringLiteral("DatabaseLabel"));
     auto* note = new QLabel(QStringLiteral("Перед восстановлением закройте программу на всех рабочих местах. "
                                            "Текущая база будет сохранена под именем %1_before_<дата_время>.")

@@ -4,18 +4,22 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace db {
 
-// The connection settings: the fixed ones (localhost:5432, database "my", postgres/6093), changed by
-// the libpq service "korvel" when the user's service file has one, so that a workstation (or the
-// test run) can be pointed at another server without a settings window. The service gives host,
-// port, user and password; its database counts only where the caller does not name one, which
-// callers do by assigning `database` after construction.
+// The connection settings. Without a libpq service "korvel" they are the fixed ones
+// (localhost:5432, database "my", postgres/6093). When libpq would find a "korvel" service (see
+// serviceFilePaths()), the service is handed to libpq itself ("service=korvel" in the connection
+// string): what it gives is left to libpq (the fields below are cleared), the fixed host, port and
+// user count only for what it leaves out, and no password is sent, so that libpq takes it from the
+// service, PGPASSWORD or ~/.pgpass. The service's dbname is the database wherever the caller names
+// none; callers name one by assigning `database` after construction.
 struct ConnectionSettings {
     ConnectionSettings();
 
+    // Each of these goes into the connection string only when set (not empty, not 0).
     QString database = QStringLiteral("my");
     QString host = QStringLiteral("localhost");
     int port = 5432;
@@ -23,6 +27,8 @@ struct ConnectionSettings {
     QString password = QStringLiteral("6093");
     int connectTimeoutSeconds = 15;
     QString sslMode = QStringLiteral("prefer");
+    // The libpq service handed over ("korvel"), or empty: the fixed settings alone.
+    QString service;
 
     QByteArray connectionString() const;
 };
@@ -30,17 +36,21 @@ struct ConnectionSettings {
 // The name of the service that overrides the fixed settings.
 inline const QString kServiceName = QStringLiteral("korvel");
 
-// The file the service is read from: PGSERVICEFILE when set, else ~/.pg_service.conf.
+// The files libpq reads a service from, in its order: PGSERVICEFILE when set, else
+// ~/.pg_service.conf; then pg_service.conf in PGSYSCONFDIR, else in the system's configuration
+// folder of PostgreSQL. The first file holding the service counts; a PGSERVICEFILE that does not
+// exist gives no service at all (libpq would refuse it).
+QStringList serviceFilePaths();
+// The first of serviceFilePaths(), the user's own.
 QString serviceFilePath();
 
-// The keys of section [name] of a service file's text (lines "key=value"; blank lines and lines
-// starting with '#' are skipped; the first section of that name counts), or nothing when the text
-// has no such section.
+// The keys of section [name] of a service file's text as libpq reads it (lines "key=value"; blank
+// lines and lines starting with '#' are skipped; the name is matched exactly; the first section of
+// that name counts), or nothing when the text has no such section.
 std::optional<QHash<QString, QString>> parseService(const QByteArray& text, const QString& name);
 
-// Puts the service's host, port, dbname, user and password (those given and not empty) into the
-// settings. A port that is not a number from 1 to 65535 becomes 0, which the server library refuses
-// with "invalid port number", rather than a silent fall back to the fixed server.
+// Hands the service to the settings: libpq is to read it (`service`); the fields it gives a value
+// are cleared, the password always; its dbname becomes the database.
 void applyService(ConnectionSettings& settings, const QHash<QString, QString>& service);
 
 } // namespace db

@@ -53,6 +53,9 @@ Session::~Session() {
 
 void Session::open() {
     close();
+    // An empty name would let libpq fall back to another database (the user's or the service's).
+    if (m_settings.database.isEmpty())
+        throw Error(QStringLiteral("Не задано имя базы данных"));
     m_conn = PQconnectdb(m_settings.connectionString().constData());
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const QString message = trimmed(PQerrorMessage(m_conn));
@@ -62,6 +65,20 @@ void Session::open() {
     // Notices (for example "table does not exist, skipping") are not shown to anyone.
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
+}
+
+ConnectionSettings Session::connectedSettings() const {
+    ConnectionSettings s = m_settings;
+    if (!isOpen())
+        return s;
+    const auto text = [](const char* v) { return v ? QString::fromUtf8(v) : QString(); };
+    s.service.clear();
+    s.database = text(PQdb(m_conn));
+    s.host = text(PQhost(m_conn));
+    s.port = text(PQport(m_conn)).toInt();
+    s.user = text(PQuser(m_conn));
+    s.password = text(PQpass(m_conn));
+    return s;
 }
 
 void Session::close() {

@@ -25,6 +25,10 @@ public:
     void close();
     bool isOpen() const;
     const ConnectionSettings& settings() const { return m_settings; }
+    // The settings libpq connected with (the service and ~/.pgpass resolved), without a service:
+    // what a client program needs to reach the same server as the same user. The settings asked
+    // for when the session is not open.
+    ConnectionSettings connectedSettings() const;
 
     // Runs one statement with named parameters (bound strictly, see Params). Throws Error on any
     // failure. A connection found closed before the statement is sent is re-established first;

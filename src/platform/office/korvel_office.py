@@ -11,7 +11,10 @@ The request comes as JSON on standard input:
 With "out" the filled document is stored there (the format follows the extension) and closed;
 without it the document is shown and left open. A new document is filled while hidden and shown
 only when every replacement succeeded; on a failure it is closed unsaved. "quit" ends the
-LibreOffice of the pipe, if one runs.
+LibreOffice of the pipe, if one runs. With "end_started" in the office options a LibreOffice this
+run had to start is ended when the run is over (batch runs leave nothing behind).
+
+The profile folder is prepared by the caller (private to the user); the bridge does not create it.
 
 Exit status: 0 done; 3 LibreOffice could not be started or reached; 4 any other failure. The
 reason of a failure is the last line on standard error.
@@ -19,7 +22,6 @@ reason of a failure is the last line on standard error.
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -64,23 +66,28 @@ def start_office(soffice, pipe, headless, profile):
             "--accept=pipe,name=%s;urp;" % pipe]
     if headless:
         args.append("--headless")
-    created = bool(profile) and not os.path.isdir(profile)
     if profile:
-        os.makedirs(profile, exist_ok=True)
+        if not os.path.isdir(profile) or os.path.islink(profile):
+            raise CannotStart("no profile folder " + profile)
         args.append("-env:UserInstallation=" + file_url(profile))
-    log = open(os.path.join(profile, "office.log"), "ab") if profile else subprocess.DEVNULL
+    # The log is ours alone: never follow a link planted in its place.
+    log = subprocess.DEVNULL
+    if profile:
+        try:
+            log = os.open(os.path.join(profile, "office.log"),
+                          os.O_WRONLY | os.O_APPEND | os.O_CREAT | os.O_NOFOLLOW, 0o600)
+        except OSError as e:
+            raise CannotStart("%s: %s" % (os.path.join(profile, "office.log"), e.strerror))
     try:
         # The office outlives this bridge: its own session, no inherited standard streams; what
         # it says goes to a log in its profile.
         return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                 start_new_session=True)
     except OSError as e:
-        if created:
-            shutil.rmtree(profile, ignore_errors=True)  # a profile this failed start made
         raise CannotStart("%s: %s" % (soffice, e.strerror))
     finally:
         if log is not subprocess.DEVNULL:
-            log.close()
+            os.close(log)
 
 
 def log_tail(profile):
@@ -94,11 +101,14 @@ def log_tail(profile):
 
 
 def desktop_for(opts):
+    """The desktop of the office on the pipe, started when none answers; notes in opts["started"]
+    that this run started one."""
     from com.sun.star.connection import NoConnectException
     try:
         return connect(opts["pipe"])
     except NoConnectException:
         pass
+    opts["started"] = True
     proc = start_office(opts["soffice"], opts["pipe"], opts.get("headless", False), opts.get("profile"))
     restarted = False
     deadline = time.monotonic() + float(opts.get("timeout", 60))
@@ -274,6 +284,12 @@ def main():
         raise
     except Exception as e:
         fail(EXIT_FAILED, "%s" % (getattr(e, "Message", None) or e))
+    finally:
+        if opts.get("end_started") and opts.get("started"):
+            try:
+                quit_office(opts)
+            except Exception:
+                pass
 
 
 if __name__ == "__main__":

@@ -1,13 +1,20 @@
 #include "platform/office/word_processor.h"
 #include "platform/settings/app_paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace office {
 
@@ -16,17 +23,8 @@ namespace {
 // Exit statuses of the bridge script.
 constexpr int kBridgeCannotStart = 3;
 
-QString userName() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("LOGNAME");
-    if (user.isEmpty())
-        user = QStringLiteral("user");
-    // A pipe name is a file name: keep it plain.
-    for (QChar& c : user)
-        if (!c.isLetterOrNumber())
-            c = QLatin1Char('_');
-    return user;
+bool ownedPrivately(const struct stat& st) {
+    return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 QString lastLine(const QByteArray& text) {
@@ -45,16 +43,98 @@ OfficeOptions OfficeOptions::defaults() {
                                                                          : QStringLiteral("python3");
     o.bridgeScript = settings::AppPaths::forThisProgram().officeBridgePath();
     o.soffice = qEnvironmentVariable("KORVEL_SOFFICE", QStringLiteral("soffice"));
-    o.pipeName = qEnvironmentVariable("KORVEL_OFFICE_PIPE", QStringLiteral("korvel_office_") + userName());
-    o.profileDir = QDir::tempPath() + QStringLiteral("/") + o.pipeName + QStringLiteral("_profile");
+    // The account's number, not its name: USER may be unset or shared, the uid is not.
+    o.pipeName =
+        qEnvironmentVariable("KORVEL_OFFICE_PIPE", QStringLiteral("korvel_office_%1").arg(::geteuid()));
+    o.profileDir = profileFor(o.pipeName);
     o.headless = qEnvironmentVariable("KORVEL_OFFICE_HEADLESS") == QLatin1String("1");
     return o;
+}
+
+QString OfficeOptions::profileFor(const QString& pipeName) {
+    return privateBaseFolder() + QStringLiteral("/office-") + pipeName;
+}
+
+QString privateBaseFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) &&
+        ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ownedPrivately(st))
+        return runtime + QStringLiteral("/korvel");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/korvel");
+}
+
+bool privateFolder(const QString& path, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Папка %1 %2").arg(path, why);
+        return false;
+    };
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // mkdir, not mkpath: a folder someone else makes meanwhile must not pass as ours.
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return refuse(QStringLiteral("не создаётся: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        if (::lstat(name.constData(), &st) != 0)
+            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (S_ISLNK(st.st_mode))
+        return refuse(QStringLiteral("— символическая ссылка; удалите её"));
+    if (!S_ISDIR(st.st_mode))
+        return refuse(QStringLiteral("— не папка; удалите этот файл"));
+    if (st.st_uid != ::geteuid())
+        return refuse(QStringLiteral("принадлежит другому пользователю (uid %1); удалите её").arg(st.st_uid));
+    if ((st.st_mode & 077) != 0)
+        return refuse(
+            QStringLiteral("открыта другим пользователям (права %1); удалите её или выполните chmod 700")
+                .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0')));
+    return true;
+}
+
+bool officeShowsWindows(const QString& soffice) {
+    QString program = soffice;
+    if (!program.contains(QLatin1Char('/')))
+        program = QStandardPaths::findExecutable(program);
+    const QString real = program.isEmpty() ? QString() : QFileInfo(program).canonicalFilePath();
+    if (real.isEmpty())
+        return true;
+    return !QDir(QFileInfo(real).absolutePath())
+                .entryList({QStringLiteral("libvclplug_*")}, QDir::Files)
+                .isEmpty();
 }
 
 WordProcessor::WordProcessor(OfficeOptions options) : m_options(std::move(options)) {}
 
 OfficeResult WordProcessor::newDocument(const QString& templateFile, const QList<Replacement>& replacements) {
-    return run(QStringLiteral("new"), templateFile, replacements, QString());
+    if (m_options.headless || officeShowsWindows(m_options.soffice))
+        return run(QStringLiteral("new"), templateFile, replacements, QString());
+    // No window to show it in: a PDF for the desktop's viewer, made by an office that is ended
+    // again (an invisible one would stay behind, holding the profile, until the next login).
+    const QString folder = privateBaseFolder() + QStringLiteral("/documents");
+    QString error;
+    if (!privateFolder(folder, &error))
+        return {OfficeResult::Status::Failed, error, {}};
+    // The viewer may still show yesterday's contracts' files; older ones are nobody's.
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo& old : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        if (old.lastModified() < dayAgo)
+            QFile::remove(old.absoluteFilePath());
+    const QString pdf =
+        folder + QStringLiteral("/%1-%2.pdf")
+                     .arg(QFileInfo(templateFile).completeBaseName(),
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
+    WordProcessor batch(m_options);
+    batch.m_options.headless = true;
+    batch.m_options.endWhatItStarts = true;
+    OfficeResult result = batch.run(QStringLiteral("new"), templateFile, replacements, pdf);
+    if (result.ok())
+        result.viewerFile = pdf;
+    return result;
 }
 
 OfficeResult WordProcessor::exportDocument(const QString& templateFile,
@@ -63,6 +143,13 @@ OfficeResult WordProcessor::exportDocument(const QString& templateFile,
 }
 
 OfficeResult WordProcessor::openTemplate(const QString& templateFile) {
+    if (!m_options.headless && !officeShowsWindows(m_options.soffice))
+        return {OfficeResult::Status::Failed,
+                QStringLiteral(
+                    "Установленный LibreOffice работает без окон (пакет libreoffice-writer-nogui) и не "
+                    "может открыть шаблон для правки. Установите LibreOffice Writer: sudo apt install "
+                    "libreoffice-writer"),
+                {}};
     return run(QStringLiteral("open"), templateFile, {}, QString());
 }
 
@@ -72,6 +159,9 @@ OfficeResult WordProcessor::quit() {
 
 OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile,
                                 const QList<Replacement>& replacements, const QString& outFile) {
+    QString profileError;
+    if (!m_options.profileDir.isEmpty() && !privateFolder(m_options.profileDir, &profileError))
+        return {OfficeResult::Status::Failed, profileError, {}};
     QJsonArray pairs;
     for (const Replacement& r : replacements)
         pairs.append(QJsonArray{r.first, r.second});
@@ -84,6 +174,7 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
                                                {QStringLiteral("pipe"), m_options.pipeName},
                                                {QStringLiteral("profile"), m_options.profileDir},
                                                {QStringLiteral("headless"), m_options.headless},
+                                               {QStringLiteral("end_started"), m_options.endWhatItStarts},
                                                {QStringLiteral("timeout"), m_options.startTimeoutSeconds}}},
     };
     if (!outFile.isEmpty())
@@ -99,7 +190,8 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
         bridge.start(m_options.python, {m_options.bridgeScript});
         if (!bridge.waitForStarted())
             return {OfficeResult::Status::CannotStart,
-                    m_options.python + QStringLiteral(": ") + bridge.errorString()};
+                    m_options.python + QStringLiteral(": ") + bridge.errorString(),
+                    {}};
         bridge.write(json);
         bridge.closeWriteChannel();
         // Starting LibreOffice cold and filling the document may take a while; the bridge gives up
@@ -107,19 +199,19 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
         if (!bridge.waitForFinished((m_options.startTimeoutSeconds + 120) * 1000)) {
             bridge.kill();
             bridge.waitForFinished();
-            return {OfficeResult::Status::Failed, QStringLiteral("LibreOffice did not answer")};
+            return {OfficeResult::Status::Failed, QStringLiteral("LibreOffice did not answer"), {}};
         }
         const QString reason = lastLine(bridge.readAllStandardError());
         if (bridge.exitStatus() != QProcess::NormalExit) {
             if (attempt < attempts)
                 continue;
-            return {OfficeResult::Status::Failed, reason.isEmpty() ? bridge.errorString() : reason};
+            return {OfficeResult::Status::Failed, reason.isEmpty() ? bridge.errorString() : reason, {}};
         }
         if (bridge.exitCode() == 0)
             return {};
         if (bridge.exitCode() == kBridgeCannotStart)
-            return {OfficeResult::Status::CannotStart, reason};
-        return {OfficeResult::Status::Failed, reason};
+            return {OfficeResult::Status::CannotStart, reason, {}};
+        return {OfficeResult::Status::Failed, reason, {}};
     }
 }
 

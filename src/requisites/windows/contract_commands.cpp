@@ -7,6 +7,9 @@
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace requisites {
 
 ContractCommands::ContractCommands(const shell::ShellContext& context, const CompanySelection& selection,
@@ -39,6 +42,14 @@ void ContractCommands::report(const office::OfficeResult& result) {
         m_context.dialogs.message(ui::kFailureCaption, QStringLiteral("Ошибка при открытии Word"));
     else if (!result.ok())
         m_context.dialogs.message(ui::kFailureCaption, result.reason);
+    else if (!result.viewerFile.isEmpty() &&
+             !QDesktopServices::openUrl(QUrl::fromLocalFile(result.viewerFile)))
+        m_context.dialogs.message(
+            ui::kFailureCaption,
+            QStringLiteral(
+                "Договор сохранён в файл %1, но открыть его нечем. Установите программу просмотра PDF "
+                "или LibreOffice Writer с окнами: sudo apt install libreoffice-writer")
+                .arg(result.viewerFile));
 }
 
 } // namespace requisites

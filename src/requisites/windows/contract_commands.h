@@ -13,6 +13,7 @@ namespace requisites {
 // requisites of the company selected in the requisites window, left open in LibreOffice.
 // "Редактирование текста договора": the template itself, opened for editing. LibreOffice that
 // cannot be started gives "Ошибка при открытии Word"; any other failure "Ошибка" with its reason.
+// A LibreOffice without windows makes the contract as a PDF, shown in the desktop's viewer.
 class ContractCommands {
 public:
     ContractCommands(const shell::ShellContext& context, const CompanySelection& selection,

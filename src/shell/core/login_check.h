@@ -1,7 +1,7 @@
 // Checking a typed password against the master code and the operators' passwords.
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 namespace db {
 class Session;
@@ -15,14 +15,16 @@ class LoginCheck {
 public:
     static const QString kMasterCode; // "9086": admits the administrator, never stored
 
-    // Exact, case-sensitive comparison of the whole text.
-    static LoginResult check(const QString& typed, const QStringList& passwords);
-    // The password list as the login dialog reads it once at start.
-    static QStringList readPasswords(db::Session& session);
+    // The master code, else a stored password: exact, case-sensitive comparison of the whole text.
+    // The passwords are stored as one-way hashes and compared by the server; the client never
+    // reads them. A server that cannot be asked throws db::Error (the master code needs no server).
+    static LoginResult check(db::Session& session, const QString& typed);
 
     static const QString kListSql;
     static const QString kInsertSql;
     static const QString kDeleteSql;
+    // Whether a stored password matches :typed (its hash, salted as the stored one).
+    static const QString kMatchSql;
 };
 
 } // namespace shell

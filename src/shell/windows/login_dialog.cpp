@@ -42,23 +42,22 @@ LoginDialog::LoginDialog(const shell::ShellContext& context)
     setDefaultButton(ok);
     connect(ok, &QPushButton::clicked, this, &LoginDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    try {
-        m_passwords = LoginCheck::readPasswords(m_workstation.session());
-    } catch (const db::Error& e) {
-        // Without the list only the master code admits anyone; a refused password says why.
-        m_listFailure = db::failureText(e);
-    }
 }
 
 void LoginDialog::confirm() {
-    m_result = LoginCheck::check(m_edit->text(), m_passwords);
+    // A server that cannot be asked admits only the master code; a refused password then says why.
+    QString failure;
+    try {
+        m_result = LoginCheck::check(m_workstation.session(), m_edit->text());
+    } catch (const db::Error& e) {
+        m_result = LoginResult::Refused;
+        failure = db::failureText(e);
+    }
     if (m_result == LoginResult::Refused) {
         dialogs().message(ui::kFailureCaption,
-                          m_listFailure.isEmpty()
-                              ? QStringLiteral("Пароль неверен")
-                              : QStringLiteral("Пароль неверен.\nСписок паролей не прочитан: ") +
-                                    m_listFailure);
+                          failure.isEmpty() ? QStringLiteral("Пароль неверен")
+                                            : QStringLiteral("Пароль неверен.\nСписок паролей не прочитан: ") +
+                                                  failure);
         m_edit->clear();
         m_edit->setFocus();
         return;

@@ -32,8 +32,6 @@ private:
     void confirm();
 
     Workstation& m_workstation;
-    QStringList m_passwords;
-    QString m_listFailure; // why the password list could not be read
     LoginResult m_result = LoginResult::Refused;
     QLineEdit* m_edit;
 };

@@ -292,7 +292,9 @@ private slots:
     }
 
     void refusedConnectionGivesLibraryMessage() {
-        db::ConnectionSettings s = m_db->settings();
+        // The server and user the tests' service resolves to, with a password of the caller's.
+        db::ConnectionSettings s = m_db->connect()->connectedSettings();
+        QVERIFY(!s.user.isEmpty());
         s.password = "wrong";
         db::Session bad(s);
         try {

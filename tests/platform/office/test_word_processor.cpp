@@ -3,9 +3,16 @@
 #include "platform/office/word_processor.h"
 #include "tests/platform/office/test_office.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestWordProcessor : public QObject {
     Q_OBJECT
@@ -20,6 +27,13 @@ private slots:
     void closedOfficeIsStartedAgain_data();
     void closedOfficeIsStartedAgain();
     void crashedBridgeIsRunOnceMore();
+    void profileMustBePrivate_data();
+    void profileMustBePrivate();
+    void defaultProfileIsPrivate_data();
+    void defaultProfileIsPrivate();
+    void officeWithoutWindowsIsRecognised_data();
+    void officeWithoutWindowsIsRecognised();
+    void officeWithoutWindowsGivesAPdfAndEnds();
 
 private:
     QString exportText(const QList<office::Replacement>& replacements,
@@ -152,6 +166,157 @@ void TestWordProcessor::crashedBridgeIsRunOnceMore() {
         QCOMPARE(r.ok(), !everyTime);
         QCOMPARE(QFile::exists(out), !everyTime);
     }
+}
+
+void TestWordProcessor::profileMustBePrivate_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("missing: made private") << QStringLiteral("missing") << true;
+    QTest::newRow("the user's own, 0700") << QStringLiteral("0700") << true;
+    QTest::newRow("open to all, a planted log link") << QStringLiteral("0777") << false;
+    QTest::newRow("readable by the group") << QStringLiteral("0750") << false;
+    QTest::newRow("a link to a private folder") << QStringLiteral("link") << false;
+    QTest::newRow("a file") << QStringLiteral("file") << false;
+    QTest::newRow("another user's, 0700") << QStringLiteral("other user") << false;
+}
+
+// Whoever can write into the profile can reach into the office run on it (its log, its macros):
+// a profile that is not the user's own and closed to others is refused before anything starts,
+// and nothing is written through a link planted there.
+void TestWordProcessor::profileMustBePrivate() {
+    QFETCH(QString, state);
+    QFETCH(bool, accepted);
+    QTemporaryDir base;
+    const QString profile = base.filePath(QStringLiteral("profile"));
+    const QString victim = base.filePath(QStringLiteral("victim"));
+    const auto mkdirMode = [](const QString& path, mode_t mode) {
+        return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 &&
+               ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    if (state == QLatin1String("0700")) {
+        QVERIFY(mkdirMode(profile, 0700));
+    } else if (state == QLatin1String("0777")) {
+        QVERIFY(mkdirMode(profile, 0777));
+        QVERIFY(QFile::link(victim, profile + QStringLiteral("/office.log")));
+    } else if (state == QLatin1String("0750")) {
+        QVERIFY(mkdirMode(profile, 0750));
+    } else if (state == QLatin1String("link")) {
+        QVERIFY(mkdirMode(victim, 0700));
+        QVERIFY(QFile::link(victim, profile));
+    } else if (state == QLatin1String("file")) {
+        QFile f(profile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (state == QLatin1String("other user")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can make a folder of another user");
+        QVERIFY(mkdirMode(profile, 0700));
+        QVERIFY(::chown(QFile::encodeName(profile).constData(), 65534, 65534) == 0);
+    }
+    QString error;
+    QCOMPARE(office::privateFolder(profile, &error), accepted);
+    if (accepted) {
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(profile).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        return;
+    }
+    QVERIFY2(error.contains(profile), qPrintable(error));
+    office::OfficeOptions o = m_options;
+    o.pipeName += QStringLiteral("_refused");
+    o.profileDir = profile;
+    const office::OfficeResult r = office::WordProcessor(o).newDocument(m_fixture, {});
+    QCOMPARE(r.status, office::OfficeResult::Status::Failed);
+    QVERIFY2(r.reason.contains(profile), qPrintable(r.reason));
+    QVERIFY(!QFileInfo::exists(victim) || QFileInfo(victim).isDir());
+    QCOMPARE(testsupport::killTestOffice(o), 0);
+}
+
+void TestWordProcessor::defaultProfileIsPrivate_data() {
+    QTest::addColumn<mode_t>("runtimeMode");
+    QTest::addColumn<bool>("inRuntime");
+    QTest::newRow("a private runtime folder") << mode_t(0700) << true;
+    QTest::newRow("a runtime folder open to others") << mode_t(0777) << false;
+}
+
+// The default profile lies in the user's runtime folder when it is private, else in the user's
+// cache; its name follows the account, not USER (unset, it no longer gives a shared name).
+void TestWordProcessor::defaultProfileIsPrivate() {
+    QFETCH(mode_t, runtimeMode);
+    QFETCH(bool, inRuntime);
+    QTemporaryDir runtime;
+    QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), runtimeMode) == 0);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldUser = qgetenv("USER");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qunsetenv("USER");
+    qunsetenv("KORVEL_OFFICE_PIPE");
+    const office::OfficeOptions o = office::OfficeOptions::defaults();
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("USER", oldUser);
+    QCOMPARE(o.profileDir.startsWith(runtime.path() + QLatin1Char('/')), inRuntime);
+    QVERIFY2(o.pipeName.endsWith(QString::number(::geteuid())), qPrintable(o.pipeName));
+    QVERIFY2(o.profileDir.endsWith(o.pipeName), qPrintable(o.profileDir));
+}
+
+void TestWordProcessor::officeWithoutWindowsIsRecognised_data() {
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<bool>("showsWindows");
+    QTest::newRow("writer-nogui: no window plug-in") << QString() << false;
+    QTest::newRow("a desktop plug-in") << QStringLiteral("libvclplug_gtk3lo.so") << true;
+}
+
+void TestWordProcessor::officeWithoutWindowsIsRecognised() {
+    QFETCH(QString, plugin);
+    QFETCH(bool, showsWindows);
+    QTemporaryDir program;
+    QFile soffice(program.filePath(QStringLiteral("soffice")));
+    QVERIFY(soffice.open(QIODevice::WriteOnly));
+    soffice.close();
+    if (!plugin.isEmpty()) {
+        QFile p(program.filePath(plugin));
+        QVERIFY(p.open(QIODevice::WriteOnly));
+    }
+    // Reached through a link, as /usr/bin/soffice is: the program's own folder counts.
+    const QString link = m_dir.filePath(QStringLiteral("soffice-link"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(soffice.fileName(), link));
+    QCOMPARE(office::officeShowsWindows(link), showsWindows);
+    QVERIFY(office::officeShowsWindows(m_dir.filePath(QStringLiteral("no/soffice"))));
+}
+
+// An office that cannot show windows gives the new document as a PDF for the desktop's viewer and
+// leaves no office running behind it.
+void TestWordProcessor::officeWithoutWindowsGivesAPdfAndEnds() {
+    const QString real = QStandardPaths::findExecutable(m_options.soffice);
+    QVERIFY(!real.isEmpty());
+    const QString wrapper = m_dir.filePath(QStringLiteral("nogui/soffice"));
+    QVERIFY(QDir().mkpath(QFileInfo(wrapper).absolutePath()));
+    QFile w(wrapper);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\"\n").arg(real).toUtf8());
+    w.close();
+    QVERIFY(w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The PDF goes to the private folder of the user's runtime folder: here the test's own.
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
+    office::OfficeOptions o = m_options;
+    o.soffice = wrapper;
+    o.headless = false;
+    o.pipeName += QStringLiteral("_nogui");
+    o.profileDir = m_dir.filePath(QStringLiteral("nogui_profile"));
+    const office::OfficeResult r =
+        office::WordProcessor(o).newDocument(m_fixture, {{QStringLiteral("#Имя#"), QStringLiteral("X")}});
+    QVERIFY2(r.ok(), qPrintable(r.reason));
+    QFile pdf(r.viewerFile);
+    QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(r.viewerFile));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QVERIFY2(r.viewerFile.startsWith(m_dir.path() + QStringLiteral("/korvel/")), qPrintable(r.viewerFile));
+    pdf.remove();
+    QCOMPARE(testsupport::killTestOffice(o), 0);
+
+    const office::OfficeResult edit = office::WordProcessor(o).openTemplate(m_fixture);
+    QCOMPARE(edit.status, office::OfficeResult::Status::Failed);
+    QVERIFY2(edit.reason.contains(QStringLiteral("libreoffice-writer")), qPrintable(edit.reason));
 }
 
 QTEST_GUILESS_MAIN(TestWordProcessor)

@@ -23,6 +23,7 @@ private slots:
     void chosenCompanyFillsTheRequisites();
     void missingSubscriberIsRefusedBeforeTheOffice();
     void korvelctlWritesTheContract();
+    void korvelctlEndsTheOfficeItStarted();
     void korvelctlFails_data();
     void korvelctlFails();
 
@@ -167,6 +168,7 @@ int TestContract::korvelctl(const QStringList& args, const QProcessEnvironment& 
 void TestContract::korvelctlWritesTheContract() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), m_options.pipeName);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     const QString pdf = m_dir.filePath(QStringLiteral("contract.pdf"));
     QString output;
     QCOMPARE(
@@ -180,6 +182,33 @@ void TestContract::korvelctlWritesTheContract() {
     QVERIFY2(read.contains(QStringLiteral("квартира 12А")), qPrintable(read));
     QVERIFY(read.contains(QStringLiteral("СМИТ & ВЕССОН $1")));
     QVERIFY(!read.contains(QLatin1Char('#')));
+}
+
+// korvelctl contract ends the LibreOffice it had to start; one that was running already (the
+// test's own) is left alone.
+void TestContract::korvelctlEndsTheOfficeItStarted() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    office::OfficeOptions own = m_options;
+    own.pipeName += QStringLiteral("_own");
+    env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), own.pipeName);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    const QString out = m_dir.filePath(QStringLiteral("own.odt"));
+    QString output;
+    QCOMPARE(
+        korvelctl({QStringLiteral("--account"), QString::number(m_account), QStringLiteral("--out"), out},
+                  env, &output),
+        0);
+    QVERIFY(QFile::exists(out));
+    QCOMPARE(testsupport::killTestOffice(own), 0);
+
+    env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), m_options.pipeName);
+    QVERIFY(office::WordProcessor(m_options).exportDocument(m_template, {}, out).ok());
+    QCOMPARE(
+        korvelctl({QStringLiteral("--account"), QString::number(m_account), QStringLiteral("--out"), out},
+                  env, &output),
+        0);
+    QVERIFY(office::WordProcessor(m_options).exportDocument(m_template, {}, out).ok());
+    QVERIFY(testsupport::killTestOffice(m_options) > 0);
 }
 
 void TestContract::korvelctlFails_data() {
