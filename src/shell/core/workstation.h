@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -21,7 +20,7 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 
 // Owns what the main window owned in the original design so that windows need not reach into
 // each other: the database session, dat.ini, the chain of lists city → street → entrance →
-// subscriber, the whole register, the requisites, the period text and the workstation number.
+// subscriber, the whole register, the requisites and the period text.
 // Windows that change data call the notify functions; the main window listens to the signals.
 //
 // A main list that fails to follow its master (the server went away, say) keeps the rows it
@@ -92,14 +91,6 @@ public:
     // server is back. Throws.
     void refreshLists();
 
-    // Number from 5 to 94 drawn at start, naming this workstation's staging table.
-    int workstationNumber() const { return m_workstationNumber; }
-    // Staging tables (korvel.oplatarN) this workstation created and has not dropped yet; only
-    // these are dropped at shutdown unless it is the last workstation.
-    void registerStagingTable(const QString& table);
-    void unregisterStagingTable(const QString& table);
-    QSet<QString> stagingTables() const { return m_stagingTables; }
-
     bool isAdministrator() const { return m_administrator; }
     void enterAdministratorMode();
 
@@ -154,8 +145,6 @@ private:
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites, m_register;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;
-    int m_workstationNumber = 5;
-    QSet<QString> m_stagingTables;
     bool m_administrator = false;
     bool m_printBlankNotices = false;
     std::function<QList<qint64>()> m_readSelection;

@@ -104,7 +104,6 @@ private:
     QLabel* m_weekday = nullptr;            // Label4
     QLabel* m_months = nullptr;             // Label13
     QLineEdit* m_periodText = nullptr;      // Edit2 (hidden)
-    QLineEdit* m_number = nullptr;          // Edit3 (hidden)
     ui::DbLookupCombo* m_city = nullptr;    // DBLookupComboboxEh1
     ui::DbGrid* m_streets = nullptr;        // DBGridEh4
     ui::DbGrid* m_entrances = nullptr;      // DBGridEh2
