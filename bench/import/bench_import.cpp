@@ -4,7 +4,6 @@
 // ratio.
 #include "bank/core/import_statements.h"
 #include "bank/core/payment_import.h"
-#include "bank/core/staging_table.h"
 #include "bench/support/bench_support.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
@@ -22,7 +21,6 @@ namespace {
 const char* const kDatabase = "korvel_bench_import";
 const int kSubscribers = 100000;
 const int kLines = 100000;
-const int kFloorTable = 95; // outside the numbers the import window draws
 
 struct Payment {
     qint64 account;
@@ -55,20 +53,17 @@ QByteArray sberbankFile(const QList<Payment>& payments) {
 
 // The same rows and the same transfer as a psql script.
 QByteArray floorScript(const QList<Payment>& payments) {
-    const int n = kFloorTable;
     QByteArray s = "\\set ON_ERROR_STOP on\nSET client_min_messages = warning;\n";
-    s += (QStringLiteral("DROP TABLE IF EXISTS korvel.oplatar%1 CASCADE;\n").arg(n) +
-          bank::sql::createStaging(n) + "\nBEGIN;\n" +
+    s += (QStringLiteral("BEGIN;\n") +
           bank::sql::recordFile().replace(QLatin1String(":n_reestra"), QLatin1String("'floor.txt'")) + ";\n" +
-          bank::sql::emptyStaging(n) + "\n" + bank::sql::copyIntoStaging(n) + ";\n")
+          payments::sql::kCreateStaging + ";\n" + payments::sql::kCopyIntoStaging + ";\n")
              .toUtf8();
     for (const Payment& p : payments)
         s += QByteArray::number(p.account) + '\t' + p.amount.toLatin1() + "\t2024-02-15\t" +
              QByteArray("Банк") + '\n';
     s += "\\.\n";
-    s += (payments::sql::insertStagedPayments(n) + "\n" + payments::sql::createPayerSums(n) + "\n" +
-          payments::sql::addPayerSums(n) + "\n" + bank::sql::emptyStaging(n) + "\nCOMMIT;\n" +
-          bank::sql::dropStaging(n) + "\n")
+    s += (payments::sql::kInsertStagedPayments + ";\n" + payments::sql::kLockPayers + ";\n" +
+          payments::sql::kAddPayerSums + ";\nCOMMIT;\n")
              .toUtf8();
     return s;
 }
@@ -112,13 +107,8 @@ int main(int argc, char** argv) {
         }
         removePayments(s);
 
-        bank::StagingTable staging(s);
-        if (!staging.create()) {
-            out << "staging table: " << staging.error() << Qt::endl;
-            return 1;
-        }
         QElapsedTimer t;
-        bank::PaymentImport import(s, staging);
+        bank::PaymentImport import(s);
         // Where the time goes: the moments the import passes its stages.
         QList<std::pair<int, qint64>> stages;
         import.setProgress([&](int percent) { stages.append({percent, t.elapsed()});
@@ -126,7 +116,6 @@ int main(int argc, char** argv) {
     t.start();
     const bank::ImportOutcome o = import.importFile(filePath, std::nullopt);
     const qint64 importMs = t.elapsed();
-    staging.drop();
     removePayments(s);
     if (!o.ok()) {
         out << "import failed: " << o.message << " " << o.detail << Qt::endl;

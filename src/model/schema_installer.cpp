@@ -38,12 +38,21 @@ int SchemaInstaller::currentVersion() {
 
 QStringList SchemaInstaller::upgrade(int upTo) {
     QStringList applied;
+    // A schema that is up to date is left without a statement that needs the right to create:
+    // an operator role may run what calls the installer (generate) on it.
+    const QStringList all = scripts();
+    int wanted = 0;
+    for (const QString& name : all)
+        if (scriptNumber(name) <= upTo)
+            wanted = qMax(wanted, scriptNumber(name));
+    if (currentVersion() >= wanted)
+        return applied;
     m_session.exec(QStringLiteral("create schema if not exists korvel"));
     m_session.exec(QStringLiteral("create table if not exists korvel.schema_version ("
                                   " version integer primary key,"
                                   " name text not null,"
                                   " applied_at timestamp not null default now())"));
-    for (const QString& name : scripts()) {
+    for (const QString& name : all) {
         const int number = scriptNumber(name);
         if (number > upTo)
             break;

@@ -425,11 +425,11 @@ void TestBankWindows::importByFormat() {
     QCOMPARE(WindowHarness::child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->value(), 100);
     QVERIFY(!WindowHarness::child<QPlainTextEdit>(w, QStringLiteral("Memo2"))->toPlainText().isEmpty());
 
-    // Closing drops the opening's staging table.
-    QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 1);
+    // The import staged its payments in a table of its own transaction: nothing is left.
+    QCOMPARE(h->count(QStringLiteral("select count(*) from pg_class where relname = 'staged_payments' or "
+                                     "relname like 'oplatar%'")),
+             0);
     w->close();
-    QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 0);
-    QVERIFY(h->workstation->stagingTables().isEmpty());
 }
 
 void TestBankWindows::importThroughExec() {

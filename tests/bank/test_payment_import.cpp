@@ -1,8 +1,8 @@
 // Payment file import on a test database: every layout end to end, the file register, failures
-// that record nothing, two connections importing one file at once, the staging table and the
-// command-line import.
+// that record nothing, two connections importing one file at once, staging that leaves nothing
+// behind and the command-line import.
 #include "bank/core/payment_import.h"
-#include "bank/core/staging_table.h"
+#include "payments/core/staged_payments.h"
 #include "tests/support/test_database.h"
 
 #include <QFile>
@@ -37,7 +37,7 @@ private slots:
     void concurrentImportsOfOneFile();
     void severalPaymentsOfOnePayer();
     void customLayout();
-    void stagingTableNumbers();
+    void stagingLeavesNothing();
     void commandLine_data();
     void commandLine();
 
@@ -47,6 +47,11 @@ private:
     QString writeFile(const QString& name, const QString& text);
     QString query(const QString& sql);
     QString summas();
+    // Staging tables anybody has left: temporary ones of this session or korvel.oplatarN.
+    QString stagingLeft() {
+        return query(QStringLiteral("select count(*) from pg_class where relname = 'staged_payments' or "
+                                    "relname ~ '^(d_)?oplatar[0-9]+$'"));
+    }
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
@@ -155,9 +160,7 @@ void TestPaymentImport::everyLayout() {
     QFETCH(int, layout);
     QFETCH(QString, payments);
     QFETCH(QString, summas);
-    StagingTable staging(*m_session);
-    QVERIFY(staging.create());
-    PaymentImport import(*m_session, staging);
+    PaymentImport import(*m_session);
     QList<int> progress;
     import.setProgress([&](int percent) { progress << percent;
 });
@@ -174,15 +177,13 @@ QCOMPARE(this->summas(), summas);
 QCOMPARE(o.count, int(payments.count('|') + 1));
 QCOMPARE(o.total.toFileString(), query(QStringLiteral("select sum(summa_platega) from korvel.oplata")));
 QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")), file);
-QCOMPARE(query(QStringLiteral("select count(*) from korvel.") + staging.name()), QStringLiteral("0"));
+QCOMPARE(stagingLeft(), QStringLiteral("0"));
 QCOMPARE(progress.last(), 100);
 QVERIFY(std::is_sorted(progress.begin(), progress.end()));
 }
 
 void TestPaymentImport::secondImportRefused() {
-    StagingTable staging(*m_session);
-    QVERIFY(staging.create());
-    PaymentImport import(*m_session, staging);
+    PaymentImport import(*m_session);
     const QString path = placeFile(QStringLiteral("payments.csv"));
     QVERIFY(import.importFile(path, std::nullopt).ok());
     const QString before = summas();
@@ -244,9 +245,7 @@ void TestPaymentImport::failingFileRecordsNothing() {
     QFETCH(int, status);
     QFETCH(QString, message);
     QFETCH(QString, detail);
-    StagingTable staging(*m_session);
-    QVERIFY(staging.create());
-    PaymentImport import(*m_session, staging);
+    PaymentImport import(*m_session);
     const QString before = summas();
     const ImportOutcome o = import.importFile(writeFile(name, text), std::nullopt);
     QCOMPARE(int(o.status), status);
@@ -257,7 +256,7 @@ void TestPaymentImport::failingFileRecordsNothing() {
     QCOMPARE(summas(), before);
     QCOMPARE(query(QStringLiteral("select count(*) from korvel.oplata")), QStringLiteral("0"));
     QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), QStringLiteral("0"));
-    QCOMPARE(query(QStringLiteral("select count(*) from korvel.") + staging.name()), QStringLiteral("0"));
+    QCOMPARE(stagingLeft(), QStringLiteral("0"));
     QVERIFY(!m_session->inTransaction());
 }
 
@@ -274,9 +273,7 @@ void TestPaymentImport::concurrentImportsOfOneFile() {
     for (int i = 0; i < 2; ++i) {
         workers[i] = std::thread([&, i] {
             auto session = m_db->connect();
-            StagingTable staging(*session, [i] { return 40 + i; });
-            if (staging.create())
-                outcomes[i] = PaymentImport(*session, staging).importFile(path, std::nullopt);
+            outcomes[i] = PaymentImport(*session).importFile(path, std::nullopt);
         });
     }
     // Wait until both wait for the lock.
@@ -311,12 +308,10 @@ void TestPaymentImport::concurrentImportsOfOneFile() {
 void TestPaymentImport::severalPaymentsOfOnePayer() {
     // Two payments of 100 and 50 for one account: two rows, the paid sum raised by 150 on the
     // value stored at that moment (a payment recorded meanwhile is kept).
-    StagingTable staging(*m_session);
-    QVERIFY(staging.create());
     m_session->exec(
         QStringLiteral("update korvel.abonenti set summa = summa + 10 where id_abonenta = 100245"));
     const ImportOutcome o =
-        PaymentImport(*m_session, staging)
+        PaymentImport(*m_session)
             .importFile(writeFile(QStringLiteral("two.csv"), QStringLiteral("16.09.2014;1;100245;И;100.00\n"
                                                                             "16.09.2014;2;100245;И;50\n")),
                         std::nullopt);
@@ -327,11 +322,9 @@ void TestPaymentImport::severalPaymentsOfOnePayer() {
 }
 
 void TestPaymentImport::customLayout() {
-    StagingTable staging(*m_session);
-    QVERIFY(staging.create());
     const CustomLayout layout{2, QStringLiteral("|"), 2, 3, QDate(2016, 1, 31), QStringLiteral("Касса ТСЖ")};
     const ImportOutcome o =
-        PaymentImport(*m_session, staging)
+        PaymentImport(*m_session)
             .importCustom(
                 writeFile(QStringLiteral("own.txt"), QStringLiteral("шапка\nА|100245|12.34|\nБ|103177|7|\n")),
                 layout);
@@ -342,34 +335,50 @@ void TestPaymentImport::customLayout() {
     QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")), QStringLiteral("own.txt"));
 }
 
-void TestPaymentImport::stagingTableNumbers() {
-    // A number another opening holds is drawn again; the table and its view go with drop().
-    StagingTable first(*m_session, [] { return 17; });
-    QVERIFY(first.create());
-    QList<int> draws{17, 17, 23};
-    StagingTable second(*m_session, [&] { return draws.takeFirst(); });
-    QVERIFY(second.create());
-    QCOMPARE(second.name(), QStringLiteral("oplatar23"));
-    QVERIFY(PaymentImport(*m_session, second)
-                .importFile(placeFile(QStringLiteral("payments.csv")), std::nullopt)
-                .ok());
-    QCOMPARE(query(QStringLiteral("select count(*) from pg_views where viewname = 'd_oplatar23'")),
-             QStringLiteral("1"));
-    second.drop();
-    QCOMPARE(
-        query(QStringLiteral("select count(*) from pg_class where relname in ('oplatar23', 'd_oplatar23')")),
-        QStringLiteral("0"));
+void TestPaymentImport::stagingLeavesNothing() {
+    // Leftovers of the shared staging tables of earlier versions, and tables of similar names
+    // that are not theirs; the schema step removes the former only.
+    m_session->execScript(QStringLiteral(
+        "create table korvel.oplatar37 (like korvel.oplata); create view korvel.d_oplatar37 as select "
+        "id_abonenta, sum(summa_platega) as summm from korvel.oplatar37 group by id_abonenta; "
+        "create table korvel.oplatar4 (like korvel.oplata); create table korvel.oplatar_notes (x int); "
+        "create table korvel.oplata_oplatar5 (x int);"));
+    QFile script(QStringLiteral(":/schema/005_no_staging_tables.sql"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    m_session->execScript(QString::fromUtf8(script.readAll()));
+    QCOMPARE(query(QStringLiteral("select string_agg(relname, ' ' order by relname) from pg_class c join "
+                                  "pg_namespace n on n.oid = c.relnamespace where nspname = 'korvel' and "
+                                  "relname like '%oplatar%'")),
+             QStringLiteral("oplata_oplatar5 oplatar_notes"));
 
-    // Every number taken: the creation gives up after a bounded number of draws.
-    int drawn = 0;
-    StagingTable third(*m_session, [&] {
-        ++drawn;
-        return 17;
-    });
-    QVERIFY(!third.create());
-    QCOMPARE(drawn, StagingTable::kAttempts);
-    QVERIFY(!third.error().isEmpty());
-    QVERIFY(!third.exists());
+    // The staging table is the transaction's: gone after an import that committed and after one
+    // the server refused, and a session killed in the middle of an import leaves nothing either.
+    QVERIFY(
+        PaymentImport(*m_session).importFile(placeFile(QStringLiteral("payments.csv")), std::nullopt).ok());
+    QCOMPARE(stagingLeft(), QStringLiteral("0"));
+    QCOMPARE(
+        PaymentImport(*m_session)
+            .importFile(writeFile(QStringLiteral("bad.csv"), QStringLiteral("16.09.2014;1;999999;И;1.00\n")),
+                        std::nullopt)
+            .status,
+        ImportOutcome::Status::TransferFailed);
+    QCOMPARE(stagingLeft(), QStringLiteral("0"));
+
+    auto killed = m_db->connect();
+    const int pid = killed->backendPid();
+    killed->exec(QStringLiteral("begin"));
+    killed->exec(payments::sql::kCreateStaging);
+    QCOMPARE(killed->exec(QStringLiteral("select count(*) from pg_class where relname = 'staged_payments'"))
+                 .text(0, 0),
+             QStringLiteral("1"));
+    // Waits until the process has ended.
+    QVERIFY(
+        m_session
+            ->exec(QStringLiteral("select pg_terminate_backend(:pid, 60000)"), {{QStringLiteral("pid"), pid}})
+            .scalar()
+            .toBool());
+    QCOMPARE(query(QStringLiteral("select count(*) from pg_class where relname = 'staged_payments'")),
+             QStringLiteral("0"));
 }
 
 void TestPaymentImport::commandLine_data() {

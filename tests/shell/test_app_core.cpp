@@ -1,10 +1,8 @@
-// The shell's core: login check, shutdown clean-up with one and two workstations, the main
-// lists when the server goes away, the period text on pinned days.
+// The shell's core: login check, the main lists when the server goes away, the period text on pinned days.
 #include "model/clock.h"
 #include "model/schema_installer.h"
 #include "platform/db/error.h"
 #include "shell/core/login_check.h"
-#include "shell/core/shutdown_cleanup.h"
 #include "shell/core/workstation.h"
 #include "tests/support/test_database.h"
 
@@ -30,17 +28,6 @@ using shell::LoginResult;
 class TestAppCore : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TestDatabase> m_db;
-
-    bool tableExists(db::Session& s, const QString& t) {
-        return s.exec("select to_regclass(:t) is not null", {{"t", t}}).scalar().toBool();
-    }
-    void makeStaging(db::Session& s, int n) {
-        s.exec(QStringLiteral("create table korvel.oplatar%1 (like korvel.oplata)").arg(n));
-        s.exec(
-            QStringLiteral("create view korvel.d_oplatar%1 as SELECT id_abonenta, SUM(summa_platega)AS summm "
-                           "FROM korvel.oplatar%1 GROUP BY id_abonenta")
-                .arg(n));
-    }
 
 private slots:
     void init() { m_db = std::make_unique<testsupport::TestDatabase>(); }
@@ -123,81 +110,6 @@ private slots:
             QCOMPARE(int(LoginCheck::check(old, "9086 ")), int(LoginResult::Operator));
             QCOMPARE(int(LoginCheck::check(old, "СЕКРЕТ")), int(LoginResult::Refused));
         }
-    }
-
-    void lastWorkstationCleansEverything() {
-        auto s = m_db->connect();
-        makeStaging(*s, 4);
-        makeStaging(*s, 57);
-        makeStaging(*s, 99);
-        s->exec("create table korvel.oplatar100 (x int)"); // outside the range: kept
-        testsupport::Fixture f(*s);
-        const auto p = f.place();
-        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(p);
-        f.subscriber(sub);
-        s->exec("insert into korvel.otkl select id_abonenta, 0 from korvel.abonenti");
-        // Another client of another database does not count.
-        db::ConnectionSettings other;
-        other.database = "postgres";
-        db::Session elsewhere(other);
-        elsewhere.open();
-
-        const shell::CleanupReport r = shell::ShutdownCleanup::run(*s, {});
-        QVERIFY(r.countRead);
-        QVERIFY(r.wasLast);
-        QCOMPARE(r.clientConnections, 1);
-        QCOMPARE(r.dropped.size(), 3);
-        QVERIFY(!tableExists(*s, "korvel.oplatar4"));
-        QVERIFY(!tableExists(*s, "korvel.d_oplatar57"));
-        QVERIFY(tableExists(*s, "korvel.oplatar100"));
-        QCOMPARE(s->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 0);
-    }
-
-    void otherWorkstationDropsOnlyItsOwnTable() {
-        auto mine = m_db->connect();
-        auto theirs = m_db->connect();
-        makeStaging(*mine, 12);   // this workstation's import
-        makeStaging(*theirs, 40); // another workstation's import in progress
-        const shell::CleanupReport r = shell::ShutdownCleanup::run(*mine, {"korvel.oplatar12"});
-        QVERIFY(!r.wasLast);
-        QCOMPARE(r.clientConnections, 2);
-        QCOMPARE(r.dropped, QStringList{"korvel.oplatar12"});
-        QVERIFY(tableExists(*mine, "korvel.oplatar40"));
-        QVERIFY(!tableExists(*mine, "korvel.oplatar12"));
-    }
-
-    void lostConnectionSkipsCleanup() {
-        auto s = m_db->connect();
-        auto admin = m_db->connect();
-        makeStaging(*admin, 5);
-        s->close();
-        db::ConnectionSettings bad = m_db->settings();
-        bad.port = 1; // nothing listens there
-        bad.connectTimeoutSeconds = 2;
-        db::Session unreachable(bad);
-        const shell::CleanupReport r = shell::ShutdownCleanup::run(unreachable, {"korvel.oplatar5"});
-        QVERIFY(!r.countRead);
-        QVERIFY(!r.succeeded()); // reported, for the main window to show
-        QVERIFY(!r.error.isEmpty());
-        QVERIFY(tableExists(*admin, "korvel.oplatar5"));
-    }
-
-    // A table that cannot be dropped is reported and does not keep the others.
-    void refusedDropReportedOthersDropped() {
-        auto s = m_db->connect();
-        makeStaging(*s, 4);
-        makeStaging(*s, 57);
-        makeStaging(*s, 60);
-        s->exec(
-            "create function korvel.keep_57() returns event_trigger language plpgsql as $$ begin"
-            " if exists (select 1 from pg_event_trigger_dropped_objects() where object_name = 'oplatar57')"
-            " then raise exception 'oplatar57 is in use'; end if; end $$");
-        s->exec("create event trigger keep_57 on sql_drop execute function korvel.keep_57()");
-        const shell::CleanupReport r = shell::ShutdownCleanup::run(*s, {});
-        QVERIFY(r.wasLast);
-        QCOMPARE(r.dropped, (QStringList{"korvel.oplatar4", "korvel.oplatar60"}));
-        QVERIFY2(r.error.contains("oplatar57 is in use"), qPrintable(r.error));
-        QVERIFY(tableExists(*s, "korvel.oplatar57"));
     }
 
     // With the server gone, a list that cannot follow its master keeps its rows, the lists

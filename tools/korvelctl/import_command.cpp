@@ -2,7 +2,6 @@
 #include "tools/korvelctl/commands.h"
 
 #include "bank/core/payment_import.h"
-#include "bank/core/staging_table.h"
 #include "platform/db/session.h"
 
 #include <QTextStream>
@@ -43,12 +42,8 @@ int runImport(const QStringList& args) {
     settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
     db::Session session(settings);
     session.open();
-    bank::StagingTable staging(session);
-    if (!staging.create())
-        return failure(QStringLiteral("the staging table cannot be created: ") + staging.error());
-    bank::PaymentImport import(session, staging);
+    bank::PaymentImport import(session);
     const bank::ImportOutcome outcome = import.importFile(files.first(), layout);
-    staging.drop();
     if (!outcome.ok())
         return failure(outcome.detail.isEmpty() ? outcome.message : outcome.message + "\n" + outcome.detail);
     QTextStream(stdout)

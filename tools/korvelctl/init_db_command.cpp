@@ -1,16 +1,85 @@
+#include "model/operator_role.h"
 #include "model/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QTextStream>
+#include <cstdio>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
 
 namespace korvelctl {
 
+namespace {
+
+// Reads a line from the terminal without echoing it; nothing when there is no terminal.
+std::optional<QString> askHidden(const QString& prompt) {
+    if (!isatty(STDIN_FILENO))
+        return std::nullopt;
+    QTextStream err(stderr);
+    err << prompt << Qt::flush;
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    err << "\n" << Qt::flush;
+    return line;
+}
+
+// The operator's password: KORVEL_OPERATOR_PASSWORD, else asked twice on the terminal. Never an
+// argument, which every user of the machine could read in the process list.
+std::optional<QString> operatorPassword(QString& error) {
+    if (qEnvironmentVariableIsSet("KORVEL_OPERATOR_PASSWORD"))
+        return qEnvironmentVariable("KORVEL_OPERATOR_PASSWORD");
+    const std::optional<QString> first = askHidden(QStringLiteral("Пароль оператора: "));
+    if (!first) {
+        error = QStringLiteral("set KORVEL_OPERATOR_PASSWORD or run init-db on a terminal to give the "
+                               "operator's password");
+        return std::nullopt;
+    }
+    const std::optional<QString> second = askHidden(QStringLiteral("Пароль ещё раз: "));
+    if (!second || *second != *first) {
+        error = QStringLiteral("the passwords differ");
+        return std::nullopt;
+    }
+    return first;
+}
+
+} // namespace
+
 int runInitDb(const QStringList& args) {
-    ArgumentReader a(args, {}, {});
+    ArgumentReader a(args, {QStringLiteral("--operator"), QStringLiteral("--operator-group")}, {});
     if (!a.ok())
         return usageError(a.error());
+    const QString role = a.value(QStringLiteral("--operator"));
+    const QString group = a.value(QStringLiteral("--operator-group"), model::OperatorRole::kDefaultGroup);
+    if (!role.isEmpty() && !model::OperatorRole::isValidName(role))
+        return usageError(
+            QStringLiteral("--operator takes a name of lower-case letters, digits and _, not \"%1\"")
+                .arg(role));
+    if (!model::OperatorRole::isValidName(group) || group == role)
+        return usageError(QStringLiteral("--operator-group takes a name of lower-case letters, digits and _ "
+                                         "other than the operator's, not \"%1\"")
+                              .arg(group));
+    if (role.isEmpty() && !a.value(QStringLiteral("--operator-group")).isEmpty())
+        return usageError(QStringLiteral("--operator-group goes with --operator"));
+    QString password;
+    if (!role.isEmpty()) {
+        QString error;
+        const std::optional<QString> given = operatorPassword(error);
+        if (!given)
+            return failure(error);
+        if (given->isEmpty())
+            return failure(QStringLiteral("the operator's password is empty"));
+        password = *given;
+    }
+
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
     const QStringList applied = model::SchemaInstaller(session).upgrade();
@@ -19,6 +88,12 @@ int runInitDb(const QStringList& args) {
         out << "schema korvel is up to date\n";
     for (const QString& s : applied)
         out << "applied " << s << "\n";
+    if (!role.isEmpty()) {
+        const model::OperatorRole::Outcome outcome =
+            model::OperatorRole::setUp(session, role, password, group);
+        out << (outcome == model::OperatorRole::Outcome::Created ? "created" : "updated") << " operator role "
+            << role << " in group " << group << "\n";
+    }
     return 0;
 }
 

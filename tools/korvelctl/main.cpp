@@ -16,7 +16,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"init-db", korvelctl::runInitDb, "create the schema korvel or bring it up to date"},
+    {"init-db", korvelctl::runInitDb,
+     "[--operator NAME [--operator-group GROUP]]: create the schema korvel or bring it up to date; "
+     "with --operator also a login role for workstations (password from KORVEL_OPERATOR_PASSWORD or "
+     "asked)"},
     {"demo", korvelctl::runDemo, "[--if-empty]: fill an empty database with a small demo register"},
     {"generate", korvelctl::runGenerate, "--subscribers N: a synthetic register for benchmarks"},
     {"report", korvelctl::runReport,

@@ -2,13 +2,13 @@
 #include "bank/core/payment_import.h"
 
 #include "bank/core/import_statements.h"
-#include "bank/core/staging_table.h"
 #include "model/copy_rows.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
 #include "platform/db/session.h"
+#include "platform/db/transaction_runner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,8 +35,7 @@ ImportOutcome alreadyImportedOutcome() {
 
 } // namespace
 
-PaymentImport::PaymentImport(db::Session& session, StagingTable& staging)
-    : m_session(session), m_staging(staging) {}
+PaymentImport::PaymentImport(db::Session& session) : m_session(session) {}
 
 void PaymentImport::report(int percent) {
     if (m_progress)
@@ -84,41 +83,46 @@ ImportOutcome PaymentImport::run(const QString& path,
 }
 
 ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<PaymentRow>& rows) {
-    if (!m_staging.exists())
-        throw std::logic_error("the staging table of the import is not created");
-    const int n = m_staging.number();
     ImportOutcome done;
+    // Thrown inside the unit of work when another workstation has recorded the file meanwhile:
+    // the unit is rolled back and not run again.
+    struct RecordedElsewhere {};
     try {
-        db::Transaction tx(m_session);
-        // Recording the file first makes a second workstation importing the same file wait here
-        // and then be refused by the unique key, before it has written anything.
-        try {
-            m_session.exec(sql::recordFile(), {{QStringLiteral("n_reestra"), fileName}});
-        } catch (const db::Error& e) {
-            if (e.isUniqueViolation())
-                return alreadyImportedOutcome();
-            throw;
-        }
-        m_session.exec(sql::emptyStaging(n));
-        model::CopyRows copy;
-        for (int i = 0; i < rows.size(); ++i) {
-            const PaymentRow& row = rows[i];
-            copy.add(row.account).add(row.amount).add(row.date).add(row.place);
-            copy.endRow();
-            if (copy.rows() == kCopyChunk || i + 1 == rows.size()) {
-                m_session.copyIn(sql::copyIntoStaging(n), copy.data());
-                copy.clear();
-                report(30 + 40 * (i + 1) / int(rows.size()));
+        // The whole transfer is one transaction, run once more from the start when it loses a
+        // deadlock or a serialization conflict: the staging table is created inside it and goes
+        // with it, so a second run starts from nothing.
+        const payments::StagedPayments::Summary summary = db::runTransaction(m_session, [&] {
+            // Recording the file first makes a second workstation importing the same file wait
+            // here and then be refused by the unique key, before it has written anything.
+            try {
+                m_session.exec(sql::recordFile(), {{QStringLiteral("n_reestra"), fileName}});
+            } catch (const db::Error& e) {
+                if (e.isUniqueViolation())
+                    throw RecordedElsewhere{};
+                throw;
             }
-        }
-        const payments::StagedPayments::Summary summary = payments::StagedPayments(m_session, n).transfer();
+            payments::StagedPayments staged(m_session);
+            staged.createStaging();
+            model::CopyRows copy;
+            for (int i = 0; i < rows.size(); ++i) {
+                const PaymentRow& row = rows[i];
+                copy.add(row.account).add(row.amount).add(row.date).add(row.place);
+                copy.endRow();
+                if (copy.rows() == kCopyChunk || i + 1 == rows.size()) {
+                    staged.stage(copy.data());
+                    copy.clear();
+                    report(30 + 40 * (i + 1) / int(rows.size()));
+                }
+            }
+            const payments::StagedPayments::Summary s = staged.transfer();
+            report(90);
+            return s;
+        });
         done.count = summary.count;
         done.total = summary.total;
-        report(90);
-        m_session.exec(sql::emptyStaging(n));
-        tx.commit();
+    } catch (const RecordedElsewhere&) {
+        return alreadyImportedOutcome();
     } catch (const db::Error& e) {
-        m_session.execIgnoringErrors(sql::emptyStaging(n));
         QString detail = e.message();
         if (e.isForeignKeyViolation()) {
             QSet<qint64> accounts;

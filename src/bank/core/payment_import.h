@@ -15,14 +15,13 @@ class Session;
 
 namespace bank {
 
-class StagingTable;
-
 struct ImportOutcome {
     enum class Status {
         Imported,
         AlreadyImported, // the file's name is in the register (also when another workstation won the race)
         Unreadable,      // the file cannot be read, no layout fits, or a line is wrong
-        TransferFailed,  // the database refused the payments (an unknown account among them)
+        TransferFailed,  // the database refused the payments (an unknown account among them, or a
+                         // conflict with another workstation that persisted when run again)
     };
     Status status = Status::Unreadable;
     QString caption; // "Успех" or "Ошибка"
@@ -39,7 +38,7 @@ using ImportProgress = std::function<void(int percent)>;
 
 class PaymentImport {
 public:
-    PaymentImport(db::Session& session, StagingTable& staging);
+    explicit PaymentImport(db::Session& session);
 
     void setProgress(ImportProgress progress) { m_progress = std::move(progress); }
 
@@ -60,7 +59,6 @@ private:
     void report(int percent);
 
     db::Session& m_session;
-    StagingTable& m_staging;
     ImportProgress m_progress;
 };
 

@@ -3,7 +3,6 @@
 
 #include "bank/core/format_samples.h"
 #include "bank/core/payment_import.h"
-#include "bank/core/staging_table.h"
 #include "bank/parsers/text_reading.h"
 #include "platform/db/error.h"
 #include "platform/settings/ini_file.h"
@@ -155,25 +154,7 @@ ImportWindow::ImportWindow(const shell::ShellContext& context)
     connect(m_own, &QRadioButton::clicked, this, &ImportWindow::chooseOwnLayout);
 }
 
-ImportWindow::~ImportWindow() {
-    if (m_staging && m_staging->exists()) {
-        workstation().unregisterStagingTable(m_staging->name());
-        m_staging->drop();
-    }
-}
-
-bool ImportWindow::prepare() {
-    if (!m_staging)
-        m_staging = std::make_unique<StagingTable>(workstation().session());
-    if (m_staging->exists())
-        return true;
-    if (!m_staging->create()) {
-        showFailure(QStringLiteral("Не удалось создать таблицу импорта: ") + m_staging->error());
-        return false;
-    }
-    workstation().registerStagingTable(m_staging->name());
-    return true;
-}
+ImportWindow::~ImportWindow() = default;
 
 void ImportWindow::showEvent(QShowEvent* event) {
     shell::WorkstationWindow::showEvent(event);
@@ -190,10 +171,6 @@ void ImportWindow::showEvent(QShowEvent* event) {
 }
 
 void ImportWindow::hideEvent(QHideEvent* event) {
-    if (m_staging && m_staging->exists()) {
-        workstation().unregisterStagingTable(m_staging->name());
-        m_staging->drop();
-    }
     saveSettings();
     workstation().notifySubscribersChanged();
     shell::WorkstationWindow::hideEvent(event);
@@ -239,10 +216,10 @@ void ImportWindow::chooseOwnLayout() {
 }
 
 void ImportWindow::runImport() {
-    if (m_path->text().isEmpty() || !prepare())
+    if (m_path->text().isEmpty())
         return;
     m_result->clear();
-    PaymentImport import(workstation().session(), *m_staging);
+    PaymentImport import(workstation().session());
     import.setProgress([this](int percent) {
         m_progress->setValue(percent);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -19,10 +19,7 @@ class DbDateEdit;
 
 namespace bank {
 
-class StagingTable;
-
-// Each opening works in a staging table of its own (korvel.oplatar + N), created by prepare()
-// before the window is shown and dropped when it closes. "Импорт" imports the file chosen with
+// "Импорт" imports the file chosen with
 // "Обзор": with the list's format 6, 7 or 8 in that layout, with the own layout checked in that,
 // otherwise in the layout its extension names. Every import ends with a message; a progress bar
 // moves while it runs and a line under it tells how many payments for what total were recorded.
@@ -31,9 +28,6 @@ class ImportWindow : public shell::WorkstationWindow {
 public:
     explicit ImportWindow(const shell::ShellContext& context);
     ~ImportWindow() override;
-
-    // Creates the staging table; false (after telling the operator) when no number is free.
-    bool prepare();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,7 +42,6 @@ private:
     void loadSettings();
     void saveSettings();
 
-    std::unique_ptr<StagingTable> m_staging;
     QLineEdit* m_path;
     QPlainTextEdit* m_fileText;
     QRadioButton* m_builtIn;

@@ -12,12 +12,8 @@ void installBankWindows(const shell::ShellContext& ctx) {
     ui::Dialogs& dialogs = ctx.dialogs;
     auto* scanner = new ScannerWindow(ctx);
     ctx.commands.add(shell::CommandId::ScannerPayment, [&dialogs, scanner] { dialogs.showModal(scanner); });
-    // Each opening of the import window works in a staging table of its own, made first.
     auto* import = new ImportWindow(ctx);
-    ctx.commands.add(shell::CommandId::PaymentImport, [&dialogs, import] {
-        if (import->prepare())
-            dialogs.showModal(import);
-    });
+    ctx.commands.add(shell::CommandId::PaymentImport, [&dialogs, import] { dialogs.showModal(import); });
     auto* files = new AcceptedFilesWindow(ctx);
     ctx.commands.add(shell::CommandId::AcceptedFiles, [&dialogs, files] { dialogs.showModal(files); });
 }

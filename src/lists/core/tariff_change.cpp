@@ -3,6 +3,7 @@
 
 #include "lists/core/tariff_change_statements.h"
 #include "platform/db/session.h"
+#include "platform/db/transaction_runner.h"
 
 #include <QStringList>
 
@@ -46,10 +47,16 @@ TariffChangeResult TariffChange::run(const TariffChangeRequest& request, const P
     if (const std::optional<QString> refusal = check(request.value, request.description.value_or(QString())))
         throw TariffChangeError(TariffChangeError::Kind::Invalid, *refusal);
     const money::Money value = *money::Money::parse(request.value);
-    const QString tariffKey = QStringLiteral("id_tarifa");
 
+    // Run once more from the start when the transaction loses a conflict with another
+    // workstation; the progress then starts again from 0.
+    return db::runTransaction(m_session, [&] { return runOnce(request, value, progress); });
+}
+
+TariffChangeResult TariffChange::runOnce(const TariffChangeRequest& request, const money::Money& value,
+                                         const Progress& progress) {
+    const QString tariffKey = QStringLiteral("id_tarifa");
     TariffChangeResult result;
-    db::Transaction tx(m_session);
     const db::Result tariff =
         m_session.exec(TariffChangeStatements::kLockTariff, {{tariffKey, request.tariff}});
     if (tariff.rowCount() == 0)
@@ -67,11 +74,13 @@ TariffChangeResult TariffChange::run(const TariffChangeRequest& request, const P
         QStringList batch;
         for (int row = first; row < last; ++row)
             batch << accounts.text(row, 0);
-        const db::Result closed = m_session.exec(
-            TariffChangeStatements::kClosePeriods,
-            {{QStringLiteral("paid_ahead"), request.paidAhead},
-             {QStringLiteral("accounts"), QLatin1Char('{') + batch.join(QLatin1Char(',')) + QLatin1Char('}')},
-             {tariffKey, request.tariff}});
+        const QString accountsArray = QLatin1Char('{') + batch.join(QLatin1Char(',')) + QLatin1Char('}');
+        m_session.exec(TariffChangeStatements::kLockSubscribers,
+                       {{QStringLiteral("accounts"), accountsArray}, {tariffKey, request.tariff}});
+        const db::Result closed = m_session.exec(TariffChangeStatements::kClosePeriods,
+                                                 {{QStringLiteral("paid_ahead"), request.paidAhead},
+                                                  {QStringLiteral("accounts"), accountsArray},
+                                                  {tariffKey, request.tariff}});
         result.closed += int(closed.affectedRows());
         if (progress && !progress(last, result.subscribers))
             throw TariffChangeError(TariffChangeError::Kind::Cancelled, kCancelledText);
@@ -80,7 +89,6 @@ TariffChangeResult TariffChange::run(const TariffChangeRequest& request, const P
                    {{QStringLiteral("znachenie"), value.toFileString()},
                     {QStringLiteral("opisanie"), description},
                     {tariffKey, request.tariff}});
-    tx.commit();
     return result;
 }
 

@@ -45,8 +45,9 @@ struct TariffChangeResult {
     QDate today;         // the server's date the periods were closed on
 };
 
-// One run is one transaction: the tariff row is locked, the periods of its subscribers are
-// closed batch by batch in the database (each value computed from the row at the moment of
+// One run is one transaction: the tariff row is locked, the rows of its subscribers are locked
+// in the order of their accounts (the order the bank import keeps, so the two never deadlock)
+// and their periods closed batch by batch in the database (each value computed from the row at the moment of
 // its update, so payments made meanwhile on other workstations are kept), and the tariff's new
 // value and description are stored last. Any refusal or a cancel leaves everything as it was.
 //
@@ -73,7 +74,8 @@ public:
     static QString questionText(int subscribers, const QDate& today);
 
     // Runs the change. Throws TariffChangeError (invalid input, a tariff that does not exist,
-    // cancelled) or db::Error (refused by the server); in every such case nothing is changed.
+    // cancelled) or db::Error (refused by the server, or a conflict with another workstation
+    // that persisted when the run was made again); in every such case nothing is changed.
     TariffChangeResult run(const TariffChangeRequest& request, const Progress& progress = {});
 
     void setBatchSize(int size) { m_batchSize = size > 0 ? size : 1; }
@@ -86,6 +88,9 @@ public:
     static inline const QString kCancelledText = QStringLiteral("Изменение тарифа отменено");
 
 private:
+    TariffChangeResult runOnce(const TariffChangeRequest& request, const money::Money& value,
+                               const Progress& progress);
+
     db::Session& m_session;
     int m_batchSize = 200;
 };

@@ -38,6 +38,11 @@ struct TariffChangeStatements {
         QStringLiteral("select count(*) from korvel.abonenti where id_tarifa = :id_tarifa");
     static inline const QString kSubscribers = QStringLiteral(
         "select id_abonenta from korvel.abonenti where id_tarifa = :id_tarifa order by id_abonenta");
+    // Locks the rows of a batch in the order of their accounts before any is changed. Batches
+    // follow that order too, so the whole run locks in it.
+    static inline const QString kLockSubscribers = QStringLiteral(
+        "select id_abonenta from korvel.abonenti where id_abonenta = any(cast(:accounts as bigint[])) "
+        "and id_tarifa = :id_tarifa order by id_abonenta for no key update");
     // Closes the periods of a batch of the tariff's subscribers (:accounts, an array literal of
     // account numbers). Every value comes from the row being updated, never from one read
     // earlier: a payment another workstation committed meanwhile is counted in the closed debt,

@@ -33,15 +33,16 @@ inline const QString kEmptyRegister = QStringLiteral("DELETE FROM korvel.oplata;
 inline const QString kListArchive = QStringLiteral("INSERT INTO korvel.spisarh (imy)VALUES (:imy);");
 inline const QString kArchives = QStringLiteral("select DISTINCT imy, id  from korvel.spisarh");
 
-// S is an archive name the program made itself (month_year), never typed text.
+// S is an archive name the program made itself (month_year), never typed text. The archive's
+// table and view belong to whoever archives; the operators' group reads and writes them through
+// the default privileges of the schema (an operator role is set up with them).
 inline QString createArchiveTable(const QString& s) {
     return QStringLiteral("CREATE TABLE korvel.oplata") + s +
            QStringLiteral(
                " ( oplata_id serial NOT NULL, id_abonenta bigint NOT NULL, data_platega date NOT NULL, "
                "summa_platega numeric(1000,2) NOT NULL, prizn character varying(100), CONSTRAINT "
                "oplata_pkey") +
-           s + QStringLiteral(" PRIMARY KEY (oplata_id) ) WITH ( OIDS=FALSE ); ALTER TABLE korvel.oplata") +
-           s + QStringLiteral(" OWNER TO postgres; ;");
+           s + QStringLiteral(" PRIMARY KEY (oplata_id) ) WITH ( OIDS=FALSE );");
 }
 inline QString copyIntoArchive(const QString& s) {
     return QStringLiteral("INSERT INTO korvel.oplata") + s + QStringLiteral(" SELECT * FROM korvel.oplata;");
@@ -60,8 +61,7 @@ inline QString createArchiveView(const QString& s) {
            QStringLiteral(
                " o LEFT JOIN korvel.abonenti a USING (id_abonenta) LEFT JOIN korvel.podezd p USING "
                "(id_podezd) LEFT JOIN korvel.street s USING (id_street) LEFT JOIN korvel.gorod g USING "
-               "(id_gorod); ALTER TABLE korvel.d_oplata") +
-           s + QStringLiteral(" OWNER TO postgres; ");
+               "(id_gorod);");
 }
 
 } // namespace payments::sql

@@ -6,6 +6,7 @@
 #include "payments/core/payment_statements.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "platform/db/transaction_runner.h"
 
 #include <QRegularExpression>
 
@@ -23,33 +24,50 @@ bool RegisterArchiver::isArchiveName(const QString& name) {
 
 QString RegisterArchiver::archive(const QDate& day) {
     m_moved = 0;
-    db::Transaction transaction(m_session);
-    // Waits for payments being recorded to finish and keeps new ones out until the end.
-    m_session.exec(sql::kLockRegister);
-    const QDate today = day.isValid() ? day : model::Clock::serverToday(m_session);
-    const QString s = archiveName(today);
-    const db::Params name{{QStringLiteral("imy"), s}};
-    if (m_session.exec(sql::kArchiveListed, name).scalar().toBool())
-        throw PaymentError(PaymentError::Kind::ArchiveExists, createFailedText(),
-                           QStringLiteral("archive %1 is listed already").arg(s));
+    // A conflict with another workstation is left to the runner, which runs the whole unit once
+    // more; any other refusal is the operator's message of the step that failed.
+    auto step = [](PaymentError::Kind kind, const QString& text, const auto& work) {
+        try {
+            work();
+        } catch (const db::Error& e) {
+            if (db::isConflict(e))
+                throw;
+            throw PaymentError(kind, text, e.message());
+        }
+    };
     try {
-        m_session.execScript(sql::createArchiveTable(s));
+        return db::runTransaction(m_session, [&] {
+            m_moved = 0;
+            // Waits for payments being recorded to finish and keeps new ones out until the end.
+            // The register is the first thing archiving locks, as it is for the import.
+            m_session.exec(sql::kLockRegister);
+            const QDate today = day.isValid() ? day : model::Clock::serverToday(m_session);
+            const QString s = archiveName(today);
+            const db::Params name{{QStringLiteral("imy"), s}};
+            if (m_session.exec(sql::kArchiveListed, name).scalar().toBool())
+                throw PaymentError(PaymentError::Kind::ArchiveExists, createFailedText(),
+                                   QStringLiteral("archive %1 is listed already").arg(s));
+            step(PaymentError::Kind::ArchiveExists, createFailedText(),
+                 [&] { m_session.execScript(sql::createArchiveTable(s)); });
+            step(PaymentError::Kind::ArchiveFailed, copyFailedText(), [&] {
+                m_moved = m_session.exec(sql::copyIntoArchive(s)).affectedRows();
+                const qint64 emptied = m_session.exec(sql::kEmptyRegister).affectedRows();
+                if (emptied != m_moved)
+                    throw db::Error(
+                        QStringLiteral("%1 payments copied but %2 deleted").arg(m_moved).arg(emptied));
+                m_session.exec(sql::kListArchive, name);
+                m_session.execScript(sql::createArchiveView(s));
+            });
+            return s;
+        });
+    } catch (const PaymentError&) {
+        m_moved = 0;
+        throw;
     } catch (const db::Error& e) {
-        throw PaymentError(PaymentError::Kind::ArchiveExists, createFailedText(), e.message());
-    }
-    try {
-        m_moved = m_session.exec(sql::copyIntoArchive(s)).affectedRows();
-        const qint64 emptied = m_session.exec(sql::kEmptyRegister).affectedRows();
-        if (emptied != m_moved)
-            throw db::Error(QStringLiteral("%1 payments copied but %2 deleted").arg(m_moved).arg(emptied));
-        m_session.exec(sql::kListArchive, name);
-        m_session.execScript(sql::createArchiveView(s));
-        transaction.commit();
-    } catch (const db::Error& e) {
+        // The commit refused, or a conflict that persisted when run again.
         m_moved = 0;
         throw PaymentError(PaymentError::Kind::ArchiveFailed, copyFailedText(), e.message());
     }
-    return s;
 }
 
 } // namespace payments

@@ -1,16 +1,28 @@
-// Payments of a bank file staged in korvel.oplatar<N>, moved into the register in bulk.
+// Payments of a bank file staged in a temporary table, moved into the register in bulk.
 #include "payments/core/staged_payments.h"
 
 #include "platform/db/session.h"
 
+#include <stdexcept>
+
 namespace payments {
+
+void StagedPayments::createStaging() {
+    if (m_session.transactionDepth() == 0)
+        throw std::logic_error("the staging table is created inside the import's transaction");
+    m_session.exec(sql::kCreateStaging);
+}
+
+void StagedPayments::stage(const QByteArray& copyData) {
+    m_session.copyIn(sql::kCopyIntoStaging, copyData);
+}
 
 StagedPayments::Summary StagedPayments::transfer() {
     db::Transaction transaction(m_session);
-    m_session.exec(sql::insertStagedPayments(m_number));
-    m_session.execScript(sql::createPayerSums(m_number));
-    m_session.exec(sql::addPayerSums(m_number));
-    const db::Result summary = m_session.exec(sql::stagedSummary(m_number));
+    m_session.exec(sql::kInsertStagedPayments);
+    m_session.exec(sql::kLockPayers);
+    m_session.exec(sql::kAddPayerSums);
+    const db::Result summary = m_session.exec(sql::kStagedSummary);
     Summary s;
     s.count = int(summary.value(0, 0).toLongLong());
     s.total = money::Money::fromDecimal(summary.text(0, 1).toLatin1()).value_or(money::Money());

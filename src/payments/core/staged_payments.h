@@ -1,5 +1,5 @@
-// Payments of a bank file staged in korvel.oplatar<N>: moved into the register in bulk, each
-// payer's paid sum raised by the payer's total.
+// Payments of a bank file staged in a temporary table of the import's transaction: moved into the
+// register in bulk, each payer's paid sum raised by the payer's total.
 #pragma once
 
 #include "platform/money/money.h"
@@ -14,55 +14,63 @@ namespace payments {
 
 namespace sql {
 
-inline QString insertStagedPayments(int n) {
-    return QStringLiteral(
-               "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) SELECT "
-               "id_abonenta, data_platega, summa_platega, prizn FROM korvel.oplatar%1;")
-        .arg(n);
-}
+// The staging table lives in the session's own temporary schema and is dropped with the end of
+// the transaction that created it, committed or not: nothing is shared between workstations,
+// nothing needs a right beyond creating temporary tables, and a killed import leaves nothing.
+inline const QString kCreateStaging = QStringLiteral(
+    "create temporary table staged_payments (id_abonenta bigint not null, data_platega date not null, "
+    "summa_platega numeric(1000,2) not null, prizn character varying(100)) on commit drop");
 
-inline QString createPayerSums(int n) {
-    return QStringLiteral(
-               "CREATE OR REPLACE VIEW korvel.d_oplatar%1 AS SELECT id_abonenta, SUM(summa_platega)AS "
-               "summm FROM korvel.oplatar%1 GROUP BY id_abonenta; ALTER TABLE korvel.d_oplatar%1 OWNER "
-               "TO postgres;")
-        .arg(n);
-}
+// Rows reach the staging table as COPY data, never as SQL text.
+inline const QString kCopyIntoStaging = QStringLiteral(
+    "COPY pg_temp.staged_payments (id_abonenta, summa_platega, data_platega, prizn) FROM STDIN");
 
-inline QString addPayerSums(int n) {
-    return QStringLiteral(
-               "UPDATE korvel.abonenti SET summa = summa+korvel.d_oplatar%1.summm FROM korvel.d_oplatar%1 "
-               "WHERE korvel.abonenti.id_abonenta = korvel.d_oplatar%1.id_abonenta; ")
-        .arg(n);
-}
+inline const QString kInsertStagedPayments =
+    QStringLiteral("insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) SELECT "
+                   "id_abonenta, data_platega, summa_platega, prizn FROM pg_temp.staged_payments");
 
-inline QString stagedSummary(int n) {
-    return QStringLiteral("select count(*), coalesce(sum(summa_platega), 0)::text from korvel.oplatar%1")
-        .arg(n);
-}
+// The payers' rows are locked in the order of their accounts before any is changed, the order the
+// tariff change keeps as well, so that two such units of work wait for each other instead of
+// deadlocking.
+inline const QString kLockPayers =
+    QStringLiteral("select id_abonenta from korvel.abonenti where id_abonenta in (select id_abonenta from "
+                   "pg_temp.staged_payments) order by id_abonenta for no key update");
+
+inline const QString kAddPayerSums =
+    QStringLiteral("update korvel.abonenti a set summa = a.summa + p.summm from (select id_abonenta, "
+                   "sum(summa_platega) as summm from pg_temp.staged_payments group by id_abonenta) p where "
+                   "a.id_abonenta = p.id_abonenta");
+
+inline const QString kStagedSummary =
+    QStringLiteral("select count(*), coalesce(sum(summa_platega), 0)::text from pg_temp.staged_payments");
 
 } // namespace sql
 
 // The bulk counterpart of PaymentRecorder::recordPayment for the bank import: set statements in
-// the database, "summa = summa + the payer's total" on the value stored at that moment, as one
-// unit of work. The import calls it inside its own transaction, which also records the file and
-// empties the staging table, so the payments, the raised sums and the file's record stand or
-// fall together.
+// the database, "summa = summa + the payer's total" on the value stored at that moment. The
+// import runs it inside its own transaction, which also records the file, so the payments, the
+// raised sums and the file's record stand or fall together.
 class StagedPayments {
 public:
-    StagedPayments(db::Session& session, int stagingNumber) : m_session(session), m_number(stagingNumber) {}
+    explicit StagedPayments(db::Session& session) : m_session(session) {}
+
+    // Creates the empty staging table. Only inside a transaction (throws std::logic_error
+    // otherwise): the table ends with it.
+    void createStaging();
+    // Appends rows in COPY text format (account, amount, date, place per row).
+    void stage(const QByteArray& copyData);
 
     struct Summary {
         int count = 0;
         money::Money total;
     };
-    // Throws db::Error when the server refuses (an account no subscriber has, a paid sum beyond
-    // its column); nothing of the transfer stays then.
+    // Moves the staged rows into the register and raises the paid sums. Throws db::Error when
+    // the server refuses (an account no subscriber has, a paid sum beyond its column); nothing
+    // of the transfer stays then.
     Summary transfer();
 
 private:
     db::Session& m_session;
-    int m_number;
 };
 
 } // namespace payments

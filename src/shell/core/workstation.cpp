@@ -6,7 +6,6 @@
 #include "shell/core/main_lists.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 namespace shell {
 
@@ -30,9 +29,6 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     for (db::DataSet* d :
          {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get(), m_register.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
-
-    // The generator is seeded from the clock; the number names this workstation's staging table.
-    m_workstationNumber = int(QRandomGenerator::securelySeeded().bounded(90)) + 5;
 }
 
 Workstation::~Workstation() = default;
@@ -168,13 +164,6 @@ void Workstation::refreshLists() {
     for (db::DataSet* d : {m_subscribers.get(), m_requisites.get()})
         if (d->isOpen())
             d->refresh();
-}
-
-void Workstation::registerStagingTable(const QString& table) {
-    m_stagingTables.insert(table);
-}
-void Workstation::unregisterStagingTable(const QString& table) {
-    m_stagingTables.remove(table);
 }
 
 void Workstation::emptyDisconnectionPeriods() {

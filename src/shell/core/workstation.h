@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -22,7 +21,7 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 
 // Owns what the windows share, so that they need not reach into each other: the database
 // session, dat.ini, the chain of lists city → street → entrance → subscriber, the whole register,
-// the requisites, the period text and the workstation number. Windows that change data call the
+// the requisites and the period text. Windows that change data call the
 // notify functions; the main window listens to the signals.
 //
 // A main list that fails to follow its master (the server went away, say) keeps the rows it
@@ -95,14 +94,6 @@ public:
     // server is back. Throws.
     void refreshLists();
 
-    // Number from 5 to 94 drawn at start, naming this workstation's staging table.
-    int workstationNumber() const { return m_workstationNumber; }
-    // Staging tables (korvel.oplatarN) this workstation created and has not dropped yet; only
-    // these are dropped at shutdown unless it is the last workstation.
-    void registerStagingTable(const QString& table);
-    void unregisterStagingTable(const QString& table);
-    QSet<QString> stagingTables() const { return m_stagingTables; }
-
     bool isAdministrator() const { return m_administrator; }
     void enterAdministratorMode();
 
@@ -157,8 +148,6 @@ private:
     std::unique_ptr<db::DataSet> m_subscribers, m_requisites, m_register;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;
-    int m_workstationNumber = 5;
-    QSet<QString> m_stagingTables;
     bool m_administrator = false;
     bool m_printBlankNotices = false;
     std::function<QList<qint64>()> m_readSelection;

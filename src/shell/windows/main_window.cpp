@@ -16,7 +16,6 @@
 #include "shell/base/address_navigator.h"
 #include "shell/base/command_map.h"
 #include "shell/base/grid_columns.h"
-#include "shell/core/shutdown_cleanup.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/password_list.h"
@@ -259,9 +258,6 @@ void MainWindow::buildLayout() {
     m_periodText = new QLineEdit(central);
     m_periodText->setObjectName(QStringLiteral("Edit2"));
     m_periodText->setVisible(false);
-    m_number = new QLineEdit(central);
-    m_number->setObjectName(QStringLiteral("Edit3"));
-    m_number->setVisible(false);
 
     reservePanelWidths(m_entranceCount, m_subscriberCount, m_today, m_weekday, m_months);
 
@@ -496,7 +492,6 @@ void MainWindow::start() {
     m_entrances->restoreLayout(s.file(), QStringLiteral("Form2DBGridEh2"));
     resize(s.mainWindowClientSize());
     applyColor();
-    m_number->setText(QString::number(m_ws.workstationNumber()));
     m_months->setText(m_ws.monthsLabel());
     // The login comes before anything of the window can be seen: the window is shown only
     // after a valid password (a transparent window is not honoured without a compositor).
@@ -537,9 +532,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         s.setMainWindowClientSize(size);
         s.setMainWindowState(isMaximized() ? 2
                                            : (isMinimized() ? 1 : (m_revealed ? 0 : s.mainWindowState())));
-        const CleanupReport cleanup = ShutdownCleanup::run(m_ws.session(), m_ws.stagingTables());
-        if (!cleanup.succeeded())
-            ui::showFailure(m_dialogs, cleanup.error);
         m_login->close();
     }
     event->accept();

@@ -105,7 +105,6 @@ private:
     bool m_periodFailed = false;            // the last refresh of the period failed, and was said
     QLabel* m_months = nullptr;             // Label13
     QLineEdit* m_periodText = nullptr;      // Edit2 (hidden)
-    QLineEdit* m_number = nullptr;          // Edit3 (hidden)
     AddressNavigator* m_address = nullptr;  // DBLookupComboboxEh1 and the two grids below
     ui::DbGrid* m_streets = nullptr;        // DBGridEh4
     ui::DbGrid* m_entrances = nullptr;      // DBGridEh2

@@ -1,0 +1,280 @@
+// The workstation and the admin tool connected as an operator role that `korvelctl init-db
+// --operator` made, not as the superuser: setting the role up, korvelctl's everyday commands,
+// archives that every operator reads and writes, and the workstation's main path (login, main
+// window, a payment).
+#include "korvel/window_installers.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "shell/base/command_registry.h"
+#include "shell/core/workstation.h"
+#include "shell/windows/login_dialog.h"
+#include "shell/windows/main_window.h"
+#include "tests/support/test_database.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::Fixture;
+
+namespace {
+
+const QString kPassword = QStringLiteral("пароль-оператора 1");
+
+struct Run {
+    int status = -1;
+    QString out, err;
+};
+
+// Roles are the cluster's: named after the test database, dropped after the test (what they
+// own in the database first).
+struct OperatorRoles {
+    explicit OperatorRoles(const testsupport::TestDatabase& db)
+        : db(db), group(db.name() + "_ops"), first(db.name() + "_op1"), second(db.name() + "_op2") {}
+    ~OperatorRoles() {
+        try {
+            auto s = db.connect();
+            for (const QString& r : {first, second, group})
+                if (s->exec("select 1 from pg_roles where rolname = :r", {{"r", r}}).rowCount() > 0)
+                    s->execScript(QStringLiteral("drop owned by %1; drop role %1;").arg(r));
+        } catch (const db::Error& e) {
+            qWarning("roles of %s not dropped: %s", qPrintable(db.name()), qPrintable(e.message()));
+        }
+    }
+    const testsupport::TestDatabase& db;
+    const QString group, first, second;
+};
+
+} // namespace
+
+class TestOperatorRole : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<OperatorRoles> m_roles;
+    std::unique_ptr<db::Session> m_admin;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    qint64 m_account = 0;
+
+    // korvelctl with the given password (none: not set) and service file (none: the tests').
+    Run korvelctl(const QStringList& args, const std::optional<QString>& password = std::nullopt,
+                  const QString& serviceFile = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("KORVEL_OPERATOR_PASSWORD"));
+        if (password)
+            env.insert(QStringLiteral("KORVEL_OPERATOR_PASSWORD"), *password);
+        if (!serviceFile.isEmpty())
+            env.insert(QStringLiteral("PGSERVICEFILE"), serviceFile);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice()); // no terminal to ask on
+        p.start(QStringLiteral(KORVELCTL_PATH), args);
+        if (!p.waitForFinished(120000))
+            return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    }
+    QStringList onDb(QStringList args) { return args << QStringLiteral("--database") << m_db->name(); }
+
+    Run setUp(const QString& role) {
+        return korvelctl(onDb({"init-db", "--operator", role, "--operator-group", m_roles->group}),
+                         kPassword);
+    }
+    db::ConnectionSettings asRole(const QString& role) const {
+        db::ConnectionSettings s = m_db->settings();
+        s.user = role;
+        s.password = kPassword;
+        return s;
+    }
+    // A service file that sends korvelctl to the tests' server as the role.
+    QString serviceFor(const QString& role) {
+        const db::ConnectionSettings s = asRole(role);
+        const QString path = m_dir->filePath(role + ".conf");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\n")
+                    .arg(s.host)
+                    .arg(s.port)
+                    .arg(s.user, s.password)
+                    .toUtf8());
+        return path;
+    }
+    // The first value as the server writes it ("200.00", "t").
+    QString scalar(const QString& sql) { return m_admin->exec(sql).text(0, 0); }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_roles = std::make_unique<OperatorRoles>(*m_db);
+        m_admin = m_db->connect();
+        m_dir = std::make_unique<QTemporaryDir>();
+        Fixture f(*m_admin);
+        const Fixture::Place place = f.place(300);
+        Fixture::Subscriber s = Fixture::subscriberIn(place);
+        s.chargeStart = QDate::currentDate().addMonths(-2);
+        m_account = f.subscriber(s);
+    }
+    void cleanup() {
+        m_admin.reset();
+        m_roles.reset();
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void refusedSetUps_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("passwordGiven");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("password as an argument")
+            << QStringList{"--operator", "x_op", "--password", "p"} << true << 2 << "--password";
+        QTest::newRow("no password and no terminal")
+            << QStringList{"--operator", "x_op"} << false << 1 << "KORVEL_OPERATOR_PASSWORD";
+        QTest::newRow("name needing quotes")
+            << QStringList{"--operator", "Op-1"} << true << 2 << "--operator";
+        QTest::newRow("group without operator")
+            << QStringList{"--operator-group", "g"} << true << 2 << "--operator";
+        QTest::newRow("group named as the operator")
+            << QStringList{"--operator", "x_op", "--operator-group", "x_op"} << true << 2
+            << "--operator-group";
+        QTest::newRow("a superuser") << QStringList{"--operator", "postgres"} << true << 1 << "superuser";
+    }
+    void refusedSetUps() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, passwordGiven);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const Run r = korvelctl(onDb(QStringList{"init-db"} + args),
+                                passwordGiven ? std::optional<QString>(kPassword) : std::nullopt);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QCOMPARE(scalar("select count(*) from pg_roles where rolname = 'x_op'"), QStringLiteral("0"));
+        QCOMPARE(scalar("select rolsuper from pg_roles where rolname = 'postgres'"), QStringLiteral("t"));
+    }
+
+    void roleHasNoMoreThanItNeeds() {
+        const Run r = setUp(m_roles->first);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("created operator role " + m_roles->first), qPrintable(r.out));
+        QCOMPARE(scalar(QStringLiteral("select rolsuper or rolcreaterole or rolcreatedb or rolbypassrls from "
+                                       "pg_roles where rolname = '%1'")
+                            .arg(m_roles->first)),
+                 QStringLiteral("f"));
+        db::Session op(asRole(m_roles->first));
+        op.open();
+        // The schema's version is the administrator's; the role cannot create roles.
+        QVERIFY_THROWS_EXCEPTION(db::Error, op.exec("delete from korvel.schema_version"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, op.execScript("create role korvel_sneaky"));
+        // Running init-db again changes the password and keeps the role.
+        QCOMPARE(setUp(m_roles->first).out.contains("updated operator role"), true);
+        QCOMPARE(op.exec("select count(*) from korvel.abonenti").scalar().toInt(), 1);
+    }
+
+    // pay, import, archive, notices and export as the operator; the archive the operator made
+    // is read and written by another operator too.
+    void korvelctlAsOperator() {
+        QCOMPARE(setUp(m_roles->first).status, 0);
+        QCOMPARE(setUp(m_roles->second).status, 0);
+        const QString service = serviceFor(m_roles->first);
+        const QString account = QString::number(m_account);
+
+        Run r = korvelctl(onDb({"pay", "--account", account, "--amount", "150,50"}), std::nullopt, service);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString file = m_dir->filePath(QStringLiteral("bank.csv"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QStringEncoder encode("windows-1251");
+            f.write(encode(QStringLiteral("16.09.2014;1;%1;И;49.50\n").arg(account)));
+        }
+        r = korvelctl(onDb({"import", file}), std::nullopt, service);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(
+            scalar(QStringLiteral("select summa from korvel.abonenti where id_abonenta = %1").arg(account)),
+            QStringLiteral("200.00"));
+
+        const QString pdf = m_dir->filePath(QStringLiteral("notices.pdf"));
+        r = korvelctl(onDb({"notices", "--all", "--pdf", pdf}), std::nullopt, service);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        const QString exported = m_dir->filePath(QStringLiteral("register.txt"));
+        r = korvelctl(onDb({"export", "--sber", "--out", exported}), std::nullopt, service);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(exported).size() > 0);
+
+        r = korvelctl(onDb({"archive"}), std::nullopt, service);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString name = scalar("select imy from korvel.spisarh");
+        QCOMPARE(
+            scalar(QStringLiteral("select tableowner from pg_tables where tablename = 'oplata%1'").arg(name)),
+            m_roles->first);
+        QCOMPARE(scalar("select count(*) from korvel.oplata"), QStringLiteral("0"));
+
+        db::Session other(asRole(m_roles->second));
+        other.open();
+        QCOMPARE(other.exec(QStringLiteral("select sum(summa_platega) from korvel.d_oplata%1").arg(name))
+                     .text(0, 0),
+                 QStringLiteral("200.00"));
+        // The archive's own sequence is behind the copied payments; it is used all the same.
+        other.exec(QStringLiteral("select setval(pg_get_serial_sequence('korvel.oplata%1', 'oplata_id'), "
+                                  "(select max(oplata_id) from korvel.oplata%1))")
+                       .arg(name));
+        other.exec(QStringLiteral("insert into korvel.oplata%1 (id_abonenta, data_platega, summa_platega) "
+                                  "values (:a, current_date, 1)")
+                       .arg(name),
+                   {{"a", m_account}});
+        QCOMPARE(scalar(QStringLiteral("select count(*) from korvel.oplata%1").arg(name)),
+                 QStringLiteral("3"));
+        // The tool's own staging left nothing behind.
+        QCOMPARE(scalar("select count(*) from pg_class where relname = 'staged_payments' or relname like "
+                        "'%oplatar%'"),
+                 QStringLiteral("0"));
+    }
+
+    // Login, the main window, F7 and a payment typed in, as an operator.
+    void workstationAsOperator() {
+        QCOMPARE(setUp(m_roles->first).status, 0);
+        auto session = std::make_unique<db::Session>(asRole(m_roles->first));
+        session->open();
+        ui::ScriptedDialogs dialogs;
+        shell::CommandRegistry commands;
+        shell::Workstation ws(std::move(session), m_dir->filePath("dat.ini"), m_dir->path());
+        shell::MainWindow window(ws, dialogs, commands);
+        shell::installWindows(window.context());
+        ws.openLists();
+        window.start();
+        QLineEdit* login = window.loginDialog()->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        login->setFocus();
+        QTest::keyClicks(login, QStringLiteral("9086"));
+        QTest::keyClick(login, Qt::Key_Return);
+        QVERIFY(window.isVisible());
+        QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.lastMessage().text));
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const int shown = dialogs.modalWindows().size();
+        QTest::keyClick(&window, Qt::Key_F7);
+        QCOMPARE(dialogs.modalWindows().size(), shown + 1);
+        QDialog* entry = dialogs.modalWindows().last();
+        auto* account = entry->findChild<QLineEdit*>(QStringLiteral("DBEditEh3"));
+        auto* amount = entry->findChild<QLineEdit*>(QStringLiteral("DBEditEh2"));
+        QTest::keyClicks(account, QString::number(m_account));
+        QTest::keyClicks(amount, QStringLiteral("75,25"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.lastMessage().text));
+        QCOMPARE(scalar("select string_agg(summa_platega::text, ' ') from korvel.oplata"),
+                 QStringLiteral("75.25"));
+        QCOMPARE(
+            scalar(QStringLiteral("select summa from korvel.abonenti where id_abonenta = %1").arg(m_account)),
+            QStringLiteral("75.25"));
+        QTest::keyClick(entry, Qt::Key_Escape);
+        window.close();
+        QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.lastMessage().text));
+    }
+};
+
+QTEST_MAIN(TestOperatorRole)
+#include "test_operator_role.moc"
