@@ -93,7 +93,6 @@ bool Workstation::showEntrancesDueBefore(const QDate& date) {
 }
 
 void Workstation::rebuildChargeStatements() {
-    showSubscribersOfEntrance(); // the statement below follows the entrance list
     const int months = m_settings.monthsPerNotice();
     m_subscribers->close();
     m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), months));
@@ -117,19 +116,8 @@ void Workstation::clearSubscriberSelection() {
         m_clearSelection();
 }
 
-void Workstation::showAllSubscribers(qint64 account) {
-    m_subscribers->reopen(sql::kAllSubscribers, nullptr, {});
-    m_allSubscribers = true;
-    m_subscribers->locate(QStringLiteral("id_abonenta"), account);
-}
-
-void Workstation::showSubscribersOfEntrance() {
-    if (!m_allSubscribers)
-        return;
-    m_subscribers->reopen(
-        model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()),
-        m_entrances.get(), {QStringLiteral("id_podezd")});
-    m_allSubscribers = false;
+void Workstation::requestSubscriberEdit(qint64 account) {
+    emit subscriberEditRequested(account);
 }
 
 model::ChargingMode Workstation::chargingMode() const {
@@ -202,10 +190,10 @@ void Workstation::notifyColorChanged() {
     emit colorChanged(m_settings.colorNumber());
 }
 
-void Workstation::notifySubscribersChanged() {
+void Workstation::notifySubscribersChanged(const QList<qint64>& accounts) {
     if (m_subscribers->isOpen())
         m_subscribers->refresh();
-    emit subscribersChanged();
+    emit subscribersChanged(accounts);
 }
 
 void Workstation::notifyEntrancesChanged() {
