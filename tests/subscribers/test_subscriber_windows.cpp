@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -402,12 +403,14 @@ private slots:
         const QString kept = stored();
         QVERIFY(kept != untouched);
         const QString before = whole();
+        QSignalSpy announced(h->workstation.get(), &shell::Workstation::subscribersChanged);
 
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
         QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kChangedElsewhere);
         QVERIFY(w->isVisible());
         QCOMPARE(whole(), before);
+        QCOMPARE(announced.size(), 0);
         // The window shows the stored row: the typed phone is gone, the other change is there.
         QCOMPARE(text(w, "DBEditEh4"), h->scalar("select coalesce(n_phone, '') from korvel.abonenti where "
                                                  "id_abonenta = :a",
@@ -420,6 +423,9 @@ private slots:
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
         QVERIFY(!w->isVisible());
         QCOMPARE(stored(), kept);
+        // Announced once, after the commit, with the subscriber stored.
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.at(0).at(0).value<QList<qint64>>(), QList<qint64>{petrov});
         QCOMPARE(h->scalar("select n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
                      .toString(),
                  QStringLiteral("(912) 345-67-89"));

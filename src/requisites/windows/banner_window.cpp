@@ -55,7 +55,9 @@ void BannerWindow::showEvent(QShowEvent* event) {
     WorkstationWindow::showEvent(event);
 }
 
-// A pending change is stored; a new row nobody typed into is not.
+// A pending change is stored; a new row nobody typed into is not. A banner another workstation
+// created or changed meanwhile is not overwritten: the operator is told, and the window stays
+// open on the text stored now.
 void BannerWindow::done(int result) {
     try {
         if (m_banner->state() == db::DataSetState::Insert &&
@@ -64,8 +66,17 @@ void BannerWindow::done(int result) {
         else if (m_banner->state() == db::DataSetState::Edit || m_banner->state() == db::DataSetState::Insert)
             m_banner->post();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        const bool changedElsewhere = e.sqlState() == kChangedElsewhereState;
+        showFailure(changedElsewhere ? kChangedElsewhereText : e.message());
         m_banner->cancel();
+        if (changedElsewhere) {
+            try {
+                m_banner->refresh();
+                return;
+            } catch (const db::Error& again) {
+                showFailure(again.message());
+            }
+        }
     }
     WorkstationWindow::done(result);
 }

@@ -159,7 +159,19 @@ void RequisitesWindow::save() {
     try {
         m_list->post();
     } catch (const db::Error& e) {
-        showFailure(e.message());
+        // Changed or deleted on another workstation: the window shows what is stored now. Any
+        // other refusal keeps the input to be corrected.
+        if (e.sqlState() != kChangedElsewhereState) {
+            showFailure(e.message());
+        } else {
+            showFailure(kChangedElsewhereText);
+            m_list->cancel();
+            try {
+                m_list->refresh();
+            } catch (const db::Error& again) {
+                showFailure(again.message());
+            }
+        }
     }
 }
 

@@ -97,7 +97,7 @@ void SubscriberDeleteDialog::deleteSubscriber() {
         dialogs().message(QStringLiteral("Ошибка"), SubscriberDeletion::refusalMessage());
         return;
     }
-    workstation().notifySubscribersChanged();
+    workstation().notifySubscribersChanged({account});
 }
 
 } // namespace subscribers
