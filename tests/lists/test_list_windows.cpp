@@ -211,10 +211,12 @@ private slots:
         preview->close();
     }
 
-    // Editing from the list: the subscriber window opens on the chosen subscriber while the main
-    // list shows every subscriber; reconnected there, the subscriber leaves this list; closing
-    // the window puts the main list back on the entrance.
+    // Editing from the list: the subscriber window opens on the chosen subscriber, and the main
+    // list stays on its entrance (it is not reopened on the whole register); reconnected there,
+    // the subscriber leaves this list.
     void disconnectedEdit() {
+        const QString mainList = h->workstation->subscribers().selectSql();
+        const int mainRows = h->workstation->subscribers().rowCount();
         QDialog* window = h->run(CommandId::Disconnected);
         auto* grid = child<ui::DbGrid>(window, "DBGridEh1");
         const int row = rowOf(grid, owes50);
@@ -224,8 +226,8 @@ private slots:
         QVERIFY(editors.editor->isVisible());
         QCOMPARE(editors.editor->mode(), subscribers::SubscriberWindow::Mode::Change);
         QCOMPARE(editors.editor->record().fieldValue(QStringLiteral("id_abonenta")).toLongLong(), owes50);
-        QVERIFY(h->workstation->allSubscribersShown());
-        QCOMPARE(h->workstation->subscribers().rowCount(), 5);
+        QCOMPARE(h->workstation->subscribers().selectSql(), mainList);
+        QCOMPARE(h->workstation->subscribers().rowCount(), mainRows);
 
         QTest::mouseClick(child<QCheckBox>(editors.editor, "DBCheckBoxEh1"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(editors.editor, "BitBtn3"), Qt::LeftButton);
@@ -233,11 +235,9 @@ private slots:
         QCOMPARE(h->count("select count(*) from korvel.abonenti where otkl"), 2);
         QCOMPARE(child<QLabel>(window, "Label6")->text(), QStringLiteral("2"));
         QCOMPARE(rowOf(grid, owes50), -1);
-        QVERIFY(h->workstation->allSubscribersShown());
 
         QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
-        QVERIFY(!h->workstation->allSubscribersShown());
         QCOMPARE(h->workstation->subscribers().selectSql(),
                  model::ChargeStatements::subscriberList(h->workstation->chargingMode(),
                                                          h->workstation->settings().monthsPerNotice()));
@@ -325,7 +325,6 @@ private slots:
         WindowHarness::type(child<QLineEdit>(window, "Edit1"), QStringLiteral("999"));
         QTest::mouseClick(child<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
         QTest::keyClick(window, Qt::Key_Escape);
-        QVERIFY(!h->workstation->allSubscribersShown());
         h->run(CommandId::SubscriberList);
         QCOMPARE(child<QLabel>(window, "Label1")->text(), QStringLiteral("5"));
     }

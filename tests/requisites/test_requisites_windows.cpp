@@ -51,6 +51,10 @@ private slots:
     void deleteAtOnce();
     void bannerFirstRowThenChange();
     void bannerThroughRealExec();
+    void bannerChangedElsewhereIsKept_data();
+    void bannerChangedElsewhereIsKept();
+    void companyChangedElsewhereIsKept_data();
+    void companyChangedElsewhereIsKept();
     void officeCannotStart_data();
     void officeCannotStart();
     void missingTemplateIsReported();
@@ -254,6 +258,83 @@ void TestRequisitesWindows::bannerThroughRealExec() {
     QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|' order by id_ban) from korvel.baner"))
                  .toString(),
              QStringLiteral("A1|B"));
+}
+
+// Another workstation stores a banner while this window is open on the text it read (or on the
+// empty table): closing the window does not overwrite it, says so, and shows the stored text.
+void TestRequisitesWindows::bannerChangedElsewhereIsKept_data() {
+    QTest::addColumn<QString>("read");      // the banner when the window opened; empty: none
+    QTest::addColumn<QString>("elsewhere"); // what the other workstation does
+    QTest::newRow("typed into an empty table") << ""
+                                               << "insert into korvel.baner (text_baner) values ('ЧУЖОЙ')";
+    QTest::newRow("changed") << "A"
+                             << "update korvel.baner set text_baner = 'ЧУЖОЙ'";
+}
+
+void TestRequisitesWindows::bannerChangedElsewhereIsKept() {
+    QFETCH(QString, read);
+    QFETCH(QString, elsewhere);
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    if (!read.isEmpty())
+        h.session().exec(QStringLiteral("insert into korvel.baner (text_baner) values (:t)"),
+                         {{QStringLiteral("t"), read}});
+    QDialog* window = h.run(shell::CommandId::Banner);
+    auto* memo = WindowHarness::child<ui::DbMemo>(window, QStringLiteral("DBMemo1"));
+    h.database.connect()->exec(elsewhere);
+    memo->moveCursor(QTextCursor::End);
+    WindowHarness::type(memo, QStringLiteral("МОЙ"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(h.dialogs.lastMessage().text,
+             QStringLiteral(
+                 "Данные изменены на другом рабочем месте. Запись перечитана, изменения не сохранены."));
+    QVERIFY(window->isVisible());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("ЧУЖОЙ"));
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|') from korvel.baner")).toString(),
+             QStringLiteral("ЧУЖОЙ"));
+    // Typed again on the stored text, the change is kept.
+    memo->moveCursor(QTextCursor::End);
+    WindowHarness::type(memo, QStringLiteral("!"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(h.scalar(QStringLiteral("select string_agg(text_baner, '|') from korvel.baner")).toString(),
+             QStringLiteral("ЧУЖОЙ!"));
+}
+
+// A company changed or deleted on another workstation after the window read it: "Сохранить"
+// writes nothing, says so, and the window shows the companies as stored now.
+void TestRequisitesWindows::companyChangedElsewhereIsKept_data() {
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("stored"); // the companies afterwards
+    QTest::newRow("deleted") << "delete from korvel.dann"
+                             << "";
+    QTest::newRow("phone changed") << "update korvel.dann set tel = '112'"
+                                   << "ПЕРВАЯ|112";
+}
+
+void TestRequisitesWindows::companyChangedElsewhereIsKept() {
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, stored);
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    insertCompany(h, QStringLiteral("ПЕРВАЯ"));
+    QDialog* window = h.run(shell::CommandId::Requisites);
+    auto* name = WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh1"));
+    QCOMPARE(name->text(), QStringLiteral("ПЕРВАЯ"));
+    h.database.connect()->exec(elsewhere);
+    WindowHarness::type(name, QStringLiteral("-2"));
+    WindowHarness::click(window, QStringLiteral("BitBtn1"));
+    QCOMPARE(h.dialogs.lastMessage().text,
+             QStringLiteral(
+                 "Данные изменены на другом рабочем месте. Запись перечитана, изменения не сохранены."));
+    const QString companies = QStringLiteral("select string_agg(nazvanie || '|' || coalesce(tel, ''), ',') "
+                                             "from korvel.dann");
+    QCOMPARE(h.scalar(companies).toString(), stored);
+    QCOMPARE(s->w.requisites->companies().state(), db::DataSetState::Browse);
+    QCOMPARE(s->w.requisites->companies().rowCount(), stored.isEmpty() ? 0 : 1);
+    QCOMPARE(name->text(), stored.isEmpty() ? QString() : QStringLiteral("ПЕРВАЯ"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(h.scalar(companies).toString(), stored);
 }
 
 void TestRequisitesWindows::officeCannotStart_data() {

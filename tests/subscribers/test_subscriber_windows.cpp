@@ -1,9 +1,14 @@
 // The subscriber window in its three modes, the card and the deletion dialog, driven through their
 // controls on a real database.
 #include "directories/windows/install_windows.h"
+#include "lists/core/tariff_change.h"
 #include "platform/ui/db_check_box.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
+#include "subscribers/core/subscriber_checks.h"
+#include "subscribers/core/subscriber_deletion.h"
+#include "subscribers/core/subscriber_statements.h"
+#include "subscribers/core/subscriber_store.h"
 #include "subscribers/windows/install_subscriber_windows.h"
 #include "subscribers/windows/subscriber_card.h"
 #include "subscribers/windows/subscriber_delete_dialog.h"
@@ -13,6 +18,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -399,6 +405,109 @@ private slots:
         QCOMPARE(h->scalar("select summa::text from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
                      .toString(),
                  QStringLiteral("0.00"));
+    }
+
+    // Another workstation changes the subscriber while the window is open on it; the operator then
+    // types a phone number and presses Enter. The window's stale values would undo that change
+    // (a tariff change's period closed today: its start date and d_otkl back, months charged
+    // twice; another workstation's new name reverted): the store is refused as a whole, the
+    // window shows what is stored now, and the phone typed again on it is stored.
+    void changeMadeElsewhereIsKept_data() {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("check"); // the columns the other change wrote
+        QTest::newRow("tariff change") << "tariff"
+                                       << "d_otkl || '|' || dolg || '|' || summa || '|' || data_zakld";
+        QTest::newRow("another workstation's name") << "name"
+                                                    << "fio || '|' || e_mail";
+        QTest::newRow("the disconnection ended elsewhere") << "reconnected"
+                                                           << "otkl || '|' || d_otkl || '|' || "
+                                                              "coalesce(data_otkl::text, '-')";
+    }
+    void changeMadeElsewhereIsKept() {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, check);
+        h->session().exec("update korvel.abonenti set data_zakld = current_date - 240, otkl = true, "
+                          "data_otkl = current_date - 8 where id_abonenta = :a",
+                          {{"a", petrov}});
+        h->workstation->refreshLists();
+        auto stored = [&] {
+            return h
+                ->scalar("select " + check + " from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                .toString();
+        };
+        auto whole = [&] {
+            return h->scalar("select a::text from korvel.abonenti a where id_abonenta = :a", {{"a", petrov}})
+                .toString();
+        };
+        const QString untouched = stored();
+
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        QCOMPARE(text(w, "DBEditEh2"), QStringLiteral("ПЕТРОВ"));
+        typeInto(w, "DBEditEh4", "(912) 345-67-89");
+
+        auto other = h->database.connect();
+        if (elsewhere == "tariff") {
+            lists::TariffChangeRequest request;
+            request.tariff = tariff;
+            request.value = QStringLiteral("250");
+            lists::TariffChange(*other).run(request);
+        } else {
+            subscribers::SubscriberValues read;
+            const db::Result row = other->exec(subscribers::sql::kSubscriber, {{"id_abonenta", petrov}});
+            for (int c = 0; c < row.columnCount(); ++c)
+                read.insert(row.columnName(c), row.value(0, c));
+            subscribers::SubscriberValues changed = read;
+            if (elsewhere == "name") {
+                changed.insert("fio", "АНДРЕЕВ-НОВЫЙ А.А.");
+                changed.insert("e_mail", "andreev@example.ru");
+            } else {
+                changed.insert("otkl", false);
+            }
+            QCOMPARE(subscribers::SubscriberStore(*other).modify(petrov, changed, read),
+                     subscribers::SubscriberStore::Outcome::Stored);
+        }
+        const QString kept = stored();
+        QVERIFY(kept != untouched);
+        const QString before = whole();
+        QSignalSpy announced(h->workstation.get(), &shell::Workstation::subscribersChanged);
+
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kChangedElsewhere);
+        QVERIFY(w->isVisible());
+        QCOMPARE(whole(), before);
+        QCOMPARE(announced.size(), 0);
+        // The window shows the stored row: the typed phone is gone, the other change is there.
+        QCOMPARE(text(w, "DBEditEh4"), h->scalar("select coalesce(n_phone, '') from korvel.abonenti where "
+                                                 "id_abonenta = :a",
+                                                 {{"a", petrov}})
+                                           .toString());
+        QCOMPARE(text(w, "DBEditEh2"),
+                 elsewhere == "name" ? QStringLiteral("АНДРЕЕВ-НОВЫЙ А.А.") : QStringLiteral("ПЕТРОВ"));
+
+        typeInto(w, "DBEditEh4", "(912) 345-67-89");
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(stored(), kept);
+        // Announced once, after the commit, with the subscriber stored.
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.at(0).at(0).value<QList<qint64>>(), QList<qint64>{petrov});
+        QCOMPARE(h->scalar("select n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("(912) 345-67-89"));
+    }
+
+    // A subscriber deleted on another workstation while the window is open on it: nothing is
+    // written, the operator is told, and the window closes (there is nothing left to change).
+    void subscriberDeletedElsewhere() {
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        typeInto(w, "DBEditEh2", "ПЕТРОВ-НОВЫЙ");
+        auto other = h->database.connect();
+        QVERIFY(subscribers::SubscriberDeletion::remove(*other, petrov));
+        press(w, "BitBtn3");
+        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kChangedElsewhere);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(count("select count(*) from korvel.abonenti"), 1);
     }
 
     // Untick, tick, untick with the mouse: the days of the disconnection are added once, and its

@@ -91,10 +91,7 @@ void ListWindow::editCurrentSubscriber() {
     if (!m_list->isOpen() || m_list->currentRow() < 0)
         return;
     const qint64 account = m_list->fieldValue(kAccount).toLongLong();
-    ui::guarded(dialogs(), [&] {
-        workstation().showAllSubscribers(account);
-        commands().run(shell::CommandId::EditSubscriber);
-    });
+    ui::guarded(dialogs(), [&] { workstation().requestSubscriberEdit(account); });
 }
 
 void ListWindow::rereadAfterChange() {
@@ -137,7 +134,6 @@ void ListWindow::hideEvent(QHideEvent* event) {
         m_grid->saveLayout(workstationSettings().file(), gridSection(m_layout.objectName, m_layout.gridName));
         m_list->close();
         updateCount();
-        ui::guarded(dialogs(), [this] { workstation().showSubscribersOfEntrance(); });
     }
     shell::WorkstationWindow::hideEvent(event);
 }

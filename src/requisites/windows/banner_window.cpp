@@ -54,7 +54,9 @@ void BannerWindow::showEvent(QShowEvent* event) {
     WorkstationWindow::showEvent(event);
 }
 
-// A pending change is stored; a new row nobody typed into is not.
+// A pending change is stored; a new row nobody typed into is not. A banner another workstation
+// created or changed meanwhile is not overwritten: the operator is told, and the window stays
+// open on the text stored now.
 void BannerWindow::done(int result) {
     try {
         if (m_banner->state() == db::DataSetState::Insert &&
@@ -63,8 +65,20 @@ void BannerWindow::done(int result) {
         else if (m_banner->state() == db::DataSetState::Edit || m_banner->state() == db::DataSetState::Insert)
             m_banner->post();
     } catch (const db::Error& e) {
-        showError(e);
+        const bool changedElsewhere = e.sqlState() == kChangedElsewhereState;
+        if (changedElsewhere)
+            showFailure(kChangedElsewhereText);
+        else
+            showError(e);
         m_banner->cancel();
+        if (changedElsewhere) {
+            try {
+                m_banner->refresh();
+                return;
+            } catch (const db::Error& again) {
+                showError(again);
+            }
+        }
     }
     WorkstationWindow::done(result);
 }

@@ -158,7 +158,19 @@ void RequisitesWindow::save() {
     try {
         m_list->post();
     } catch (const db::Error& e) {
-        showError(e);
+        // Changed or deleted on another workstation: the window shows what is stored now. Any
+        // other refusal keeps the input to be corrected.
+        if (e.sqlState() != kChangedElsewhereState) {
+            showError(e);
+        } else {
+            showFailure(kChangedElsewhereText);
+            m_list->cancel();
+            try {
+                m_list->refresh();
+            } catch (const db::Error& again) {
+                showError(again);
+            }
+        }
     }
 }
 

@@ -6,15 +6,6 @@
 
 namespace shell::sql {
 
-// Every subscriber of the register in the subscriber list, while a subscriber chosen in another
-// list (the disconnected apartments, the list of all subscribers) is being edited.
-inline const QString kAllSubscribers = QStringLiteral(
-    "select *, ((100*znachenie-znachl*znachenie)/100) as some_value, "
-    "((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg  as xxx, "
-    "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ ((100*znachenie-znachl*znachenie)/100) as "
-    "kopl, (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-    "((100*znachenie-znachl*znachenie)/100)+1000000000 as koplsh, (summa+summa2) as ssumma from "
-    "korvel.d_abonenta ORDER BY  d_abonenta.n_kvartiri ASC");
 inline const QString kRequisites = QStringLiteral("select * from korvel.dann ORDER BY id ASC");
 inline const QString kFillOtklDisconnected =
     QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  from "

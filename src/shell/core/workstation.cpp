@@ -86,7 +86,6 @@ bool Workstation::showEntrancesDueBefore(const QDate& date) {
 }
 
 void Workstation::rebuildChargeStatements() {
-    showSubscribersOfEntrance(); // the statement below follows the entrance list
     const int months = m_settings.monthsPerNotice();
     m_subscribers->close();
     m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), months));
@@ -110,19 +109,8 @@ void Workstation::clearSubscriberSelection() {
         m_clearSelection();
 }
 
-void Workstation::showAllSubscribers(qint64 account) {
-    m_subscribers->reopen(sql::kAllSubscribers, nullptr, {});
-    m_allSubscribers = true;
-    m_subscribers->locate(QStringLiteral("id_abonenta"), account);
-}
-
-void Workstation::showSubscribersOfEntrance() {
-    if (!m_allSubscribers)
-        return;
-    m_subscribers->reopen(
-        model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()), &entrances(),
-        {QStringLiteral("id_podezd")});
-    m_allSubscribers = false;
+void Workstation::requestSubscriberEdit(qint64 account) {
+    emit subscriberEditRequested(account);
 }
 
 model::ChargingMode Workstation::chargingMode() const {
@@ -192,10 +180,10 @@ void Workstation::notifyColorChanged() {
     emit colorChanged(m_settings.colorNumber());
 }
 
-void Workstation::notifySubscribersChanged() {
+void Workstation::notifySubscribersChanged(const QList<qint64>& accounts) {
     if (m_subscribers->isOpen())
         m_subscribers->refresh();
-    emit subscribersChanged();
+    emit subscribersChanged(accounts);
 }
 
 void Workstation::notifyEntrancesChanged() {

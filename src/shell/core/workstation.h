@@ -68,14 +68,9 @@ public:
     // Every entrance of every city whose last charge date lies before the date (read anew each time).
     bool showEntrancesDueBefore(const QDate& date);
 
-    // The subscriber list shows every subscriber of the register, positioned on the account, so
-    // that the subscriber window's edit mode opens on a subscriber chosen in another list. Stays
-    // so until showSubscribersOfEntrance(). Throws db::Error and keeps the list then.
-    void showAllSubscribers(qint64 account);
-    bool allSubscribersShown() const { return m_allSubscribers; }
-    // Back to the current entrance's subscribers under the charge statement of the settings.
-    // Throws db::Error.
-    void showSubscribersOfEntrance();
+    // A list other than the main one asks for its subscriber to be edited: the subscriber
+    // window opens on that account (subscriberEditRequested), the main lists stay as they are.
+    void requestSubscriberEdit(qint64 account);
 
     // Gives the subscriber list and the whole register the charge statements of the current
     // settings and reopens them. The subscriber list stays on the same entrance.
@@ -119,8 +114,11 @@ public:
     // "Применить" stored a new colour number: every window takes it at once.
     void notifyColorChanged();
 
-    // Cross-window notifications.
-    void notifySubscribersChanged();
+    // Cross-window notifications, each once, after the change is committed. Subscribers: the
+    // accounts whose rows were stored, registered or deleted; empty when the change reached
+    // subscribers the caller does not list (an import, a tariff change). The subscriber list is
+    // re-read, then subscribersChanged() tells the other windows.
+    void notifySubscribersChanged(const QList<qint64>& accounts = {});
     void notifyEntrancesChanged();
     void notifyDirectoriesChanged();
 
@@ -129,7 +127,8 @@ signals:
     void settingsApplied();
     void colorChanged(int colorNumber);
     void periodTextChanged(const QString& text);
-    void subscribersChanged();
+    void subscribersChanged(const QList<qint64>& accounts);
+    void subscriberEditRequested(qint64 account);
     void entrancesChanged();
     void directoriesChanged();
     void entranceModeChanged(shell::EntranceMode mode);
@@ -152,7 +151,6 @@ private:
     bool m_printBlankNotices = false;
     std::function<QList<qint64>()> m_readSelection;
     std::function<void()> m_clearSelection;
-    bool m_allSubscribers = false;
 };
 
 } // namespace shell

@@ -46,9 +46,10 @@ inline const QString kSubscriberModify = QStringLiteral(
     "korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) else 0 end, n_kvartiri_liter = "
     ":n_kvartiri_liter, e_mail = :e_mail, "
     "data_rassilki = :data_rassilki where id_abonenta = :id_abonenta");
-// The money columns as stored now, locked until the change is written.
-inline const QString kSubscriberMoneyForUpdate = QStringLiteral(
-    "select summa, dolg, summa2 from korvel.abonenti where id_abonenta = :id_abonenta for update");
+// The row as stored now, locked until the change is written: compared with the row the window
+// read before anything is written.
+inline const QString kSubscriberForUpdate =
+    QStringLiteral("select * from korvel.abonenti where id_abonenta = :id_abonenta for update");
 inline const QString kSubscriberSetSumma =
     QStringLiteral("update korvel.abonenti set summa = :summa where id_abonenta = :id_abonenta");
 inline const QString kSubscriberSetDolg =

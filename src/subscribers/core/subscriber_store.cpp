@@ -21,13 +21,24 @@ db::Params bindingsFor(const QString& sql, const SubscriberValues& values) {
     return p;
 }
 
+bool isAbsent(const QVariant& v) {
+    return v.isNull() || !v.isValid();
+}
+
 bool sameMoney(const QVariant& a, const QVariant& b) {
-    if (a.isNull() || !a.isValid() || b.isNull() || !b.isValid())
-        return (a.isNull() || !a.isValid()) == (b.isNull() || !b.isValid());
+    if (isAbsent(a) || isAbsent(b))
+        return isAbsent(a) == isAbsent(b);
     const std::optional<money::Money> x = db::toMoney(a), y = db::toMoney(b);
     if (x && y)
         return *x == *y;
     return a.toString() == b.toString(); // a text that is no amount equals only itself
+}
+
+// Two values of one column as the data layer gives them (the same conversion on both sides).
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (isAbsent(a) || isAbsent(b))
+        return isAbsent(a) == isAbsent(b);
+    return a == b || a.toString() == b.toString();
 }
 
 } // namespace
@@ -63,16 +74,28 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
 
     db::Transaction transaction(m_session);
     const db::Result stored =
-        m_session.exec(sql::kSubscriberMoneyForUpdate, {{QStringLiteral("id_abonenta"), account}});
+        m_session.exec(sql::kSubscriberForUpdate, {{QStringLiteral("id_abonenta"), account}});
     if (stored.rowCount() == 0)
         return Outcome::ChangedElsewhere;
+    // Every column must still hold what the window read, or the window's values would undo the
+    // other change (a tariff change's new start date, another workstation's new name). The one
+    // exception is a money column this change leaves alone: it is not written, so a payment
+    // recorded meanwhile (summa = summa + amount) stays and does not stop the change.
     QStringList changed;
-    for (const QString& field : moneyFields()) {
-        if (sameMoney(values.value(field), read.value(field)))
+    for (int c = 0; c < stored.columnCount(); ++c) {
+        const QString field = stored.columnName(c);
+        if (!read.contains(field))
             continue;
-        if (!sameMoney(stored.value(0, field), read.value(field)))
+        const QVariant now = stored.value(0, c);
+        if (moneyFields().contains(field)) {
+            if (sameMoney(values.value(field), read.value(field)))
+                continue;
+            if (!sameMoney(now, read.value(field)))
+                return Outcome::ChangedElsewhere;
+            changed << field;
+        } else if (!sameValue(now, read.value(field))) {
             return Outcome::ChangedElsewhere;
-        changed << field;
+        }
     }
     m_session.exec(sql::kSubscriberModify, bindingsFor(sql::kSubscriberModify, values));
     for (const QString& field : changed) {

@@ -17,8 +17,9 @@ class SubscriberStore {
 public:
     enum class Outcome {
         Stored,
-        // A money column the operator changed no longer holds the value read when editing began
-        // (a payment was recorded meanwhile), or the subscriber is gone: nothing was written.
+        // The subscriber's row no longer holds what the window read when editing began (another
+        // workstation stored a change, a tariff change closed its period, a payment was recorded
+        // while the operator changed the paid sum), or the subscriber is gone: nothing was written.
         ChangedElsewhere,
     };
 
@@ -31,11 +32,13 @@ public:
     // throws db::Error and stores nothing.
     qint64 insert(const SubscriberValues& values, bool accountTyped);
 
-    // Stores a change of subscriber `account`. `read` holds the values the window read when the
-    // change began. Every column but the money ones is written as given; d_otkl also receives the
-    // days of the stored disconnection when this change ends it. summa, dolg and summa2 are
-    // written only when they differ from `read`, and only while the stored value still equals
-    // `read`; otherwise nothing at all is written. One transaction. Throws db::Error on a refusal.
+    // Stores a change of subscriber `account`. `read` holds the row the window read when the change
+    // began (every column). The stored row is locked and compared with it column by column: any
+    // difference refuses the change as a whole, except in a money column (summa, dolg, summa2)
+    // that `values` leaves as read, which is then not written at all, so that payments recorded
+    // meanwhile are kept. Every other column is written as given; d_otkl also receives the days
+    // of the stored disconnection when this change ends it; a money column is written only when
+    // the operator changed it. One transaction. Throws db::Error on a refusal.
     Outcome modify(qint64 account, const SubscriberValues& values, const SubscriberValues& read);
 
     // Replaces the subscriber's row of the scratch table of current disconnections; failures are

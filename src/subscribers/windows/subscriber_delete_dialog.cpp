@@ -97,7 +97,7 @@ void SubscriberDeleteDialog::deleteSubscriber() {
         dialogs().message(ui::kFailureCaption, SubscriberDeletion::refusalMessage());
         return;
     }
-    workstation().notifySubscribersChanged();
+    workstation().notifySubscribersChanged({account});
 }
 
 } // namespace subscribers

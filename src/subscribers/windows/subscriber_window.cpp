@@ -398,7 +398,14 @@ void SubscriberWindow::openForCurrentEntrance() {
 }
 
 void SubscriberWindow::openForCurrentSubscriber() {
+    db::DataSet& main = workstation().subscribers();
+    const int row = main.isOpen() ? main.currentRow() : -1;
+    openForSubscriber(row >= 0 ? main.value(row, kIdAbonenta).toLongLong() : 0);
+}
+
+void SubscriberWindow::openForSubscriber(qint64 account) {
     m_mode = Mode::Change;
+    m_requestedAccount = account;
     dialogs().showModal(this);
 }
 
@@ -428,7 +435,8 @@ void SubscriberWindow::showEvent(QShowEvent* event) {
         m_editedAccount = 0;
         ui::guarded(dialogs(), [&] {
             rereadLists();
-            openRecordOfCurrent();
+            // A new subscriber starts from an empty record (and has no current disconnection).
+            readRecord(registering ? 0 : m_requestedAccount);
             if (registering)
                 startNewSubscriber();
         });
@@ -437,19 +445,16 @@ void SubscriberWindow::showEvent(QShowEvent* event) {
     ui::BaseWindow::showEvent(event);
 }
 
-void SubscriberWindow::openRecordOfCurrent() {
-    db::DataSet& main = workstation().subscribers();
-    const int row = main.isOpen() ? main.currentRow() : -1;
-    const QVariant account = row >= 0 ? main.value(row, kIdAbonenta) : QVariant();
+void SubscriberWindow::readRecord(qint64 account) {
+    const QVariant key = account != 0 ? QVariant(account) : QVariant();
     m_record->cancel();
-    m_record->setParam(kIdAbonenta, account);
+    m_record->setParam(kIdAbonenta, key);
     m_record->refresh();
-    // A new subscriber has no current disconnection.
-    m_currentDays->setParam(kIdAbonenta, m_mode == Mode::Change ? account : QVariant());
+    m_currentDays->setParam(kIdAbonenta, key);
     m_currentDays->refresh();
     m_readValues.clear();
-    if (m_mode == Mode::Change && !m_record->isEmpty()) {
-        m_editedAccount = account.toLongLong();
+    if (!m_record->isEmpty()) {
+        m_editedAccount = account;
         m_readValues = recordValues();
         followRecordAddress(m_record->fieldValue(kIdPodezd));
     }
@@ -641,7 +646,7 @@ void SubscriberWindow::registerSubscriber() {
     // The next apartment of the same house: city, street, house and building stay chosen.
     startNewSubscriber();
     updatePrintButton();
-    workstation().notifySubscribersChanged();
+    workstation().notifySubscribersChanged({account});
 }
 
 void SubscriberWindow::storeSubscriber() {
@@ -660,6 +665,7 @@ void SubscriberWindow::storeSubscriber() {
         return;
     }
     SubscriberStore store(workstation().session());
+    qint64 account = 0;
     try {
         if (state == db::DataSetState::Insert && !m_record->fieldValue(kIdPodezd).isValid()) {
             // No current entrance in the main window: a subscriber is never stored without one.
@@ -667,16 +673,18 @@ void SubscriberWindow::storeSubscriber() {
             return;
         }
         if (state == db::DataSetState::Insert) {
-            const qint64 account = store.insert(recordValues(), m_accountTyped);
-            m_storedAccounts.insert(account);
+            account = store.insert(recordValues(), m_accountTyped);
             m_lastStored = account;
         } else if (store.modify(m_editedAccount, recordValues(), m_readValues) ==
                    SubscriberStore::Outcome::ChangedElsewhere) {
+            // The operator sees what is stored now and may make the change again on it.
             dialogs().message(ui::kFailureCaption, SubscriberChecks::kChangedElsewhere);
-            openRecordOfCurrent();
+            readRecord(m_editedAccount);
+            if (m_record->isEmpty())
+                accept();
             return;
         } else {
-            m_storedAccounts.insert(m_editedAccount);
+            account = m_editedAccount;
         }
     } catch (const db::Error& e) {
         if (e.isIntegrityViolation())
@@ -685,8 +693,10 @@ void SubscriberWindow::storeSubscriber() {
             showError(e);
         return;
     }
+    m_storedAccounts.insert(account);
     m_calendarFlag = kNoDatePicked;
     m_record->cancel();
+    workstation().notifySubscribersChanged({account});
     accept();
 }
 
@@ -739,10 +749,10 @@ void SubscriberWindow::hideEvent(QHideEvent* event) {
         SubscriberStore store(workstation().session());
         for (qint64 account : std::as_const(m_storedAccounts))
             store.renewDisconnectionRow(account);
-        ui::guarded(dialogs(), [this] {
-            workstation().notifyEntrancesChanged();
-            workstation().notifySubscribersChanged();
-        });
+        // The entrances list counts and dates what is registered in it; the subscribers were
+        // announced when each was stored.
+        if (!m_storedAccounts.isEmpty())
+            ui::guarded(dialogs(), [this] { workstation().notifyEntrancesChanged(); });
         m_mode = Mode::Register;
         applyModeLayout();
     }

@@ -46,6 +46,8 @@ public:
     void openForRegistration();
     void openForCurrentEntrance();
     void openForCurrentSubscriber();
+    // Mode C on the given subscriber, wherever it was chosen (a list other than the main one).
+    void openForSubscriber(qint64 account);
     Mode mode() const { return m_mode; }
 
     // "Внесение лицевого счета вручную": the insert statement and whether the account number is
@@ -76,7 +78,9 @@ private:
     void followRecordAddress(const QVariant& entrance);
     void startNewSubscriber();
     void setNewSubscriberDefaults();
-    void openRecordOfCurrent();
+    // Reads the subscriber into the record (0: an empty record) with the values a change is
+    // checked against when stored.
+    void readRecord(qint64 account);
 
     void onCityChosen();
     void onStreetChosen();
@@ -96,6 +100,7 @@ private:
     Mode m_mode = Mode::Register;
     bool m_accountTyped = false;
     bool m_tickedByKey = false;
+    qint64 m_requestedAccount = 0; // mode C: the subscriber to open on
     qint64 m_editedAccount = 0;    // mode C
     qint64 m_lastStored = 0;       // the subscriber last stored by this window
     QSet<qint64> m_storedAccounts; // stored since the window opened
