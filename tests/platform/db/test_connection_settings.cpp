@@ -1,5 +1,6 @@
 // The fixed connection settings and their override by the "korvel" service of a libpq service file.
 #include "platform/db/session.h"
+#include "tests/support/test_files.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,13 +32,9 @@ void restore(const char* name, const QByteArray& saved) {
         qputenv(name, saved);
 }
 
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
 } // namespace
+
+using testsupport::writeFile;
 
 class TestConnectionSettings : public QObject {
     Q_OBJECT
