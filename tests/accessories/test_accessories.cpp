@@ -5,7 +5,7 @@
 #include "accessories/windows/install_accessories.h"
 #include "model/clock.h"
 #include "platform/ui/qt_dialogs.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -6,7 +6,7 @@
 #include "backup/windows/job_progress_dialog.h"
 #include "backup/windows/restore_window.h"
 #include "tests/backup/backup_test_tools.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QDir>
 #include <QFileInfo>

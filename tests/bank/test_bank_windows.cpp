@@ -3,7 +3,8 @@
 #include "bank/windows/install_bank_windows.h"
 #include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_harness.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -93,21 +94,11 @@ void TestBankWindows::cleanup() {
 }
 
 QString TestBankWindows::placeFile(const QString& sample) {
-    const QString to = m_files->filePath(sample);
-    QFile::copy(QStringLiteral(KORVEL_BANK_DATA "/") + sample, to);
-    QFile f(to);
-    f.open(QIODevice::ReadWrite);
-    f.setFileTime(QDateTime(QDate(2016, 3, 14), QTime(10, 30)), QFileDevice::FileModificationTime);
-    return to;
+    return testsupport::placeBankSample(sample, m_files->filePath(sample));
 }
 
 QString TestBankWindows::writeFile(const QString& name, const QString& text) {
-    const QString to = m_files->filePath(name);
-    QFile f(to);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QStringEncoder encode("windows-1251");
-    f.write(encode(text));
-    return to;
+    return testsupport::writeCp1251File(m_files->filePath(name), text);
 }
 
 QString TestBankWindows::payments() {

@@ -3,10 +3,11 @@
 // behind and the command-line import.
 #include "bank/core/payment_import.h"
 #include "payments/core/staged_payments.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
+#include "tests/support/test_files.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
@@ -81,23 +82,11 @@ void TestPaymentImport::cleanup() {
 }
 
 QString TestPaymentImport::placeFile(const QString& sample, const QString& asName) {
-    const QString to = m_dir->filePath(asName.isEmpty() ? sample : asName);
-    QFile::remove(to);
-    if (!QFile::copy(QStringLiteral(KORVEL_BANK_DATA "/") + sample, to))
-        qFatal("cannot copy %s", qPrintable(sample));
-    QFile f(to);
-    f.open(QIODevice::ReadWrite);
-    f.setFileTime(QDateTime(QDate(2016, 3, 14), QTime(10, 30)), QFileDevice::FileModificationTime);
-    return to;
+    return testsupport::placeBankSample(sample, m_dir->filePath(asName.isEmpty() ? sample : asName));
 }
 
 QString TestPaymentImport::writeFile(const QString& name, const QString& text) {
-    const QString to = m_dir->filePath(name);
-    QFile f(to);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QStringEncoder encode("windows-1251");
-    f.write(encode(text));
-    return to;
+    return testsupport::writeCp1251File(m_dir->filePath(name), text);
 }
 
 QString TestPaymentImport::query(const QString& sql) {
@@ -413,19 +402,18 @@ void TestPaymentImport::commandLine() {
     QFETCH(QString, output);
     const QString file = args.takeLast();
     args << placeFile(file);
-    QProcess p;
-    p.start(QStringLiteral(KORVELCTL), QStringList{"import", "--database", m_db->name()} + args);
-    QVERIFY(p.waitForFinished(60000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    QCOMPARE(p.exitCode(), exitCode);
+    testsupport::KorvelctlRun r =
+        testsupport::korvelctl(QStringList{"import", "--database", m_db->name()} + args);
+    QVERIFY(r.status != -1);
+    const QString out = r.output();
+    QCOMPARE(r.status, exitCode);
     QVERIFY2(out.startsWith(output), qPrintable(out));
     if (exitCode == 0) {
         // A second run is refused and changes nothing.
         const QString before = summas();
-        p.start(QStringLiteral(KORVELCTL), QStringList{"import", "--database", m_db->name()} + args);
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+        r = testsupport::korvelctl(QStringList{"import", "--database", m_db->name()} + args);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.rawErr,
                  QStringLiteral("korvelctl: Файл реестра с данным номером уже был загружен в базу!\n"));
         QCOMPARE(summas(), before);
     }

@@ -5,8 +5,9 @@
 #include "platform/db/dataset.h"
 #include "platform/settings/workstation_settings.h"
 #include "tests/debts/debtor_register.h"
-#include "tests/directories/window_harness.h"
 #include "tests/platform/report/pdf_tools.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_harness.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,17 +18,11 @@
 #include <QtTest>
 
 using shell::CommandId;
+using testsupport::child;
 using testsupport::WindowHarness;
 using namespace debtortest;
 
 namespace {
-
-template <class T = QWidget> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qWarning("no control %s", name);
-    return c;
-}
 
 QList<qint64> listed(QWidget* window) {
     QList<qint64> out;
@@ -60,17 +55,6 @@ void retype(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
-}
-
-void copyTemplates(const QString& to) {
-    const QString from = QCoreApplication::applicationDirPath() + QStringLiteral("/report");
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(file, target);
-    }
 }
 
 } // namespace
@@ -224,7 +208,7 @@ private slots:
 
     // Debt notices of the list as it stands, in the preview, saved as PDF from there.
     void debtNotices() {
-        copyTemplates(h->workstation->reportDir());
+        testsupport::copyReportTemplates(h->workstation->reportDir());
         QDialog* d = openDebtors();
         clickRow(child<ui::DbGrid>(d, "DBGridEh3"), QStringLiteral("МОСКВА"));
         QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);

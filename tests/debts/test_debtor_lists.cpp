@@ -8,9 +8,9 @@
 #include "printing/core/notice_print.h"
 #include "tests/debts/debtor_register.h"
 #include "tests/platform/report/pdf_tools.h"
+#include "tests/support/korvelctl_run.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,23 +36,14 @@ QList<qint64> accountsOf(const db::Result& rows) {
     return out;
 }
 
-struct Run {
-    int status;
-    QString out, err;
-};
+using Run = testsupport::KorvelctlRun;
 
 Run korvelctl(const QStringList& args) {
-    QProcess p;
     // The tool counts debts to the same day as the tests.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGOPTIONS"),
-               QStringLiteral("-c korvel.today=") + kToday.toString(Qt::ISODate));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KORVELCTL_PATH), args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    testsupport::KorvelctlOptions options;
+    options.environment.insert(QStringLiteral("PGOPTIONS"),
+                               QStringLiteral("-c korvel.today=") + kToday.toString(Qt::ISODate));
+    return testsupport::korvelctl(args, options);
 }
 
 } // namespace

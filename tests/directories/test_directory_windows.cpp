@@ -1,7 +1,7 @@
 // The six directory windows through their controls on a real database: add, duplicates, empty
 // entries, changes, deletions refused while in use, capitals, key filters and the closing steps.
 #include "directories/windows/install_windows.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QClipboard>
 #include <QLineEdit>

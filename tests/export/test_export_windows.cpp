@@ -4,8 +4,8 @@
 #include "export/windows/install_export_windows.h"
 #include "export/windows/register_export_window.h"
 #include "platform/settings/ini_file.h"
-#include "tests/directories/window_harness.h"
 #include "tests/export/register_fixture.h"
+#include "tests/support/window_harness.h"
 
 #include <QCheckBox>
 #include <QComboBox>

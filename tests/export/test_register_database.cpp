@@ -4,10 +4,10 @@
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
 #include "tests/export/register_fixture.h"
+#include "tests/support/korvelctl_run.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,18 +92,14 @@ void TestRegisterDatabase::templateGolden() {
 }
 
 int TestRegisterDatabase::korvelctl(const QStringList& args, QString* errors, const QString& program) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl")
-                              : program,
-            QStringList{QStringLiteral("export"), QStringLiteral("--database"), m_db->name()} + args);
-    if (!p.waitForFinished(60000))
-        return -1;
+    testsupport::KorvelctlOptions options;
+    options.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    options.program = program;
+    const testsupport::KorvelctlRun r = testsupport::korvelctl(
+        QStringList{QStringLiteral("export"), QStringLiteral("--database"), m_db->name()} + args, options);
     if (errors)
-        *errors = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *errors = r.rawErr;
+    return r.status;
 }
 
 void TestRegisterDatabase::korvelctlWritesGoldenFiles_data() {

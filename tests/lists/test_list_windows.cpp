@@ -14,7 +14,7 @@
 #include "shell/core/main_lists.h"
 #include "subscribers/windows/install_subscriber_windows.h"
 #include "subscribers/windows/subscriber_window.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,25 +27,13 @@
 #include <QtTest>
 
 using shell::CommandId;
+using testsupport::child;
+using testsupport::retype;
 using testsupport::WindowHarness;
 
 namespace {
 
 const QDate kToday(2024, 1, 31);
-
-template <class T = QWidget> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qWarning("no control %s", name);
-    return c;
-}
-
-// Clears an entry field and types the text key by key.
-void retype(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    WindowHarness::type(edit, text);
-}
 
 void clickRow(ui::DbGrid* grid, int row) {
     const QRect r = grid->visualRect(grid->model()->index(row, grid->horizontalHeader()->logicalIndex(0)));

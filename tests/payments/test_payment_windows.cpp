@@ -9,7 +9,7 @@
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,26 +22,14 @@
 
 using money::Money;
 using shell::CommandId;
+using testsupport::child;
+using testsupport::retype;
 using testsupport::WindowHarness;
 
 namespace {
 
 const qint64 kAccount = 100245;
 const qint64 kOther = 100246;
-
-template <class T = QWidget> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qWarning("no control %s", name);
-    return c;
-}
-
-// Clears an entry field and types the text key by key.
-void retype(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    WindowHarness::type(edit, text);
-}
 
 // The total as shown, its digit groups read as plain blanks.
 QString totalOf(QWidget* journal) {

@@ -4,10 +4,10 @@
 #include "platform/report/report.h"
 #include "printing/core/notice_functions.h"
 #include "tests/platform/report/pdf_tools.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,14 +96,11 @@ void TestNoticeDatabase::noticeOfStoredSubscriber() {
 }
 
 int TestNoticeDatabase::runKorvelctl(const QStringList& args, QString* output) {
-    QProcess p;
-    p.start(binPath(QStringLiteral("korvelctl")),
-            QStringList{QStringLiteral("report"), QStringLiteral("--database"), m_db->name()} + args);
-    if (!p.waitForFinished(120000))
-        return -1;
+    const testsupport::KorvelctlRun r = testsupport::korvelctl(
+        QStringList{QStringLiteral("report"), QStringLiteral("--database"), m_db->name()} + args);
     if (output)
-        *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *output = r.output();
+    return r.status;
 }
 
 void TestNoticeDatabase::korvelctlRendersStatements() {

@@ -6,9 +6,9 @@
 #include "printing/core/notice_print.h"
 #include "printing/core/notice_statements.h"
 #include "tests/platform/report/pdf_tools.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QCoreApplication>
@@ -350,14 +350,13 @@ void TestNoticePrint::korvelctlNotices() {
     QFETCH(QString, output);
     const QString pdf = m_dir.filePath(QStringLiteral("notices.pdf"));
     QFile::remove(pdf);
-    QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
-            QStringList{QStringLiteral("notices"), QStringLiteral("--database"), m_db->name()} + args +
-                QStringList{QStringLiteral("--pdf"), pdf});
-    QVERIFY(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    const testsupport::KorvelctlRun r = testsupport::korvelctl(
+        QStringList{QStringLiteral("notices"), QStringLiteral("--database"), m_db->name()} + args +
+        QStringList{QStringLiteral("--pdf"), pdf});
+    QVERIFY(r.status != -1);
+    const QString out = r.output();
     QVERIFY2(out.contains(output), qPrintable(out));
-    QCOMPARE(p.exitCode(), exitCode);
+    QCOMPARE(r.status, exitCode);
     if (exitCode != 0) {
         QVERIFY(!QFile::exists(pdf));
         return;

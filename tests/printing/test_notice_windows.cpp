@@ -13,7 +13,9 @@
 #include "shell/core/workstation.h"
 #include "shell/windows/main_window.h"
 #include "tests/platform/report/pdf_tools.h"
+#include "tests/support/controls.h"
 #include "tests/support/test_database.h"
+#include "tests/support/test_files.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -28,6 +30,7 @@
 #include <QtTest>
 
 using shell::CommandId;
+using testsupport::child;
 using testsupport::Fixture;
 
 namespace {
@@ -36,17 +39,6 @@ const QDate kToday(2016, 11, 15);
 // Entrance one (house 5): A owes 200 after four months of 300 with 1000 paid, B owes nothing,
 // D owes 1200. Entrance two (house 7): C owes 1200.
 constexpr qint64 kA = 300001, kB = 300002, kD = 300003, kC = 300004;
-
-void copyTemplates(const QString& to) {
-    const QString from = QCoreApplication::applicationDirPath() + QStringLiteral("/report");
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(file, target);
-    }
-}
 
 QString account(qint64 id) {
     return QStringLiteral("Лицевой счет: %1").arg(id);
@@ -86,7 +78,7 @@ struct Station {
                            "'5050505050', '123-45-67')"));
         ws.session().exec(QStringLiteral("update korvel.podezd set data_nachis = '2016-01-01'"));
         if (withTemplates)
-            copyTemplates(ws.reportDir());
+            testsupport::copyReportTemplates(ws.reportDir());
         ws.settings().setCheckBox(103, true); // offer the charge date after a print
         shell::installWindows(window.context());
         ws.openLists();
@@ -99,10 +91,7 @@ struct Station {
                 d->hide();
     }
 
-    template <class T = QWidget> T* find(QWidget* parent, const char* name) {
-        return parent->findChild<T*>(QString::fromLatin1(name));
-    }
-    ui::DbGrid* subscriberGrid() { return find<ui::DbGrid>(&window, "DBGridEh1"); }
+    ui::DbGrid* subscriberGrid() { return child<ui::DbGrid>(&window, "DBGridEh1"); }
     QDialog* shown(const char* objectName) {
         for (int i = int(dialogs.modalWindows().size()) - 1; i >= 0; --i) {
             QDialog* d = dialogs.modalWindows()[i];
@@ -116,7 +105,7 @@ struct Station {
         return dialogs.modalWindows().isEmpty() ? nullptr : dialogs.modalWindows().last().data();
     }
     void press(QWidget* window, const char* button) {
-        auto* b = find<QPushButton>(window, button);
+        auto* b = child<QPushButton>(window, button);
         QVERIFY2(b && b->isVisible(), button);
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -133,7 +122,7 @@ struct Station {
             const QString pdf = dir.filePath(QStringLiteral("notices.pdf"));
             QFile::remove(pdf);
             dialogs.answerFile(pdf);
-            QTest::mouseClick(find<QToolButton>(preview, "pdfButton"), Qt::LeftButton);
+            QTest::mouseClick(child<QToolButton>(preview, "pdfButton"), Qt::LeftButton);
             notices = pdftools::text(pdf).simplified();
             preview->close();
             return int(QDialog::Accepted);
@@ -190,8 +179,8 @@ private slots:
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("1"));
         QDialog* date = s.shown("TForm26");
         QVERIFY(date);
-        QVERIFY(s.find(date, "Label1")->isVisible());
-        QVERIFY(!s.find(date, "BitBtn3")->isVisible());
+        QVERIFY(child(date, "Label1")->isVisible());
+        QVERIFY(!child(date, "BitBtn3")->isVisible());
         QCOMPARE(s.previews, 1);
         const QString text = s.notices;
         QVERIFY2(text.contains(account(kA)) && text.contains(account(kB)) && text.contains(account(kD)),
@@ -244,9 +233,9 @@ private slots:
         QVERIFY(notices.contains(QStringLiteral("Август Сентябрь Октябрь 2016г.")));
         QDialog* date = s.shown("TForm26");
         QVERIFY(date);
-        QCOMPARE(s.find(date, "BitBtn3")->isVisible(), allEntrances);
-        QCOMPARE(s.find(date, "Label3")->isVisible(), allEntrances);
-        QCOMPARE(s.find(date, "BitBtn1")->isVisible(), !allEntrances);
+        QCOMPARE(child(date, "BitBtn3")->isVisible(), allEntrances);
+        QCOMPARE(child(date, "Label3")->isVisible(), allEntrances);
+        QCOMPARE(child(date, "BitBtn1")->isVisible(), !allEntrances);
         QTest::keyClick(date, Qt::Key_Escape);
         QVERIFY(!date->isVisible());
     }
@@ -314,7 +303,7 @@ private slots:
         s.press(form, "BitBtn4");
         QCOMPARE(s.previews, 1);
         QDialog* date = s.shown("TForm26");
-        QVERIFY(date && s.find(date, "BitBtn3")->isVisible());
+        QVERIFY(date && child(date, "BitBtn3")->isVisible());
         QTest::keyClick(date, Qt::Key_Escape);
         QCOMPARE(s.chargeDateOf(s.entrance2), QDate(2016, 1, 1));
 
@@ -325,7 +314,7 @@ private slots:
         QCOMPARE(s.previews, 1);
         date = s.shown("TForm26");
         QVERIFY(date);
-        QVERIFY(!s.find(date, "BitBtn3")->isVisible());
+        QVERIFY(!child(date, "BitBtn3")->isVisible());
         QTest::keyClick(date, Qt::Key_Return);
         QCOMPARE(s.chargeDateOf(s.entrance1), kToday);
         QCOMPARE(s.chargeDateOf(s.entrance2), QDate(2016, 1, 1));
@@ -391,7 +380,7 @@ private slots:
         QVERIFY(text.indexOf(account(kD)) < text.indexOf(account(kA)));
         QVERIFY(grid->selectedRows().isEmpty());
         QDialog* date = s.shown("TForm26");
-        QVERIFY(date && s.find(date, "BitBtn1")->isVisible());
+        QVERIFY(date && child(date, "BitBtn1")->isVisible());
         QTest::keyClick(date, Qt::Key_Escape);
     }
 
@@ -416,7 +405,7 @@ private slots:
         auto* form = s.window.findChild<printing::MonthsWindow*>(QStringLiteral("TForm39"));
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Выбор месяцев для печати"));
-        QCOMPARE(s.find<QCheckBox>(form, "CheckBox7")->text(), QStringLiteral("Июль"));
+        QCOMPARE(child<QCheckBox>(form, "CheckBox7")->text(), QStringLiteral("Июль"));
         QCOMPARE(s.open(CommandId::PrintMonths), static_cast<QDialog*>(form));
         s.press(form, "BitBtn1");
         QCOMPARE(s.dialogs.lastMessage().text, QStringLiteral("Не выбрано ни одного абонента."));
@@ -432,12 +421,12 @@ private slots:
             QCOMPARE(s.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
             QVERIFY(form->isVisible());
             for (const char* month : {"CheckBox6", "CheckBox2", "CheckBox5"})
-                QTest::mouseClick(s.find<QCheckBox>(form, month), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::mouseClick(child<QCheckBox>(form, month), Qt::LeftButton, {}, QPoint(5, 5));
             QTest::keyClick(form, Qt::Key_Return);
         });
         QCOMPARE(form->exec(), int(QDialog::Accepted));
         QCOMPARE(s.dialogs.messages().size(), 2);
-        QCOMPARE(s.find<QLineEdit>(form, "Edit1")->text(), QStringLiteral("Февраль Май Июнь "));
+        QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), QStringLiteral("Февраль Май Июнь "));
         QCOMPARE(s.previews, 1);
         const QString text = s.notices;
         QVERIFY2(text.contains(account(kB)) && !text.contains(account(kA)), qPrintable(text));
@@ -445,7 +434,7 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("900,00")), qPrintable(text));
         QVERIFY(s.subscriberGrid()->selectedRows().isEmpty());
         QDialog* date = s.shown("TForm26");
-        QVERIFY(date && s.find(date, "BitBtn1")->isVisible());
+        QVERIFY(date && child(date, "BitBtn1")->isVisible());
         QTest::keyClick(date, Qt::Key_Escape);
         QCOMPARE(form->tickedMonths(), QList<int>({2, 5, 6}));
     }

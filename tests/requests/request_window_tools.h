@@ -4,17 +4,29 @@
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/platform/report/pdf_tools.h"
+#include "tests/support/controls.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace requesttest {
 
-template <class T = QWidget> T* child(QWidget* window, const char* name) {
-    return window->findChild<T*>(QString::fromLatin1(name));
+using testsupport::child;
+
+// The work-order templates beside the test executables, copied into report/ of the workstation's
+// folder.
+inline void copyWorkOrderTemplates(const QString& workstationDir) {
+    QDir(workstationDir).mkpath(QStringLiteral("report"));
+    for (const char* name : {"заявка.fr3", "zayavka.fr3"})
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/report/") +
+                        QString::fromUtf8(name),
+                    workstationDir + QStringLiteral("/report/") + QString::fromUtf8(name));
 }
 
 // A click on the push button with the mouse.

@@ -8,8 +8,8 @@
 #include "requests/windows/employees_window.h"
 #include "requests/windows/install_request_windows.h"
 #include "shell/base/command_id.h"
-#include "tests/directories/window_harness.h"
 #include "tests/requests/request_window_tools.h"
+#include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QLineEdit>

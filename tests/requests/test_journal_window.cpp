@@ -10,8 +10,8 @@
 #include "requests/windows/install_request_windows.h"
 #include "requests/windows/journal_window.h"
 #include "shell/base/command_id.h"
-#include "tests/directories/window_harness.h"
 #include "tests/requests/request_window_tools.h"
+#include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -73,11 +73,7 @@ private:
 private slots:
     void init() {
         h = std::make_unique<WindowHarness>();
-        QDir(h->dir.path()).mkpath(QStringLiteral("report"));
-        for (const char* name : {"заявка.fr3", "zayavka.fr3"})
-            QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/report/") +
-                            QString::fromUtf8(name),
-                        h->dir.filePath(QStringLiteral("report/") + QString::fromUtf8(name)));
+        copyWorkOrderTemplates(h->dir.path());
         auto f = h->fixture();
         const int tver = f.city(QStringLiteral("ТВЕРЬ"));
         const int pskov = f.city(QStringLiteral("ПСКОВ"));

@@ -8,8 +8,8 @@
 #include "requests/windows/journal_window.h"
 #include "requests/windows/registration_window.h"
 #include "shell/base/command_id.h"
-#include "tests/directories/window_harness.h"
 #include "tests/requests/request_window_tools.h"
+#include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,12 +37,7 @@ private:
 private slots:
     void init() {
         h = std::make_unique<WindowHarness>();
-        // The work-order templates beside the workstation's executable.
-        QDir(h->dir.path()).mkpath(QStringLiteral("report"));
-        for (const char* name : {"заявка.fr3", "zayavka.fr3"})
-            QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/report/") +
-                            QString::fromUtf8(name),
-                        h->dir.filePath(QStringLiteral("report/") + QString::fromUtf8(name)));
+        copyWorkOrderTemplates(h->dir.path());
         auto f = h->fixture();
         m_city = f.city(QStringLiteral("ТВЕРЬ"));
         f.city(QStringLiteral("АРЗАМАС"));

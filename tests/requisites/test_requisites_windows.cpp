@@ -8,8 +8,8 @@
 #include "requisites/windows/contract_commands.h"
 #include "requisites/windows/install_requisites_windows.h"
 #include "requisites/windows/requisites_window.h"
-#include "tests/directories/window_harness.h"
 #include "tests/platform/office/test_office.h"
+#include "tests/support/window_harness.h"
 
 #include <QAction>
 #include <QDesktopServices>

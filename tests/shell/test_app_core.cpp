@@ -4,6 +4,7 @@
 #include "platform/db/error.h"
 #include "shell/core/login_check.h"
 #include "shell/core/workstation.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/test_database.h"
 
 #include <QScopeGuard>
@@ -11,19 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QStringList columnValues(const db::DataSet& d, const QString& field) {
-    QStringList out;
-    for (int i = 0; i < d.rowCount(); ++i)
-        out << d.value(i, field).toString();
-    return out;
-}
-
-} // namespace
-
 using shell::LoginCheck;
 using shell::LoginResult;
+using testsupport::columnValues;
 
 class TestAppCore : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/password_list.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/test_database.h"
 
 #include <QAction>
@@ -83,14 +84,9 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
-QStringList columnValues(const db::DataSet& d, const QString& field) {
-    QStringList out;
-    for (int i = 0; i < d.rowCount(); ++i)
-        out << d.value(i, field).toString();
-    return out;
-}
-
 } // namespace
+
+using testsupport::columnValues;
 
 class TestMainWindow : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/settings_dialog.h"
+#include "tests/support/controls.h"
 #include "tests/support/test_database.h"
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 
 using settings::WorkstationSettings;
 using shell::SettingsDialog;
+using testsupport::child;
 
 namespace {
 const QString kMissing = QStringLiteral("<missing>");
@@ -54,12 +56,6 @@ class TestSettingsDialog : public QObject {
     static QByteArray bytes(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    template <class T> static T* child(QWidget* dialog, const QString& name) {
-        T* w = dialog->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
     }
     // A context without a main window: the dialog stands alone.
     shell::ShellContext context() { return {*m_ws, *m_dialogs, m_commands, nullptr}; }

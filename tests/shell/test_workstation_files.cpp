@@ -3,20 +3,16 @@
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/windows/workstation_files.h"
+#include "tests/support/test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testsupport::writeFile;
+
 class TestWorkstationFiles : public QObject {
     Q_OBJECT
-
-    static void writeFile(const QString& path, const QByteArray& content) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
 
 private slots:
     void cleanup() { settings::IniFile::setWriteFailureHandler({}); }

@@ -6,7 +6,7 @@
 #include "subscribers/windows/charge_date_dialog.h"
 #include "subscribers/windows/entrance_editor.h"
 #include "subscribers/windows/install_entrance_windows.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QLabel>
 #include <QLineEdit>

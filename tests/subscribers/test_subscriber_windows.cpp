@@ -13,7 +13,8 @@
 #include "subscribers/windows/subscriber_card.h"
 #include "subscribers/windows/subscriber_delete_dialog.h"
 #include "subscribers/windows/subscriber_window.h"
-#include "tests/directories/window_harness.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_harness.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -64,16 +65,6 @@ QString text(QWidget* window, const QString& name) {
     if (auto* c = WindowHarness::child<QComboBox>(window, name))
         return c->currentText();
     return WindowHarness::child<QLabel>(window, name)->text();
-}
-
-void copyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(file, target);
-    }
 }
 
 } // namespace
@@ -705,7 +696,7 @@ private slots:
                  qPrintable(h->dialogs.lastMessage().text));
         const int messages = h->dialogs.messages().size();
 
-        copyTree(QCoreApplication::applicationDirPath() + "/report", h->workstation->reportDir());
+        testsupport::copyReportTemplates(h->workstation->reportDir());
         press(card, "Button2");
         QCOMPARE(h->dialogs.messages().size(), messages);
         QDialog* preview = h->dialogs.modalWindows().last();

@@ -1,24 +1,26 @@
-// Running the admin tool as a script or cron does: its exit status and what it printed. The test
-// target defines KORVELCTL_PATH, the tool it was built with.
+// Running the admin tool as a script or cron does: its exit status and what it printed.
 #pragma once
 
-#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 namespace testsupport {
 
 struct KorvelctlRun {
-    int status; // -1 when it did not end in time
-    QString out, err;
+    int status;             // -1 when it did not end in time or did not end by itself
+    QString out, err;       // standard output and standard error, trimmed
+    QString rawOut, rawErr; // the same as printed
+    // Standard output, then standard error, as printed.
+    QString output() const { return rawOut + rawErr; }
 };
 
-inline KorvelctlRun korvelctl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KORVELCTL_PATH), args);
-    if (!p.waitForFinished(120000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
-}
+struct KorvelctlOptions {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString program; // empty: the korvelctl built beside the test
+    int timeoutMs = 120000;
+};
+
+KorvelctlRun korvelctl(const QStringList& args, const KorvelctlOptions& options = {});
 
 } // namespace testsupport

@@ -7,7 +7,6 @@
 #include "printing/core/notice_functions.h"
 
 #include <QTextStream>
-#include <libpq-fe.h>
 
 namespace korvelctl {
 
@@ -20,17 +19,14 @@ db::Result runSingleSelect(db::Session& session, QString sql) {
     sql = sql.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql = sql.chopped(1).trimmed();
-    const QByteArray text = "SELECT * FROM (\n" + sql.toUtf8() + "\n) AS report_rows";
-    PGresult* res =
-        PQexecParams(session.handle(), text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-        const QString message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        throw db::Error(message.isEmpty() ? QStringLiteral("the statement is not a single SELECT") : message,
-                        state ? QString::fromLatin1(state) : QString());
+    try {
+        return session.execVerbatim(QStringLiteral("SELECT * FROM (\n") + sql +
+                                    QStringLiteral("\n) AS report_rows"));
+    } catch (const db::Error& e) {
+        if (!e.message().isEmpty())
+            throw;
+        throw db::Error(QStringLiteral("the statement is not a single SELECT"), e.sqlState());
     }
-    return db::Result(res);
 }
 
 bool splitAssignment(const QString& text, QString* name, QString* value) {

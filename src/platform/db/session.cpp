@@ -203,10 +203,16 @@ Result Session::read(const QString& sql, const Params& params) {
     return run(sql, params, Kind::Read);
 }
 
+Result Session::execVerbatim(const QString& sql) {
+    return send(sql.toUtf8(), {}, Kind::Write);
+}
+
 Result Session::run(const QString& sql, const Params& params, Kind kind) {
     const TranslatedSql t = translateNamedParameters(sql);
-    const QList<std::optional<QByteArray>> values = bindParameters(t.names, params);
-    const QByteArray text = t.sql.toUtf8();
+    return send(t.sql.toUtf8(), bindParameters(t.names, params), kind);
+}
+
+Result Session::send(const QByteArray& text, const QList<std::optional<QByteArray>>& values, Kind kind) {
     ensureConnected();
     try {
         return execOnce(text, values);
@@ -313,7 +319,7 @@ void Transaction::commit() {
         throw Error(QStringLiteral("Вложенная транзакция ещё не завершена"));
     // A statement of the transaction failed and nobody rolled back to a savepoint: the server
     // would answer COMMIT with a silent ROLLBACK, so the work is reported as lost instead.
-    if (PQtransactionStatus(m_session.handle()) == PQTRANS_INERROR)
+    if (PQtransactionStatus(m_session.m_conn) == PQTRANS_INERROR)
         throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));
     if (!m_savepoint.isEmpty()) {
         m_session.exec(QStringLiteral("RELEASE SAVEPOINT ") + QString::fromLatin1(m_savepoint));

@@ -40,6 +40,11 @@ public:
     // effects; the caller vouches for it). After a lost connection outside a transaction it is
     // sent once more on a new connection, since running it twice cannot change data.
     Result read(const QString& sql, const Params& params = {});
+    // Runs one statement exactly as written, without parameters: no named parameters are looked
+    // for, so a statement given from outside (korvelctl report's --sql) keeps its colons. Like
+    // exec() it goes through the extended protocol, which refuses a text of several statements.
+    // Throws Error.
+    Result execVerbatim(const QString& sql);
     // Runs a text of several statements (a setup script) in one round trip, without
     // parameters or rows. Throws Error.
     void execScript(const QString& script);
@@ -56,13 +61,12 @@ public:
     // Transaction guards open on this session (0 outside a transaction).
     int transactionDepth() const { return m_depth; }
 
-    pg_conn* handle() const { return m_conn; }
-
 private:
     friend class Transaction;
     enum class Kind { Write, Read };
 
     Result run(const QString& sql, const Params& params, Kind kind);
+    Result send(const QByteArray& text, const QList<std::optional<QByteArray>>& values, Kind kind);
     Result execOnce(const QByteArray& sql, const QList<std::optional<QByteArray>>& values);
     // Connects when needed; a connection the server has closed meanwhile is noticed here, before
     // anything is sent. Throws when it cannot connect or when a transaction was lost with it.

@@ -3,6 +3,7 @@
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"
+#include "tests/support/test_files.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -35,13 +36,9 @@ void restore(const char* name, const QByteArray& saved) {
         qputenv(name, saved);
 }
 
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
 } // namespace
+
+using testsupport::writeFile;
 
 class TestConnectionSettings : public QObject {
     Q_OBJECT

@@ -291,6 +291,32 @@ private slots:
         }
     }
 
+    // A statement given from outside runs as written: its colons are no parameters, and its text
+    // is one statement, a second one is refused without being run.
+    void verbatimStatement_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("value"); // empty: refused
+        QTest::newRow("array slice up to a column")
+            << "select ((array[1,2,3])[2:n])::text from (select 3 as n) s"
+            << "{2,3}";
+        QTest::newRow("name after a colon in a string") << "select ':a'"
+                                                        << ":a";
+        QTest::newRow("second statement") << "select 1; insert into t(name) values ('x')"
+                                          << "";
+    }
+    void verbatimStatement() {
+        QFETCH(QString, sql);
+        QFETCH(QString, value);
+        try {
+            const db::Result r = m_s->execVerbatim(sql);
+            QVERIFY2(!value.isEmpty(), "accepted");
+            QCOMPARE(r.text(0, 0), value);
+        } catch (const db::Error& e) {
+            QVERIFY2(value.isEmpty(), qPrintable(e.message()));
+        }
+        QCOMPARE(m_s->exec("select count(*) from t").scalar().toLongLong(), 0);
+    }
+
     void refusedConnectionGivesLibraryMessage() {
         // The server and user the tests' service resolves to, with a password of the caller's.
         db::ConnectionSettings s = m_db->connect()->connectedSettings();

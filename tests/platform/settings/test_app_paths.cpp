@@ -1,6 +1,7 @@
 // Where the workstation keeps dat.ini and its templates: beside a build or a writable portable
 // copy, in the user's folders when installed; the first-start copy of the shipped templates.
 #include "platform/settings/app_paths.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,15 +9,9 @@
 #include <QtTest>
 
 using settings::AppPaths;
+using testsupport::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);

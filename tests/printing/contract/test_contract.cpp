@@ -4,6 +4,7 @@
 #include "printing/contract/contract_fields.h"
 #include "printing/contract/contract_printer.h"
 #include "tests/platform/office/test_office.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
 #include <QDate>
@@ -154,15 +155,14 @@ void TestContract::missingSubscriberIsRefusedBeforeTheOffice() {
 }
 
 int TestContract::korvelctl(const QStringList& args, const QProcessEnvironment& env, QString* output) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
-            QStringList{QStringLiteral("contract"), QStringLiteral("--database"), m_db->name()} + args);
-    if (!p.waitForFinished(240000))
-        return -1;
+    testsupport::KorvelctlOptions options;
+    options.environment = env;
+    options.timeoutMs = 240000;
+    const testsupport::KorvelctlRun r = testsupport::korvelctl(
+        QStringList{QStringLiteral("contract"), QStringLiteral("--database"), m_db->name()} + args, options);
     if (output)
-        *output = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *output = r.rawErr + r.rawOut;
+    return r.status;
 }
 
 void TestContract::korvelctlWritesTheContract() {

@@ -6,12 +6,11 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
+#include "tests/support/controls.h"
 #include "tests/support/test_database.h"
 
 #include <QAbstractItemModel>
-#include <QCoreApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,18 +52,9 @@ public:
     }
 
     template <class T = QWidget> static T* child(QWidget* window, const QString& name) {
-        return window->findChild<T*>(name);
+        return testsupport::child<T>(window, name);
     }
-    // Types the text key by key, as the operator would (any alphabet; QTest's own key clicks
-    // know only ASCII).
-    static void type(QWidget* widget, const QString& text) {
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(widget, &release);
-        }
-    }
+    static void type(QWidget* widget, const QString& text) { typeText(widget, text); }
     static void click(QWidget* window, const QString& name) {
         auto* b = child<QPushButton>(window, name);
         QVERIFY2(b, qPrintable(name));

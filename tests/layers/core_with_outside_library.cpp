@@ -1,0 +1,4 @@
+// A core source that includes the database client library's header.
+#include "core/own.h"
+
+#include <libpq-fe.h>

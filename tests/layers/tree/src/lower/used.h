@@ -1,0 +1,2 @@
+// A header of a lower target the core uses.
+#pragma once

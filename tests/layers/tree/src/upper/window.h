@@ -1,0 +1,2 @@
+// A header of a window target above the core.
+#pragma once

@@ -1,0 +1,2 @@
+// A header of a program outside src/, found from the source root.
+#pragma once
