@@ -515,18 +515,15 @@ private slots:
         QVERIFY(shell.dialogs.messages().isEmpty());
     }
 
-    void exitEmptiesOtklAndCleansUp() {
+    void exitCleansUp() {
         Shell shell(*m_db, m_dir->path());
         shell.login("9086");
         auto s = m_db->connect();
         s->exec("create table korvel.oplatar33 (like korvel.oplata)");
-        QVERIFY(s->exec("select count(*) from korvel.otkl").scalar().toLongLong() >
-                0); // filled on activation
-        s.reset();  // this workstation is then the only client
+        s.reset(); // this workstation is then the only client
         shell.find<QAction>("N10")->trigger();
         QVERIFY(shell.window.isClosed());
         auto check = m_db->connect();
-        QCOMPARE(check->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 0);
         QVERIFY(!check->exec("select to_regclass('korvel.oplatar33') is not null").scalar().toBool());
     }
 };

@@ -2,7 +2,6 @@
 
 #include "platform/db/error.h"
 #include "platform/db/session.h"
-#include "shell/core/main_lists.h"
 
 namespace shell {
 
@@ -37,11 +36,6 @@ CleanupReport ShutdownCleanup::run(db::Session& session, const QSet<QString>& ow
     report.wasLast = report.clientConnections <= 1;
     QStringList candidates;
     if (report.wasLast) {
-        try {
-            session.exec(sql::kEmptyOtkl);
-        } catch (const db::Error& e) {
-            note(e);
-        }
         for (int i = 4; i <= 99; ++i)
             candidates << QStringLiteral("korvel.oplatar%1").arg(i);
     } else {

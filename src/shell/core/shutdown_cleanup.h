@@ -15,13 +15,13 @@ struct CleanupReport {
     int clientConnections = 0;
     bool wasLast = false;
     QStringList dropped; // staging tables that existed and were dropped
-    // The server's message of the first step that failed (the count, emptying otkl, finding or
-    // dropping a staging table); empty when the clean-up was done. The main window shows it.
+    // The server's message of the first step that failed (the count, finding or dropping a
+    // staging table); empty when the clean-up was done. The main window shows it.
     QString error;
     bool succeeded() const { return error.isEmpty(); }
 };
 
-// The last workstation on the database empties otkl and drops every leftover staging table
+// The last workstation on the database drops every leftover staging table
 // korvel.oplatar4 … korvel.oplatar99; any other workstation drops only the staging tables it
 // created itself. "Last" counts client connections to this database only: the server's own
 // background processes and other databases' clients do not keep a workstation from being last.

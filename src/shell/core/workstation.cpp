@@ -26,9 +26,8 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     m_subscribers = make(QString(), QStringLiteral("id_abonenta"));
     m_subscribers->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
     m_requisites = make(sql::kRequisites, QStringLiteral("id"));
-    m_register = make(QString(), QStringLiteral("id_abonenta"));
-    for (db::DataSet* d : {m_cities.get(), m_streets.get(), m_entrances.get(), m_subscribers.get(),
-                           m_requisites.get(), m_register.get()})
+    for (db::DataSet* d :
+         {m_cities.get(), m_streets.get(), m_entrances.get(), m_subscribers.get(), m_requisites.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
 
     // The generator is seeded from the clock; the number names this workstation's staging table.
@@ -46,17 +45,14 @@ QString Workstation::contractTemplatePath() const {
 }
 
 void Workstation::openLists() {
-    // Statements of the subscriber list and the register come from the charging settings.
+    // The subscriber list's statement comes from the charging settings.
     m_subscribers->setSelectSql(
         model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
-    m_register->setSelectSql(
-        model::ChargeStatements::wholeRegister(chargingMode(), m_settings.monthsPerNotice()));
     m_cities->open();
     m_streets->open();
     m_entrances->open();
     m_subscribers->open();
     m_requisites->open();
-    m_register->open();
 }
 
 bool Workstation::setEntranceStatement(EntranceMode mode, const QString& statement, db::DataSet* master,
@@ -98,9 +94,6 @@ void Workstation::rebuildChargeStatements() {
     m_subscribers->close();
     m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), months));
     m_subscribers->open();
-    m_register->close();
-    m_register->setSelectSql(model::ChargeStatements::wholeRegister(chargingMode(), months));
-    m_register->open();
 }
 
 void Workstation::setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear) {
@@ -118,7 +111,8 @@ void Workstation::clearSubscriberSelection() {
 }
 
 void Workstation::showAllSubscribers(qint64 account) {
-    m_subscribers->reopen(sql::kAllSubscribers, nullptr, {});
+    m_subscribers->reopen(
+        model::ChargeStatements::allSubscribers(chargingMode(), m_settings.monthsPerNotice()), nullptr, {});
     m_allSubscribers = true;
     m_subscribers->locate(QStringLiteral("id_abonenta"), account);
 }
@@ -142,15 +136,6 @@ QString Workstation::monthsLabel() const {
 
 void Workstation::refreshPeriod(const QDate& today) {
     m_periodText.clear();
-    // Whichever workstation finds otkl empty fills it; the unique key refuses a second fill as
-    // a whole, and both parts of a fill stand or fall together.
-    try {
-        db::Transaction tx(*m_session);
-        m_session->exec(sql::kFillOtklDisconnected);
-        m_session->exec(sql::kFillOtklConnected);
-        tx.commit();
-    } catch (const db::Error&) {
-    }
     model::PeriodOptions options;
     options.months = m_settings.monthsPerNotice();
     options.arrears = m_settings.chargingInArrears();
@@ -175,10 +160,6 @@ void Workstation::registerStagingTable(const QString& table) {
 }
 void Workstation::unregisterStagingTable(const QString& table) {
     m_stagingTables.remove(table);
-}
-
-void Workstation::emptyDisconnectionPeriods() {
-    m_session->execIgnoringErrors(sql::kEmptyOtkl);
 }
 
 void Workstation::enterAdministratorMode() {

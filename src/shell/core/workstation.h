@@ -21,7 +21,7 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 
 // Owns what the main window owned in the original design so that windows need not reach into
 // each other: the database session, dat.ini, the chain of lists city → street → entrance →
-// subscriber, the whole register, the requisites, the period text and the workstation number.
+// subscriber, the requisites, the period text and the workstation number.
 // Windows that change data call the notify functions; the main window listens to the signals.
 //
 // A main list that fails to follow its master (the server went away, say) keeps the rows it
@@ -52,7 +52,6 @@ public:
     db::DataSet& entrances() { return *m_entrances; }
     db::DataSet& subscribers() { return *m_subscribers; }
     db::DataSet& requisites() { return *m_requisites; }
-    db::DataSet& wholeRegister() { return *m_register; }
 
     // Opens the main lists in their start-up order.
     void openLists();
@@ -67,21 +66,21 @@ public:
     bool showEntrancesDueBefore(const QDate& date);
 
     // The subscriber list shows every subscriber of the register, positioned on the account, so
-    // that the subscriber window's edit mode opens on a subscriber chosen in another list. Stays
-    // so until showSubscribersOfEntrance(). Throws db::Error and keeps the list then.
+    // that the subscriber window's edit mode opens on a subscriber chosen in another list; its
+    // columns follow the charging settings as the entrance's list does. Stays so until
+    // showSubscribersOfEntrance(). Throws db::Error and keeps the list then.
     void showAllSubscribers(qint64 account);
     bool allSubscribersShown() const { return m_allSubscribers; }
     // Back to the current entrance's subscribers under the charge statement of the settings.
     // Throws db::Error.
     void showSubscribersOfEntrance();
 
-    // Gives the subscriber list and the whole register the charge statements of the current
-    // settings and reopens them. The subscriber list stays on the same entrance.
+    // Gives the subscriber list the charge statement of the current settings and reopens it. The
+    // subscriber list stays on the same entrance.
     void rebuildChargeStatements();
 
-    // Runs on every activation of the main window: refills otkl in one transaction (a failure,
-    // such as the table being filled already by another workstation, is ignored and leaves it as
-    // it was), recomputes the period text for today and re-reads the subscriber list (throws).
+    // Runs on every activation of the main window: recomputes the period text for today and
+    // re-reads the subscriber list (throws).
     void refreshPeriod(const QDate& today = model::Clock::today());
     const QString& periodText() const { return m_periodText; }
     QString monthsLabel() const; // "3 месяца"
@@ -114,9 +113,6 @@ public:
     void setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear);
     QList<qint64> selectedSubscribers() const;
     void clearSubscriberSelection();
-
-    // "Выход": empties the scratch table otkl before the close handler runs; a failure is ignored.
-    void emptyDisconnectionPeriods();
 
     // The settings dialog closed: rebuilds the charge statements and the period text (a failure
     // is ignored) and tells the windows to re-apply what they read from dat.ini (column
@@ -151,7 +147,7 @@ private:
     settings::WorkstationSettings m_settings;
     QString m_appDir;
     QString m_programsDir;
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites, m_register;
+    std::unique_ptr<db::DataSet> m_cities, m_streets, m_entrances, m_subscribers, m_requisites;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;
     int m_workstationNumber = 5;

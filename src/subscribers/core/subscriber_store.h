@@ -38,10 +38,6 @@ public:
     // `read`; otherwise nothing at all is written. One transaction. Throws db::Error on a refusal.
     Outcome modify(qint64 account, const SubscriberValues& values, const SubscriberValues& read);
 
-    // Replaces the subscriber's row of the scratch table of current disconnections; failures are
-    // ignored (the table is rebuilt on every activation of the main window).
-    void renewDisconnectionRow(qint64 account);
-
     // The three money columns.
     static const QStringList& moneyFields();
 

@@ -427,7 +427,6 @@ void SubscriberWindow::showEvent(QShowEvent* event) {
         const bool registering = m_mode != Mode::Change;
         applyModeLayout();
         m_calendarFlag->setText(kNoDatePicked);
-        m_storedAccounts.clear();
         m_lastStored = 0;
         m_editedAccount = 0;
         ui::guarded(dialogs(), [&] {
@@ -638,7 +637,6 @@ void SubscriberWindow::registerSubscriber() {
         return;
     }
     m_lastStored = account;
-    m_storedAccounts.insert(account);
     dialogs().message(QStringLiteral("Успех"), SubscriberChecks::kStored);
     // The next apartment of the same house: city, street, house and building stay chosen.
     startNewSubscriber();
@@ -667,16 +665,12 @@ void SubscriberWindow::storeSubscriber() {
             return;
         }
         if (state == db::DataSetState::Insert) {
-            const qint64 account = store.insert(recordValues(), m_accountTyped);
-            m_storedAccounts.insert(account);
-            m_lastStored = account;
+            m_lastStored = store.insert(recordValues(), m_accountTyped);
         } else if (store.modify(m_editedAccount, recordValues(), m_readValues) ==
                    SubscriberStore::Outcome::ChangedElsewhere) {
             dialogs().message(QStringLiteral("Ошибка"), SubscriberChecks::kChangedElsewhere);
             openRecordOfCurrent();
             return;
-        } else {
-            m_storedAccounts.insert(m_editedAccount);
         }
     } catch (const db::Error& e) {
         if (e.isIntegrityViolation())
@@ -736,9 +730,6 @@ void SubscriberWindow::keyPressEvent(QKeyEvent* event) {
 void SubscriberWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->cancel();
-        SubscriberStore store(workstation().session());
-        for (qint64 account : std::as_const(m_storedAccounts))
-            store.renewDisconnectionRow(account);
         ui::guarded(dialogs(), [this] {
             workstation().notifyEntrancesChanged();
             workstation().notifySubscribersChanged();

@@ -3,7 +3,6 @@
 
 #include "shell/base/workstation_window.h"
 
-#include <QSet>
 #include <QVariantMap>
 #include <memory>
 
@@ -99,10 +98,9 @@ private:
     Mode m_mode = Mode::Register;
     bool m_accountTyped = false;
     bool m_tickedByKey = false;
-    qint64 m_editedAccount = 0;    // mode C
-    qint64 m_lastStored = 0;       // the subscriber last stored by this window
-    QSet<qint64> m_storedAccounts; // stored since the window opened
-    QVariantMap m_readValues;      // mode C: the record as read when the change began
+    qint64 m_editedAccount = 0; // mode C
+    qint64 m_lastStored = 0;    // the subscriber last stored by this window
+    QVariantMap m_readValues;   // mode C: the record as read when the change began
 
     std::unique_ptr<db::DataSet> m_cities, m_streets, m_houses, m_buildings, m_entrances;
     std::unique_ptr<db::DataSet> m_address, m_tariffs, m_benefits, m_currentDays, m_record;
