@@ -1,6 +1,9 @@
-// Benchmark: the main window's whole-register statement over 100 000 subscribers, read through
-// db::DataSet value by value, against psql running the same statement to /dev/null.
+// Benchmark: the lists of the whole register over 100 000 subscribers (the subscriber list as it
+// opens, the main grid's all subscribers, the debtors), each read through db::DataSet value by
+// value, against psql running the same statement to /dev/null.
 #include "bench/support/bench_support.h"
+#include "debts/core/debt_statements.h"
+#include "lists/core/list_statements.h"
 #include "model/charge_statements.h"
 #include "model/register_generator.h"
 #include "model/schema_installer.h"
@@ -11,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
+#include <QPair>
 #include <QTextStream>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -95,36 +100,43 @@ int main(int argc, char** argv) {
         bench::ensureRegisterDatabase(QString::fromLatin1(kDatabase), kSubscribers, out);
         db::Session s{QString::fromLatin1(kDatabase)};
         s.open();
-        const QString sql = model::ChargeStatements::wholeRegister(model::ChargingMode::InAdvance, 1);
-        readThroughPsql(s.settings(), sql); // warm the server's caches
-
-        Run best, psql;
-        best.ms = psql.ms = -1;
-        for (int i = 0; i < kRounds; ++i) {
-            const Run d = readThroughDataSet(s, sql);
-            const Run p = readThroughPsql(s.settings(), sql);
-            if (p.ms < 0) {
-                out << "psql failed" << Qt::endl;
-                return 1;
+        const QList<QPair<QString, QString>> statements{
+            {QStringLiteral("subscriber list"), lists::SubscriberListStatements::kInitial},
+            {QStringLiteral("main grid, all subscribers"),
+             model::ChargeStatements::allSubscribers(model::ChargingMode::InArrears, 3)},
+            {QStringLiteral("debtors"), debts::DebtorStatements::owing()},
+        };
+        for (const auto& [name, sql] : statements) {
+            readThroughPsql(s.settings(), sql); // warm the server's caches
+            Run best, psql;
+            best.ms = psql.ms = -1;
+            for (int i = 0; i < kRounds; ++i) {
+                const Run d = readThroughDataSet(s, sql);
+                const Run p = readThroughPsql(s.settings(), sql);
+                if (p.ms < 0) {
+                    out << "psql failed" << Qt::endl;
+                    return 1;
+                }
+                if (best.ms < 0 || d.ms < best.ms)
+                    best = d;
+                if (psql.ms < 0 || p.ms < psql.ms)
+                    psql = p;
+                best.peakKiB = qMax(best.peakKiB, d.peakKiB);
+                psql.peakKiB = qMax(psql.peakKiB, p.peakKiB);
             }
-            if (best.ms < 0 || d.ms < best.ms)
-                best = d;
-            if (psql.ms < 0 || p.ms < psql.ms)
-                psql = p;
-            best.peakKiB = qMax(best.peakKiB, d.peakKiB);
-            psql.peakKiB = qMax(psql.peakKiB, p.peakKiB);
+            const double resultMiB = best.bytes / 1048576.0;
+            out << name << "\n";
+            out << "  rows: " << best.rows << ", values not null: " << best.nonNull
+                << ", result size (sum of value lengths): " << QString::number(resultMiB, 'f', 1) << " MiB\n";
+            out << "  DataSet open + read every value: " << best.ms << " ms, peak memory growth "
+                << QString::number(best.peakKiB / 1024.0, 'f', 1) << " MiB ("
+                << QString::number(best.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
+            out << "  psql to /dev/null:               " << psql.ms << " ms, peak memory "
+                << QString::number(psql.peakKiB / 1024.0, 'f', 1) << " MiB ("
+                << QString::number(psql.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
+            out << "  time ratio DataSet / psql: " << bench::ratio(best.ms, psql.ms) << " (target <= 1.50)"
+                << Qt::endl;
         }
-        const double resultMiB = best.bytes / 1048576.0;
-        out << "rows: " << best.rows << ", values not null: " << best.nonNull
-            << ", result size (sum of value lengths): " << QString::number(resultMiB, 'f', 1) << " MiB\n";
-        out << "DataSet open + read every value: " << best.ms << " ms, peak memory growth "
-            << QString::number(best.peakKiB / 1024.0, 'f', 1) << " MiB ("
-            << QString::number(best.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
-        out << "psql to /dev/null:               " << psql.ms << " ms, peak memory "
-            << QString::number(psql.peakKiB / 1024.0, 'f', 1) << " MiB ("
-            << QString::number(psql.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
-        out << "time ratio DataSet / psql: " << bench::ratio(best.ms, psql.ms) << " (target <= 1.50)"
-            << Qt::endl;
         return 0;
     } catch (const db::Error& e) {
         out << "bench_register: " << e.message() << Qt::endl;

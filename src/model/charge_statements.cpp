@@ -1,60 +1,30 @@
-// The SQL texts of the charge and debt quantities, built for a charging mode and N months.
+// The charge quantities joined into statements, for a charging mode and N months.
 #include "model/charge_statements.h"
 
 #include <stdexcept>
 
 namespace model {
 
-namespace {
-
-const QString kMonthlyCharge = QStringLiteral("((100*znachenie-znachl*znachenie)/100)");
-const QString kDebt = kMonthlyCharge + QStringLiteral("*mesrab-summa+dolg");
-
-const QString kEntranceListFrom =
-    QStringLiteral(" from korvel.d_abonenta        \t where id_podezd=:id_podezd       \t ORDER BY  "
-                   "d_abonenta.n_kvartiri ASC");
-const QString kWholeRegisterFrom = QStringLiteral(" from korvel.d_abonenta1");
-
-} // namespace
-
-QString ChargeStatements::monthlyCharge() {
-    return kMonthlyCharge;
-}
-
-QString ChargeStatements::debt() {
-    return kDebt;
-}
-
-QString ChargeStatements::selectList(ChargingMode mode, int months, bool entranceList) {
+QString ChargeStatements::from(ChargingMode mode, int months) {
     if (months < 1)
         throw std::invalid_argument("months per notice must be at least 1");
-    // M×N, the charge of the period a notice covers.
-    const QString period =
-        QLatin1Char('(') + kMonthlyCharge + QLatin1Char('*') + QString::number(months) + QLatin1Char(')');
-    const QString debt = QLatin1Char('(') + kDebt + QLatin1Char(')');
-    const QString roundedDebt = QStringLiteral("cast(round(cast(") + debt + QStringLiteral("as numeric),2)");
-    // The entrance list has one blank more before the koplsh expression.
-    const QString beforeKoplsh = entranceList ? QStringLiteral(",  ") : QStringLiteral(", ");
-    QString s = QStringLiteral("select *, ") + period + QStringLiteral(" as some_value, ");
-    if (mode == ChargingMode::InAdvance) {
-        s += roundedDebt + QStringLiteral("  as double precision)  as xxx,  ");
-        s += debt + QStringLiteral("+ ") + period + QStringLiteral(" as kopl") + beforeKoplsh;
-        s += debt + QStringLiteral("+ ") + period + QStringLiteral("+1000000000 as koplsh");
-    } else {
-        s += roundedDebt + QStringLiteral(" - ") + period + QStringLiteral("  as double precision) as xxx, ");
-        s += debt + QStringLiteral(" as kopl") + beforeKoplsh;
-        s += debt + QStringLiteral("+ 1000000000 as koplsh");
-    }
-    s += QStringLiteral(", (summa+summa2) as ssumma\t");
-    return s;
+    return QStringLiteral(" from korvel.d_abonenta cross join lateral korvel.charge(d_abonenta, %1, %2) c")
+        .arg(QString::number(months),
+             mode == ChargingMode::InArrears ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString ChargeStatements::noticeColumns() {
+    return QStringLiteral("select d_abonenta.*, c.period_charge as some_value, c.prior_debt as xxx, "
+                          "c.amount_due as kopl, c.barcode_amount as koplsh, c.paid as ssumma");
 }
 
 QString ChargeStatements::subscriberList(ChargingMode mode, int months) {
-    return selectList(mode, months, true) + kEntranceListFrom;
+    return noticeColumns() + from(mode, months) +
+           QStringLiteral(" where id_podezd=:id_podezd ORDER BY d_abonenta.n_kvartiri ASC");
 }
 
-QString ChargeStatements::wholeRegister(ChargingMode mode, int months) {
-    return selectList(mode, months, false) + kWholeRegisterFrom;
+QString ChargeStatements::allSubscribers(ChargingMode mode, int months) {
+    return noticeColumns() + from(mode, months) + QStringLiteral(" ORDER BY d_abonenta.n_kvartiri ASC");
 }
 
 QString ChargeStatements::monthsSuffix(int months) {

@@ -1,7 +1,6 @@
 // The charge and debt quantities read through the main window's statements over the real views.
 #include "model/charge_statements.h"
 #include "model/clock.h"
-#include "model/period_closing.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
@@ -115,11 +114,18 @@ private slots:
             << 1000000000.0 << 1200.0;
         QTest::newRow("credit brought forward") << 300.0 << 0 << 1 << 0.0 << -500.0 << 0.0 << adv << 1
                                                 << 300.0 << -200.0 << 100.0 << 1000000100.0 << 0.0;
-        // 20 % off 154.32 is 123.456 a month: a debt with a fraction of a kopeck.
+        // 20 % off 154.32 is 123.456 a month: a debt and a charge with a fraction of a kopeck.
+        // Each is rounded once, and the amount due is their sum, so "Долг" plus "Начислено" is
+        // "К оплате" on a notice and no amount asks for a fraction of a kopeck.
         QTest::newRow("debt 123.456 shows 123.46") << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << adv << 1
-                                                   << 123.456 << 123.46 << 246.912 << 1000000246.912 << 0.0;
+                                                   << 123.46 << 123.46 << 246.92 << 1000000246.92 << 0.0;
         QTest::newRow("debt 123.456 in arrears") << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << arr << 1
-                                                 << 123.456 << 0.004 << 123.456 << 1000000123.456 << 0.0;
+                                                 << 123.46 << 0.0 << 123.46 << 1000000123.46 << 0.0;
+        // Three months of 123.456 are 370.368: rounded as a whole, not month by month.
+        QTest::newRow("three months of 123.456") << 154.32 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 3
+                                                 << 370.37 << 0.0 << 370.37 << 1000000370.37 << 0.0;
+        QTest::newRow("half a kopeck owed rounds up") << 154.32 << 20 << 1 << 123.45 << 0.0 << 0.0 << adv << 1
+                                                      << 123.46 << 0.01 << 123.47 << 1000000123.47 << 123.45;
     }
     void quantities() {
         QFETCH(double, tariff);
@@ -145,7 +151,7 @@ private slots:
         list.open();
         QCOMPARE(list.rowCount(), 1);
 
-        db::DataSet whole(*m_s, ChargeStatements::wholeRegister(mode, months));
+        db::DataSet whole(*m_s, ChargeStatements::allSubscribers(mode, months));
         whole.open();
         QVERIFY(whole.locate("id_abonenta", account));
 
@@ -156,37 +162,12 @@ private slots:
             QVERIFY2(near(got.koplsh, koplsh), qPrintable(QString::number(got.koplsh, 'f', 6)));
             QVERIFY2(near(got.ssumma, ssumma), qPrintable(QString::number(got.ssumma, 'f', 6)));
         }
-        // The debtors list carries the same debt, rounded to kopecks.
+        // The debtors list carries the debt owed today: the notice's debt with, in arrears, the
+        // charge of the months just past.
         const double debt =
             scalar(QStringLiteral("select xxx from korvel.d_dolg1 where id_abonenta = :id"), account);
-        const double d = scalar(QStringLiteral("select ") + ChargeStatements::debt() +
-                                    QStringLiteral(" from korvel.d_abonenta where id_abonenta = :id"),
-                                account);
-        QCOMPARE(Money::fromDouble(debt), Money::fromDouble(d));
-    }
-
-    // The exact texts are what report templates and other windows were written against.
-    void statementTexts() {
-        QCOMPARE(
-            ChargeStatements::subscriberList(ChargingMode::InAdvance, 3),
-            QStringLiteral(
-                "select *, (((100*znachenie-znachl*znachenie)/100)*3) as some_value, "
-                "cast(round(cast((((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)as numeric),2)  "
-                "as double precision)  as xxx,  (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-                "(((100*znachenie-znachl*znachenie)/100)*3) as kopl,  "
-                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-                "(((100*znachenie-znachl*znachenie)/100)*3)+1000000000 as koplsh, (summa+summa2) as ssumma\t "
-                "from korvel.d_abonenta        \t where id_podezd=:id_podezd       \t "
-                "ORDER BY  d_abonenta.n_kvartiri ASC"));
-        QCOMPARE(
-            ChargeStatements::wholeRegister(ChargingMode::InArrears, 12),
-            QStringLiteral(
-                "select *, (((100*znachenie-znachl*znachenie)/100)*12) as some_value, "
-                "cast(round(cast((((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)as numeric),2) - "
-                "(((100*znachenie-znachl*znachenie)/100)*12)  as double precision) as xxx, "
-                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg) as kopl, "
-                "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ 1000000000 as koplsh, "
-                "(summa+summa2) as ssumma\t from korvel.d_abonenta1"));
+        QVERIFY2(near(debt, mode == ChargingMode::InArrears ? xxx + someValue : xxx),
+                 qPrintable(QString::number(debt, 'f', 6)));
     }
 
     void monthsWords_data() {
@@ -371,30 +352,17 @@ private slots:
     void periodClosingKeepsTheDebt() {
         const QDate today = QDate::currentDate();
         const qint64 account = subscriberAt(300, 0, today.addMonths(-3), 250.75, 100, 40.5);
-        const QString debtSql = QStringLiteral("select ") + ChargeStatements::debt() +
-                                QStringLiteral(" from korvel.d_abonenta where id_abonenta = :id");
+        const QString debtSql = QStringLiteral("select c.debt_exact") +
+                                ChargeStatements::from(ChargingMode::InAdvance, 1) +
+                                QStringLiteral(" where id_abonenta = :id");
         const Money before = Money::fromDouble(scalar(debtSql, account));
         QCOMPARE(before.toString(), QStringLiteral("749,25"));
 
-        const db::Result row =
-            m_s->exec("select data_zakld, dolg, summa, summa2 from korvel.abonenti where id_abonenta = :id",
-                      {{"id", account}});
-        model::PeriodClosingInput in;
-        in.today = today;
-        in.account = {row.value(0, "data_zakld").toDate(), Money::fromDouble(row.value(0, "dolg").toDouble()),
-                      Money::fromDouble(row.value(0, "summa").toDouble()),
-                      Money::fromDouble(row.value(0, "summa2").toDouble())};
-        in.debt = before;
-        in.tariff = Money::fromKopecks(30000);
-        const auto out = model::PeriodClosing::close(in);
-        QVERIFY(out);
-        m_s->exec("update korvel.abonenti set data_zakld = :z, dolg = :d, summa = :s, summa2 = :s2 where "
-                  "id_abonenta = :id",
-                  {{"z", out->dataZakld},
-                   {"d", out->dolg.toFileString()},
-                   {"s", out->summa.toFileString()},
-                   {"s2", out->summa2.toFileString()},
-                   {"id", account}});
+        // As the tariff change closes it, from the row being updated.
+        m_s->exec("update korvel.abonenti a set (dolg, summa2, summa, d_otkl, data_zakld) = (select c.dolg, "
+                  "a.summa2 + a.summa, 0, 0, c.data_zakld from korvel.closed_period(a, false) c) "
+                  "where id_abonenta = :id",
+                  {{"id", account}});
         QCOMPARE(Money::fromDouble(scalar(debtSql, account)), before);
         const db::Result after =
             m_s->exec("select mesrab, dolg, summa, summa2 from korvel.d_abonenta where id_abonenta = :id",

@@ -162,36 +162,43 @@ private slots:
         QCOMPARE(got, sqlState);
     }
 
-    // The workstation fills the scratch table on every activation; a second fill while rows
-    // are there must fail as a whole, leaving one row per subscriber.
-    void secondDisconnectionFillIsRefusedWhole() {
-        const QString disconnected =
-            QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  "
-                           "from korvel.d_abonenta where otkl=true");
-        const QString connected = QStringLiteral(
-            "insert into korvel.otkl select id_abonenta, 0 as xxx  from korvel.d_abonenta where otkl=false");
-        m_s->exec("update korvel.abonenti set otkl = true, data_otkl = current_date - 3 where id_abonenta = "
-                  ":caller",
-                  m_ids);
-        m_s->exec(disconnected);
-        m_s->exec(connected);
-        const int subscribers = count("abonenti");
-        QCOMPARE(count("otkl"), subscribers);
-        for (const QString& sql : {disconnected, connected}) {
-            try {
-                m_s->exec(sql);
-                QFAIL("a second fill was accepted");
-            } catch (const db::Error& e) {
-                QVERIFY(e.isUniqueViolation());
-            }
-        }
-        QCOMPARE(count("otkl"), subscribers);
-        m_s->exec("delete from korvel.otkl");
-        m_s->exec(disconnected);
-        QCOMPARE(count("otkl"), 1);
-        m_s->exec("delete from korvel.otkl");
-        m_s->exec("update korvel.abonenti set otkl = false, data_otkl = null where id_abonenta = :caller",
-                  m_ids);
+    // The upgrade that defines the charge quantities once keeps the debt the debtors list
+    // showed for every subscriber (a disconnected one with a part month too, a paid-ahead one, one
+    // without a benefit row) and drops the disconnection scratch table with whatever it held.
+    void chargeUpgradeKeepsDebts() {
+        testsupport::TestDatabase old;
+        auto s = old.connect();
+        s->exec("drop schema korvel cascade");
+        model::SchemaInstaller(*s).upgrade(3);
+        testsupport::Fixture fx(*s);
+        const auto place = fx.place(154.32);
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        sub.benefit = fx.benefit(20);
+        sub.chargeStart = QDate::currentDate().addMonths(-7);
+        sub.summa = 250.5;
+        sub.dolg = 12.34;
+        sub.disconnected = true;
+        sub.disconnectedOn = QDate::currentDate().addDays(-11);
+        sub.earlierDisconnectedDays = 4;
+        fx.subscriber(sub);
+        sub.apartment = 2;
+        sub.disconnected = false;
+        sub.disconnectedOn = QDate();
+        sub.summa = 5000;
+        fx.subscriber(sub);
+        sub.apartment = 3;
+        s->exec("update korvel.abonenti set id_lgoti = null where id_abonenta = :a",
+                {{"a", fx.subscriber(sub)}});
+        s->exec("insert into korvel.otkl select id_abonenta, 0 from korvel.abonenti");
+        const QString debts = QStringLiteral(
+            "select string_agg(id_abonenta || ':' || coalesce(xxx::text, '-'), ',' order by id_abonenta) "
+            "from korvel.d_dolg1");
+        const QString before = s->exec(debts).scalar().toString();
+        QCOMPARE(before.count(QLatin1Char(':')), 3);
+
+        QCOMPARE(model::SchemaInstaller(*s).upgrade(), QStringList{"004_charge.sql"});
+        QCOMPARE(s->exec(debts).scalar().toString(), before);
+        QVERIFY(s->exec("select to_regclass('korvel.otkl') is null").scalar().toBool());
     }
 
     // Account numbers have six digits, and a typed number never collides with a later one.

@@ -76,7 +76,7 @@ void TestNoticeDatabase::noticeOfStoredSubscriber() {
     report::Report r;
     QVERIFY2(r.load(binPath(QStringLiteral("report/Квитанция.fr3"))), qPrintable(r.errorText()));
     r.setDataSet(QStringLiteral("frxDBDataset1"),
-                 m_session->exec(model::ChargeStatements::wholeRegister(model::ChargingMode::InAdvance, 1)));
+                 m_session->exec(model::ChargeStatements::allSubscribers(model::ChargingMode::InAdvance, 1)));
     r.setDataSet(QStringLiteral("frxDBDataset2"),
                  m_session->exec(QStringLiteral("select * from korvel.dann order by id ASC")));
     r.setDataSet(QStringLiteral("frxDBDataset3"),
@@ -110,7 +110,7 @@ void TestNoticeDatabase::korvelctlRendersStatements() {
         {QStringLiteral("--template"), binPath(QStringLiteral("report/двойные/Квитанция.fr3")),
          QStringLiteral("--pdf"), pdf, QStringLiteral("--sql"),
          QStringLiteral("frxDBDataset1=") +
-             model::ChargeStatements::wholeRegister(model::ChargingMode::InAdvance, 1) + QStringLiteral(";"),
+             model::ChargeStatements::allSubscribers(model::ChargingMode::InAdvance, 1) + QStringLiteral(";"),
          QStringLiteral("--sql"), QStringLiteral("frxDBDataset2=select * from korvel.dann order by id ASC"),
          QStringLiteral("--var"), QStringLiteral("mesy=Ноябрь 2016г. ")},
         &out);

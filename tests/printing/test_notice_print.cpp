@@ -144,11 +144,14 @@ void TestNoticePrint::workedAmounts_data() {
             QTest::addRow("%s, arrears, %d", name, n)
                 << kind << ChargingMode::InArrears << n << 300.0 * n << 200.0 - 300 * n << 200.0 << 1e9 + 200;
         }
-    // The year notice asks for the debt and the whole year, whatever the mode.
-    for (const int n : {1, 3, 6, 12})
-        for (const auto mode : {ChargingMode::InAdvance, ChargingMode::InArrears})
-            QTest::addRow("year, %s, %d", mode == ChargingMode::InAdvance ? "advance" : "arrears", n)
-                << NoticeKind::Year << mode << n << 300.0 * n << 200.0 << 200.0 + 300 * n << 3800.0;
+    // The year notice asks for the period as every other print of the mode does, and prints the
+    // debt with the whole year as its own amount, whatever the mode.
+    for (const int n : {1, 3, 6, 12}) {
+        QTest::addRow("year, advance, %d", n) << NoticeKind::Year << ChargingMode::InAdvance << n << 300.0 * n
+                                              << 200.0 << 200.0 + 300 * n << 3800.0;
+        QTest::addRow("year, arrears, %d", n) << NoticeKind::Year << ChargingMode::InArrears << n << 300.0 * n
+                                              << 200.0 - 300 * n << 200.0 << 3800.0;
+    }
 }
 
 void TestNoticePrint::workedAmounts() {

@@ -152,30 +152,6 @@ private slots:
         QCOMPARE(failed.count(), 2);
     }
 
-    // The otkl refill is one unit of work: a fill refused halfway leaves nothing of it.
-    void otklRefillWholeOrNothing() {
-        auto s = m_db->connect();
-        testsupport::Fixture f(*s);
-        const auto p = f.place();
-        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(p);
-        sub.disconnected = true;
-        sub.disconnectedOn = QDate::currentDate().addDays(-3);
-        f.subscriber(sub);
-        sub.apartment = 2;
-        sub.disconnected = false;
-        sub.disconnectedOn = QDate();
-        const qint64 connected = f.subscriber(sub);
-        // Another workstation's row for the connected subscriber: the second part is refused.
-        s->exec("insert into korvel.otkl values (:a, 0)", {{"a", connected}});
-        QTemporaryDir dir;
-        shell::Workstation ws(m_db->connect(), dir.filePath("dat.ini"), dir.path());
-        ws.refreshPeriod();
-        QCOMPARE(s->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 1);
-        s->exec("delete from korvel.otkl");
-        ws.refreshPeriod();
-        QCOMPARE(s->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 2);
-    }
-
     // The period text on pinned days, charging in arrears by default (no dat.ini).
     void periodTextOnPinnedDays_data() {
         QTest::addColumn<QDate>("today");

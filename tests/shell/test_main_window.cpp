@@ -511,17 +511,11 @@ private slots:
         QVERIFY(shell.dialogs.messages().isEmpty());
     }
 
-    void exitEmptiesOtkl() {
+    void exitClosesTheWindow() {
         Shell shell(*m_db, m_dir->path());
         shell.login("9086");
-        auto s = m_db->connect();
-        QVERIFY(s->exec("select count(*) from korvel.otkl").scalar().toLongLong() >
-                0); // filled on activation
-        s.reset();  // this workstation is then the only client
         shell.find<QAction>("N10")->trigger();
         QVERIFY(shell.window.isClosed());
-        auto check = m_db->connect();
-        QCOMPARE(check->exec("select count(*) from korvel.otkl").scalar().toLongLong(), 0);
     }
 };
 

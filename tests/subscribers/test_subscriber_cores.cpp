@@ -175,7 +175,7 @@ private slots:
     void deletionIsOneUnit_data() {
         QTest::addColumn<bool>("withRequest");
         QTest::newRow("refused: a request refers to it") << true;
-        QTest::newRow("deleted with payments and its otkl row") << false;
+        QTest::newRow("deleted with its payments") << false;
     }
     void deletionIsOneUnit() {
         QFETCH(bool, withRequest);
@@ -186,17 +186,15 @@ private slots:
         const qint64 neighbour = f.subscriber(other);
         for (qint64 a : {account, account, neighbour})
             f.payment(a, QDate(2024, 3, 1), 100);
-        m_session->exec("insert into korvel.otkl values (:a, 3)", {{"a", account}});
         if (withRequest)
             f.request(m_place.entrance, account);
         const QString state =
             QStringLiteral("select (select count(*) from korvel.oplata where id_abonenta = :a) || '|' || "
-                           "(select count(*) from korvel.otkl where id_abonenta = :a) || '|' || "
                            "(select count(*) from korvel.abonenti where id_abonenta = :a) || '|' || (select "
                            "count(*) from korvel.oplata)");
         QCOMPARE(subscribers::SubscriberDeletion::remove(*m_session, account), !withRequest);
         QCOMPARE(scalar(state, {{"a", account}}).toString(),
-                 withRequest ? QStringLiteral("2|1|1|3") : QStringLiteral("0|0|0|1"));
+                 withRequest ? QStringLiteral("2|1|3") : QStringLiteral("0|0|1"));
         QVERIFY(!m_session->inTransaction());
     }
 

@@ -501,15 +501,13 @@ private slots:
         QCOMPARE(count("select count(*) from korvel.abonenti"), 1);
     }
 
-    // Untick, tick, untick with the mouse: the days of the disconnection are added once, and its
-    // row of the scratch table is renewed when the window closes.
+    // Untick, tick, untick with the mouse: the days of the disconnection are added once.
     void disconnectionSequenceCountedOnce() {
         // Charged since before the disconnection began, so that all its days fall in the period.
         h->session().exec(
             "update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5, "
             "data_zakld = current_date - 40 where id_abonenta = :a",
             {{"a", petrov}});
-        h->session().exec("insert into korvel.otkl values (:a, 10)", {{"a", petrov}});
         QDialog* w = h->run(CommandId::EditSubscriber);
         QCOMPARE(text(w, "DBEditEh13"), QStringLiteral("10"));
         auto* box = WindowHarness::child<ui::DbCheckBox>(w, "DBCheckBoxEh1");
@@ -526,7 +524,6 @@ private slots:
                            {{"a", petrov}})
                      .toString(),
                  QStringLiteral("f|15|null"));
-        QCOMPARE(count("select count(*) from korvel.otkl"), 0);
 
         // Ticked by the keyboard: disconnected from today.
         w = h->run(CommandId::EditSubscriber);
@@ -542,7 +539,6 @@ private slots:
                       {{"a", petrov}})
                 .toString(),
             QStringLiteral("t|15|t"));
-        QCOMPARE(count("select count(*) from korvel.otkl"), 1);
     }
 
     // Moving a subscriber to another entrance asks before moving its charge start.

@@ -1,8 +1,6 @@
 // The statements of the debtors list and of one subscriber's debt status.
 #include "debts/core/debt_statements.h"
 
-#include <stdexcept>
-
 namespace debts {
 
 const QString DebtorStatements::kCityName =
@@ -56,23 +54,11 @@ DebtorQuery DebtorStatements::filtered(const std::optional<money::Money>& minimu
 }
 
 QString DebtorStatements::debtStatus(model::ChargingMode mode, int months) {
-    if (months < 1)
-        throw std::invalid_argument("months per notice must be at least 1");
-    const QString n = QString::number(months);
-    if (mode == model::ChargingMode::InArrears)
-        return QStringLiteral("select *, (((100*znachenie-znachl*znachenie)/100)) as some_value, "
-                              "((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg - "
-                              "(((100*znachenie-znachl*znachenie)/100)*") +
-               n +
-               QStringLiteral(
-                   ") as xxx, (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg) as kopl, "
-                   "(summa+summa2) as ssumma from korvel.d_abonenta where id_abonenta=:id_abonenta");
-    return QStringLiteral("select *, (((100*znachenie-znachl*znachenie)/100)) as some_value, "
-                          "((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg  as xxx, "
-                          "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-                          "(((100*znachenie-znachl*znachenie)/100)*") +
-           n +
-           QStringLiteral(") as kopl, (summa+summa2) as ssumma from korvel.d_abonenta where "
+    // The fee of one month comes from a second join for one month.
+    return QStringLiteral("select d_abonenta.*, m.period_charge as some_value, c.prior_debt as xxx, "
+                          "c.amount_due as kopl, c.paid as ssumma") +
+           model::ChargeStatements::from(mode, months) +
+           QStringLiteral(" cross join lateral korvel.charge(d_abonenta, 1, false) m where "
                           "id_abonenta=:id_abonenta");
 }
 

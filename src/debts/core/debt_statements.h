@@ -16,7 +16,7 @@ struct DebtorQuery {
     db::Params params;
 };
 
-// Every list statement reads korvel.d_dolg1, whose xxx is the current debt rounded to kopecks,
+// Every list statement reads korvel.d_dolg1, whose xxx is the debt owed today to the kopeck,
 // with the paid total ssumma and xxxx (the debt plus 1000000000, the amount field of the payment
 // barcode), in account order. Typed values are bound, never spliced.
 class DebtorStatements {

@@ -2,44 +2,36 @@
 // SubscriberListWindow.
 #pragma once
 
+#include "model/charge_statements.h"
+
 #include <QString>
 
 namespace lists {
 
-// The disconnected apartments with their debt xxx; the filter keeps those whose overpayment
-// (negative debt) is at least :pereplata roubles, bound as a number.
+// The disconnected apartments with xxx, the debt owed today; the filter keeps those whose
+// overpayment (negative debt) is at least :pereplata roubles, bound as a number.
 struct DisconnectedStatements {
-    static inline const QString kAll =
-        QStringLiteral("select *, ((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg  as xxx  from "
-                       "korvel.d_abonenta where otkl=true");
+    static inline const QString kColumns = QStringLiteral("select d_abonenta.*, c.debt as xxx") +
+                                           model::ChargeStatements::from(model::ChargingMode::InAdvance, 1);
+    static inline const QString kAll = kColumns + QStringLiteral(" where otkl=true");
     static inline const QString kOverpaymentAtLeast =
-        QStringLiteral("select *, ((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg  as xxx  from "
-                       "korvel.d_abonenta where otkl=true AND "
-                       "-(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg) >= :pereplata");
+        kColumns + QStringLiteral(" where otkl=true AND -c.debt >= :pereplata");
 };
 
 // Every subscriber of the register: the first list, all of them again after an empty filter,
-// and those whose tariff value equals :znachenie, bound as a number.
+// and those whose tariff value equals :znachenie, bound as a number. Whichever way it is opened,
+// xxx is the debt owed today, some_value one month's charge and kopl the debt with it.
 struct SubscriberListStatements {
-    static inline const QString kInitial = QStringLiteral(
-        "select *, ((100*znachenie-znachl*znachenie)/100) as some_value, "
-        "cast(round(cast((((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)as numeric),2)  as double "
-        "precision)  as xxx, (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-        "((100*znachenie-znachl*znachenie)/100) as kopl, "
-        "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-        "((100*znachenie-znachl*znachenie)/100)+1000000000 as koplsh, (summa+summa2) as ssumma from "
-        "korvel.d_abonenta  order by city, street, n_dom, korpus, n_podezda, n_kvartiri");
-    static inline const QString kSelectList = QStringLiteral(
-        "select *, ((100*znachenie-znachl*znachenie)/100) as some_value, "
-        "((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg  as xxx, "
-        "(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ ((100*znachenie-znachl*znachenie)/100) "
-        "as kopl, (((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg)+ "
-        "((100*znachenie-znachl*znachenie)/100)+1000000000 as koplsh, (summa+summa2) as ssumma ");
+    static inline const QString kSelectList =
+        QStringLiteral("select d_abonenta.*, c.period_charge as some_value, c.debt as xxx, c.amount_due as "
+                       "kopl, c.barcode_amount as koplsh, c.paid as ssumma") +
+        model::ChargeStatements::from(model::ChargingMode::InAdvance, 1);
+    static inline const QString kInitial =
+        kSelectList + QStringLiteral(" order by city, street, n_dom, korpus, n_podezda, n_kvartiri");
     static inline const QString kAll =
-        kSelectList +
-        QStringLiteral(" from korvel.d_abonenta  order by city, street, n_dom, n_podezda, n_kvartiri");
+        kSelectList + QStringLiteral(" order by city, street, n_dom, n_podezda, n_kvartiri");
     static inline const QString kTariffValue =
-        kSelectList + QStringLiteral(" from korvel.d_abonenta  where znachenie  = :znachenie order by city, "
+        kSelectList + QStringLiteral(" where znachenie  = :znachenie order by city, "
                                      "street, n_dom, n_podezda, n_kvartiri");
 };
 

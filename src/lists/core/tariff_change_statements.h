@@ -12,22 +12,11 @@ struct TariffChangeStatements {
     static inline const QString kTariffModify = QStringLiteral(
         "update korvel.tarifi set znachenie = :znachenie, opisanie = :opisanie where id_tarifa = :id_tarifa");
 
-    // The subscribers of the tariff :id_tarifa as the window lists them, with N months per notice
-    // spliced in (the program's own number).
+    // The subscribers of the tariff :id_tarifa with the quantities a notice shows, for the
+    // charging mode and N months per notice.
     static QString subscribersOfTariff(model::ChargingMode mode, int months) {
-        const QString n = QString::number(months);
-        const QString m = QStringLiteral("((100*znachenie-znachl*znachenie)/100)");
-        if (mode == model::ChargingMode::InArrears)
-            return QStringLiteral("select *, (") + m + QStringLiteral("*") + n +
-                   QStringLiteral(") as some_value, ") + m + QStringLiteral("*mesrab-summa+dolg - (") + m +
-                   QStringLiteral("*") + n + QStringLiteral(") as xxx, (") + m +
-                   QStringLiteral("*mesrab-summa+dolg) as kopl, (summa+summa2) as ssumma from "
-                                  "korvel.d_abonenta where id_tarifa =:id_tarifa ");
-        return QStringLiteral("select *, (") + m + QStringLiteral("*") + n +
-               QStringLiteral(") as some_value, ") + m + QStringLiteral("*mesrab-summa+dolg  as xxx, (") + m +
-               QStringLiteral("*mesrab-summa+dolg)+ (") + m + QStringLiteral("*") + n +
-               QStringLiteral(") as kopl, (summa+summa2) as ssumma from korvel.d_abonenta where id_tarifa "
-                              "=:id_tarifa ");
+        return model::ChargeStatements::noticeColumns() + model::ChargeStatements::from(mode, months) +
+               QStringLiteral(" where id_tarifa =:id_tarifa ");
     }
 
     // The run, in one transaction: the tariff row is locked first, so that nobody changes its

@@ -107,7 +107,7 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
             params.insert(QStringLiteral("ids"), accountsArray(r.accounts));
             break;
         case NoticeKind::Year:
-            sql = NoticeStatements::year(r.months);
+            sql = NoticeStatements::year(r.mode, r.months);
             break;
         }
     } catch (const std::invalid_argument& e) {

@@ -10,13 +10,11 @@
 namespace printing {
 
 // The column families of the notice prints. Every family delivers some_value, xxx, kopl,
-// koplsh and ssumma; kopl and koplsh are rounded once to kopecks (half away from zero) in the
-// database, so the printed amount, the QR code's Sum and the barcode's whole roubles all come
-// from the same value.
+// koplsh and ssumma from the charge quantities, each to the kopeck, so the printed amount, the
+// QR code's Sum and the barcode's whole roubles all come from the same value.
 enum class NoticeFamily {
-    Rounded,        // xxx rounded to kopecks: entrance print and selected subscribers
-    Plain,          // xxx as computed: register prints, filtered prints
-    Year,           // koplsh is the debt plus a whole year's fee, without offset
+    Period,         // the N months of the charging mode: every print but the two below
+    Year,           // koplsh is the debt plus a whole year's charge, without offset
     SelectedMonths, // C months ticked instead of N, debt left out of kopl
 };
 
@@ -37,7 +35,8 @@ QString thresholdMessage(const QString& text);
 
 class NoticeStatements {
 public:
-    // "select *, " and the five columns. Throws std::invalid_argument for months below 1.
+    // The five columns and the FROM part they come from; a statement adds its WHERE and ORDER
+    // BY. Throws std::invalid_argument for months below 1.
     static QString columns(NoticeFamily family, model::ChargingMode mode, int months);
 
     // All subscribers of one entrance (:id_podezd), by apartment.
@@ -54,8 +53,8 @@ public:
     static QString selected(model::ChargingMode mode, int months);
     // The chosen subscribers (:ids) billed for C months ticked.
     static QString selectedMonths(int monthsTicked);
-    // Everybody, billed for the year.
-    static QString year(int months);
+    // Everybody, billed for the year; kopl is what the other prints ask for.
+    static QString year(model::ChargingMode mode, int months);
 };
 
 } // namespace printing

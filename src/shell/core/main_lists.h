@@ -7,12 +7,6 @@
 namespace shell::sql {
 
 inline const QString kRequisites = QStringLiteral("select * from korvel.dann ORDER BY id ASC");
-inline const QString kFillOtklDisconnected =
-    QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' - data_otkl) as xxx  from "
-                   "korvel.d_abonenta where otkl=true");
-inline const QString kFillOtklConnected = QStringLiteral(
-    "insert into korvel.otkl select id_abonenta, 0 as xxx  from korvel.d_abonenta where otkl=false");
-inline const QString kEmptyOtkl = QStringLiteral("delete from korvel.otkl");
 
 // Entrances whose last charge date lies before the date (spliced in the "#YYYY-MM-DD#" form the
 // server reads as a date; the date is the program's own, never typed text).

@@ -25,9 +25,8 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     m_subscribers = make(QString(), QStringLiteral("id_abonenta"));
     m_subscribers->setMaster(&entrances(), {QStringLiteral("id_podezd")});
     m_requisites = make(sql::kRequisites, QStringLiteral("id"));
-    m_register = make(QString(), QStringLiteral("id_abonenta"));
     for (db::DataSet* d :
-         {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get(), m_register.get()})
+         {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
 }
 
@@ -42,15 +41,12 @@ QString Workstation::contractTemplatePath() const {
 }
 
 void Workstation::openLists() {
-    // Statements of the subscriber list and the register come from the charging settings.
+    // The subscriber list's statement comes from the charging settings.
     m_subscribers->setSelectSql(
         model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
-    m_register->setSelectSql(
-        model::ChargeStatements::wholeRegister(chargingMode(), m_settings.monthsPerNotice()));
     m_address->open();
     m_subscribers->open();
     m_requisites->open();
-    m_register->open();
 }
 
 bool Workstation::setEntranceStatement(EntranceMode mode, const std::function<void()>& reopen) {
@@ -90,9 +86,6 @@ void Workstation::rebuildChargeStatements() {
     m_subscribers->close();
     m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), months));
     m_subscribers->open();
-    m_register->close();
-    m_register->setSelectSql(model::ChargeStatements::wholeRegister(chargingMode(), months));
-    m_register->open();
 }
 
 void Workstation::setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear) {
@@ -123,18 +116,6 @@ QString Workstation::monthsLabel() const {
 
 void Workstation::refreshPeriod(const QDate& today) {
     m_periodText.clear();
-    // Whichever workstation finds otkl empty fills it; the unique key refuses a second fill as
-    // a whole, and both parts of a fill stand or fall together.
-    try {
-        db::Transaction tx(*m_session);
-        m_session->exec(sql::kFillOtklDisconnected);
-        m_session->exec(sql::kFillOtklConnected);
-        tx.commit();
-    } catch (const db::Error& e) {
-        // Another workstation filled it first; any other failure is the caller's to report.
-        if (!e.isUniqueViolation())
-            throw;
-    }
     model::PeriodOptions options;
     options.months = m_settings.monthsPerNotice();
     options.arrears = m_settings.chargingInArrears();
@@ -152,10 +133,6 @@ void Workstation::refreshLists() {
     for (db::DataSet* d : {m_subscribers.get(), m_requisites.get()})
         if (d->isOpen())
             d->refresh();
-}
-
-void Workstation::emptyDisconnectionPeriods() {
-    m_session->execIgnoringErrors(sql::kEmptyOtkl);
 }
 
 void Workstation::enterAdministratorMode() {

@@ -20,7 +20,7 @@ namespace shell {
 enum class EntranceMode { ByStreet, ByCity, DueBefore };
 
 // Owns what the windows share, so that they need not reach into each other: the database
-// session, dat.ini, the chain of lists city → street → entrance → subscriber, the whole register,
+// session, dat.ini, the chain of lists city → street → entrance → subscriber,
 // the requisites and the period text. Windows that change data call the
 // notify functions; the main window listens to the signals.
 //
@@ -54,7 +54,6 @@ public:
     db::DataSet& entrances() { return m_address->entrances(); }
     db::DataSet& subscribers() { return *m_subscribers; }
     db::DataSet& requisites() { return *m_requisites; }
-    db::DataSet& wholeRegister() { return *m_register; }
 
     // Opens the main lists in their start-up order.
     void openLists();
@@ -72,13 +71,12 @@ public:
     // window opens on that account (subscriberEditRequested), the main lists stay as they are.
     void requestSubscriberEdit(qint64 account);
 
-    // Gives the subscriber list and the whole register the charge statements of the current
-    // settings and reopens them. The subscriber list stays on the same entrance.
+    // Gives the subscriber list the charge statement of the current settings and reopens it. The
+    // subscriber list stays on the same entrance.
     void rebuildChargeStatements();
 
-    // Runs on every activation of the main window: refills otkl in one transaction (a failure,
-    // such as the table being filled already by another workstation, is ignored and leaves it as
-    // it was), recomputes the period text for today and re-reads the subscriber list (throws).
+    // Runs on every activation of the main window: recomputes the period text for today and
+    // re-reads the subscriber list (throws).
     void refreshPeriod(const QDate& today = model::Clock::today());
     const QString& periodText() const { return m_periodText; }
     QString monthsLabel() const; // "3 месяца"
@@ -103,9 +101,6 @@ public:
     void setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear);
     QList<qint64> selectedSubscribers() const;
     void clearSubscriberSelection();
-
-    // "Выход": empties the scratch table otkl before the close handler runs; a failure is ignored.
-    void emptyDisconnectionPeriods();
 
     // The settings dialog closed: rebuilds the charge statements and the period text (a failure
     // is ignored) and tells the windows to re-apply what they read from dat.ini (column
@@ -144,7 +139,7 @@ private:
     QString m_appDir;
     QString m_programsDir;
     std::unique_ptr<AddressLists> m_address;
-    std::unique_ptr<db::DataSet> m_subscribers, m_requisites, m_register;
+    std::unique_ptr<db::DataSet> m_subscribers, m_requisites;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;
     bool m_administrator = false;

@@ -426,7 +426,7 @@ void MainWindow::findCityOrSubscriber() {
 }
 
 void MainWindow::refresh() {
-    // The activation step re-reads the subscriber list after refilling otkl: the one re-read.
+    // The activation step re-reads the subscriber list: the one re-read.
     try {
         if (m_ws.requisites().isOpen())
             m_ws.requisites().refresh();
@@ -518,7 +518,6 @@ void MainWindow::reveal() {
 }
 
 void MainWindow::exitFromMenu() {
-    m_ws.emptyDisconnectionPeriods();
     close();
 }
 

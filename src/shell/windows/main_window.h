@@ -59,7 +59,7 @@ public:
     void findCityOrSubscriber();
     void filterByChargeDate();
     void refresh();
-    // Runs on every activation: otkl, today's date and weekday, the period text, the counters.
+    // Runs on every activation: today's date and weekday, the period text, the counters.
     void onActivated();
     // Today's date and weekday and the counters.
     void showToday();

@@ -18,7 +18,6 @@ bool SubscriberDeletion::remove(db::Session& session, qint64 account) {
     db::Transaction transaction(session);
     try {
         session.exec(sql::kDeletePayments, p);
-        session.exec(sql::kDeleteOtkl, p);
         session.exec(sql::kDeleteSubscriber, p);
     } catch (const db::Error& e) {
         if (e.isForeignKeyViolation())

@@ -1,25 +1,19 @@
 // The card's one query.
 #include "subscribers/core/subscriber_lookup.h"
 
+#include "model/charge_statements.h"
 #include "platform/db/session.h"
 
 namespace subscribers {
 
 QString SubscriberLookup::statement(bool inArrears, int months) {
-    const QString m = QStringLiteral("((100*znachenie-znachl*znachenie)/100)");
-    const QString n = QString::number(months);
-    const QString someValue = QStringLiteral("(") + m + QStringLiteral("*") + n + QStringLiteral(")");
-    const QString debt = m + QStringLiteral("*mesrab-summa+dolg");
-    QString columns = QStringLiteral("select *, ") + someValue + QStringLiteral(" as some_value, ");
-    if (inArrears)
-        columns += debt + QStringLiteral(" - ") + someValue + QStringLiteral(" as xxx, (") + debt +
-                   QStringLiteral(") as kopl, (") + debt + QStringLiteral(")+ 1000000000 as koplsh, ");
-    else
-        columns += debt + QStringLiteral(" as xxx, (") + debt + QStringLiteral(")+ ") + someValue +
-                   QStringLiteral(" as kopl, (") + debt + QStringLiteral(")+ ") + someValue +
-                   QStringLiteral("+1000000000 as koplsh, ");
-    return columns + QStringLiteral("(summa+summa2) as ssumma from korvel.d_abonenta where fio = :fio or "
-                                    "id_abonenta = :id_abonenta order by (fio = :fio) is true desc limit 1");
+    using model::ChargeStatements;
+    return ChargeStatements::noticeColumns() +
+           ChargeStatements::from(inArrears ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance,
+                                  months) +
+           QStringLiteral(
+               " where fio = :fio or id_abonenta = :id_abonenta order by (fio = :fio) is true desc "
+               "limit 1");
 }
 
 db::Result SubscriberLookup::find(db::Session& session, const QString& text, bool inArrears, int months) {

@@ -84,18 +84,11 @@ inline const QString kSubscriberEntrance =
 inline const QString kTariffs = QStringLiteral("select * from korvel.tarifi");
 inline const QString kBenefits = QStringLiteral("select * from korvel.lgota");
 
-// The subscriber's row of the disconnection scratch table, renewed when the window closes.
-inline const QString kOtklDelete = QStringLiteral("delete from korvel.otkl where id_abonenta=:id_abonenta");
-inline const QString kOtklInsert = QStringLiteral("insert into korvel.otkl select id_abonenta, (DATE 'now()' "
-                                                  "- data_otkl) as xxx  from korvel.d_abonenta where "
-                                                  "otkl=true and id_abonenta=:id_abonenta");
-
 // Deletion of a subscriber.
 inline const QString kDeletionSubscriber =
     QStringLiteral("select id_abonenta from korvel.abonenti where id_abonenta=:id_abonenta");
 inline const QString kDeletePayments =
     QStringLiteral("delete from korvel.oplata where id_abonenta = :id_abonenta");
-inline const QString kDeleteOtkl = QStringLiteral("delete from korvel.otkl where id_abonenta = :id_abonenta");
 inline const QString kDeleteSubscriber =
     QStringLiteral("delete from korvel.abonenti where id_abonenta = :id_abonenta");
 

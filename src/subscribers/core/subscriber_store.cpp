@@ -111,10 +111,4 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
     return Outcome::Stored;
 }
 
-void SubscriberStore::renewDisconnectionRow(qint64 account) {
-    const db::Params p{{QStringLiteral("id_abonenta"), account}};
-    m_session.execIgnoringErrors(sql::kOtklDelete, p);
-    m_session.execIgnoringErrors(sql::kOtklInsert, p);
-}
-
 } // namespace subscribers

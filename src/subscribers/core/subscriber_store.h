@@ -41,10 +41,6 @@ public:
     // the operator changed it. One transaction. Throws db::Error on a refusal.
     Outcome modify(qint64 account, const SubscriberValues& values, const SubscriberValues& read);
 
-    // Replaces the subscriber's row of the scratch table of current disconnections; failures are
-    // ignored (the table is rebuilt on every activation of the main window).
-    void renewDisconnectionRow(qint64 account);
-
     // The three money columns.
     static const QStringList& moneyFields();
 

@@ -641,7 +641,6 @@ void SubscriberWindow::registerSubscriber() {
         return;
     }
     m_lastStored = account;
-    m_storedAccounts.insert(account);
     dialogs().message(QStringLiteral("Успех"), SubscriberChecks::kStored);
     // The next apartment of the same house: city, street, house and building stay chosen.
     startNewSubscriber();
@@ -746,9 +745,6 @@ void SubscriberWindow::keyPressEvent(QKeyEvent* event) {
 void SubscriberWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->cancel();
-        SubscriberStore store(workstation().session());
-        for (qint64 account : std::as_const(m_storedAccounts))
-            store.renewDisconnectionRow(account);
         // The entrances list counts and dates what is registered in it; the subscribers were
         // announced when each was stored.
         if (!m_storedAccounts.isEmpty())

@@ -3,7 +3,6 @@
 
 #include "shell/base/workstation_window.h"
 
-#include <QSet>
 #include <QVariantMap>
 #include <memory>
 

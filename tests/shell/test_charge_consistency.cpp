@@ -1,0 +1,212 @@
+// Every place that shows a subscriber's debt or amount due agrees with every other, on a
+// generated register with payments, disconnections and benefits, in both charging modes and
+// for every number of months per notice.
+#include "debts/core/debt_statements.h"
+#include "debts/core/paid_up_to.h"
+#include "export/core/register_export.h"
+#include "model/charge_statements.h"
+#include "model/register_generator.h"
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/money/money.h"
+#include "platform/settings/workstation_settings.h"
+#include "printing/core/notice_statements.h"
+#include "shell/core/workstation.h"
+#include "subscribers/core/subscriber_lookup.h"
+#include "tests/support/test_database.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using model::ChargeStatements;
+using model::ChargingMode;
+using money::Money;
+
+Q_DECLARE_METATYPE(model::ChargingMode)
+
+namespace {
+
+// An amount as a statement delivers it, in kopecks: decimal text, or a number for a value that
+// does not come as text.
+Money amountOf(const QVariant& v) {
+    const QString t = v.toString();
+    static const QRegularExpression decimal(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d{1,2}))?$"));
+    const QRegularExpressionMatch m = decimal.match(t);
+    if (!m.hasMatch())
+        return Money::fromDouble(v.toDouble());
+    const qint64 kopecks =
+        m.captured(2).toLongLong() * 100 + m.captured(3).leftJustified(2, '0').toLongLong();
+    return Money::fromKopecks(m.captured(1).isEmpty() ? kopecks : -kopecks);
+}
+
+// What every place must show for one subscriber.
+struct Expected {
+    Money debt;      // owed today: the debtors list
+    Money priorDebt; // xxx of the notice quantities
+    Money amountDue; // kopl
+};
+
+} // namespace
+
+class TestChargeConsistency : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_s;
+    QList<int> m_entrances;
+
+    QHash<qint64, Expected> expected(ChargingMode mode, int months) {
+        const db::Result r =
+            m_s->read(QStringLiteral("select id_abonenta, c.debt, c.prior_debt, c.amount_due") +
+                      ChargeStatements::from(mode, months));
+        QHash<qint64, Expected> e;
+        for (int i = 0; i < r.rowCount(); ++i)
+            e.insert(r.value(i, 0).toLongLong(),
+                     {amountOf(r.value(i, 1)), amountOf(r.value(i, 2)), amountOf(r.value(i, 3))});
+        return e;
+    }
+
+    // Rows of a notice-quantity statement: xxx is the prior debt, kopl the amount due, koplsh
+    // the amount due with the barcode's offset. Gives the number of rows that agree, -1 at the
+    // first that does not.
+    template <typename Rows>
+    static int compareNoticeRows(const Rows& rows, int count, const QHash<qint64, Expected>& e,
+                                 const char* where, bool withBarcode = true) {
+        const Money offset = Money::fromKopecks(100000000000);
+        for (int i = 0; i < count; ++i) {
+            const qint64 account = rows.value(i, QStringLiteral("id_abonenta")).toLongLong();
+            const Expected x = e.value(account);
+            const QVariant xxx = rows.value(i, QStringLiteral("xxx")),
+                           kopl = rows.value(i, QStringLiteral("kopl"));
+            if (!e.contains(account) || amountOf(xxx) != x.priorDebt || amountOf(kopl) != x.amountDue ||
+                (withBarcode && amountOf(rows.value(i, QStringLiteral("koplsh"))) != x.amountDue + offset)) {
+                qWarning() << where << account << xxx << kopl << x.priorDebt.toString()
+                           << x.amountDue.toString();
+                return -1;
+            }
+        }
+        return count;
+    }
+
+private slots:
+    void initTestCase() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_s = m_db->connect();
+        model::RegisterGenerator::Options o;
+        o.subscribers = 2000;
+        model::RegisterGenerator(*m_s).fill(o);
+        // More apartments disconnected part of a month ago, and more paid ahead.
+        m_s->exec("update korvel.abonenti set otkl = true, data_otkl = korvel.today() - 17 "
+                  "where id_abonenta in (select id_abonenta from korvel.abonenti where not otkl "
+                  "order by id_abonenta limit 40)");
+        m_s->exec("update korvel.abonenti set summa = summa + 10000 where id_abonenta in "
+                  "(select id_abonenta from korvel.abonenti order by id_abonenta desc limit 40)");
+        const db::Result r = m_s->read("select id_podezd from korvel.podezd order by id_podezd");
+        for (int i = 0; i < r.rowCount(); ++i)
+            m_entrances << r.value(i, 0).toInt();
+        const auto count = [this](const char* sql) { return m_s->read(sql).scalar().toLongLong(); };
+        QVERIFY(count("select count(*) from korvel.oplata") > 0);
+        QVERIFY(count("select count(*) from korvel.abonenti where otkl") > 0);
+        QVERIFY(count("select count(*) from korvel.d_abonenta where znachl > 0") > 0);
+        QVERIFY(count("select count(*) from korvel.d_abonenta where mesrab <> trunc(mesrab)") > 0);
+    }
+    void cleanupTestCase() {
+        m_s.reset();
+        m_db.reset();
+    }
+
+    void everyPlaceAgrees_data() {
+        QTest::addColumn<ChargingMode>("mode");
+        QTest::addColumn<int>("monthsIndex");
+        for (ChargingMode mode : {ChargingMode::InAdvance, ChargingMode::InArrears})
+            for (int index = 0; index < 4; ++index)
+                QTest::addRow("%s, %d months", mode == ChargingMode::InAdvance ? "in advance" : "in arrears",
+                              settings::WorkstationSettings::monthsForIndex(index))
+                    << mode << index;
+    }
+    void everyPlaceAgrees() {
+        QFETCH(ChargingMode, mode);
+        QFETCH(int, monthsIndex);
+        const int months = settings::WorkstationSettings::monthsForIndex(monthsIndex);
+        const bool arrears = mode == ChargingMode::InArrears;
+        const QHash<qint64, Expected> e = expected(mode, months);
+        QCOMPARE(e.size(), 2000);
+
+        // The quantities fit together: the notice's debt and charge make the amount due, and the
+        // debt owed today is the notice's debt with, in arrears, the charge just made.
+        for (auto it = e.begin(); it != e.end(); ++it)
+            QVERIFY(arrears ? it->amountDue == it->debt : it->priorDebt == it->debt);
+
+        // The main window, as its settings say: each entrance's list, and all subscribers.
+        QTemporaryDir dir;
+        shell::Workstation ws(m_db->connect(), dir.filePath("dat.ini"), dir.path());
+        ws.settings().setMonthsIndex(monthsIndex);
+        ws.settings().setCheckBox(64, arrears);
+        ws.openLists();
+        // Every seventh entrance's list, as the grid reads it.
+        for (int i = 0; i < m_entrances.size(); i += 7) {
+            const db::Result rows = m_s->read(ChargeStatements::subscriberList(ws.chargingMode(), months),
+                                              {{QStringLiteral("id_podezd"), m_entrances.at(i)}});
+            QCOMPARE(compareNoticeRows(rows, rows.rowCount(), e, "entrance list"), rows.rowCount());
+        }
+        // The grid itself, on the entrance of a subscriber chosen through the lists.
+        const db::Result place = m_s->read(
+            "select id_gorod, id_street, id_podezd from korvel.d_abonenta order by id_abonenta limit 1");
+        QVERIFY(ws.cities().locate("id_gorod", place.value(0, 0)));
+        QVERIFY(ws.streets().locate("id_street", place.value(0, 1)));
+        QVERIFY(ws.entrances().locate("id_podezd", place.value(0, 2)));
+        QVERIFY(ws.subscribers().rowCount() > 0);
+        QCOMPARE(compareNoticeRows(ws.subscribers(), ws.subscribers().rowCount(), e, "main grid", false),
+                 ws.subscribers().rowCount());
+        ws.showAllSubscribers(e.begin().key());
+        QCOMPARE(
+            compareNoticeRows(ws.subscribers(), ws.subscribers().rowCount(), e, "all subscribers", false),
+            2000);
+
+        // The debtors list: everybody who owes today, with that debt.
+        const db::Result debtors = m_s->read(debts::DebtorStatements::owing());
+        int owing = 0;
+        for (auto it = e.begin(); it != e.end(); ++it)
+            owing += it->debt.kopecks() > 0 ? 1 : 0;
+        QCOMPARE(debtors.rowCount(), owing);
+        for (int i = 0; i < debtors.rowCount(); ++i)
+            QCOMPARE(amountOf(debtors.value(i, "xxx")),
+                     e.value(debtors.value(i, "id_abonenta").toLongLong()).debt);
+
+        // The notices of the register (korvelctl notices), and the year notice's amount due.
+        const db::Result notices = m_s->read(printing::NoticeStatements::wholeRegister(mode, months));
+        QCOMPARE(compareNoticeRows(notices, notices.rowCount(), e, "notices"), 2000);
+        const db::Result year = m_s->read(printing::NoticeStatements::year(mode, months));
+        QCOMPARE(compareNoticeRows(year, year.rowCount(), e, "year notices", false), 2000);
+
+        // The export for banks (korvelctl export).
+        const auto exported = bankexport::RegisterExport::readSubscribers(*m_s, mode, months, std::nullopt);
+        QCOMPARE(int(exported.size()), 2000);
+        for (const bankexport::SubscriberRow& row : exported) {
+            const Expected x = e.value(row.account);
+            QVERIFY(row.amount && row.debt);
+            QCOMPARE(*row.amount, x.amountDue);
+            QCOMPARE(*row.debt, x.priorDebt);
+        }
+
+        // Paid-up-to (korvelctl paid-up-to) and the card, for every fiftieth subscriber.
+        int sampled = 0;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (it.key() % 50 != 0)
+                continue;
+            ++sampled;
+            const auto status = debts::readDebtStatus(*m_s, it.key(), mode, months);
+            QVERIFY(status);
+            QCOMPARE(status->debt, it->priorDebt);
+            const db::Result card =
+                subscribers::SubscriberLookup::find(*m_s, QString::number(it.key()), arrears, months);
+            QCOMPARE(card.rowCount(), 1);
+            QCOMPARE(compareNoticeRows(card, 1, e, "card"), 1);
+        }
+        QVERIFY(sampled >= 30);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChargeConsistency)
+#include "test_charge_consistency.moc"
