@@ -10,7 +10,7 @@ namespace db {
 QString encryptedPasswordLiteral(Session& session, const QString& role, const QString& password) {
     if (!session.isOpen())
         session.open();
-    pg_conn* conn = session.handle();
+    pg_conn* conn = session.m_conn;
     char* encrypted =
         PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
     if (!encrypted)

@@ -63,6 +63,8 @@ public:
 
 private:
     friend class Transaction;
+    // Encrypts a role's password with the connection's own libpq handle (role_password.h).
+    friend QString encryptedPasswordLiteral(Session& session, const QString& role, const QString& password);
     enum class Kind { Write, Read };
 
     Result run(const QString& sql, const Params& params, Kind kind);
