@@ -57,8 +57,8 @@ PaymentRecorder::Deletion PaymentRecorder::deletePayment(qint64 paymentId, bool 
     Deletion d;
     d.account = deleted.value(0, QStringLiteral("id_abonenta")).toLongLong();
     const QString amountText = deleted.text(0, deleted.columnIndex(QStringLiteral("summa_platega")));
-    d.amount =
-        deleted.money(0, deleted.columnIndex(QStringLiteral("summa_platega"))).value_or(money::Money());
+    // The amount as the server wrote it (numeric as text), exactly.
+    d.amount = money::Money::fromDecimal(amountText.toLatin1()).value_or(money::Money());
     if (writeOff) {
         const db::Result lowered =
             m_session.exec(sql::kWriteOff, {{QStringLiteral("summa_platega"), amountText},
