@@ -521,7 +521,7 @@ private slots:
         auto s = m_db->connect();
         QVERIFY(s->exec("select count(*) from korvel.otkl").scalar().toLongLong() >
                 0); // filled on activation
-        s.reset();  // this workstation is then the only client
+        s.reset();
         shell.find<QAction>("N10")->trigger();
         QVERIFY(shell.window.isClosed());
         auto check = m_db->connect();
