@@ -56,6 +56,7 @@ class TestOperatorRole : public QObject {
     std::unique_ptr<db::Session> m_admin;
     std::unique_ptr<QTemporaryDir> m_dir;
     qint64 m_account = 0;
+    int m_tariff = 0;
 
     // korvelctl with the given password (none: not set) and service file (none: the tests').
     Run korvelctl(const QStringList& args, const std::optional<QString>& password = std::nullopt,
@@ -116,6 +117,7 @@ private slots:
         Fixture::Subscriber s = Fixture::subscriberIn(place);
         s.chargeStart = QDate::currentDate().addMonths(-2);
         m_account = f.subscriber(s);
+        m_tariff = place.tariff;
     }
     void cleanup() {
         m_admin.reset();
@@ -173,8 +175,8 @@ private slots:
         QCOMPARE(op.exec("select count(*) from korvel.abonenti").scalar().toInt(), 1);
     }
 
-    // pay, import, archive, notices and export as the operator; the archive the operator made
-    // is read and written by another operator too.
+    // pay, import, notices, export, debtors, paid-up-to, tariff-change and archive as the operator; the
+    // archive the operator made is read and written by another operator too.
     void korvelctlAsOperator() {
         QCOMPARE(setUp(m_roles->first).status, 0);
         QCOMPARE(setUp(m_roles->second).status, 0);
@@ -204,6 +206,16 @@ private slots:
         r = korvelctl(onDb({"export", "--sber", "--out", exported}), std::nullopt, service);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QVERIFY(QFileInfo(exported).size() > 0);
+
+        for (const QStringList& args :
+             {QStringList{"debtors"}, QStringList{"paid-up-to", "--account", account},
+              QStringList{"tariff-change", "--tariff", QString::number(m_tariff), "--value", "320"}}) {
+            r = korvelctl(onDb(args), std::nullopt, service);
+            QVERIFY2(r.status == 0, qPrintable(args.first() + ": " + r.err));
+        }
+        QCOMPARE(
+            scalar(QStringLiteral("select znachenie from korvel.tarifi where id_tarifa = %1").arg(m_tariff)),
+            QStringLiteral("320.00"));
 
         r = korvelctl(onDb({"archive"}), std::nullopt, service);
         QVERIFY2(r.status == 0, qPrintable(r.err));

@@ -39,7 +39,8 @@ QString RegisterArchiver::archive(const QDate& day) {
         return db::runTransaction(m_session, [&] {
             m_moved = 0;
             // Waits for payments being recorded to finish and keeps new ones out until the end.
-            // The register is the first thing archiving locks, as it is for the import.
+            // Archiving locks nothing before the register; the import, too, takes the register
+            // before the subscribers' rows.
             m_session.exec(sql::kLockRegister);
             const QDate today = day.isValid() ? day : model::Clock::serverToday(m_session);
             const QString s = archiveName(today);
