@@ -6,6 +6,7 @@
 #include "platform/settings/app_paths.h"
 #include "printing/core/notice_print.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace korvelctl {
@@ -70,8 +71,11 @@ int runNotices(const QStringList& args) {
                 QStringLiteral("%1 expects a number, not \"%2\"").arg(byEntrance ? entrance : city, v));
     }
     r.templatePath = a.value(QStringLiteral("--template"));
+    // A template that is not there keeps the notices' own message; one that is no regular file is refused.
     if (!r.templatePath.isEmpty()) {
-        if (const QString problem = inputFileProblem(r.templatePath, kReportTemplateLimit);
+        if (const QString problem = QFileInfo::exists(r.templatePath)
+                                        ? inputFileProblem(r.templatePath, kReportTemplateLimit)
+                                        : QString();
             !problem.isEmpty())
             return failure(QStringLiteral("template: ") + problem);
     } else {

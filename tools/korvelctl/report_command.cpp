@@ -6,6 +6,7 @@
 #include "platform/report/report.h"
 #include "printing/core/notice_functions.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace korvelctl {
@@ -51,7 +52,11 @@ int runReport(const QStringList& args) {
     const QString pdf = a.value(QStringLiteral("--pdf"));
     if (templateFile.isEmpty() || pdf.isEmpty())
         return usageError(QStringLiteral("report needs --template FILE and --pdf OUT"));
-    if (const QString problem = inputFileProblem(templateFile, kReportTemplateLimit); !problem.isEmpty())
+    // A template that is not there keeps the report's own message; one that is no regular file is refused.
+    if (const QString problem = QFileInfo::exists(templateFile)
+                                    ? inputFileProblem(templateFile, kReportTemplateLimit)
+                                    : QString();
+        !problem.isEmpty())
         return failure(QStringLiteral("template: ") + problem);
 
     report::Report report;
