@@ -39,10 +39,22 @@ private slots:
     void korvelctlTakesWorkstationDefaults();
     void korvelctlRefusesBadArguments_data();
     void korvelctlRefusesBadArguments();
+    void sameBytesInEveryLocale_data();
+    void sameBytesInEveryLocale();
+    void decimalSeparator_data();
+    void decimalSeparator();
+    void barcodeNeedsValidInn_data();
+    void barcodeNeedsValidInn();
+    // These two add subscribers the whole register cannot export: they come last.
     void subscriberWithoutTariffStopsWithoutFile();
+    void typedSeparatorsAndBreaksKeepTheLine();
 
 private:
-    int korvelctl(const QStringList& args, QString* errors = nullptr, const QString& program = QString());
+    int korvelctl(const QStringList& args, QString* errors = nullptr, const QString& program = QString(),
+                  const QString& locale = QStringLiteral("ru_RU.UTF-8"));
+    // A template file pair in the test's folder: amounts, one per line, under a header with the
+    // date and the total; the line may show the barcode too.
+    QStringList amountTemplate(bool barcode = false);
 
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
@@ -91,9 +103,11 @@ void TestRegisterDatabase::templateGolden() {
     QCOMPARE(fileBytes(out), golden(QStringLiteral("template_arrears.txt")));
 }
 
-int TestRegisterDatabase::korvelctl(const QStringList& args, QString* errors, const QString& program) {
+int TestRegisterDatabase::korvelctl(const QStringList& args, QString* errors, const QString& program,
+                                    const QString& locale) {
     testsupport::KorvelctlOptions options;
-    options.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    options.environment.insert(QStringLiteral("LANG"), locale);
+    options.environment.insert(QStringLiteral("LC_ALL"), locale);
     options.program = program;
     const testsupport::KorvelctlRun r = testsupport::korvelctl(
         QStringList{QStringLiteral("export"), QStringLiteral("--database"), m_db->name()} + args, options);
@@ -202,6 +216,141 @@ void TestRegisterDatabase::subscriberWithoutTariffStopsWithoutFile() {
                         QStringLiteral("--sber"), QStringLiteral("--out"), out}),
              0);
     QCOMPARE(fileBytes(out), golden(QStringLiteral("sberbank_moscow.txt")));
+}
+
+QStringList TestRegisterDatabase::amountTemplate(bool barcode) {
+    const QString lines =
+        m_dir.filePath(barcode ? QStringLiteral("barcode.sxt") : QStringLiteral("amount.sxt"));
+    const QString header = m_dir.filePath(QStringLiteral("date.zag"));
+    ExportTemplate t = ExportTemplate::defaults();
+    for (LineRow& r : t.lines)
+        r = LineRow{};
+    t.lines[0] = LineRow{QString(), QString(), QString(), FieldAmount, QString(), QString()};
+    if (barcode)
+        t.lines[1] = LineRow{QStringLiteral(";"), QString(), QString(), FieldBarcode, QString(), QString()};
+    for (HeaderRow& h : t.header)
+        h = HeaderRow{QString(), HeaderNone, false};
+    t.header[0] = HeaderRow{QString(), HeaderDate, false};
+    t.header[1] = HeaderRow{QStringLiteral(";"), HeaderTotal, false};
+    settings::IniFile linesFile(lines), headerFile(header);
+    t.write(linesFile, ExportTemplate::LineRows);
+    t.write(headerFile, ExportTemplate::HeaderRows);
+    return {QStringLiteral("--arrears"), QStringLiteral("--lines"), lines, QStringLiteral("--header"),
+            header};
+}
+
+void TestRegisterDatabase::sameBytesInEveryLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C.UTF-8";
+    QTest::newRow("ru_RU") << "ru_RU.UTF-8";
+    QTest::newRow("en_US") << "en_US.UTF-8";
+}
+
+void TestRegisterDatabase::sameBytesInEveryLocale() {
+    QFETCH(QString, locale);
+    const QString out = m_dir.filePath(QStringLiteral("locale.txt"));
+    const QStringList sber{QStringLiteral("--arrears"), QStringLiteral("--sber"), QStringLiteral("--out"),
+                           out};
+    QString errors;
+    QCOMPARE(korvelctl(sber, &errors, QString(), locale), 0);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QCOMPARE(fileBytes(out), golden(QStringLiteral("sberbank_arrears.txt")));
+    // Debts and tariffs keep their comma whatever the template's currency separator.
+    const QStringList goldenTemplate{QStringLiteral("--arrears"),
+                                     QStringLiteral("--lines"),
+                                     dataFile(QStringLiteral("lines.sxt")),
+                                     QStringLiteral("--header"),
+                                     dataFile(QStringLiteral("header.zag")),
+                                     QStringLiteral("--decimal"),
+                                     QStringLiteral("."),
+                                     QStringLiteral("--out"),
+                                     out};
+    QCOMPARE(korvelctl(goldenTemplate, nullptr, QString(), locale), 0);
+    QCOMPARE(fileBytes(out), golden(QStringLiteral("template_arrears.txt")));
+    // Without --decimal amounts keep the comma; the date is day.month.year.
+    QCOMPARE(
+        korvelctl(amountTemplate() + QStringList{QStringLiteral("--out"), out}, nullptr, QString(), locale),
+        0);
+    QCOMPARE(fileBytes(out), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1() +
+                                 ";370,50\r\n-100,00\r\n120,50\r\n350,00\r\n");
+}
+
+void TestRegisterDatabase::decimalSeparator_data() {
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("point") << ".";
+    QTest::newRow("comma") << ",";
+    QTest::newRow("equals") << "=";
+    QTest::newRow("minus") << "-";
+    QTest::newRow("blank") << " ";
+    QTest::newRow("word") << "руб";
+    QTest::newRow("nothing") << "";
+}
+
+void TestRegisterDatabase::decimalSeparator() {
+    QFETCH(QString, separator);
+    const QString out = m_dir.filePath(QStringLiteral("decimal.txt"));
+    QCOMPARE(korvelctl(amountTemplate() +
+                           QStringList{QStringLiteral("--decimal"), separator, QStringLiteral("--out"), out},
+                       nullptr, QString(), QStringLiteral("C.UTF-8")),
+             0);
+    const QString expected =
+        QStringList{";370", "50\r\n-100", "00\r\n120", "50\r\n350", "00\r\n"}.join(separator);
+    QCOMPARE(fileBytes(out).mid(10), RegisterExport::encode(expected));
+}
+
+void TestRegisterDatabase::barcodeNeedsValidInn_data() {
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("10 digits") << "5050505050" << true;
+    QTest::newRow("12 digits") << "505050505050" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("9 digits") << "505050505" << false;
+    QTest::newRow("11 digits") << "50505050505" << false;
+    QTest::newRow("a letter") << "505050505O" << false;
+}
+
+void TestRegisterDatabase::barcodeNeedsValidInn() {
+    QFETCH(QString, inn);
+    QFETCH(bool, valid);
+    const auto setInn = [this](const QString& value) {
+        m_session->exec(QStringLiteral("update korvel.dann set inn = :inn"),
+                        {{QStringLiteral("inn"), value}});
+    };
+    setInn(inn);
+    const QString out = m_dir.filePath(QStringLiteral("barcode.txt"));
+    QFile::remove(out);
+    QString errors;
+    const int code = korvelctl(amountTemplate(true) + QStringList{QStringLiteral("--out"), out}, &errors);
+    setInn(QStringLiteral("5050505050"));
+    if (valid) {
+        QCOMPARE(code, 0);
+        QVERIFY(fileBytes(out).contains(";" + inn.toLatin1() + "1002451000000350\r\n"));
+    } else {
+        QCOMPARE(code, 1);
+        QCOMPARE(errors, QStringLiteral("korvelctl: ИНН в реквизитах должен содержать 10 или 12 цифр: поле "
+                                        "\"Штрих-код\" не может быть выгружено\n"));
+        QVERIFY(!QFile::exists(out));
+    }
+}
+
+void TestRegisterDatabase::typedSeparatorsAndBreaksKeepTheLine() {
+    testsupport::Fixture f(*m_session);
+    const int city = f.city(QStringLiteral("ТУЛА"));
+    testsupport::Fixture::Subscriber s;
+    s.entrance = f.entrance(f.street(city, QStringLiteral("МИРА")), 1, 1);
+    s.tariff = f.tariff(100);
+    s.benefit = f.benefit(0);
+    s.fio = QStringLiteral("ИВАНОВ;ИВАН\r\nИВАНОВИЧ");
+    s.account = 100888;
+    f.subscriber(s);
+    const QString out = m_dir.filePath(QStringLiteral("typed.txt"));
+    QCOMPARE(korvelctl({QStringLiteral("--city"), QString::number(city), QStringLiteral("--arrears"),
+                        QStringLiteral("--sber"), QStringLiteral("--out"), out}),
+             0);
+    const QList<QByteArray> lines = fileBytes(out).split('\n');
+    QCOMPARE(lines.size(), 6); // four header lines, the subscriber's, the empty tail
+    QCOMPARE(lines[4].count(';'), 3);
+    QVERIFY(lines[4].startsWith(RegisterExport::encode(QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ;"))));
 }
 
 QTEST_GUILESS_MAIN(TestRegisterDatabase)

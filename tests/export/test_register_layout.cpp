@@ -42,7 +42,7 @@ LayoutOptions templateOptions(const ExportTemplate& t) {
     LayoutOptions o;
     o.layout = Layout::Template;
     o.exportTemplate = t;
-    o.date = QStringLiteral("31.05.2016");
+    o.date = QDate(2016, 5, 31);
     o.inn = QStringLiteral("5050505050");
     return o;
 }
@@ -66,6 +66,10 @@ private slots:
     void header();
     void badLengthStopsBeforeAnything_data();
     void badLengthStopsBeforeAnything();
+    void typedTextKeepsTheFields_data();
+    void typedTextKeepsTheFields();
+    void barcodeNeedsInnAndAmount_data();
+    void barcodeNeedsInnAndAmount();
     void subscriberWithoutAmountIsNamed();
     void progressStepsOncePerSubscriber();
     void windows1251Bytes();
@@ -76,25 +80,21 @@ private slots:
 };
 
 void TestRegisterLayout::sberbank_data() {
-    QTest::addColumn<QString>("decimalPoint");
     QTest::addColumn<QString>("block");
     QTest::addColumn<QString>("expected");
     const QString head = QStringLiteral("#TYPE 7\r\n#SERVICE \r\n#NOTE\r\n");
-    QTest::newRow("block, comma")
-        << ","
-        << "1"
-        << QStringLiteral("#FILESUM 470,50\r\n") + head +
-               QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34БК1,12А;103177;350,00\r\n"
-                              "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34БК1,12А;103178;120,50\r\n");
-    QTest::newRow("no block, point")
-        << "."
-        << "-"
-        << QStringLiteral("#FILESUM 470.50\r\n") + head +
-               QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103177;350.00\r\n"
-                              "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103178;120.50\r\n");
+    QTest::newRow("block") << "1"
+                           << QStringLiteral("#FILESUM 470,50\r\n") + head +
+                                  QStringLiteral(
+                                      "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34БК1,12А;103177;350,00\r\n"
+                                      "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34БК1,12А;103178;120,50\r\n");
+    QTest::newRow("no block") << "-"
+                              << QStringLiteral("#FILESUM 470,50\r\n") + head +
+                                     QStringLiteral(
+                                         "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103177;350,00\r\n"
+                                         "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103178;120,50\r\n");
     // A block never entered must not leave a bare "К" in the address.
-    QTest::newRow("empty block") << ","
-                                 << ""
+    QTest::newRow("empty block") << ""
                                  << QStringLiteral("#FILESUM 470,50\r\n") + head +
                                         QStringLiteral(
                                             "ИВАНОВ ИВАН ИВАНОВИЧ;МОСКВА,ЛЕНИНА,34Б,12А;103177;350,00\r\n"
@@ -102,11 +102,9 @@ void TestRegisterLayout::sberbank_data() {
 }
 
 void TestRegisterLayout::sberbank() {
-    QFETCH(QString, decimalPoint);
     QFETCH(QString, block);
     QFETCH(QString, expected);
     LayoutOptions o;
-    o.decimalPoint = decimalPoint;
     // The Sberbank layout does not look at the template, whatever it holds.
     o.exportTemplate = ExportTemplate::defaults();
     QCOMPARE(build(o, {subscriber(103177, 35000, block), subscriber(103178, 12050, block)}), expected);
@@ -276,6 +274,108 @@ void TestRegisterLayout::badLengthStopsBeforeAnything() {
     LayoutOptions sber = templateOptions(t);
     sber.layout = Layout::Sberbank;
     RegisterLayout{sber};
+}
+
+void TestRegisterLayout::typedTextKeepsTheFields_data() {
+    // A template line: name, city and account, each between "<" and the row's right separator.
+    QTest::addColumn<QString>("separator"); // empty for the Sberbank layout
+    QTest::addColumn<QString>("fio");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sber, separator in the name") << ""
+                                                 << "ИВАНОВ;ИВАН"
+                                                 << "МОСКВА"
+                                                 << "ИВАНОВ ИВАН;МОСКВА,ЛЕНИНА,34Б,12А;103177;350,00";
+    QTest::newRow("sber, CR LF in the name") << ""
+                                             << "ИВАНОВ\r\nИВАН"
+                                             << "МОСКВА"
+                                             << "ИВАНОВ ИВАН;МОСКВА,ЛЕНИНА,34Б,12А;103177;350,00";
+    QTest::newRow("sber, other breaks") << "" << QStringLiteral("А\nБ\rВ\u2028Г\vД") << "МОСКВА"
+                                        << "А Б В Г Д;МОСКВА,ЛЕНИНА,34Б,12А;103177;350,00";
+    // The address's own commas separate its parts; one typed into a part would add a part.
+    QTest::newRow("sber, comma in the city") << ""
+                                             << "ИВАНОВ, И."
+                                             << "МОСКВА, ЗЕЛЕНОГРАД"
+                                             << "ИВАНОВ, И.;МОСКВА  ЗЕЛЕНОГРАД,ЛЕНИНА,34Б,12А;103177;350,00";
+    QTest::newRow("template, separator in the name") << "|"
+                                                     << "ИВАНОВ|ИВАН;"
+                                                     << "МОСКВА"
+                                                     << "<ИВАНОВ ИВАН;|<МОСКВА|<103177|";
+    QTest::newRow("template, break in the city") << ";"
+                                                 << "ИВАНОВ"
+                                                 << "МОСКВА\n"
+                                                 << "<ИВАНОВ;<МОСКВА ;<103177;";
+    // Fields separated by blanks: a blank inside a value would split it.
+    QTest::newRow("template, blank separator") << " "
+                                               << "ИВАНОВ ИВАН"
+                                               << "НОВАЯ<УСМАНЬ"
+                                               << "<ИВАНОВ_ИВАН <НОВАЯ_УСМАНЬ <103177 ";
+}
+
+void TestRegisterLayout::typedTextKeepsTheFields() {
+    QFETCH(QString, separator);
+    QFETCH(QString, fio);
+    QFETCH(QString, city);
+    QFETCH(QString, expected);
+    SubscriberRow s = subscriber(103177, 35000, QStringLiteral("-"));
+    s.fio = fio;
+    s.city = city;
+    ExportTemplate t = emptyTemplate();
+    const QString lt = QStringLiteral("<");
+    t.lines[0] = LineRow{lt, QString(), QString(), FieldName, QString(), separator};
+    t.lines[1] = LineRow{lt, QString(), QString(), FieldCity, QString(), separator};
+    t.lines[2] = LineRow{lt, QString(), QString(), FieldAccount, QString(), separator};
+    LayoutOptions o = templateOptions(t);
+    if (separator.isEmpty())
+        o.layout = Layout::Sberbank;
+    const QStringList lines = build(o, {s}).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), separator.isEmpty() ? 6 : 3); // the header, one line, the empty tail
+    QCOMPARE(lines[lines.size() - 2], expected);
+}
+
+void TestRegisterLayout::barcodeNeedsInnAndAmount_data() {
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("expected");
+    const QString badInn = QStringLiteral(
+        "ИНН в реквизитах должен содержать 10 или 12 цифр: поле \"Штрих-код\" не может быть выгружено");
+    QTest::newRow("10 digits") << "5050505050" << qint64(35000) << "5050505050103177" + QString("1000000350");
+    QTest::newRow("12 digits") << "505050505050" << qint64(35000)
+                               << "505050505050103177" + QString("1000000350");
+    QTest::newRow("blanks around") << " 5050505050 " << qint64(35000)
+                                   << "5050505050103177" + QString("1000000350");
+    QTest::newRow("none") << "" << qint64(35000) << badInn;
+    QTest::newRow("9 digits") << "505050505" << qint64(35000) << badInn;
+    QTest::newRow("11 digits") << "50505050505" << qint64(35000) << badInn;
+    QTest::newRow("13 digits") << "5050505050505" << qint64(35000) << badInn;
+    QTest::newRow("a letter") << "50505O5050" << qint64(35000) << badInn;
+    QTest::newRow("largest amount") << "5050505050" << qint64(899999999949)
+                                    << "5050505050103177" + QString("9999999999");
+    QTest::newRow("amount too large")
+        << "5050505050" << qint64(899999999950) << "Сумма к оплате не помещается в штрих-код, л. счет 103177";
+    QTest::newRow("credit too large") << "5050505050" << qint64(-100000000051)
+                                      << "Сумма к оплате не помещается в штрих-код, л. счет 103177";
+}
+
+void TestRegisterLayout::barcodeNeedsInnAndAmount() {
+    QFETCH(QString, inn);
+    QFETCH(qint64, amount);
+    QFETCH(QString, expected);
+    ExportTemplate t = emptyTemplate();
+    t.lines[0] = LineRow{QString(), QString(), QString(), FieldBarcode, QString(), QString()};
+    LayoutOptions o = templateOptions(t);
+    o.inn = inn;
+    QString result;
+    try {
+        result = build(o, {subscriber(103177, amount)}).split(QStringLiteral("\r\n")).value(1);
+    } catch (const ExportError& e) {
+        result = e.message();
+    }
+    QCOMPARE(result, expected);
+    // Without a "Штрих-код" row the taxpayer number is not needed.
+    t.lines[0].field = FieldAccount;
+    o.exportTemplate = t;
+    QCOMPARE(build(o, {subscriber(103177, 35000)}), QStringLiteral("\r\n103177\r\n"));
 }
 
 void TestRegisterLayout::subscriberWithoutAmountIsNamed() {

@@ -9,7 +9,6 @@
 #include "tools/korvelctl/commands.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QTextStream>
 
 namespace korvelctl {
@@ -64,10 +63,8 @@ int runExport(const QStringList& args) {
             return usageError(QStringLiteral("--city must be the key of a city, not \"%1\"").arg(cityText));
     }
 
-    const QLocale locale = QLocale::system();
     bankexport::LayoutOptions& layout = request.layout;
-    layout.decimalPoint = locale.decimalPoint();
-    layout.date = locale.toString(model::Clock::today(), QLocale::ShortFormat);
+    layout.date = model::Clock::today();
     if (sber) {
         layout.layout = bankexport::Layout::Sberbank;
     } else {
@@ -78,9 +75,9 @@ int runExport(const QStringList& args) {
         layout.exportTemplate = bankexport::ExportTemplate::defaults();
         layout.exportTemplate.read(settings::IniFile(lines), bankexport::ExportTemplate::LineRows);
         layout.exportTemplate.read(settings::IniFile(header), bankexport::ExportTemplate::HeaderRows);
-        // Without --decimal amounts keep the decimal separator of the locale.
+        // Without --decimal amounts keep their decimal comma, whatever the machine's locale.
         layout.exportTemplate.currencySeparator =
-            decimalGiven ? a.value(QStringLiteral("--decimal")) : locale.decimalPoint();
+            decimalGiven ? a.value(QStringLiteral("--decimal")) : QStringLiteral(",");
     }
 
     db::ConnectionSettings connection;

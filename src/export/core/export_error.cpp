@@ -1,6 +1,8 @@
 // Messages of the register export.
 #include "export/core/export_error.h"
 
+#include "printing/codes/notice_codes.h"
+
 namespace bankexport {
 
 ExportError ExportError::missingTariff(qint64 account) {
@@ -9,6 +11,16 @@ ExportError ExportError::missingTariff(qint64 account) {
 
 ExportError ExportError::badLength(int row) {
     return ExportError(QStringLiteral("Длина поля в строке %1 не является числом").arg(row));
+}
+
+ExportError ExportError::invalidInn() {
+    return ExportError(printing::invalidInnMessage() +
+                       QStringLiteral(": поле \"Штрих-код\" не может быть выгружено"));
+}
+
+ExportError ExportError::amountOutOfBarcode(qint64 account) {
+    return ExportError(QStringLiteral("Сумма к оплате не помещается в штрих-код, л. счет ") +
+                       QString::number(account));
 }
 
 ExportError ExportError::notSaved(const QString& fileName, const QString& reason) {

@@ -16,6 +16,10 @@ public:
     static ExportError missingTariff(qint64 account);
     // "Длина поля в строке N не является числом": a line row's length is not a whole number.
     static ExportError badLength(int row);
+    // The requisites' taxpayer number is not 10 or 12 digits, so no "Штрих-код" can be made.
+    static ExportError invalidInn();
+    // The amount to pay of that subscriber does not fit the barcode's ten-digit amount field.
+    static ExportError amountOutOfBarcode(qint64 account);
     // The register could not be written to the file.
     static ExportError notSaved(const QString& fileName, const QString& reason);
 

@@ -10,6 +10,26 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 const QChar kSberbankSeparator = QLatin1Char(';');
+// What a Sberbank line's values may not hold: the field separator; the address parts also not
+// the comma between them.
+const QString kSberbankNameSeparators = QStringLiteral(";");
+const QString kSberbankAddressSeparators = QStringLiteral(";,");
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x85:   // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A line row's length: empty means none; otherwise a whole number with an optional sign.
 std::optional<int> parseLength(const QString& text, bool* ok) {
@@ -44,20 +64,43 @@ RegisterLayout::RegisterLayout(LayoutOptions options) : m_options(std::move(opti
             throw ExportError::badLength(n);
         m_lengths.push_back(length.value_or(-1));
     }
+    bool barcode = false;
+    for (const LineRow& row : m_options.exportTemplate.lines) {
+        barcode = barcode || row.field == FieldBarcode;
+        for (const QString& separator : {row.leftSeparator, row.rightSeparator})
+            for (const QChar c : separator)
+                if (!m_separators.contains(c))
+                    m_separators += c;
+    }
+    // Without a valid taxpayer number every barcode would come out empty (a row of padding).
+    if (barcode && !printing::isPayeeInn(m_options.inn))
+        throw ExportError::invalidInn();
 }
 
-QString RegisterLayout::twoDecimals(money::Money m, const QString& decimalPoint) {
-    QString s = m.toFileString();
-    return s.replace(s.size() - 3, 1, decimalPoint);
+QString RegisterLayout::twoDecimals(money::Money m) {
+    return m.toString();
 }
 
-QString RegisterLayout::shortest(money::Money m, const QString& decimalPoint) {
-    QString s = m.toFileString();
+QString RegisterLayout::shortest(money::Money m) {
+    QString s = m.toString();
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        return s.chopped(1);
-    return s.replace(s.indexOf(QLatin1Char('.')), 1, decimalPoint);
+    if (s.endsWith(QLatin1Char(',')))
+        s.chop(1);
+    return s;
+}
+
+QString RegisterLayout::fieldText(const QString& value, const QString& separators) {
+    const QChar blank = separators.contains(QLatin1Char(' ')) ? QLatin1Char('_') : QLatin1Char(' ');
+    QString s;
+    s.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\r') && i + 1 < value.size() && value[i + 1] == QLatin1Char('\n'))
+            continue; // CR LF is one line break: the LF makes its blank
+        s += isLineBreak(c) || separators.contains(c) ? blank : c;
+    }
+    return s;
 }
 
 money::Money RegisterLayout::total(const std::vector<SubscriberRow>& rows) {
@@ -71,10 +114,11 @@ money::Money RegisterLayout::total(const std::vector<SubscriberRow>& rows) {
 }
 
 QString RegisterLayout::sberbankAddress(const SubscriberRow& r) {
-    QString a = r.city + QLatin1Char(',') + r.street + QLatin1Char(',') + r.house;
+    const auto part = [](const QString& v) { return fieldText(v, kSberbankAddressSeparators); };
+    QString a = part(r.city) + QLatin1Char(',') + part(r.street) + QLatin1Char(',') + part(r.house);
     if (!r.block.isEmpty() && r.block != QLatin1String("-"))
-        a += QStringLiteral("К") + r.block;
-    return a + QLatin1Char(',') + r.apartment;
+        a += QStringLiteral("К") + part(r.block);
+    return a + QLatin1Char(',') + part(r.apartment);
 }
 
 QString RegisterLayout::templateHeader(money::Money total, int count) const {
@@ -83,11 +127,10 @@ QString RegisterLayout::templateHeader(money::Money total, int count) const {
         h += row.text;
         switch (row.computed) {
         case HeaderTotal:
-            h += twoDecimals(total, m_options.decimalPoint)
-                     .replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
+            h += twoDecimals(total).replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
             break;
         case HeaderDate:
-            h += m_options.date;
+            h += m_options.date.toString(kDateFormat);
             break;
         case HeaderCount:
             h += QString::number(count);
@@ -102,33 +145,37 @@ QString RegisterLayout::templateHeader(money::Money total, int count) const {
 }
 
 QString RegisterLayout::lineValue(const LineRow& row, const SubscriberRow& s, int number) const {
-    const QString& dp = m_options.decimalPoint;
+    const auto text = [this](const QString& v) { return fieldText(v, m_separators); };
     switch (row.field) {
     case FieldName:
-        return s.fio;
+        return text(s.fio);
     case FieldCity:
-        return s.city;
+        return text(s.city);
     case FieldStreet:
-        return s.street;
+        return text(s.street);
     case FieldHouse:
-        return s.house;
+        return text(s.house);
     case FieldBlock:
-        return s.block == QLatin1String("-") ? QString() : s.block;
+        return s.block == QLatin1String("-") ? QString() : text(s.block);
     case FieldApartment:
-        return s.apartment;
+        return text(s.apartment);
     case FieldAccount:
         return QString::number(s.account);
     case FieldAmount:
-        return twoDecimals(*s.amount, dp)
-            .replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
-    case FieldBarcode:
-        return printing::paymentBarcodeTextForAmount(m_options.inn, s.account, *s.amount);
+        return twoDecimals(*s.amount).replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
+    case FieldBarcode: {
+        const QString code =
+            printing::paymentBarcodeTextForAmount(m_options.inn, s.account, *s.amount);
+        if (code.isEmpty()) // the taxpayer number is checked, so the amount is out of range
+            throw ExportError::amountOutOfBarcode(s.account);
+        return code;
+    }
     case FieldRunningNumber:
         return QString::number(number);
     case FieldDebt:
-        return s.debt ? shortest(*s.debt, dp) : QString();
+        return s.debt ? shortest(*s.debt) : QString();
     case FieldTariff:
-        return s.tariff ? shortest(*s.tariff, dp) : QString();
+        return s.tariff ? shortest(*s.tariff) : QString();
     default:
         return QString();
     }
@@ -142,7 +189,7 @@ QString RegisterLayout::build(const std::vector<SubscriberRow>& rows, const Prog
     QString text;
     text.reserve(count * 96 + 256);
     if (m_options.layout == Layout::Sberbank) {
-        text += QStringLiteral("#FILESUM ") + twoDecimals(sum, m_options.decimalPoint) + kLineEnd;
+        text += QStringLiteral("#FILESUM ") + twoDecimals(sum) + kLineEnd;
         text += QStringLiteral("#TYPE 7") + kLineEnd;
         text += QStringLiteral("#SERVICE ") + kLineEnd;
         text += QStringLiteral("#NOTE") + kLineEnd;
@@ -153,13 +200,13 @@ QString RegisterLayout::build(const std::vector<SubscriberRow>& rows, const Prog
     for (int i = 0; i < count; ++i) {
         const SubscriberRow& s = rows[size_t(i)];
         if (m_options.layout == Layout::Sberbank) {
-            text += s.fio;
+            text += fieldText(s.fio, kSberbankNameSeparators);
             text += kSberbankSeparator;
             text += sberbankAddress(s);
             text += kSberbankSeparator;
             text += QString::number(s.account);
             text += kSberbankSeparator;
-            text += twoDecimals(*s.amount, m_options.decimalPoint);
+            text += twoDecimals(*s.amount);
         } else {
             for (int n = 0; n < ExportTemplate::kLineRows; ++n) {
                 const LineRow& row = lines[size_t(n)];

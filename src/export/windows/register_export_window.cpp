@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -119,9 +118,7 @@ void RegisterExportWindow::buildRegister() {
     LayoutOptions& layout = request.layout;
     layout.layout = m_sberbank->isChecked() ? Layout::Sberbank : Layout::Template;
     layout.exportTemplate = m_templateWindow->exportTemplate();
-    const QLocale locale;
-    layout.decimalPoint = locale.decimalPoint();
-    layout.date = locale.toString(model::Clock::today(), QLocale::ShortFormat);
+    layout.date = model::Clock::today();
     db::DataSet& requisites = workstation().requisites();
     if (requisites.isOpen() && requisites.currentRow() >= 0)
         layout.inn = requisites.fieldValue(QStringLiteral("inn")).toString();
