@@ -11,22 +11,34 @@ class TestGuarded : public QObject {
     Q_OBJECT
 private slots:
     void failureShownOnceAndWindowGoesOn_data() {
-        QTest::addColumn<bool>("serverError");
+        QTest::addColumn<QString>("sqlState"); // empty: not a database error
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString refusal = QStringLiteral("ОШИБКА:  нарушение ограничения-проверки");
         QTest::newRow("server's refusal")
-            << true << QStringLiteral("ОШИБКА:  нарушение ограничения-проверки");
-        QTest::newRow("other failure") << false << QStringLiteral("months per notice must be at least 1");
+            << "23514" << refusal
+            << QStringLiteral("Сервер базы данных отказался записать изменения:\n") + refusal;
+        const QString lost = QStringLiteral("server closed the connection unexpectedly");
+        QTest::newRow("lost connection") << "08006" << lost
+                                         << QStringLiteral("Связь с сервером базы данных потеряна; то, что "
+                                                           "записывалось, могло не сохраниться:\n") +
+                                                lost;
+        QTest::newRow("other failure") << ""
+                                       << "months per notice must be at least 1"
+                                       << "months per notice must be at least 1";
     }
     void failureShownOnceAndWindowGoesOn() {
-        QFETCH(bool, serverError);
+        QFETCH(QString, sqlState);
         QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const bool serverError = !sqlState.isEmpty();
         ui::ScriptedDialogs dialogs;
         QPushButton button;
         int runs = 0, finished = 0;
         QObject::connect(&button, &QPushButton::clicked, &button, ui::guardedSlot(dialogs, [&] {
             if (++runs == 1) {
                 if (serverError)
-                    throw db::Error(text, QStringLiteral("23514"));
+                    throw db::Error(text, sqlState);
                 throw std::invalid_argument(text.toStdString());
             }
             ++finished;
@@ -35,7 +47,7 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(dialogs.lastMessage().text, text);
+        QCOMPARE(dialogs.lastMessage().text, shown);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(runs, 2);
         QCOMPARE(finished, 1);
