@@ -159,10 +159,9 @@ private slots:
         QVERIFY(ws.subscribers().rowCount() > 0);
         QCOMPARE(compareNoticeRows(ws.subscribers(), ws.subscribers().rowCount(), e, "main grid", false),
                  ws.subscribers().rowCount());
-        ws.showAllSubscribers(e.begin().key());
-        QCOMPARE(
-            compareNoticeRows(ws.subscribers(), ws.subscribers().rowCount(), e, "all subscribers", false),
-            2000);
+        // The list of every subscriber of the register, under the same settings.
+        const db::Result all = m_s->read(ChargeStatements::allSubscribers(ws.chargingMode(), months));
+        QCOMPARE(compareNoticeRows(all, all.rowCount(), e, "all subscribers", false), 2000);
 
         // The debtors list: everybody who owes today, with that debt.
         const db::Result debtors = m_s->read(debts::DebtorStatements::owing());
