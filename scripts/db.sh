@@ -383,16 +383,17 @@ EOF
 # that the service's server answers). set_password=1 allows giving the password to a server that
 # was there before the scripts.
 ensure_user_server() { # [set_password]
-    local set_password=${1:-0} version name
+    local set_password=${1:-0} version name had_password=${PGPASSWORD+1} password=${PGPASSWORD-}
     db_owned=0
     db_socket_dirs=()
     export PGHOST=localhost PGPORT=$KORVEL_DB_PORT PGUSER=postgres PGPASSWORD=$KORVEL_PASSWORD
     unset PGDATABASE
     if service_value host >/dev/null 2>&1; then
         # The service's values win over the variables above, as in the programs, and the password
-        # is libpq's to find (the service's, or ~/.pgpass), never the fixed one.
+        # is libpq's to find (the service's, the caller's PGPASSWORD or ~/.pgpass), never the
+        # fixed one.
         export PGSERVICE=korvel
-        unset PGPASSWORD
+        if [ -n "$had_password" ]; then export PGPASSWORD=$password; else unset PGPASSWORD; fi
         db_say "using the server of the korvel service in $(service_file)"
         server_answers || db_fail "the server of the korvel service does not answer" || return 1
         return 0

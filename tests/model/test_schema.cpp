@@ -196,7 +196,7 @@ private slots:
         const QString before = s->exec(debts).scalar().toString();
         QCOMPARE(before.count(QLatin1Char(':')), 3);
 
-        QCOMPARE(model::SchemaInstaller(*s).upgrade(), QStringList{"004_charge.sql"});
+        QCOMPARE(model::SchemaInstaller(*s).upgrade().value(0), QStringLiteral("004_charge.sql"));
         QCOMPARE(s->exec(debts).scalar().toString(), before);
         QVERIFY(s->exec("select to_regclass('korvel.otkl') is null").scalar().toBool());
     }

@@ -1,4 +1,5 @@
 // The notice templates beside the executable: content, page count, and codes read back from the page.
+#include "platform/money/money.h"
 #include "platform/report/report.h"
 #include "platform/report/table_data_source.h"
 #include "printing/core/notice_functions.h"
@@ -18,6 +19,11 @@ const QString kQrText = QStringLiteral(
     "|BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=5050505050|PersAcc=100245|Sum=35000"
     "|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,к.2,кв.12");
 
+// An amount as the data layer gives a numeric column to the reports.
+QVariant rub(qint64 roubles) {
+    return QVariant::fromValue(money::Money::fromKopecks(roubles * 100));
+}
+
 QString templatePath(const QString& name) {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/report/") + name;
 }
@@ -28,9 +34,11 @@ std::shared_ptr<TableDataSource> subscribers() {
         "id_abonenta", "fio", "city", "street", "n_dom_s_literoy", "korpus", "n_podezda", "n_kvartiri", "nlk",
         "znachenie", "some_value", "xxx", "kopl", "koplsh", "xxxx", "ssumma"});
     rows->appendRow({qint64(100245), "ИВАНОВ ИВАН ИВАНОВИЧ", "МОСКВА", "ЛЕНИНА", "5Б", "2", qint64(3),
-                     qint64(12), "12", 100.0, 100.0, 250.0, 350.0, 1000000350.0, 1000000250.0, 900.0});
+                     qint64(12), "12", rub(100), rub(100), rub(250), rub(350), rub(1000000350),
+                     rub(1000000250), rub(900)});
     rows->appendRow({qint64(100246), "ПЕТРОВА АННА СЕРГЕЕВНА", "МОСКВА", "ЛЕНИНА", "5Б", "2", qint64(3),
-                     qint64(13), "13А", 100.0, 100.0, -600.0, -500.0, 999999500.0, 999999400.0, 1200.0});
+                     qint64(13), "13А", rub(100), rub(100), rub(-600), rub(-500), rub(999999500),
+                     rub(999999400), rub(1200)});
     return rows;
 }
 
@@ -205,8 +213,8 @@ void TestNoticeTemplates::longestValuesWhole() {
         "id_abonenta", "fio", "city", "street", "n_dom_s_literoy", "korpus", "n_podezda", "n_kvartiri", "nlk",
         "znachenie", "some_value", "xxx", "kopl", "koplsh", "xxxx", "ssumma"});
     rows->appendRow({qint64(100245), fio, city, street, house, korpus, qint64(12),
-                     apartment.left(9).toLongLong(), apartment, 100.0, 1200.0, 250.0, 1450.0, 1000001450.0,
-                     1000000250.0, 900.0});
+                     apartment.left(9).toLongLong(), apartment, rub(100), rub(1200), rub(250), rub(1450),
+                     rub(1000001450), rub(1000000250), rub(900)});
     r.setDataSource(QStringLiteral("frxDBDataset1"), rows);
     auto requisites = std::make_shared<TableDataSource>(
         QStringList{"id", "nazvanie", "r_shet", "k_shet", "bank", "bik", "inn", "tel"},

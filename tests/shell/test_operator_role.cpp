@@ -91,7 +91,11 @@ class TestOperatorRole : public QObject {
     }
     // A service file that sends korvelctl to the tests' server as the role.
     QString serviceFor(const QString& role) {
-        const db::ConnectionSettings s = asRole(role);
+        db::ConnectionSettings s = asRole(role);
+        // The server the tests reach, as libpq connected to it (a service may have chosen it).
+        const db::ConnectionSettings live = m_admin->connectedSettings();
+        s.host = live.host;
+        s.port = live.port;
         const QString path = m_dir->filePath(role + ".conf");
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))

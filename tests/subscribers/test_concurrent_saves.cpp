@@ -206,8 +206,8 @@ private slots:
                 for (qint64 a : m_accounts)
                     expected[a].debt +=
                         main()
-                            .exec("select (korvel.monthly_charge(id_tarifa, id_lgoti) * 100)::bigint from "
-                                  "korvel.abonenti where id_abonenta = :a",
+                            .exec("select (c.monthly_charge * 100)::bigint from korvel.d_abonenta d, "
+                                  "korvel.charge(d, 1, false) c where d.id_abonenta = :a",
                                   {{"a", a}})
                             .scalar()
                             .toLongLong();

@@ -164,8 +164,7 @@ QString RegisterLayout::lineValue(const LineRow& row, const SubscriberRow& s, in
     case FieldAmount:
         return twoDecimals(*s.amount).replace(QLatin1Char(','), m_options.exportTemplate.currencySeparator);
     case FieldBarcode: {
-        const QString code =
-            printing::paymentBarcodeTextForAmount(m_options.inn, s.account, *s.amount);
+        const QString code = printing::paymentBarcodeTextForAmount(m_options.inn, s.account, *s.amount);
         if (code.isEmpty()) // the taxpayer number is checked, so the amount is out of range
             throw ExportError::amountOutOfBarcode(s.account);
         return code;

@@ -165,7 +165,8 @@ QWidget* RequestJournalWindow::buildAddressPanel() {
             }
         };
     };
-    connect(m_address, &shell::AddressNavigator::cityChosen, this, guarded(&RequestJournalWindow::onCityClicked));
+    connect(m_address, &shell::AddressNavigator::cityChosen, this,
+            guarded(&RequestJournalWindow::onCityClicked));
     connect(m_address, &shell::AddressNavigator::streetChosen, this,
             guarded(&RequestJournalWindow::onStreetClicked));
     connect(m_address, &shell::AddressNavigator::entranceChosen, this,

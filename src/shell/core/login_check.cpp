@@ -17,8 +17,9 @@ LoginResult LoginCheck::check(db::Session& session, const QString& typed) {
         return LoginResult::Administrator;
     if (typed.isEmpty())
         return LoginResult::Refused; // the list never holds an empty password
-    return session.read(kMatchSql, {{QStringLiteral("typed"), typed}}).scalar().toBool() ? LoginResult::Operator
-                                                                                        : LoginResult::Refused;
+    return session.read(kMatchSql, {{QStringLiteral("typed"), typed}}).scalar().toBool()
+               ? LoginResult::Operator
+               : LoginResult::Refused;
 }
 
 } // namespace shell

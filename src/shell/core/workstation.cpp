@@ -25,8 +25,7 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     m_subscribers = make(QString(), QStringLiteral("id_abonenta"));
     m_subscribers->setMaster(&entrances(), {QStringLiteral("id_podezd")});
     m_requisites = make(sql::kRequisites, QStringLiteral("id"));
-    for (db::DataSet* d :
-         {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get()})
+    for (db::DataSet* d : {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
 }
 

@@ -55,9 +55,9 @@ void LoginDialog::confirm() {
     }
     if (m_result == LoginResult::Refused) {
         dialogs().message(ui::kFailureCaption,
-                          failure.isEmpty() ? QStringLiteral("Пароль неверен")
-                                            : QStringLiteral("Пароль неверен.\nСписок паролей не прочитан: ") +
-                                                  failure);
+                          failure.isEmpty()
+                              ? QStringLiteral("Пароль неверен")
+                              : QStringLiteral("Пароль неверен.\nСписок паролей не прочитан: ") + failure);
         m_edit->clear();
         m_edit->setFocus();
         return;
