@@ -114,13 +114,16 @@ int main(int argc, char** argv) {
         import.setProgress([&](int percent) { stages.append({percent, t.elapsed()});
     });
     t.start();
-    const bank::ImportOutcome o = import.importFile(filePath, std::nullopt);
-    const qint64 importMs = t.elapsed();
-    removePayments(s);
-    if (!o.ok()) {
-        out << "import failed: " << o.message << " " << o.detail << Qt::endl;
+    bank::ImportOutcome o;
+    try {
+        o = import.importFile(filePath, std::nullopt);
+    } catch (const bank::ImportError& e) {
+        removePayments(s);
+        out << "import failed: " << e.message() << " " << e.detail() << Qt::endl;
         return 1;
     }
+    const qint64 importMs = t.elapsed();
+    removePayments(s);
     out << "payments: " << o.count << ", total " << o.total.toFileString() << "\n"
         << "import end to end: " << importMs << " ms\n"
         << "psql COPY + transfer: " << floorMs << " ms\n";

@@ -190,10 +190,17 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("pg_dump")), "#!/bin/sh\necho '" + answer.toUtf8() + "'\n",
                   true);
-        const backup::PgTool tool = backup::findTool(QStringLiteral("pg_dump"), 15, {dir.path()});
-        QCOMPARE(tool.program, dir.filePath(QStringLiteral("pg_dump")));
-        QCOMPARE(tool.ok(), usable);
-        QVERIFY2(tool.error.contains(said), qPrintable(tool.error));
+        const QString program = dir.filePath(QStringLiteral("pg_dump"));
+        QString error;
+        try {
+            QCOMPARE(backup::findTool(QStringLiteral("pg_dump"), 15, {dir.path()}).program, program);
+        } catch (const backup::ToolError& e) {
+            error = e.message();
+            // The refusal names the program it found.
+            QVERIFY2(error.contains(program), qPrintable(error));
+        }
+        QCOMPARE(error.isEmpty(), usable);
+        QVERIFY2(error.contains(said), qPrintable(error));
     }
 
     // An old pg_dump is refused before anything is written.

@@ -115,9 +115,14 @@ private slots:
 
         auto importSession = m_db->connect();
         const int importPid = importSession->backendPid();
-        bank::ImportOutcome imported;
-        std::thread import(
-            [&] { imported = bank::PaymentImport(*importSession).importFile(path, std::nullopt); });
+        QString refused; // the import's message and detail when it is refused
+        std::thread import([&] {
+            try {
+                bank::PaymentImport(*importSession).importFile(path, std::nullopt);
+            } catch (const bank::ImportError& e) {
+                refused = e.message() + " " + e.detail();
+            }
+        });
         const bool waited = waitsForLock(importPid);
         // Waiting for the lower row, the import holds no other: the tariff change can go on.
         const bool highFree = rowFree(kHigh);
@@ -129,7 +134,7 @@ private slots:
 
         QCOMPARE(changeFailure, QString());
         QCOMPARE(changed.closed, 2);
-        QVERIFY2(imported.ok(), qPrintable(imported.message + " " + imported.detail));
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
         // The periods were closed with the old paid sums; the import's payments came after.
         QCOMPARE(m_s->exec("select string_agg(id_abonenta || ' ' || summa || ' ' || summa2, ' | ' order by "
                            "id_abonenta) from korvel.abonenti")

@@ -3,6 +3,7 @@
 // behind and the command-line import.
 #include "bank/core/payment_import.h"
 #include "payments/core/staged_payments.h"
+#include "platform/db/failure_text.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <thread>
 
 using namespace bank;
@@ -22,6 +24,63 @@ constexpr int kByExtension = -1;
 
 // Accounts the sample files pay to.
 const QList<qint64> kAccounts = {100203, 100245, 103177};
+
+// An import as the operator meets it: the caption and text of its message, what was refused
+// and what was recorded.
+struct Tried {
+    enum class Status { Imported, AlreadyImported, Unreadable, TransferFailed };
+    Status status = Status::Imported;
+    QString caption;
+    QString message;
+    QString detail;
+    int count = 0;
+    money::Money total;
+    bool ok() const { return status == Status::Imported; }
+};
+
+// Runs imports through PaymentImport and keeps their outcome or their refusal.
+class Importer {
+public:
+    explicit Importer(db::Session& session) : m_import(session) {}
+    void setProgress(ImportProgress progress) { m_import.setProgress(std::move(progress)); }
+    Tried importFile(const QString& path, std::optional<Layout> layout) {
+        return attempt([&] { return m_import.importFile(path, layout); });
+    }
+    Tried importCustom(const QString& path, const CustomLayout& layout) {
+        return attempt([&] { return m_import.importCustom(path, layout); });
+    }
+
+private:
+    static Tried attempt(const std::function<ImportOutcome()>& run) {
+        Tried t;
+        try {
+            const ImportOutcome o = run();
+            t.caption = ImportOutcome::caption();
+            t.message = ImportOutcome::message();
+            t.count = o.count;
+            t.total = o.total;
+        } catch (const ImportError& e) {
+            switch (e.kind()) {
+            case ImportError::Kind::AlreadyImported:
+                t.status = Tried::Status::AlreadyImported;
+                break;
+            case ImportError::Kind::Unreadable:
+                t.status = Tried::Status::Unreadable;
+                break;
+            case ImportError::Kind::TransferFailed:
+                t.status = Tried::Status::TransferFailed;
+                break;
+            }
+            // Every refusal is shown under the failure caption.
+            t.caption = db::kFailureCaption;
+            t.message = e.message();
+            t.detail = e.detail();
+        }
+        return t;
+    }
+
+    PaymentImport m_import;
+};
 
 } // namespace
 
@@ -149,13 +208,13 @@ void TestPaymentImport::everyLayout() {
     QFETCH(int, layout);
     QFETCH(QString, payments);
     QFETCH(QString, summas);
-    PaymentImport import(*m_session);
+    Importer import(*m_session);
     QList<int> progress;
     import.setProgress([&](int percent) { progress << percent;
 });
 const std::optional<Layout> chosen =
     layout == kByExtension ? std::nullopt : layoutForFormat(QString::number(layout));
-const ImportOutcome o = import.importFile(placeFile(file), chosen);
+const Tried o = import.importFile(placeFile(file), chosen);
 QVERIFY2(o.ok(), qPrintable(o.message + " " + o.detail));
 QCOMPARE(o.caption, QStringLiteral("Успех"));
 QCOMPARE(o.message, QStringLiteral("Импорт успешно завершен."));
@@ -172,12 +231,12 @@ QVERIFY(std::is_sorted(progress.begin(), progress.end()));
 }
 
 void TestPaymentImport::secondImportRefused() {
-    PaymentImport import(*m_session);
+    Importer import(*m_session);
     const QString path = placeFile(QStringLiteral("payments.csv"));
     QVERIFY(import.importFile(path, std::nullopt).ok());
     const QString before = summas();
-    const ImportOutcome again = import.importFile(path, std::nullopt);
-    QCOMPARE(again.status, ImportOutcome::Status::AlreadyImported);
+    const Tried again = import.importFile(path, std::nullopt);
+    QCOMPARE(again.status, Tried::Status::AlreadyImported);
     QCOMPARE(again.caption, QStringLiteral("Ошибка"));
     QCOMPARE(again.message, QStringLiteral("Файл реестра с данным номером уже был загружен в базу!"));
     QCOMPARE(summas(), before);
@@ -197,7 +256,7 @@ void TestPaymentImport::failingFileRecordsNothing_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("detail");
-    using S = ImportOutcome::Status;
+    using S = Tried::Status;
     QTest::newRow("unknown account") << "r.csv"
                                      << "16.09.2014;1;100203;И;250.50\n16.09.2014;1;999999;И;1.00\n"
                                      << int(S::TransferFailed) << "Ошибка импорта информации!"
@@ -234,9 +293,9 @@ void TestPaymentImport::failingFileRecordsNothing() {
     QFETCH(int, status);
     QFETCH(QString, message);
     QFETCH(QString, detail);
-    PaymentImport import(*m_session);
+    Importer import(*m_session);
     const QString before = summas();
-    const ImportOutcome o = import.importFile(writeFile(name, text), std::nullopt);
+    const Tried o = import.importFile(writeFile(name, text), std::nullopt);
     QCOMPARE(int(o.status), status);
     QCOMPARE(o.caption, QStringLiteral("Ошибка"));
     QCOMPARE(o.message, message);
@@ -257,12 +316,12 @@ void TestPaymentImport::concurrentImportsOfOneFile() {
     holder->exec(QStringLiteral("BEGIN"));
     holder->exec(QStringLiteral("LOCK TABLE korvel.reestr IN SHARE ROW EXCLUSIVE MODE"));
 
-    ImportOutcome outcomes[2];
+    Tried outcomes[2];
     std::thread workers[2];
     for (int i = 0; i < 2; ++i) {
         workers[i] = std::thread([&, i] {
             auto session = m_db->connect();
-            outcomes[i] = PaymentImport(*session).importFile(path, std::nullopt);
+            outcomes[i] = Importer(*session).importFile(path, std::nullopt);
         });
     }
     // Wait until both wait for the lock.
@@ -283,10 +342,9 @@ void TestPaymentImport::concurrentImportsOfOneFile() {
         w.join();
     QCOMPARE(waiting, 2);
 
-    QList<ImportOutcome::Status> statuses{outcomes[0].status, outcomes[1].status};
+    QList<Tried::Status> statuses{outcomes[0].status, outcomes[1].status};
     std::sort(statuses.begin(), statuses.end());
-    QCOMPARE(statuses, (QList<ImportOutcome::Status>{ImportOutcome::Status::Imported,
-                                                     ImportOutcome::Status::AlreadyImported}));
+    QCOMPARE(statuses, (QList<Tried::Status>{Tried::Status::Imported, Tried::Status::AlreadyImported}));
     QCOMPARE(summas(), QStringLiteral("100203 1320.55 | 100245 350.00 | 103177 20.90"));
     QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
              QStringLiteral("3 1570.95"));
@@ -299,8 +357,8 @@ void TestPaymentImport::severalPaymentsOfOnePayer() {
     // value stored at that moment (a payment recorded meanwhile is kept).
     m_session->exec(
         QStringLiteral("update korvel.abonenti set summa = summa + 10 where id_abonenta = 100245"));
-    const ImportOutcome o =
-        PaymentImport(*m_session)
+    const Tried o =
+        Importer(*m_session)
             .importFile(writeFile(QStringLiteral("two.csv"), QStringLiteral("16.09.2014;1;100245;И;100.00\n"
                                                                             "16.09.2014;2;100245;И;50\n")),
                         std::nullopt);
@@ -312,11 +370,10 @@ void TestPaymentImport::severalPaymentsOfOnePayer() {
 
 void TestPaymentImport::customLayout() {
     const CustomLayout layout{2, QStringLiteral("|"), 2, 3, QDate(2016, 1, 31), QStringLiteral("Касса ТСЖ")};
-    const ImportOutcome o =
-        PaymentImport(*m_session)
-            .importCustom(
-                writeFile(QStringLiteral("own.txt"), QStringLiteral("шапка\nА|100245|12.34|\nБ|103177|7|\n")),
-                layout);
+    const Tried o = Importer(*m_session)
+                        .importCustom(writeFile(QStringLiteral("own.txt"),
+                                                QStringLiteral("шапка\nА|100245|12.34|\nБ|103177|7|\n")),
+                                      layout);
     QVERIFY2(o.ok(), qPrintable(o.message));
     QCOMPARE(query(QStringLiteral("select id_abonenta, data_platega, summa_platega, prizn from korvel.oplata "
                                   "order by id_abonenta")),
@@ -342,15 +399,14 @@ void TestPaymentImport::stagingLeavesNothing() {
 
     // The staging table is the transaction's: gone after an import that committed and after one
     // the server refused, and a session killed in the middle of an import leaves nothing either.
-    QVERIFY(
-        PaymentImport(*m_session).importFile(placeFile(QStringLiteral("payments.csv")), std::nullopt).ok());
+    QVERIFY(Importer(*m_session).importFile(placeFile(QStringLiteral("payments.csv")), std::nullopt).ok());
     QCOMPARE(stagingLeft(), QStringLiteral("0"));
     QCOMPARE(
-        PaymentImport(*m_session)
+        Importer(*m_session)
             .importFile(writeFile(QStringLiteral("bad.csv"), QStringLiteral("16.09.2014;1;999999;И;1.00\n")),
                         std::nullopt)
             .status,
-        ImportOutcome::Status::TransferFailed);
+        Tried::Status::TransferFailed);
     QCOMPARE(stagingLeft(), QStringLiteral("0"));
 
     auto killed = m_db->connect();

@@ -183,7 +183,7 @@ private slots:
         const QString path = printing::debtNoticeTemplatePath(QCoreApplication::applicationDirPath() +
                                                               QStringLiteral("/report"));
         const printing::NoticePrint print = printing::prepareDebtNotices(*m_session, list, path);
-        QVERIFY2(print.ok(), qPrintable(print.error));
+        QVERIFY(print.report);
         QCOMPARE(print.count, 4);
         QCOMPARE(print.total, rub("1008,12"));
         QCOMPARE(print.period, QStringLiteral(" "));
@@ -205,10 +205,16 @@ private slots:
     void debtNoticeFailures() {
         db::DataSet list(*m_session, DebtorStatements::owing());
         list.open();
-        const printing::NoticePrint missing =
-            printing::prepareDebtNotices(*m_session, list, QStringLiteral("/nonexistent/Квитанция_долг.fr3"));
-        QVERIFY(!missing.ok());
-        QVERIFY(missing.error.contains(QStringLiteral("/nonexistent/Квитанция_долг.fr3")));
+        printing::NoticePrint missing;
+        QString said;
+        try {
+            missing = printing::prepareDebtNotices(*m_session, list,
+                                                   QStringLiteral("/nonexistent/Квитанция_долг.fr3"));
+        } catch (const printing::NoticeError& e) {
+            said = e.message();
+        }
+        QVERIFY(!said.isEmpty());
+        QVERIFY(said.contains(QStringLiteral("/nonexistent/Квитанция_долг.fr3")));
         QVERIFY(!missing.report);
     }
 

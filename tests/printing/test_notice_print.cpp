@@ -167,7 +167,7 @@ void TestNoticePrint::workedAmounts() {
                : m_entrance1;
     r.accounts = {kA};
     const auto p = print(r);
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     const db::Result* rows = &p.rows;
     const int row = int(accounts(p).indexOf(kA));
     QVERIFY(row >= 0);
@@ -185,7 +185,7 @@ void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {
     r.mode = ChargingMode::InAdvance;
     r.id = m_entrance2;
     const auto p = print(r);
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     QCOMPARE(p.count, 1);
     QCOMPARE(p.total, money::Money::fromKopecks(2518));
     const db::Result* rows = &p.rows;
@@ -208,7 +208,7 @@ void TestNoticePrint::selectedMonths() {
     r.accounts = {kR};
     r.monthsTicked = {6, 2, 5};
     auto p = print(r);
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     QCOMPARE(p.period, QStringLiteral("Февраль Май Июнь "));
     QCOMPARE(p.total, money::Money::fromKopecks(10511)); // 3 × 35,035 = 105,105, rounded once
     r.monthsTicked = {6};
@@ -221,7 +221,7 @@ void TestNoticePrint::chosenSubscribersInGivenOrder() {
     r.kind = NoticeKind::Selected;
     r.accounts = {kC, kR, kA};
     const auto p = print(r);
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     QCOMPARE(accounts(p), QList<qint64>({kC, kR, kA}));
 }
 
@@ -262,7 +262,7 @@ void TestNoticePrint::printFilter() {
     r.chargingStartsLater = startsLater;
     r.zeroTariff = zeroTariff;
     const auto p = print(r);
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     QList<qint64> got = accounts(p);
     std::sort(got.begin(), got.end());
     QCOMPARE(got, expected);
@@ -303,8 +303,14 @@ void TestNoticePrint::failures() {
     r.templatePath = templateFile;
     if (kind == NoticeKind::SelectedMonths)
         r.accounts = {kA};
-    const auto p = print(r);
-    QCOMPARE(p.error, message);
+    printing::NoticePrint p;
+    QString said;
+    try {
+        p = print(r);
+    } catch (const printing::NoticeError& e) {
+        said = e.message();
+    }
+    QCOMPARE(said, message);
     QVERIFY(!p.report);
     QCOMPARE(p.count, 0);
 }
@@ -315,7 +321,7 @@ void TestNoticePrint::unreadableInnSaidOnce() {
     r.kind = NoticeKind::Register;
     const auto p = print(r);
     m_session->exec(QStringLiteral("update korvel.dann set inn = '5050505050'"));
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     QCOMPARE(p.count, 6);
     QCOMPARE(p.warnings, QStringList{QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр")});
     QVERIFY(printing::paymentBarcodeText(QStringLiteral("50505"), kA, money::Money::fromKopecks(100000020000))
@@ -404,7 +410,7 @@ void TestNoticePrint::longestValuesPrintWholeOnBothHalves() {
     r.months = 12;
     r.accounts = {200099};
     const auto p = print(r);
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     const QString pdf = m_dir.filePath(QStringLiteral("longest.pdf"));
     QVERIFY2(p.report->exportPdf(pdf), qPrintable(p.report->errorText()));
     const QString text = pdftools::text(pdf).simplified();
@@ -469,7 +475,7 @@ void TestNoticePrint::filterStartJudgedOnTheWorkstationDate() {
     r.threshold = threshold;
     r.chargingStartsLater = startsLater;
     const auto p = print(r);
-    QVERIFY2(p.ok(), qPrintable(p.error));
+    QVERIFY(p.report);
     QStringList names;
     for (int i = 0; i < p.rows.rowCount(); ++i)
         names << p.rows.value(i, QStringLiteral("fio")).toString();

@@ -43,11 +43,14 @@ int runImport(const QStringList& args) {
     db::Session session(settings);
     session.open();
     bank::PaymentImport import(session);
-    const bank::ImportOutcome outcome = import.importFile(files.first(), layout);
-    if (!outcome.ok())
-        return failure(outcome.detail.isEmpty() ? outcome.message : outcome.message + "\n" + outcome.detail);
+    bank::ImportOutcome outcome;
+    try {
+        outcome = import.importFile(files.first(), layout);
+    } catch (const bank::ImportError& e) {
+        return failure(e.detail().isEmpty() ? e.message() : e.message() + "\n" + e.detail());
+    }
     QTextStream(stdout)
-        << outcome.message << "\n"
+        << bank::ImportOutcome::message() << "\n"
         << QStringLiteral("Платежей: %1, на сумму %2\n").arg(outcome.count).arg(outcome.total.toString());
     return 0;
 }

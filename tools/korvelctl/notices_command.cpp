@@ -92,9 +92,12 @@ int runNotices(const QStringList& args) {
     settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
     db::Session session(settings);
     session.open();
-    const printing::NoticePrint print = printing::prepareNotices(session, r);
-    if (!print.ok())
-        return failure(print.error);
+    printing::NoticePrint print;
+    try {
+        print = printing::prepareNotices(session, r);
+    } catch (const printing::NoticeError& e) {
+        return failure(e.message());
+    }
     for (const QString& w : print.warnings)
         QTextStream(stderr) << "korvelctl: " << w << "\n";
     if (!print.report->exportPdf(pdf))

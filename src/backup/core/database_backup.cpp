@@ -106,16 +106,13 @@ void DatabaseBackup::begin() {
         return;
     }
     const int major = server.major;
-    const PgTool tool =
-        findTool(QStringLiteral("pg_dump"), major,
-                 m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories);
-    if (!tool.ok()) {
-        fail(tool.error);
-        return;
-    }
-    m_passwordFile = std::make_unique<PasswordFile>(server.connected.password);
-    if (!m_passwordFile->error().isEmpty()) {
-        fail(m_passwordFile->error());
+    PgTool tool;
+    try {
+        tool = findTool(QStringLiteral("pg_dump"), major,
+                        m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories);
+        m_passwordFile = std::make_unique<PasswordFile>(server.connected.password);
+    } catch (const ToolError& e) {
+        fail(e.message());
         return;
     }
     if (!claimPart())

@@ -92,20 +92,16 @@ void DatabaseRestore::begin() {
     }
     removeLeftovers();
     m_connected = m_admin->connectedSettings();
-    m_passwordFile = std::make_unique<PasswordFile>(m_connected.password);
-    if (!m_passwordFile->error().isEmpty()) {
-        fail(m_passwordFile->error());
+    try {
+        m_passwordFile = std::make_unique<PasswordFile>(m_connected.password);
+        const int major = serverMajorVersion(*m_admin);
+        m_program = findTool(QStringLiteral("pg_restore"), major,
+                             m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories)
+                        .program;
+    } catch (const ToolError& e) {
+        fail(e.message());
         return;
     }
-    const int major = serverMajorVersion(*m_admin);
-    const PgTool tool =
-        findTool(QStringLiteral("pg_restore"), major,
-                 m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories);
-    if (!tool.ok()) {
-        fail(tool.error);
-        return;
-    }
-    m_program = tool.program;
     say(QStringLiteral("Проверка файла %1").arg(m_file));
     // The table of contents can run to thousands of lines: only its end goes into a failure.
     runTool(m_program, {QStringLiteral("--list"), m_file},

@@ -45,11 +45,10 @@ PgTool findTool(const QString& name, int serverMajor, const QStringList& directo
         const QString places = directories.isEmpty()
                                    ? QStringLiteral("PATH")
                                    : directories.join(QStringLiteral(", ")) + QStringLiteral(" и в PATH");
-        tool.error = QStringLiteral("Программа %1 не найдена (искали в %2).\nУстановите клиентские "
-                                    "программы PostgreSQL %3 (пакет postgresql-client-%3).")
-                         .arg(name, places)
-                         .arg(serverMajor);
-        return tool;
+        throw ToolError(QStringLiteral("Программа %1 не найдена (искали в %2).\nУстановите клиентские "
+                                       "программы PostgreSQL %3 (пакет postgresql-client-%3).")
+                            .arg(name, places)
+                            .arg(serverMajor));
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -60,18 +59,17 @@ PgTool findTool(const QString& name, int serverMajor, const QStringList& directo
     const QString answer = QString::fromLocal8Bit(process.readAll()).trimmed();
     const std::optional<int> major = ended ? toolMajorVersion(answer) : std::nullopt;
     if (!major) {
-        tool.error = QStringLiteral("Не удалось узнать версию программы %1: %2")
-                         .arg(tool.program, answer.isEmpty() ? process.errorString() : answer);
-        return tool;
+        throw ToolError(QStringLiteral("Не удалось узнать версию программы %1: %2")
+                            .arg(tool.program, answer.isEmpty() ? process.errorString() : answer));
     }
     tool.major = *major;
     if (tool.major < serverMajor)
-        tool.error = QStringLiteral("Программа %1 версии %2 старше сервера PostgreSQL %3 и не может работать "
-                                    "с его базой.\nУстановите клиентские программы PostgreSQL %3 (пакет "
-                                    "postgresql-client-%3).")
-                         .arg(tool.program)
-                         .arg(tool.major)
-                         .arg(serverMajor);
+        throw ToolError(QStringLiteral("Программа %1 версии %2 старше сервера PostgreSQL %3 и не может "
+                                       "работать с его базой.\nУстановите клиентские программы PostgreSQL %3 "
+                                       "(пакет postgresql-client-%3).")
+                            .arg(tool.program)
+                            .arg(tool.major)
+                            .arg(serverMajor));
     return tool;
 }
 
@@ -108,9 +106,10 @@ PasswordFile::PasswordFile(const QString& password) {
     // QTemporaryFile makes the file with mode 0600 under a name nobody can guess.
     m_file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/korvel-pgpass-XXXXXX"));
     if (!m_file->open() || m_file->write(line(password)) < 0 || !m_file->flush()) {
-        m_error = QStringLiteral("Не удалось записать файл пароля %1: %2")
-                      .arg(m_file->fileName(), m_file->errorString());
+        const QString message = QStringLiteral("Не удалось записать файл пароля %1: %2")
+                                    .arg(m_file->fileName(), m_file->errorString());
         m_file.reset();
+        throw ToolError(message);
     }
 }
 

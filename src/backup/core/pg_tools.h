@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
 
 namespace db {
 class Session;
@@ -16,12 +17,22 @@ class Session;
 
 namespace backup {
 
-// A client program (pg_dump, pg_restore) chosen for the server, or why none can be used.
+// A client program that cannot be used, or a password file that cannot be written, with the
+// message the operator is shown.
+class ToolError : public std::runtime_error {
+public:
+    explicit ToolError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A client program (pg_dump, pg_restore) chosen for the server.
 struct PgTool {
     QString program; // absolute path
     int major = 0;   // its major version
-    QString error;   // empty when the program can be used
-    bool ok() const { return error.isEmpty(); }
 };
 
 // The major version in the text a client program prints for --version
@@ -34,6 +45,7 @@ QStringList serverToolDirectories(int serverMajor);
 // Looks for the program in the directories, in order, and then in PATH, and asks it its version:
 // a program older than the server cannot read (pg_dump) or is not sure to read (pg_restore)
 // what the server holds, so it is refused with a message saying which version is needed.
+// Throws ToolError when no usable program is found.
 PgTool findTool(const QString& name, int serverMajor, const QStringList& directories);
 
 // The server's major version (15 for 15.18), asked on an open session. Throws db::Error.
@@ -52,7 +64,8 @@ ServerInfo serverInfo(const db::ConnectionSettings& settings);
 // A password handed to client programs in a password file of their own (PGPASSFILE): mode 0600
 // in the user's private runtime folder (else the temporary folder), removed with the object. The
 // password is then neither in an argument list nor in an environment that others may read
-// (/proc/PID/environ of the child). Without a password there is no file.
+// (/proc/PID/environ of the child). Without a password there is no file. Throws ToolError when
+// the file cannot be written.
 class PasswordFile {
 public:
     explicit PasswordFile(const QString& password);
@@ -60,17 +73,14 @@ public:
     PasswordFile(const PasswordFile&) = delete;
     PasswordFile& operator=(const PasswordFile&) = delete;
 
-    // The file's path; empty when there is no password or the file could not be written.
+    // The file's path; empty when there is no password.
     QString path() const;
-    // Why the file could not be written (empty when it was, or when none is needed).
-    const QString& error() const { return m_error; }
 
     // The line of a password file that gives `password` for any server, database and user.
     static QByteArray line(const QString& password);
 
 private:
     std::unique_ptr<QTemporaryFile> m_file;
-    QString m_error;
 };
 
 // The environment of a client program connecting to the database: the settings libpq connected

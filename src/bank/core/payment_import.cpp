@@ -6,7 +6,6 @@
 #include "payments/core/payment_recorder.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
-#include "platform/db/failure_text.h"
 #include "platform/db/session.h"
 #include "platform/db/transaction_runner.h"
 
@@ -19,21 +18,20 @@ namespace bank {
 
 namespace {
 
-ImportOutcome refusal(ImportOutcome::Status status, const QString& message, const QString& detail = {}) {
-    ImportOutcome o;
-    o.status = status;
-    o.caption = db::kFailureCaption;
-    o.message = message;
-    o.detail = detail;
-    return o;
-}
-
-ImportOutcome alreadyImportedOutcome() {
-    return refusal(ImportOutcome::Status::AlreadyImported,
-                   QStringLiteral("Файл реестра с данным номером уже был загружен в базу!"));
+ImportError alreadyImportedError() {
+    return ImportError(ImportError::Kind::AlreadyImported,
+                       QStringLiteral("Файл реестра с данным номером уже был загружен в базу!"));
 }
 
 } // namespace
+
+QString ImportOutcome::caption() {
+    return QStringLiteral("Успех");
+}
+
+QString ImportOutcome::message() {
+    return QStringLiteral("Импорт успешно завершен.");
+}
 
 PaymentImport::PaymentImport(db::Session& session) : m_session(session) {}
 
@@ -63,12 +61,12 @@ ImportOutcome PaymentImport::run(const QString& path,
     const QString fileName = info.fileName();
     report(0);
     if (alreadyImported(fileName))
-        return alreadyImportedOutcome();
+        throw alreadyImportedError();
 
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return refusal(ImportOutcome::Status::Unreadable,
-                       QStringLiteral("Ошибка чтения файла.\n") + f.errorString());
+        throw ImportError(ImportError::Kind::Unreadable,
+                          QStringLiteral("Ошибка чтения файла.\n") + f.errorString());
     // Linux keeps no creation time that copying can preserve; the modification time is the
     // file's date that copies with dates kept and archive extraction carry along.
     const PaymentFile file{f.readAll(), fileName, info.lastModified()};
@@ -77,7 +75,7 @@ ImportOutcome PaymentImport::run(const QString& path,
 
     const ParseResult parsed = parse(file);
     if (!parsed.ok())
-        return refusal(ImportOutcome::Status::Unreadable, parsed.error->message());
+        throw ImportError(ImportError::Kind::Unreadable, parsed.error->message());
     report(30);
     return transfer(fileName, parsed.rows);
 }
@@ -121,7 +119,7 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
         done.count = summary.count;
         done.total = summary.total;
     } catch (const RecordedElsewhere&) {
-        return alreadyImportedOutcome();
+        throw alreadyImportedError();
     } catch (const db::Error& e) {
         QString detail = e.message();
         if (e.isForeignKeyViolation()) {
@@ -139,13 +137,10 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
             if (unknown.isValid())
                 detail = payments::PaymentRecorder::unknownAccountText(unknown.toLongLong());
         }
-        return refusal(ImportOutcome::Status::TransferFailed, QStringLiteral("Ошибка импорта информации!"),
-                       detail);
+        throw ImportError(ImportError::Kind::TransferFailed, QStringLiteral("Ошибка импорта информации!"),
+                          detail);
     }
     report(100);
-    done.status = ImportOutcome::Status::Imported;
-    done.caption = QStringLiteral("Успех");
-    done.message = QStringLiteral("Импорт успешно завершен.");
     return done;
 }
 

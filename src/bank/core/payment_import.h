@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace db {
 class Session;
@@ -15,22 +16,39 @@ class Session;
 
 namespace bank {
 
-struct ImportOutcome {
-    enum class Status {
-        Imported,
+// A file the import refused; nothing of it was recorded.
+class ImportError : public std::runtime_error {
+public:
+    enum class Kind {
         AlreadyImported, // the file's name is in the register (also when another workstation won the race)
         Unreadable,      // the file cannot be read, no layout fits, or a line is wrong
         TransferFailed,  // the database refused the payments (an unknown account among them, or a
                          // conflict with another workstation that persisted when run again)
     };
-    Status status = Status::Unreadable;
-    QString caption; // "Успех" or "Ошибка"
-    QString message; // the operator's message
-    QString detail;  // what exactly was refused, when known (an unknown account)
-    int count = 0;   // payments recorded
+
+    ImportError(Kind kind, const QString& message, const QString& detail = QString())
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_detail(detail) {}
+
+    Kind kind() const { return m_kind; }
+    // The operator's message ("Ошибка импорта информации!"...).
+    const QString& message() const { return m_message; }
+    // What exactly was refused, when known (an unknown account, the server's text).
+    const QString& detail() const { return m_detail; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+    QString m_detail;
+};
+
+// The payments of an imported file.
+struct ImportOutcome {
+    int count = 0; // payments recorded
     money::Money total;
 
-    bool ok() const { return status == Status::Imported; }
+    // What the operator is told when the file went in: "Успех", "Импорт успешно завершен.".
+    static QString caption();
+    static QString message();
 };
 
 // Stages of a long import, for a progress bar: the percentage done.
@@ -43,6 +61,7 @@ public:
     void setProgress(ImportProgress progress) { m_progress = std::move(progress); }
 
     // Imports the file at `path` with the given layout, or with the layouts its extension names.
+    // Throws ImportError when the file is refused, db::Error when the server fails otherwise.
     ImportOutcome importFile(const QString& path, std::optional<Layout> layout);
     // Imports the file at `path` through the operator's own layout.
     ImportOutcome importCustom(const QString& path, const CustomLayout& layout);

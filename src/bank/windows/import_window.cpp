@@ -219,37 +219,37 @@ void ImportWindow::runImport() {
     if (m_path->text().isEmpty())
         return;
     m_result->clear();
-    PaymentImport import(workstation().session());
-    import.setProgress([this](int percent) {
+    PaymentImport importer(workstation().session());
+    importer.setProgress([this](int percent) {
         m_progress->setValue(percent);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-});
-ImportOutcome o;
-try {
-    if (m_own->isChecked()) {
-        const CustomLayout layout{m_startLine->text().toInt(),    m_separator->text(),
-                                  m_accountField->text().toInt(), m_amountField->text().toInt(),
-                                  m_date->nullableDate(),         m_place->text()};
-        o = import.importCustom(m_path->text(), layout);
-    } else {
-        o = import.importFile(m_path->text(),
-                              layoutForListItem(m_formats->currentIndex(), m_belarusPost->isChecked()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    ImportOutcome o;
+    try {
+        if (m_own->isChecked()) {
+            const CustomLayout layout{m_startLine->text().toInt(),    m_separator->text(),
+                                      m_accountField->text().toInt(), m_amountField->text().toInt(),
+                                      m_date->nullableDate(),         m_place->text()};
+            o = importer.importCustom(m_path->text(), layout);
+        } else {
+            o = importer.importFile(m_path->text(),
+                                    layoutForListItem(m_formats->currentIndex(), m_belarusPost->isChecked()));
+        }
+    } catch (const ImportError& e) {
+        m_progress->setValue(0);
+        m_result->setText(e.detail());
+        showFailure(e.message());
+        return;
+    } catch (const db::Error& e) {
+        m_progress->setValue(0);
+        showError(e);
+        return;
     }
-} catch (const db::Error& e) {
-    m_progress->setValue(0);
-    showError(e);
-    return;
-}
-if (o.ok()) {
     m_result->setText(
         QStringLiteral("Принято платежей: %1 на сумму %2").arg(o.count).arg(o.total.toString()));
     workstation().notifySubscribersChanged();
-} else {
-    m_progress->setValue(0);
-    m_result->setText(o.detail);
+    dialogs().message(ImportOutcome::caption(), ImportOutcome::message());
 }
-dialogs().message(o.caption, o.message);
-} // namespace bank
 
 void ImportWindow::preview() {
     m_previewText->clear();

@@ -226,13 +226,17 @@ void DebtorsWindow::chooseMinimum() {
 
 void DebtorsWindow::printNotices() {
     const QString path = printing::debtNoticeTemplatePath(workstation().reportDir());
-    const printing::NoticePrint print =
-        printing::prepareDebtNotices(workstation().session(), *m_debtors, path);
-    if (!print.ok()) {
+    printing::NoticePrint print;
+    try {
+        print = printing::prepareDebtNotices(workstation().session(), *m_debtors, path);
+    } catch (const printing::NoticeError& e) {
         // A template that is there but cannot be read is named with the reason.
         dialogs().message(ui::kFailureCaption, QFileInfo::exists(path)
-                                                   ? print.error
+                                                   ? e.message()
                                                    : QStringLiteral("Отсутствует шаблон квитанций"));
+        return;
+    } catch (const db::Error& e) {
+        showError(e);
         return;
     }
     for (const QString& warning : print.warnings)

@@ -4,7 +4,6 @@
 #include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/dataset.h"
-#include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/report/data_source.h"
 #include "printing/codes/notice_codes.h"
@@ -23,6 +22,16 @@ QString accountsArray(const QList<qint64>& accounts) {
     for (const qint64 a : accounts)
         parts << QString::number(a);
     return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// Loads the template file into the report, or says which file could not be loaded and why.
+void loadTemplate(report::Report& report, const QString& path) {
+    if (QFileInfo::exists(path) && report.load(path))
+        return;
+    QString message = QStringLiteral("Не удалось загрузить шаблон %1").arg(path);
+    if (!report.errorText().isEmpty())
+        message += QStringLiteral(": ") + report.errorText();
+    throw NoticeError(message);
 }
 
 } // namespace
@@ -65,10 +74,8 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
         PrintFilter filter;
         if (r.kind == NoticeKind::FilteredEntrance || r.kind == NoticeKind::FilteredRegister) {
             const auto t = parseThreshold(r.threshold);
-            if (!t) {
-                out.error = thresholdMessage(r.threshold);
-                return out;
-            }
+            if (!t)
+                throw NoticeError(thresholdMessage(r.threshold));
             filter = {*t, r.chargingStartsLater, r.zeroTariff};
             params.insert(QStringLiteral("t"), QVariant::fromValue(*t));
         }
@@ -93,14 +100,10 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
             break;
         case NoticeKind::Selected:
         case NoticeKind::SelectedMonths:
-            if (r.accounts.isEmpty()) {
-                out.error = nobodyChosenMessage();
-                return out;
-            }
-            if (r.kind == NoticeKind::SelectedMonths && r.monthsTicked.isEmpty()) {
-                out.error = noMonthTickedMessage();
-                return out;
-            }
+            if (r.accounts.isEmpty())
+                throw NoticeError(nobodyChosenMessage());
+            if (r.kind == NoticeKind::SelectedMonths && r.monthsTicked.isEmpty())
+                throw NoticeError(noMonthTickedMessage());
             sql = r.kind == NoticeKind::Selected
                       ? NoticeStatements::selected(r.mode, r.months)
                       : NoticeStatements::selectedMonths(int(r.monthsTicked.size()));
@@ -111,41 +114,29 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
             break;
         }
     } catch (const std::invalid_argument& e) {
-        out.error = QString::fromUtf8(e.what());
-        return out;
+        throw NoticeError(QString::fromUtf8(e.what()));
     }
 
     auto report = std::make_unique<report::Report>();
-    if (!QFileInfo::exists(r.templatePath) || !report->load(r.templatePath)) {
-        out.error = QStringLiteral("Не удалось загрузить шаблон %1").arg(r.templatePath);
-        if (!report->errorText().isEmpty())
-            out.error += QStringLiteral(": ") + report->errorText();
-        return out;
-    }
-    try {
-        const db::Result rows = session.read(sql, params);
-        const db::Result requisites =
-            session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
-        const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
-        const QString amountColumn =
-            r.kind == NoticeKind::Year ? QStringLiteral("koplsh") : QStringLiteral("kopl");
-        out.count = rows.rowCount();
-        const int amountField = rows.columnIndex(amountColumn);
-        for (int i = 0; i < rows.rowCount(); ++i)
-            out.total += rows.money(i, amountField).value_or(money::Money());
-        const QString inn =
-            requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
-        if (out.count > 0 && !isPayeeInn(inn))
-            out.warnings << invalidInnMessage();
-        report->setDataSet(QStringLiteral("frxDBDataset1"), rows);
-        out.rows = rows;
-        report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
-        report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
-        report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
-    } catch (const db::Error& e) {
-        out.error = e.message();
-        return out;
-    }
+    loadTemplate(*report, r.templatePath);
+    const db::Result rows = session.read(sql, params);
+    const db::Result requisites = session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
+    const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
+    const QString amountColumn =
+        r.kind == NoticeKind::Year ? QStringLiteral("koplsh") : QStringLiteral("kopl");
+    out.count = rows.rowCount();
+    const int amountField = rows.columnIndex(amountColumn);
+    for (int i = 0; i < rows.rowCount(); ++i)
+        out.total += rows.money(i, amountField).value_or(money::Money());
+    const QString inn =
+        requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
+    if (out.count > 0 && !isPayeeInn(inn))
+        out.warnings << invalidInnMessage();
+    report->setDataSet(QStringLiteral("frxDBDataset1"), rows);
+    out.rows = rows;
+    report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
+    report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
+    report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
     const QString period = r.kind == NoticeKind::SelectedMonths
                                ? tickedMonthsText(r.monthsTicked)
                                : model::PeriodText::build(
@@ -194,36 +185,23 @@ NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
                                const QString& templatePath) {
     NoticePrint out;
     auto report = std::make_unique<report::Report>();
-    if (!QFileInfo::exists(templatePath) || !report->load(templatePath)) {
-        out.error = QStringLiteral("Не удалось загрузить шаблон %1").arg(templatePath);
-        if (!report->errorText().isEmpty())
-            out.error += QStringLiteral(": ") + report->errorText();
-        return out;
-    }
-    if (!debtors.isOpen()) {
-        out.error = QStringLiteral("Список должников не прочитан");
-        return out;
-    }
-    try {
-        const db::Result requisites =
-            session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
-        const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
-        out.count = debtors.rowCount();
-        for (int i = 0; i < out.count; ++i)
-            out.total += debtors.money(i, QStringLiteral("xxx")).value_or(money::Money());
-        const QString inn =
-            requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
-        if (out.count > 0 && !isPayeeInn(inn))
-            out.warnings << invalidInnMessage();
-        report->setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<ShownRows>(debtors));
-        out.rows = debtors.result();
-        report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
-        report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
-        report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
-    } catch (const db::Error& e) {
-        out.error = e.message();
-        return out;
-    }
+    loadTemplate(*report, templatePath);
+    if (!debtors.isOpen())
+        throw NoticeError(QStringLiteral("Список должников не прочитан"));
+    const db::Result requisites = session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
+    const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
+    out.count = debtors.rowCount();
+    for (int i = 0; i < out.count; ++i)
+        out.total += debtors.money(i, QStringLiteral("xxx")).value_or(money::Money());
+    const QString inn =
+        requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
+    if (out.count > 0 && !isPayeeInn(inn))
+        out.warnings << invalidInnMessage();
+    report->setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<ShownRows>(debtors));
+    out.rows = debtors.result();
+    report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
+    report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
+    report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
     out.period = QStringLiteral(" ");
     report->setVariableValue(QStringLiteral("mesy"), out.period);
     installNoticeFunctions(report->data());

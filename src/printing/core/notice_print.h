@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringList>
 #include <memory>
+#include <stdexcept>
 
 namespace db {
 class DataSet;
@@ -45,15 +46,26 @@ struct NoticeRequest {
     QDate today;                             // invalid: model::Clock::today()
 };
 
+// A print refused before anything was laid out, with the message the operator is shown: a
+// threshold that is not a number, nobody chosen, no month ticked, a template that cannot be read.
+class NoticeError : public std::runtime_error {
+public:
+    explicit NoticeError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The notices laid out.
 struct NoticePrint {
-    QString error;        // empty when the notices were laid out
     QStringList warnings; // said once per print (an unreadable taxpayer number)
     int count = 0;        // notices
     money::Money total;   // the amounts printed, summed
     db::Result rows;      // the rows of the notices, in print order
     QString period;       // what [mesy] shows
     std::unique_ptr<report::Report> report;
-    bool ok() const { return error.isEmpty(); }
 };
 
 // The template file of a print under the directory of the templates: "двойные/" for double
@@ -68,9 +80,9 @@ QString tickedMonthsText(const QList<int>& months);
 QString nobodyChosenMessage();  // "Не выбрано ни одного абонента."
 QString noMonthTickedMessage(); // "Не выбран ни один месяц"
 
-// Runs the statement of the request and binds the notice's data sets and variables. Never
-// throws: a threshold that is not a number, a missing template or a refused statement comes
-// back as the error text.
+// Runs the statement of the request and binds the notice's data sets and variables. Throws
+// NoticeError for a threshold that is not a number, nobody chosen, no month ticked or a missing
+// template, and db::Error when the server fails the statement.
 NoticePrint prepareNotices(db::Session& session, const NoticeRequest& request);
 
 // The debt notices of the debtors list: "Квитанция_долг.fr3" under the directory of the
@@ -80,8 +92,8 @@ QString debtNoticeTemplatePath(const QString& reportDir);
 // Lays out the debt notices over the debtors as the list holds them, in its shown order (a
 // copy, so the notices stay as they were when the list changes later): every column of the
 // list, the requisites and the banner, and a single blank for the period text. count and total
-// are the notices and their debts xxx. Never throws: a missing template or a refused statement
-// comes back as the error text.
+// are the notices and their debts xxx. Throws NoticeError for a missing template or a list not
+// read, and db::Error when the server fails a statement.
 NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors, const QString& templatePath);
 
 } // namespace printing

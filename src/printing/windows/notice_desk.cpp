@@ -1,6 +1,7 @@
 // What the notice printing windows share.
 #include "printing/windows/notice_desk.h"
 
+#include "platform/db/error.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -22,10 +23,15 @@ qint64 NoticeDesk::currentEntrance() const {
 }
 
 bool NoticeDesk::print(const NoticeRequest& request, QWidget* parent) const {
-    NoticePrint notices = prepareNotices(workstation().session(), request);
     ui::Dialogs& d = dialogs();
-    if (!notices.ok()) {
-        ui::showFailure(d, notices.error);
+    NoticePrint notices;
+    try {
+        notices = prepareNotices(workstation().session(), request);
+    } catch (const NoticeError& e) {
+        ui::showFailure(d, e.message());
+        return false;
+    } catch (const db::Error& e) {
+        ui::showFailure(d, e);
         return false;
     }
     for (const QString& warning : std::as_const(notices.warnings))
