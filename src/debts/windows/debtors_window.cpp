@@ -138,18 +138,8 @@ void DebtorsWindow::buildControls() {
 
 void DebtorsWindow::switchDebtors(const QString& sql, const db::Params& params, db::DataSet* master,
                                   const QStringList& link) {
-    // A list of its own for each statement, so no value of an earlier choice stays bound.
-    auto fresh = std::make_unique<db::DataSet>(workstation().session(), sql);
-    fresh->setKeyField(QStringLiteral("id_abonenta"));
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        fresh->setParam(it.key(), it.value());
-    if (master)
-        fresh->setMaster(master, link);
-    fresh->open(); // throws, and the old list stays
-    const QVector<ui::GridColumn> columns = m_grid->columns();
-    m_grid->setDataSet(fresh.get());
-    m_grid->setColumns(columns);
-    m_debtors = std::move(fresh);
+    m_debtors = ui::showNewList(*m_grid, workstation().session(), sql, QStringLiteral("id_abonenta"), params,
+                                master, link);
 }
 
 void DebtorsWindow::showEvent(QShowEvent* event) {

@@ -210,18 +210,8 @@ void PaymentsJournalWindow::firstStatements() {
 
 void PaymentsJournalWindow::switchPayments(const QString& sql, const db::Params& params, db::DataSet* master,
                                            const QStringList& link) {
-    // A list of its own for each statement, so no value of an earlier filter stays bound.
-    auto fresh = std::make_unique<db::DataSet>(workstation().session(), sql);
-    fresh->setKeyField(QStringLiteral("oplata_id"));
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        fresh->setParam(it.key(), it.value());
-    if (master)
-        fresh->setMaster(master, link);
-    fresh->open(); // throws, and the old list stays
-    const QVector<ui::GridColumn> columns = m_grid->columns();
-    m_grid->setDataSet(fresh.get());
-    m_grid->setColumns(columns);
-    m_payments = std::move(fresh);
+    m_payments = ui::showNewList(*m_grid, workstation().session(), sql, QStringLiteral("oplata_id"), params,
+                                 master, link);
 }
 
 void PaymentsJournalWindow::openLists() {

@@ -609,4 +609,20 @@ void DbGrid::restoreLayout(const settings::IniFile& ini, const QString& section,
         m_footer->update();
 }
 
+std::unique_ptr<db::DataSet> showNewList(DbGrid& grid, db::Session& session, const QString& sql,
+                                         const QString& keyField, const db::Params& params,
+                                         db::DataSet* master, const QStringList& link) {
+    auto fresh = std::make_unique<db::DataSet>(session, sql);
+    fresh->setKeyField(keyField);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        fresh->setParam(it.key(), it.value());
+    if (master)
+        fresh->setMaster(master, link);
+    fresh->open(); // throws, and the grid keeps its list
+    const QVector<GridColumn> columns = grid.columns();
+    grid.setDataSet(fresh.get());
+    grid.setColumns(columns);
+    return fresh;
+}
+
 } // namespace ui

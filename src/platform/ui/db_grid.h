@@ -1,15 +1,18 @@
 // Read-only data grid over a db::DataSet: defined columns, title sort, selection keys, footers, layouts.
 #pragma once
 
+#include "platform/db/params.h"
 #include "platform/ui/grid_column.h"
 
 #include <QPointer>
 #include <QTableView>
 #include <QVariantList>
+#include <memory>
 
 namespace db {
 class DataSet;
-}
+class Session;
+} // namespace db
 namespace settings {
 class IniFile;
 }
@@ -134,5 +137,13 @@ private:
     bool m_syncing = false;
     bool m_fitting = false;
 };
+
+// Shows a new data set of `sql` in the grid, its columns kept, and returns it for the caller to
+// own: a list of its own for each statement, so that no value bound for an earlier choice stays
+// bound. The parameters are bound and the master link set before it opens. Throws db::Error when
+// the statement fails; the grid then keeps the list it showed.
+std::unique_ptr<db::DataSet> showNewList(DbGrid& grid, db::Session& session, const QString& sql,
+                                         const QString& keyField, const db::Params& params,
+                                         db::DataSet* master, const QStringList& link);
 
 } // namespace ui
