@@ -314,31 +314,25 @@ void RequestJournalWindow::rereadRequests() {
 
 // The entrance list has followed the clicked city or street; the requests follow it too.
 void RequestJournalWindow::onCityClicked() {
-    const db::DataSet& cities = m_address->lists().cities();
-    const int row = cities.currentRow();
-    if (row < 0)
-        return;
-    const QVariant city = cities.value(row, QStringLiteral("city"));
-    showRequests(RequestListStatement{sql::kRequestsOfCity, {{QStringLiteral("city"), city}}});
+    showRequestsOfCurrent(m_address->lists().cities(), QStringLiteral("city"), sql::kRequestsOfCity);
 }
 
 void RequestJournalWindow::onStreetClicked() {
-    const db::DataSet& streets = m_address->lists().streets();
-    const int row = streets.currentRow();
-    if (row < 0)
-        return;
-    const QVariant street = streets.value(row, QStringLiteral("street"));
-    showRequests(RequestListStatement{sql::kRequestsOfStreet, {{QStringLiteral("street"), street}}});
+    showRequestsOfCurrent(m_address->lists().streets(), QStringLiteral("street"), sql::kRequestsOfStreet);
 }
 
 void RequestJournalWindow::onEntranceClicked() {
-    const db::DataSet& entrances = m_address->lists().entrances();
-    const int row = entrances.currentRow();
+    showRequestsOfCurrent(m_address->lists().entrances(), QStringLiteral("id_podezd"),
+                          sql::kRequestsOfEntrance);
+}
+
+// The requests whose :field is the list's current row's value of the same column.
+void RequestJournalWindow::showRequestsOfCurrent(const db::DataSet& list, const QString& field,
+                                                 const QString& statement) {
+    const int row = list.currentRow();
     if (row < 0)
         return;
-    showRequests(RequestListStatement{
-        sql::kRequestsOfEntrance,
-        {{QStringLiteral("id_podezd"), entrances.value(row, QStringLiteral("id_podezd"))}}});
+    showRequests(RequestListStatement{statement, {{field, list.value(row, field)}}});
 }
 
 void RequestJournalWindow::onApartmentChosen(const QVariant& account) {

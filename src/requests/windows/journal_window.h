@@ -71,6 +71,7 @@ private:
     void onCityClicked();
     void onStreetClicked();
     void onEntranceClicked();
+    void showRequestsOfCurrent(const db::DataSet& list, const QString& field, const QString& statement);
     void onApartmentChosen(const QVariant& account);
 
     CompletionDialog* m_completion;
