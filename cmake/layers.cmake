@@ -25,7 +25,7 @@
 # writes the include rules, and fails when a target of src/, tools/ or bench/ has no declaration.
 
 set(KORVEL_LAYER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_layer_includes.cmake)
-set(KORVEL_LAYER_MODULES Core Gui Widgets PrintSupport Test)
+set(KORVEL_LAYER_MODULES Core Gui Widgets PrintSupport Charts Test)
 
 function(korvel_layer target)
     cmake_parse_arguments(L "" "" "USES;QT;LIBS" ${ARGN})

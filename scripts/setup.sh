@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6svg6
+    qt6-charts-dev
+    libqt6opengl6-dev
     adwaita-icon-theme hicolor-icon-theme
     qt6-translations-l10n
     libpq-dev postgresql postgresql-client

@@ -2,6 +2,7 @@
 #include "korvel/window_installers.h"
 
 #include "accessories/windows/install_accessories.h"
+#include "accountbook/windows/install_accountbook_windows.h"
 #include "backup/windows/install_backup_commands.h"
 #include "bank/windows/install_bank_windows.h"
 #include "debts/windows/install_debt_windows.h"
@@ -33,6 +34,7 @@ void installWindows(const shell::ShellContext& context) {
                          &subscribers::SubscriberCard::openFor);
     payments::installPaymentWindows(context);
     debts::installDebtWindows(context);
+    accountbook::installAccountBookWindows(context);
     bank::installBankWindows(context);
     requisites::installRequisitesWindows(context);
     requests::installRequestWindows(context);

@@ -61,6 +61,7 @@ int runExport(const QStringList& args);
 int runNotices(const QStringList& args);
 int runDebtors(const QStringList& args);
 int runPaidUpTo(const QStringList& args);
+int runStatement(const QStringList& args);
 int runBackup(const QStringList& args);
 int runRestore(const QStringList& args);
 int runTariffChange(const QStringList& args);

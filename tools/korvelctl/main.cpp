@@ -38,6 +38,8 @@ const Command kCommands[] = {
     {"debtors", korvelctl::runDebtors, "[--min-debt AMOUNT] [--city ID]: the debtors with their total debt"},
     {"paid-up-to", korvelctl::runPaidUpTo,
      "--account N [--months 1|3|6|12] [--advance | --arrears]: a subscriber's debt and paid-up-to date"},
+    {"statement", korvelctl::runStatement,
+     "--account N --pdf OUT: a subscriber's account statement to a PDF"},
     {"backup", korvelctl::runBackup, "FILE: a backup of the database with pg_dump (custom format)"},
     {"restore", korvelctl::runRestore,
      "FILE: restore the database from a backup, keeping the current one as NAME_before_<date>"},
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
     // The report command draws text and pictures, which needs a GUI application object;
     // it runs without a display on the offscreen platform.
     const bool needsGui =
-        argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0);
+        argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0 ||
+                     std::strcmp(argv[1], "statement") == 0);
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)

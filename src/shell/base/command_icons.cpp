@@ -108,6 +108,10 @@ CommandIcon iconOf(CommandId id) {
         return {"document-page-setup", nullptr};
     case CommandId::DebtHistory:
         return {"dialog-information", nullptr};
+    case CommandId::AccountStatement:
+        return {"text-x-generic", nullptr};
+    case CommandId::Overview:
+        return {"x-office-presentation", nullptr};
     case CommandId::Refresh:
         return {"view-refresh", nullptr};
     }

@@ -48,6 +48,8 @@ QString commandName(CommandId id) {
         return QStringLiteral("disconnected");
     case CommandId::Debtors:
         return QStringLiteral("debtors");
+    case CommandId::Overview:
+        return QStringLiteral("overview");
     case CommandId::ManualPayment:
         return QStringLiteral("manualPayment");
     case CommandId::ScannerPayment:
@@ -104,6 +106,8 @@ QString commandName(CommandId id) {
         return QStringLiteral("newSubscriberInEntrance");
     case CommandId::DebtHistory:
         return QStringLiteral("debtHistory");
+    case CommandId::AccountStatement:
+        return QStringLiteral("accountStatement");
     case CommandId::RequestForEntrance:
         return QStringLiteral("requestForEntrance");
     case CommandId::Refresh:

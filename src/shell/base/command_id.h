@@ -30,6 +30,7 @@ enum class CommandId {
     PaymentsJournal,
     Disconnected,
     Debtors,
+    Overview,
     // "Платежи"
     ManualPayment,
     ScannerPayment,
@@ -63,6 +64,7 @@ enum class CommandId {
     PrintSelected,
     PrintMonths,
     DebtHistory,
+    AccountStatement,
     RequestForEntrance,
     NewSubscriberInEntrance, // a new subscriber of the current entrance
     // Tool button and F5 only; stays last

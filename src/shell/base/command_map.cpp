@@ -28,6 +28,7 @@ const QVector<CommandPlacement>& CommandMap::all() {
         {"N24", "Просмотр и печать", "Просмотр платежек", CommandId::PaymentsJournal},
         {"N32", "Просмотр и печать", "Отключенные квартиры", CommandId::Disconnected},
         {"N31", "Просмотр и печать", "Должники", CommandId::Debtors},
+        {"NOverview", "Просмотр и печать", "Сводка", CommandId::Overview},
         {"N22", "Платежи", "Ввод оплаты вручную", CommandId::ManualPayment},
         {"N42", "Платежи", "Ввод оплаты со сканера штрих-кода", CommandId::ScannerPayment},
         {"N37", "Платежи", "Выгрузка реестра абонентов", CommandId::RegisterExport},
@@ -58,6 +59,7 @@ const QVector<CommandPlacement>& CommandMap::all() {
         {"N50", kSubscriberMenu, "Редактировать выбранного абонента", CommandId::EditSubscriber},
         {"N49", kSubscriberMenu, "Добавить абонента", CommandId::NewSubscriberInEntrance},
         {"N60", kSubscriberMenu, "Просмотр информации по задолжености абонента", CommandId::DebtHistory},
+        {"NStatement", kSubscriberMenu, "Выписка по лицевому счёту", CommandId::AccountStatement},
 
         {"N52", kEntranceMenu, "Печать извещений на подъезд", CommandId::PrintEntrance},
         {"N21", kEntranceMenu, "Добавить подъезд", CommandId::NewEntrance},

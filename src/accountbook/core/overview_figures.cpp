@@ -1,0 +1,258 @@
+// The overview's figures.
+#include "accountbook/core/overview_figures.h"
+
+#include "accountbook/core/payment_sources.h"
+#include "platform/db/session.h"
+
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+
+namespace accountbook {
+
+namespace {
+
+using spreadsheet::Cell;
+
+// A payer of the city; every payer when no city is given.
+const QString kPayerOfCity = QStringLiteral(
+    "(cast(:id_gorod as integer) is null or p.id_abonenta in (select a.id_abonenta from korvel.abonenti a "
+    "join korvel.podezd pd on pd.id_podezd = a.id_podezd join korvel.street s on s.id_street = pd.id_street "
+    "where s.id_gorod = cast(:id_gorod as integer)))");
+
+const QString kPaymentColumns = QStringLiteral("id_abonenta, data_platega, summa_platega, prizn");
+const QString kPaymentsInRange =
+    QStringLiteral("data_platega >= cast(:since as date) and data_platega < cast(:until as date)");
+
+// The monthly charges gathered by the month the period began and the month of the current
+// disconnection, then counted for each month after the start and before the disconnection.
+const QString kCharged = QStringLiteral(
+    "with g as (select date_trunc('month', d.data_zakld)::date as start, "
+    "case when d.otkl and d.data_otkl is not null then date_trunc('month', d.data_otkl)::date end as off, "
+    "sum(korvel.monthly_charge(d.znachenie, d.znachl)) as m "
+    "from korvel.d_abonenta d "
+    "where d.data_zakld is not null "
+    "and (cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer)) "
+    "group by 1, 2) "
+    "select mo::date as month, coalesce(round(sum(g.m), 2), 0) as charged "
+    "from generate_series(cast(:since as date), cast(:last as date), interval '1 month') mo "
+    "left join g on g.start < mo and (g.off is null or g.off > mo) "
+    "group by mo order by mo");
+
+// The debtors (debt above 0) by city, by street and by the charges they owe, in one pass.
+const QString kDebts = QStringLiteral(
+    "select grouping(x.city) as no_city, grouping(x.street) as no_street, grouping(x.months) as no_months, "
+    "x.city, x.street, x.months, sum(x.debt) as debt, count(*) as debtors "
+    "from (select coalesce(d.city, '') as city, coalesce(d.street, '') as street, c.debt, "
+    "case when c.monthly_charge is null or c.monthly_charge <= 0 then 0 "
+    "when ceil(c.debt / c.monthly_charge) <= 3 then ceil(c.debt / c.monthly_charge)::integer "
+    "when ceil(c.debt / c.monthly_charge) <= 6 then 6 "
+    "when ceil(c.debt / c.monthly_charge) <= 12 then 12 else 13 end as months "
+    "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
+    "where c.debt > 0 and (cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer))) x "
+    "group by grouping sets ((x.city), (x.city, x.street), (x.months))");
+
+money::Money moneyAt(const db::Result& r, int row, const QString& column) {
+    return r.money(row, r.columnIndex(column)).value_or(money::Money());
+}
+
+bool largerDebt(const DebtArea& a, const DebtArea& b) {
+    if (a.debt.kopecks() != b.debt.kopecks())
+        return a.debt.kopecks() > b.debt.kopecks();
+    return std::make_pair(a.city, a.street) < std::make_pair(b.city, b.street);
+}
+
+} // namespace
+
+std::optional<double> OverviewFigures::collectionRate(int month) const {
+    const money::Money charged = chargedByMonth.value(month);
+    if (charged.kopecks() <= 0)
+        return std::nullopt;
+    return 100.0 * double(paidByMonth.value(month).kopecks()) / double(charged.kopecks());
+}
+
+QVector<City> readCities(db::Session& session) {
+    QVector<City> out;
+    const db::Result rows =
+        session.read(QStringLiteral("select id_gorod, city from korvel.gorod ORDER BY city ASC"));
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out.append({rows.value(r, 0).toInt(), rows.text(r, 1)});
+    return out;
+}
+
+QString owedMonthsLabel(int months) {
+    switch (months) {
+    case 0:
+        return QStringLiteral("без тарифа");
+    case 6:
+        return QStringLiteral("4–6 мес.");
+    case 12:
+        return QStringLiteral("7–12 мес.");
+    case 13:
+        return QStringLiteral("более 12 мес.");
+    default:
+        return QStringLiteral("%1 мес.").arg(months);
+    }
+}
+
+QString monthLabel(const QDate& month) {
+    return month.toString(QStringLiteral("MM.yyyy"));
+}
+
+OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount) {
+    OverviewFigures f;
+    f.today = session.read(QStringLiteral("select korvel.today()")).value(0, 0).toDate();
+    const QDate current(f.today.year(), f.today.month(), 1);
+    for (int i = monthCount - 1; i >= 0; --i)
+        f.months.append(current.addMonths(-i));
+    const QDate since = f.months.first();
+    const QDate until = current.addMonths(1);
+    const QVariant cityValue = city ? QVariant(*city) : QVariant();
+
+    // Payments by month and place, from the tables that may hold payments of the months.
+    const QVector<PaymentTable> tables = paymentTablesSince(paymentTables(session), since);
+    const db::Result byPlace =
+        session.read(QStringLiteral("select date_trunc('month', p.data_platega)::date as month, "
+                                    "coalesce(nullif(btrim(p.prizn), ''), 'не указано') as place, "
+                                    "sum(p.summa_platega) as total from (") +
+                         paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) +
+                         QStringLiteral(") p where ") + kPayerOfCity + QStringLiteral(" group by 1, 2"),
+                     {{QStringLiteral("since"), since},
+                      {QStringLiteral("until"), until},
+                      {QStringLiteral("id_gorod"), cityValue}});
+    QHash<QString, money::Money> placeTotals;
+    for (int r = 0; r < byPlace.rowCount(); ++r)
+        placeTotals[byPlace.text(r, 1)] += moneyAt(byPlace, r, QStringLiteral("total"));
+    f.places = placeTotals.keys();
+    std::sort(f.places.begin(), f.places.end(), [&](const QString& a, const QString& b) {
+        if (placeTotals[a].kopecks() != placeTotals[b].kopecks())
+            return placeTotals[a].kopecks() > placeTotals[b].kopecks();
+        return a < b;
+    });
+    f.paid = QVector<QVector<money::Money>>(f.places.size(), QVector<money::Money>(monthCount));
+    f.paidByMonth = QVector<money::Money>(monthCount);
+    for (int r = 0; r < byPlace.rowCount(); ++r) {
+        const QDate month = byPlace.value(r, 0).toDate();
+        const int m = (month.year() - since.year()) * 12 + month.month() - since.month();
+        const int p = int(f.places.indexOf(byPlace.text(r, 1)));
+        if (m < 0 || m >= monthCount || p < 0)
+            continue;
+        const money::Money total = moneyAt(byPlace, r, QStringLiteral("total"));
+        f.paid[p][m] += total;
+        f.paidByMonth[m] += total;
+    }
+
+    const db::Result charged = session.read(kCharged, {{QStringLiteral("since"), since},
+                                                       {QStringLiteral("last"), current},
+                                                       {QStringLiteral("id_gorod"), cityValue}});
+    f.chargedByMonth = QVector<money::Money>(monthCount);
+    for (int r = 0; r < charged.rowCount() && r < monthCount; ++r)
+        f.chargedByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
+
+    const db::Result debts = session.read(kDebts, {{QStringLiteral("id_gorod"), cityValue}});
+    for (int r = 0; r < debts.rowCount(); ++r) {
+        const money::Money debt = moneyAt(debts, r, QStringLiteral("debt"));
+        const qint64 debtors = debts.value(r, QStringLiteral("debtors")).toLongLong();
+        if (debts.value(r, QStringLiteral("no_months")).toInt() == 0) {
+            f.debtorsByMonths.append({debts.value(r, QStringLiteral("months")).toInt(), debtors, debt});
+        } else if (debts.value(r, QStringLiteral("no_street")).toInt() == 0) {
+            f.debtByStreet.append({debts.text(r, 3), debts.text(r, 4), debt, debtors});
+        } else {
+            f.debtByCity.append({debts.text(r, 3), QString(), debt, debtors});
+        }
+    }
+    std::sort(f.debtByCity.begin(), f.debtByCity.end(), largerDebt);
+    std::sort(f.debtByStreet.begin(), f.debtByStreet.end(), largerDebt);
+    std::sort(f.debtorsByMonths.begin(), f.debtorsByMonths.end(),
+              [](const OwedMonths& a, const OwedMonths& b) {
+                  return (a.months == 0 ? 99 : a.months) < (b.months == 0 ? 99 : b.months);
+              });
+    return f;
+}
+
+FigureTable paymentsTable(const OverviewFigures& f) {
+    QStringList titles{QStringLiteral("Месяц")};
+    titles << f.places << QStringLiteral("Всего");
+    FigureTable t(titles);
+    QVector<money::Money> totals(f.places.size() + 1);
+    for (int m = 0; m < f.months.size(); ++m) {
+        QVector<Cell> row{Cell::text(monthLabel(f.months[m]))};
+        for (int p = 0; p < f.places.size(); ++p) {
+            row << Cell::money(f.paid[p][m]);
+            totals[p] += f.paid[p][m];
+        }
+        row << Cell::money(f.paidByMonth[m]);
+        totals.last() += f.paidByMonth[m];
+        t.appendRow(row);
+    }
+    QVector<Cell> footer{Cell::text(QStringLiteral("Итого:"))};
+    for (const money::Money& total : totals)
+        footer << Cell::money(total);
+    t.setFooter(footer);
+    return t;
+}
+
+namespace {
+
+FigureTable areaTable(const QVector<DebtArea>& areas, bool withStreet) {
+    QStringList titles{QStringLiteral("Город")};
+    if (withStreet)
+        titles << QStringLiteral("Улица");
+    titles << QStringLiteral("Должников") << QStringLiteral("Долг руб.");
+    FigureTable t(titles);
+    money::Money total;
+    qint64 debtors = 0;
+    for (const DebtArea& a : areas) {
+        QVector<Cell> row{Cell::text(a.city)};
+        if (withStreet)
+            row << Cell::text(a.street);
+        row << Cell::integer(a.debtors) << Cell::money(a.debt);
+        t.appendRow(row);
+        total += a.debt;
+        debtors += a.debtors;
+    }
+    QVector<Cell> footer{Cell::text(QStringLiteral("Итого:"))};
+    if (withStreet)
+        footer << Cell::blank();
+    footer << Cell::integer(debtors) << Cell::money(total);
+    t.setFooter(footer);
+    return t;
+}
+
+} // namespace
+
+FigureTable debtByCityTable(const OverviewFigures& f) {
+    return areaTable(f.debtByCity, false);
+}
+
+FigureTable debtByStreetTable(const OverviewFigures& f) {
+    return areaTable(f.debtByStreet, true);
+}
+
+FigureTable debtorsTable(const OverviewFigures& f) {
+    FigureTable t(
+        {QStringLiteral("Месяцев долга"), QStringLiteral("Должников"), QStringLiteral("Долг руб.")});
+    qint64 debtors = 0;
+    money::Money total;
+    for (const OwedMonths& o : f.debtorsByMonths) {
+        t.appendRow({Cell::text(owedMonthsLabel(o.months)), Cell::integer(o.debtors), Cell::money(o.debt)});
+        debtors += o.debtors;
+        total += o.debt;
+    }
+    t.setFooter({Cell::text(QStringLiteral("Итого:")), Cell::integer(debtors), Cell::money(total)});
+    return t;
+}
+
+FigureTable collectionTable(const OverviewFigures& f) {
+    FigureTable t({QStringLiteral("Месяц"), QStringLiteral("Оплачено руб."), QStringLiteral("Начислено руб."),
+                   QStringLiteral("Собираемость %")});
+    for (int m = 0; m < f.months.size(); ++m) {
+        const auto rate = f.collectionRate(m);
+        t.appendRow({Cell::text(monthLabel(f.months[m])), Cell::money(f.paidByMonth[m]),
+                     Cell::money(f.chargedByMonth[m]),
+                     rate ? Cell::text(QLocale().toString(*rate, 'f', 1)) : Cell::blank()});
+    }
+    return t;
+}
+
+} // namespace accountbook

@@ -1,0 +1,80 @@
+// The overview's figures: payments by month and how they came, the debt by city and street, the
+// debtors by months owed and the collection rate, each computed by the server with aggregates.
+#pragma once
+
+#include "accountbook/core/figure_table.h"
+#include "platform/money/money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+namespace db {
+class Session;
+}
+
+namespace accountbook {
+
+struct DebtArea {
+    QString city;
+    QString street; // empty for a whole city
+    money::Money debt;
+    qint64 debtors = 0;
+};
+
+// The debtors owing the same number of monthly charges. months is the charges owed rounded up
+// and gathered: 1, 2, 3, 6 (4 to 6), 12 (7 to 12), 13 (more than 12); 0 for debtors without a fee.
+struct OwedMonths {
+    int months = 0;
+    qint64 debtors = 0;
+    money::Money debt;
+};
+
+struct OverviewFigures {
+    QDate today;           // the server's date
+    QVector<QDate> months; // first days, oldest first, the current month last
+
+    // Payments received, by place of payment (largest total first) and month: the register and
+    // every archive, as each payment row records where it was taken.
+    QStringList places;
+    QVector<QVector<money::Money>> paid; // [place][month]
+    QVector<money::Money> paidByMonth;
+
+    // What the subscribers' monthly charges came to in each month: every subscriber whose current
+    // charging period had begun before the month and who was not disconnected by its start.
+    QVector<money::Money> chargedByMonth;
+
+    QVector<DebtArea> debtByCity;        // largest debt first
+    QVector<DebtArea> debtByStreet;      // largest debt first
+    QVector<OwedMonths> debtorsByMonths; // by months, the debtors without a fee last
+
+    // paid / charged in percent; none when nothing was charged.
+    std::optional<double> collectionRate(int month) const;
+};
+
+// Reads the figures of the last monthCount months up to the server's today, of one city or (no
+// city) of the whole register. Throws db::Error.
+OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount = 24);
+
+struct City {
+    int id = 0;
+    QString name;
+};
+// The cities to filter by, by name. Throws db::Error.
+QVector<City> readCities(db::Session& session);
+
+// "1 мес.", "4–6 мес.", "более 12 мес.", "без тарифа"
+QString owedMonthsLabel(int months);
+// "01.2026"
+QString monthLabel(const QDate& month);
+
+// The numbers of each chart, as exported.
+FigureTable paymentsTable(const OverviewFigures& f);
+FigureTable debtByCityTable(const OverviewFigures& f);
+FigureTable debtByStreetTable(const OverviewFigures& f);
+FigureTable debtorsTable(const OverviewFigures& f);
+FigureTable collectionTable(const OverviewFigures& f);
+
+} // namespace accountbook

@@ -1,0 +1,59 @@
+// The tables payments live in.
+#include "accountbook/core/payment_sources.h"
+
+#include "payments/core/register_archiver.h"
+#include "platform/db/session.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace accountbook {
+
+namespace {
+
+// Every archive name of the list whose table exists. A text of the wrong form is never handed to
+// to_regclass: it is no archive of ours, and the names here become part of a statement.
+const QString kArchiveTables = QStringLiteral(
+    "select distinct s.imy from korvel.spisarh s "
+    "where s.imy ~ '^[0-9]{1,2}_[0-9]{4}$' and to_regclass('korvel.oplata' || s.imy) is not null");
+
+QDate monthOf(const QString& archive) {
+    const int cut = archive.indexOf(QLatin1Char('_'));
+    return QDate(archive.mid(cut + 1).toInt(), archive.left(cut).toInt(), 1);
+}
+
+} // namespace
+
+QVector<PaymentTable> paymentTables(db::Session& session) {
+    QVector<PaymentTable> archives;
+    const db::Result rows = session.read(kArchiveTables);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString name = rows.text(r, 0);
+        if (!payments::RegisterArchiver::isArchiveName(name) || !monthOf(name).isValid())
+            continue;
+        archives.append({QStringLiteral("oplata") + name, name, monthOf(name)});
+    }
+    std::sort(archives.begin(), archives.end(),
+              [](const PaymentTable& a, const PaymentTable& b) { return a.month < b.month; });
+    archives.append({QStringLiteral("oplata"), QString(), QDate()});
+    return archives;
+}
+
+QVector<PaymentTable> paymentTablesSince(const QVector<PaymentTable>& tables, const QDate& day) {
+    QVector<PaymentTable> out;
+    const QDate month(day.year(), day.month(), 1);
+    for (const PaymentTable& t : tables)
+        if (t.isRegister() || t.month >= month)
+            out.append(t);
+    return out;
+}
+
+QString paymentsUnion(const QVector<PaymentTable>& tables, const QString& columns, const QString& condition) {
+    QStringList parts;
+    for (const PaymentTable& t : tables)
+        parts << QStringLiteral("select %1, '%2' as archive from korvel.%3 where %4")
+                     .arg(columns, t.archive, t.table, condition);
+    return parts.join(QStringLiteral(" union all "));
+}
+
+} // namespace accountbook

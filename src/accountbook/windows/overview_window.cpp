@@ -1,0 +1,299 @@
+// The overview OverviewWindow.
+#include "accountbook/windows/overview_window.h"
+
+#include "accountbook/windows/chart_page.h"
+#include "platform/db/error.h"
+#include "platform/spreadsheet/sheet_writer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid_export.h"
+#include "platform/ui/guarded.h"
+#include "shell/core/workstation.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QStackedBarSeries>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace accountbook {
+
+namespace {
+
+// The bars of a chart drawn from the longest lists: the rest stays in the table.
+constexpr int kMostBars = 15;
+
+double roubles(const money::Money& m) {
+    return m.toDouble();
+}
+
+QChart* newChart(const QString& title) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+void attach(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, bool horizontal) {
+    chart->addSeries(series);
+    auto* names = new QBarCategoryAxis;
+    names->append(categories);
+    auto* values = new QValueAxis;
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(names);
+    series->attachAxis(values);
+    values->applyNiceNumbers();
+    if (values->min() > 0)
+        values->setMin(0);
+}
+
+QStringList monthLabels(const OverviewFigures& f) {
+    QStringList out;
+    for (const QDate& m : f.months)
+        out << monthLabel(m);
+    return out;
+}
+
+QChart* paymentsChart(const OverviewFigures& f) {
+    QChart* chart = newChart(QStringLiteral("Платежи по месяцам, руб."));
+    auto* series = new QStackedBarSeries;
+    for (int p = 0; p < f.places.size(); ++p) {
+        auto* set = new QBarSet(f.places[p]);
+        for (const money::Money& m : f.paid[p])
+            *set << roubles(m);
+        series->append(set);
+    }
+    attach(chart, series, monthLabels(f), false);
+    return chart;
+}
+
+QChart* areaChart(const QVector<DebtArea>& areas, const QString& title, bool withStreet) {
+    QChart* chart = newChart(title);
+    auto* series = new QHorizontalBarSeries;
+    auto* set = new QBarSet(QStringLiteral("Долг руб."));
+    QStringList names;
+    // The largest at the top: a horizontal chart draws its first category at the bottom.
+    for (int i = int(std::min<qsizetype>(areas.size(), kMostBars)) - 1; i >= 0; --i) {
+        names << (withStreet ? areas[i].city + QStringLiteral(", ") + areas[i].street : areas[i].city);
+        *set << roubles(areas[i].debt);
+    }
+    series->append(set);
+    attach(chart, series, names, true);
+    chart->legend()->hide();
+    return chart;
+}
+
+QChart* debtorsChart(const OverviewFigures& f) {
+    QChart* chart = newChart(QStringLiteral("Должники по числу неоплаченных месяцев"));
+    auto* series = new QBarSeries;
+    auto* set = new QBarSet(QStringLiteral("Должников"));
+    QStringList names;
+    for (const OwedMonths& o : f.debtorsByMonths) {
+        names << owedMonthsLabel(o.months);
+        *set << double(o.debtors);
+    }
+    series->append(set);
+    series->setLabelsVisible(true);
+    attach(chart, series, names, false);
+    chart->legend()->hide();
+    return chart;
+}
+
+QChart* collectionChart(const OverviewFigures& f) {
+    QChart* chart = newChart(QStringLiteral("Собираемость: оплачено к начисленному, %"));
+    auto* series = new QBarSeries;
+    auto* set = new QBarSet(QStringLiteral("Собираемость %"));
+    for (int m = 0; m < f.months.size(); ++m)
+        *set << f.collectionRate(m).value_or(0.0);
+    series->append(set);
+    attach(chart, series, monthLabels(f), false);
+    chart->legend()->hide();
+    return chart;
+}
+
+} // namespace
+
+OverviewWindow::OverviewWindow(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("OverviewWindow"), QStringLiteral("Сводка")) {
+    m_city = new QComboBox(this);
+    m_city->setObjectName(QStringLiteral("ComboBoxCity"));
+    m_city->setMinimumContentsLength(20);
+    auto* cityLabel = new QLabel(QStringLiteral("&Город:"), this);
+    cityLabel->setBuddy(m_city);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("TabCharts"));
+    const QList<QPair<QString, QString>> pages = {
+        {QStringLiteral("Payments"), QStringLiteral("Платежи")},
+        {QStringLiteral("DebtByCity"), QStringLiteral("Долг по городам")},
+        {QStringLiteral("DebtByStreet"), QStringLiteral("Долг по улицам")},
+        {QStringLiteral("Debtors"), QStringLiteral("Должники")},
+        {QStringLiteral("Collection"), QStringLiteral("Собираемость")},
+    };
+    for (const auto& [name, title] : pages) {
+        auto* page = new ChartPage(name, title, m_tabs);
+        m_pages << page;
+        m_tabs->addTab(page, title);
+    }
+
+    auto* print = new QPushButton(QStringLiteral("Печать"), this);
+    print->setObjectName(QStringLiteral("ButtonPrint"));
+    auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
+    save->setObjectName(QStringLiteral("ButtonSave"));
+    auto* exportButton = new QPushButton(ui::kExportCaption, this);
+    exportButton->setObjectName(QStringLiteral("ButtonExport"));
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("ButtonClose"));
+    setDefaultButton(close);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(cityLabel);
+    top->addWidget(m_city);
+    top->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(print);
+    buttons->addWidget(save);
+    buttons->addWidget(exportButton);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(buttons);
+    resize(900, 640);
+
+    connect(m_city, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(print, &QPushButton::clicked, this, &OverviewWindow::printPage);
+    connect(save, &QPushButton::clicked, this, &OverviewWindow::savePage);
+    connect(exportButton, &QPushButton::clicked, this, &OverviewWindow::exportPage);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+OverviewWindow::~OverviewWindow() {
+    deleteWidgets();
+}
+
+ChartPage* OverviewWindow::currentPage() const {
+    return qobject_cast<ChartPage*>(m_tabs->currentWidget());
+}
+
+void OverviewWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        readCities();
+        refresh();
+    }
+    shell::WorkstationWindow::showEvent(event);
+}
+
+void OverviewWindow::readCities() {
+    const QSignalBlocker quiet(m_city);
+    const QVariant chosen = m_city->currentData();
+    m_city->clear();
+    m_city->addItem(QStringLiteral("Все города"));
+    try {
+        for (const City& c : accountbook::readCities(workstation().session()))
+            m_city->addItem(c.name, c.id);
+    } catch (const db::Error& e) {
+        showError(e);
+    }
+    const int again = m_city->findData(chosen);
+    m_city->setCurrentIndex(again > 0 ? again : 0);
+}
+
+void OverviewWindow::refresh() {
+    const QVariant city = m_city->currentData();
+    try {
+        m_figures = readOverview(workstation().session(),
+                                 city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt);
+    } catch (const db::Error& e) {
+        showError(e);
+        return;
+    }
+    m_pages[0]->show(paymentsChart(m_figures), paymentsTable(m_figures));
+    m_pages[1]->show(areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false),
+                     debtByCityTable(m_figures));
+    m_pages[2]->show(areaChart(m_figures.debtByStreet, QStringLiteral("Долг по улицам, руб."), true),
+                     debtByStreetTable(m_figures));
+    m_pages[3]->show(debtorsChart(m_figures), debtorsTable(m_figures));
+    m_pages[4]->show(collectionChart(m_figures), collectionTable(m_figures));
+}
+
+QString OverviewWindow::heading(const ChartPage* page) const {
+    return QStringLiteral("%1 — %2, на %3")
+        .arg(page->title(), m_city->currentText(), m_figures.today.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+void OverviewWindow::printPage() {
+    ChartPage* page = currentPage();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    if (dialogs().showModal(&dialog) != QDialog::Accepted)
+        return;
+    page->render(printer, heading(page));
+}
+
+void OverviewWindow::savePage() {
+    ChartPage* page = currentPage();
+    int chosen = 0;
+    QString path = dialogs().saveFileAs(QStringLiteral("Сохранить диаграмму"),
+                                        QStringLiteral("PDF (*.pdf)|*.pdf|Рисунок PNG (*.png)|*.png"),
+                                        QString(), &chosen);
+    if (path.isEmpty())
+        return;
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("png")) {
+        suffix = chosen == 1 ? QStringLiteral("png") : QStringLiteral("pdf");
+        path += QLatin1Char('.') + suffix;
+    }
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written && suffix == QLatin1String("png")) {
+        QImage picture(page->chartView()->size().expandedTo(QSize(800, 500)) * 2, QImage::Format_RGB32);
+        page->render(picture, heading(page));
+        written = picture.save(&file, "PNG");
+    } else if (written) {
+        QPdfWriter pdf(&file);
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setTitle(heading(page));
+        page->render(pdf, heading(page));
+    }
+    if (!written || !file.commit())
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Не удалось записать файл %1").arg(path));
+}
+
+void OverviewWindow::exportPage() {
+    ChartPage* page = currentPage();
+    int chosen = 0;
+    QString path = dialogs().saveFileAs(ui::kExportCaption, ui::kExportFilter, QString(), &chosen);
+    if (path.isEmpty())
+        return;
+    std::optional<spreadsheet::SheetFormat> format = spreadsheet::formatOfFile(path);
+    if (!format) {
+        format = chosen == 1 ? spreadsheet::SheetFormat::Csv : spreadsheet::SheetFormat::Xlsx;
+        path += spreadsheet::suffixOf(*format);
+    }
+    QString error;
+    if (!spreadsheet::writeSheet(page->table(), path, *format, &error))
+        dialogs().message(ui::kFailureCaption, error);
+}
+
+} // namespace accountbook

@@ -1,0 +1,207 @@
+// The account statement StatementWindow.
+#include "accountbook/windows/statement_window.h"
+
+#include "accountbook/core/statement_print.h"
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/report/report.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/settings/workstation_settings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
+#include "shell/core/workstation.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace accountbook {
+
+namespace {
+
+QTableWidget* newTable(QWidget* parent, const QString& name, const QStringList& titles) {
+    auto* t = new QTableWidget(0, int(titles.size()), parent);
+    t->setObjectName(name);
+    t->setHorizontalHeaderLabels(titles);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(false);
+    return t;
+}
+
+void put(QTableWidget* t, int row, int column, const QString& text, bool number = false, bool bold = false) {
+    auto* item = new QTableWidgetItem(text);
+    if (number)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (bold) {
+        QFont f = item->font();
+        f.setBold(true);
+        item->setFont(f);
+    }
+    t->setItem(row, column, item);
+}
+
+QString amount(const std::optional<money::Money>& m) {
+    return m ? m->toLocaleString() : QString();
+}
+
+QString day(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+} // namespace
+
+StatementWindow::StatementWindow(const shell::ShellContext& context)
+    : shell::WorkstationWindow(context, QStringLiteral("StatementWindow"),
+                               QStringLiteral("Выписка по лицевому счёту")) {
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("LabelSubscriber"));
+    m_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("LabelSummary"));
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lines = newTable(this, QStringLiteral("GridStatement"),
+                       {QStringLiteral("Дата"), QStringLiteral("Операция"), QStringLiteral("Начислено руб."),
+                        QStringLiteral("Оплачено руб."), QStringLiteral("Остаток долга руб.")});
+    m_earlier = newTable(this, QStringLiteral("GridEarlier"),
+                         {QStringLiteral("Дата"), QStringLiteral("Платеж руб."),
+                          QStringLiteral("Место оплаты"), QStringLiteral("Архив")});
+    auto* earlierLabel = new QLabel(QStringLiteral("Платежи прошлых периодов"), this);
+
+    auto* print = new QPushButton(QStringLiteral("Печать"), this);
+    print->setObjectName(QStringLiteral("ButtonPrint"));
+    auto* pdf = new QPushButton(QStringLiteral("Сохранить в PDF"), this);
+    pdf->setObjectName(QStringLiteral("ButtonPdf"));
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("ButtonClose"));
+    setDefaultButton(close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(print);
+    buttons->addWidget(pdf);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_heading);
+    layout->addWidget(m_lines, 3);
+    layout->addWidget(m_summary);
+    layout->addWidget(earlierLabel);
+    layout->addWidget(m_earlier, 1);
+    layout->addLayout(buttons);
+    resize(820, 600);
+
+    connect(print, &QPushButton::clicked, this, &StatementWindow::preview);
+    connect(pdf, &QPushButton::clicked, this, &StatementWindow::savePdf);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+StatementWindow::~StatementWindow() {
+    deleteWidgets();
+}
+
+void StatementWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        try {
+            readStatement();
+        } catch (const db::Error& e) {
+            m_statement.reset();
+            showError(e);
+        }
+        showStatement();
+    }
+    shell::WorkstationWindow::showEvent(event);
+}
+
+void StatementWindow::readStatement() {
+    m_statement.reset();
+    db::DataSet& subscribers = workstation().subscribers();
+    if (!subscribers.isOpen() || subscribers.currentRow() < 0)
+        return;
+    const qint64 account = subscribers.fieldValue(QStringLiteral("id_abonenta")).toLongLong();
+    const settings::WorkstationSettings& s = workstationSettings();
+    m_statement = readAccountStatement(workstation().session(), account,
+                                       s.chargingInArrears() ? model::ChargingMode::InArrears
+                                                             : model::ChargingMode::InAdvance,
+                                       s.monthsPerNotice());
+}
+
+void StatementWindow::showStatement() {
+    m_lines->setRowCount(0);
+    m_earlier->setRowCount(0);
+    if (!m_statement) {
+        m_heading->setText(QStringLiteral("Абонент не выбран"));
+        m_summary->clear();
+        return;
+    }
+    const AccountStatement& s = *m_statement;
+    m_heading->setText(QStringLiteral("Лицевой счет %1, %2\n%3").arg(s.account).arg(s.fio, s.address));
+    m_lines->setRowCount(int(s.lines.size()));
+    for (int r = 0; r < s.lines.size(); ++r) {
+        const StatementLine& line = s.lines[r];
+        const bool bold =
+            line.kind == StatementLine::Kind::Opening || line.kind == StatementLine::Kind::Closing;
+        put(m_lines, r, 0, day(line.date), false, bold);
+        put(m_lines, r, 1, line.text, false, bold);
+        put(m_lines, r, 2, amount(line.charged), true, bold);
+        put(m_lines, r, 3, amount(line.paid), true, bold);
+        put(m_lines, r, 4, line.balance.toLocaleString(), true, bold);
+    }
+    m_earlier->setRowCount(int(s.earlier.size()));
+    for (int r = 0; r < s.earlier.size(); ++r) {
+        const EarlierPayment& p = s.earlier[r];
+        put(m_earlier, r, 0, day(p.date));
+        put(m_earlier, r, 1, p.amount.toLocaleString(), true);
+        put(m_earlier, r, 2, p.place);
+        put(m_earlier, r, 3, p.archive);
+    }
+    m_lines->resizeColumnsToContents();
+    m_earlier->resizeColumnsToContents();
+    m_summary->setText(QStringLiteral("Долг: %1    Абон плата: %2    Оплачено по: %3")
+                           .arg(s.status.debt.toLocaleString(), amount(s.monthlyCharge),
+                                s.paidUpTo.date.isValid() ? day(s.paidUpTo.date) : QStringLiteral("—")));
+}
+
+QString StatementWindow::templatePath() const {
+    return QDir(workstation().reportDir()).filePath(kStatementTemplate);
+}
+
+void StatementWindow::preview() {
+    if (!m_statement)
+        return;
+    report::Report r;
+    if (!r.load(templatePath())) {
+        dialogs().message(ui::kFailureCaption, r.errorText());
+        return;
+    }
+    bindStatement(r, *m_statement);
+    auto* preview = new report::ui::PreviewDialog(r.prepare(windowTitle()), this);
+    preview->setObjectName(QStringLiteral("StatementPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    ui::Dialogs& d = dialogs();
+    preview->setErrorReporter([&d](QWidget*, const QString& text) { d.message(ui::kFailureCaption, text); });
+    preview->setSaveFileChooser([&d](QWidget*) {
+        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    });
+    d.showModal(preview);
+}
+
+void StatementWindow::savePdf() {
+    if (!m_statement)
+        return;
+    QString path = dialogs().saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    QString error;
+    if (!writeStatementPdf(*m_statement, templatePath(), path, &error))
+        dialogs().message(ui::kFailureCaption, error);
+}
+
+} // namespace accountbook

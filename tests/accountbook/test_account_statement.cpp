@@ -1,0 +1,275 @@
+// The account statement against the one charge definition: payments in the register and in
+// archives, disconnections, a benefit, a period closed by a tariff change, both charging modes;
+// and korvelctl statement.
+#include "accountbook/core/account_statement.h"
+#include "lists/core/tariff_change.h"
+#include "model/clock.h"
+#include "payments/core/register_archiver.h"
+#include "platform/db/session.h"
+#include "tests/support/korvelctl_run.h"
+#include "tests/support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using accountbook::StatementLine;
+using model::ChargingMode;
+using money::Money;
+
+Q_DECLARE_METATYPE(ChargingMode)
+
+namespace {
+
+const QDate kToday(2026, 3, 15);
+
+struct Paid {
+    QDate date;
+    double amount;
+};
+
+// "2025-07-01=200;2025-09-15=400,50"
+QList<Paid> paymentList(const QString& text) {
+    QList<Paid> out;
+    for (const QString& item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char('='));
+        out.append({QDate::fromString(parts[0], Qt::ISODate), parts[1].toDouble()});
+    }
+    return out;
+}
+
+} // namespace
+
+class TestAccountStatement : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+    std::unique_ptr<model::Clock::Pin> m_pin;
+
+    Money chargedDebt(qint64 account) {
+        const db::Result r = m_session->exec(
+            QStringLiteral(
+                "select c.debt from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
+                "where d.id_abonenta = :id"),
+            {{QStringLiteral("id"), account}});
+        return *r.money(0, 0);
+    }
+
+    // Every payment row of the account in the register and in every archive.
+    qint64 paymentRows(qint64 account) {
+        QStringList parts{QStringLiteral("select 1 from korvel.oplata where id_abonenta = :id")};
+        const db::Result archives = m_session->exec(QStringLiteral("select imy from korvel.spisarh"));
+        for (int r = 0; r < archives.rowCount(); ++r)
+            parts << QStringLiteral("select 1 from korvel.oplata%1 where id_abonenta = :id")
+                         .arg(archives.text(r, 0));
+        return m_session
+            ->exec(
+                QStringLiteral("select count(*) from (%1) p").arg(parts.join(QStringLiteral(" union all "))),
+                {{QStringLiteral("id"), account}})
+            .scalar()
+            .toLongLong();
+    }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_session = m_db->connect();
+        model::Clock::pinServerDate(*m_session, kToday);
+        m_pin = std::make_unique<model::Clock::Pin>(kToday);
+    }
+    void cleanup() {
+        m_pin.reset();
+        m_session.reset();
+        m_db.reset();
+    }
+
+    void closingBalanceIsTheChargedDebt_data() {
+        QTest::addColumn<double>("tariff");
+        QTest::addColumn<int>("benefit");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<double>("dolg");
+        QTest::addColumn<QDate>("disconnectedOn"); // invalid: connected
+        QTest::addColumn<int>("earlierOffDays");
+        QTest::addColumn<QString>("archived"); // archived on the first of November 2025
+        QTest::addColumn<QString>("inRegister");
+        QTest::addColumn<double>("summaBeyondPayments"); // entered by hand: a write-off
+        QTest::addColumn<bool>("tariffChange");          // the period is closed today, then:
+        QTest::addColumn<QString>("afterClose");
+        QTest::addColumn<ChargingMode>("mode");
+        QTest::addColumn<int>("months");  // charge lines
+        QTest::addColumn<int>("earlier"); // payments of earlier periods
+
+        QTest::newRow("register payments, in advance")
+            << 300.0 << 0 << QDate(2025, 12, 10) << 150.0 << QDate() << 0 << QString()
+            << "2026-01-05=300;2026-02-20=250" << 0.0 << false << QString() << ChargingMode::InAdvance << 3
+            << 0;
+        QTest::newRow("archive and register, a payment before the period, in arrears")
+            << 250.0 << 20 << QDate(2025, 6, 1) << 0.0 << QDate() << 0
+            << "2025-05-20=100;2025-07-01=200;2025-09-15=400"
+            << "2026-01-10=200" << 0.0 << false << QString() << ChargingMode::InArrears << 9 << 1;
+        QTest::newRow("disconnected now after earlier days, benefit on an uneven fee")
+            << 333.33 << 15 << QDate(2025, 10, 20) << 0.0 << QDate(2026, 2, 1) << 10 << QString()
+            << "2025-11-20=500" << 0.0 << false << QString() << ChargingMode::InAdvance << 4 << 0;
+        QTest::newRow("disconnected before the period began")
+            << 300.0 << 0 << QDate(2026, 1, 15) << 40.0 << QDate(2025, 12, 1) << 0 << QString() << QString()
+            << 0.0 << false << QString() << ChargingMode::InArrears << 2 << 0;
+        QTest::newRow("two years with a credit brought forward")
+            << 199.99 << 33 << QDate(2024, 3, 15) << -100.0 << QDate() << 0 << "2024-04-01=1000"
+            << "2026-03-15=99.99" << 0.0 << false << QString() << ChargingMode::InAdvance << 24 << 0;
+        QTest::newRow("sum of payments raised by hand")
+            << 300.0 << 0 << QDate(2026, 1, 15) << 0.0 << QDate() << 0 << QString() << "2026-02-01=300"
+            << 200.0 << false << QString() << ChargingMode::InAdvance << 2 << 0;
+        QTest::newRow("payment deleted without lowering the sum is not counted twice")
+            << 300.0 << 0 << QDate(2026, 1, 15) << 0.0 << QDate() << 0 << QString() << "2026-02-01=300"
+            << -300.0 << false << QString() << ChargingMode::InArrears << 2 << 0;
+        QTest::newRow("period closed by a tariff change")
+            << 300.0 << 10 << QDate(2025, 9, 1) << 50.0 << QDate() << 0 << "2025-10-01=270"
+            << "2026-02-01=270;2026-03-01=100" << 0.0 << true << "2026-03-15=120" << ChargingMode::InArrears
+            << 0 << 3;
+    }
+
+    void closingBalanceIsTheChargedDebt() {
+        QFETCH(double, tariff);
+        QFETCH(int, benefit);
+        QFETCH(QDate, start);
+        QFETCH(double, dolg);
+        QFETCH(QDate, disconnectedOn);
+        QFETCH(int, earlierOffDays);
+        QFETCH(QString, archived);
+        QFETCH(QString, inRegister);
+        QFETCH(double, summaBeyondPayments);
+        QFETCH(bool, tariffChange);
+        QFETCH(QString, afterClose);
+        QFETCH(ChargingMode, mode);
+        QFETCH(int, months);
+        QFETCH(int, earlier);
+
+        testsupport::Fixture fx(*m_session);
+        testsupport::Fixture::Place place = fx.place(tariff);
+        place.benefit = fx.benefit(benefit);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
+        s.chargeStart = start;
+        s.dolg = dolg;
+        s.disconnected = disconnectedOn.isValid();
+        s.disconnectedOn = disconnectedOn;
+        s.earlierDisconnectedDays = earlierOffDays;
+        // summa holds the payments of the period (the register's rows since the start)
+        double inPeriod = 0;
+        for (const Paid& p : paymentList(archived) + paymentList(inRegister))
+            if (p.date >= start)
+                inPeriod += p.amount;
+        s.summa = inPeriod + summaBeyondPayments;
+        const qint64 account = fx.subscriber(s);
+        // An account of its own next door: its payments must stay out of this statement.
+        testsupport::Fixture::Subscriber other = testsupport::Fixture::subscriberIn(place);
+        other.apartment = 2;
+        other.chargeStart = start;
+        const qint64 neighbour = fx.subscriber(other);
+        fx.payment(neighbour, QDate(2025, 12, 1), 777);
+
+        for (const Paid& p : paymentList(archived))
+            fx.payment(account, p.date, p.amount, QStringLiteral("Банк"));
+        if (!archived.isEmpty())
+            payments::RegisterArchiver(*m_session).archive(QDate(2025, 11, 1));
+        for (const Paid& p : paymentList(inRegister))
+            fx.payment(account, p.date, p.amount);
+        if (tariffChange) {
+            lists::TariffChangeRequest request;
+            request.tariff = place.tariff;
+            request.value = QStringLiteral("320");
+            QCOMPARE(lists::TariffChange(*m_session).run(request).closed, 2);
+            for (const Paid& p : paymentList(afterClose)) {
+                fx.payment(account, p.date, p.amount);
+                m_session->exec(
+                    QStringLiteral("update korvel.abonenti set summa = summa + :a where id_abonenta = :id"),
+                    db::Params{{QStringLiteral("a"), QVariant::fromValue(Money::fromDouble(p.amount))},
+                               {QStringLiteral("id"), account}});
+            }
+        }
+
+        const auto statement = accountbook::readAccountStatement(*m_session, account, mode, 3);
+        QVERIFY(statement);
+        const QVector<StatementLine>& lines = statement->lines;
+        QCOMPARE(lines.first().kind, StatementLine::Kind::Opening);
+        QCOMPARE(lines.last().kind, StatementLine::Kind::Closing);
+        QCOMPARE(lines.last().balance, chargedDebt(account));
+
+        // Every line moves the balance by what it shows.
+        Money balance = lines.first().balance;
+        int charges = 0, inPeriodRows = 0;
+        Money writeOff;
+        for (int i = 1; i + 1 < lines.size(); ++i) {
+            balance += lines[i].charged.value_or(Money()) - lines[i].paid.value_or(Money());
+            QCOMPARE(lines[i].balance, balance);
+            if (i > 1 && lines[i].date.isValid() && lines[i - 1].date.isValid())
+                QVERIFY2(lines[i - 1].date <= lines[i].date, qPrintable(lines[i].text));
+            charges += lines[i].kind == StatementLine::Kind::Charge;
+            inPeriodRows += lines[i].kind == StatementLine::Kind::Payment;
+            if (lines[i].kind == StatementLine::Kind::WriteOff)
+                writeOff = *lines[i].paid;
+        }
+        QCOMPARE(lines.last().balance, balance);
+        QCOMPARE(charges, months);
+        QCOMPARE(writeOff, Money::fromDouble(summaBeyondPayments));
+        QCOMPARE(int(statement->earlier.size()), earlier);
+        // Each payment of the account is shown once, in the period or before it.
+        QCOMPARE(qint64(inPeriodRows + earlier), paymentRows(account));
+        // The status figures are those of the debt status window.
+        const auto status = debts::readDebtStatus(*m_session, account, mode, 3);
+        QCOMPARE(statement->status.debt, status->debt);
+        QCOMPARE(statement->paidUpTo.date, status->paidUpTo(kToday).date);
+    }
+
+    void unknownAccountHasNoStatement() {
+        QVERIFY(!accountbook::readAccountStatement(*m_session, 987654321, ChargingMode::InAdvance, 1));
+    }
+
+    // korvelctl statement writes the PDF for its owner only and replaces an earlier file whole.
+    void korvelctlWritesThePdf() {
+        testsupport::Fixture fx(*m_session);
+        const testsupport::Fixture::Place place = fx.place(300);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
+        s.chargeStart = QDate(2026, 1, 1);
+        s.summa = 100;
+        const qint64 account = fx.subscriber(s);
+        fx.payment(account, QDate(2026, 2, 3), 100);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("выписка.pdf"));
+        {
+            QFile old(out);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        }
+        testsupport::KorvelctlOptions options;
+        options.environment.insert(QStringLiteral("PGOPTIONS"),
+                                   QStringLiteral("-c korvel.today=") + kToday.toString(Qt::ISODate));
+        const auto run = testsupport::korvelctl({QStringLiteral("statement"), QStringLiteral("--database"),
+                                                 m_db->name(), QStringLiteral("--account"),
+                                                 QString::number(account), QStringLiteral("--pdf"), out},
+                                                options);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("Долг: 500,00")), qPrintable(run.output()));
+        QFile pdf(out);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QCOMPARE(pdf.permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        const auto unknown = testsupport::korvelctl(
+            {QStringLiteral("statement"), QStringLiteral("--database"), m_db->name(),
+             QStringLiteral("--account"), QStringLiteral("987654321"), QStringLiteral("--pdf"), out},
+            options);
+        QVERIFY(unknown.status > 0);
+        const auto noPdf = testsupport::korvelctl(
+            {QStringLiteral("statement"), QStringLiteral("--account"), QString::number(account)}, options);
+        QVERIFY(noPdf.status > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountStatement)
+#include "test_account_statement.moc"

@@ -1,0 +1,169 @@
+// The overview and the account statement driven through their controls on a real database.
+#include "accountbook/windows/chart_page.h"
+#include "accountbook/windows/install_accountbook_windows.h"
+#include "accountbook/windows/overview_window.h"
+#include "accountbook/windows/statement_window.h"
+#include "model/clock.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_harness.h"
+
+#include <QChartView>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+using shell::CommandId;
+using testsupport::child;
+using testsupport::WindowHarness;
+
+namespace {
+
+const QDate kToday(2026, 3, 15);
+
+QByteArray head(const QString& path, int n) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+
+void clickButton(QWidget* window, const char* name) {
+    auto* b = child<QPushButton>(window, QString::fromLatin1(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString cellText(QTableWidget* t, int row, int column) {
+    return t->item(row, column) ? t->item(row, column)->text().replace(QChar(0x00A0), QLatin1Char(' '))
+                                : QString();
+}
+
+} // namespace
+
+class TestAccountBookWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowHarness> h;
+    std::unique_ptr<model::Clock::Pin> pin;
+    accountbook::AccountBookWindows w{};
+    qint64 m_account = 0;
+
+private slots:
+    void init() {
+        h = std::make_unique<WindowHarness>();
+        pin = std::make_unique<model::Clock::Pin>(kToday);
+        model::Clock::pinServerDate(h->session(), kToday);
+        testsupport::Fixture fx = h->fixture();
+        const int moscow = fx.city(QStringLiteral("МОСКВА"));
+        const int tver = fx.city(QStringLiteral("ТВЕРЬ"));
+        const int lenina = fx.street(moscow, QStringLiteral("ЛЕНИНА"));
+        const int mira = fx.street(tver, QStringLiteral("МИРА"));
+        const int tariff = fx.tariff(300);
+        const int none = fx.benefit(0);
+        testsupport::Fixture::Subscriber s;
+        s.tariff = tariff;
+        s.benefit = none;
+        s.chargeStart = QDate(2026, 1, 1);
+        s.entrance = fx.entrance(lenina, 1, 1);
+        s.summa = 100;
+        s.fio = QStringLiteral("ПЕТРОВ П.П.");
+        m_account = fx.subscriber(s);
+        fx.payment(m_account, QDate(2025, 12, 20), 250, QStringLiteral("Банк"));
+        fx.payment(m_account, QDate(2026, 2, 3), 100, QStringLiteral("Офис"));
+        s.entrance = fx.entrance(mira, 2, 1);
+        s.summa = 0;
+        s.fio = QStringLiteral("СИДОРОВ С.С.");
+        fx.subscriber(s);
+        w = accountbook::installAccountBookWindows(*h->context);
+    }
+    void cleanup() {
+        pin.reset();
+        h.reset();
+    }
+
+    // The overview opens on every city; a city chosen with the keyboard narrows every chart; the
+    // numbers go to a spreadsheet and the chart to PNG and PDF; Escape closes.
+    void overviewThroughKeys() {
+        QDialog* o = h->run(CommandId::Overview);
+        QCOMPARE(o, static_cast<QDialog*>(w.overview));
+        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QCOMPARE(o->windowTitle(), QStringLiteral("Сводка"));
+        auto* tabs = child<QTabWidget>(o, "TabCharts");
+        auto* cities = child<QTableWidget>(o, "TableDebtByCity");
+        QCOMPARE(cities->rowCount(), 3);                              // two cities and the total
+        QCOMPARE(cellText(cities, 2, 2), QStringLiteral("1 100,00")); // 500 + 600 owed
+        QCOMPARE(child<QTableWidget>(o, "TablePayments")->rowCount(), 25);
+        QVERIFY(child<QChartView>(o, "ChartPayments")->chart());
+
+        auto* city = child<QComboBox>(o, "ComboBoxCity");
+        QCOMPARE(city->currentText(), QStringLiteral("Все города"));
+        city->setFocus();
+        QTest::keyClick(city, Qt::Key_Down);
+        QCOMPARE(city->currentText(), QStringLiteral("МОСКВА"));
+        QCOMPARE(cities->rowCount(), 2);
+        QCOMPARE(cellText(cities, 0, 0), QStringLiteral("МОСКВА"));
+        QCOMPARE(cellText(cities, 0, 2), QStringLiteral("500,00"));
+
+        tabs->tabBar()->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("PageDebtors"));
+        QTemporaryDir dir;
+        const QString sheet = dir.filePath(QStringLiteral("должники"));
+        h->dialogs.answerFile(sheet, 1); // the CSV pair of the filter
+        clickButton(o, "ButtonExport");
+        const QString csv = QString::fromUtf8(head(sheet + QStringLiteral(".csv"), 400));
+        QVERIFY2(csv.contains(QStringLiteral("Месяцев долга;Должников;Долг руб.")), qPrintable(csv));
+        QVERIFY2(csv.contains(QStringLiteral("2 мес.;1;500,00")), qPrintable(csv));
+
+        h->dialogs.answerFile(dir.filePath(QStringLiteral("chart.png")));
+        clickButton(o, "ButtonSave");
+        QCOMPARE(head(dir.filePath(QStringLiteral("chart.png")), 4), QByteArray("\x89PNG"));
+        h->dialogs.answerFile(dir.filePath(QStringLiteral("chart")), 0);
+        clickButton(o, "ButtonSave");
+        QCOMPARE(head(dir.filePath(QStringLiteral("chart.pdf")), 5), QByteArray("%PDF-"));
+        QVERIFY(h->dialogs.messages().isEmpty());
+
+        QTest::keyClick(o, Qt::Key_Escape);
+        QVERIFY(!o->isVisible());
+    }
+
+    // The statement of the subscriber current in the main list: the period's lines ending on the
+    // debt, the earlier payment below, the PDF saved; Enter closes.
+    void statementThroughKeys() {
+        testsupport::copyReportTemplates(h->workstation->reportDir());
+        h->workstation->openLists();
+        QVERIFY(h->workstation->cities().locate(QStringLiteral("city"), QStringLiteral("МОСКВА")));
+        QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), m_account));
+        QDialog* s = h->run(CommandId::AccountStatement);
+        QCOMPARE(s, static_cast<QDialog*>(w.statement));
+        QVERIFY(QTest::qWaitForWindowExposed(s));
+        QVERIFY(child<QLabel>(s, "LabelSubscriber")->text().contains(QStringLiteral("ПЕТРОВ П.П.")));
+        auto* lines = child<QTableWidget>(s, "GridStatement");
+        // opening, February and March charges, the payment, the debt
+        QCOMPARE(lines->rowCount(), 5);
+        QCOMPARE(cellText(lines, 1, 1), QStringLiteral("Начисление за январь 2026"));
+        QCOMPARE(cellText(lines, 2, 1), QStringLiteral("Оплата (Офис)"));
+        QCOMPARE(cellText(lines, 4, 4), QStringLiteral("500,00"));
+        auto* earlier = child<QTableWidget>(s, "GridEarlier");
+        QCOMPARE(earlier->rowCount(), 1);
+        QCOMPARE(cellText(earlier, 0, 1), QStringLiteral("250,00"));
+
+        QTemporaryDir dir;
+        h->dialogs.answerFile(dir.filePath(QStringLiteral("выписка")));
+        clickButton(s, "ButtonPdf");
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        QCOMPARE(head(dir.filePath(QStringLiteral("выписка.pdf")), 5), QByteArray("%PDF-"));
+
+        // Back in the list, Enter is the window's default "Закрыть".
+        QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
+                          lines->visualItemRect(lines->item(0, 1)).center());
+        QTest::keyClick(lines, Qt::Key_Return);
+        QVERIFY(!s->isVisible());
+    }
+};
+
+QTEST_MAIN(TestAccountBookWindows)
+#include "test_accountbook_windows.moc"

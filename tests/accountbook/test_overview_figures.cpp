@@ -1,0 +1,193 @@
+// The overview's figures against plain sums over a generated register whose payments lie in the
+// register and in archives of several months.
+#include "accountbook/core/overview_figures.h"
+#include "model/clock.h"
+#include "model/register_generator.h"
+#include "payments/core/register_archiver.h"
+#include "platform/db/session.h"
+#include "tests/support/test_database.h"
+
+#include <QHash>
+#include <QtTest>
+
+using money::Money;
+
+namespace {
+
+const QDate kToday(2026, 3, 15);
+const QDate kSince(2024, 4, 1); // the first of the 24 months up to March 2026
+
+// The payments of every table, written out by hand: the register and the archives made below.
+const QString kAllPayments = QStringLiteral(
+    "(select * from korvel.oplata union all select * from korvel.oplata6_2023 "
+    "union all select * from korvel.oplata1_2025 union all select * from korvel.oplata9_2025)");
+
+const QString kCityOfPayer = QStringLiteral(
+    "(select s.id_gorod from korvel.abonenti a join korvel.podezd p on p.id_podezd = a.id_podezd "
+    "join korvel.street s on s.id_street = p.id_street where a.id_abonenta = o.id_abonenta)");
+
+} // namespace
+
+class TestOverviewFigures : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+    std::unique_ptr<model::Clock::Pin> m_pin;
+    int m_city = 0; // a city with subscribers
+
+    // Archives the payments dated before the day as the archiving of that day would have found
+    // them: the later ones are kept aside and come back to the register afterwards.
+    void archiveBefore(const QDate& day) {
+        m_session->exec(QStringLiteral("create temporary table later as select * from korvel.oplata "
+                                       "where data_platega >= :d"),
+                        {{QStringLiteral("d"), day}});
+        m_session->exec(QStringLiteral("delete from korvel.oplata where data_platega >= :d"),
+                        {{QStringLiteral("d"), day}});
+        payments::RegisterArchiver(*m_session).archive(day);
+        m_session->exec(QStringLiteral("insert into korvel.oplata select * from later"));
+        m_session->exec(QStringLiteral("drop table later"));
+    }
+
+    QVariant cityParam(bool byCity) const { return byCity ? QVariant(m_city) : QVariant(); }
+
+private slots:
+    void initTestCase() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_session = m_db->connect();
+        model::Clock::pinServerDate(*m_session, kToday);
+        m_pin = std::make_unique<model::Clock::Pin>(kToday);
+        model::RegisterGenerator::Options options;
+        options.subscribers = 400;
+        options.today = kToday;
+        model::RegisterGenerator(*m_session).fill(options);
+        // Payments of every place and of a deleted payer's account, some older than the window.
+        m_session->exec(QStringLiteral(
+            "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) "
+            "select id_abonenta, date '2023-03-01' + (id_abonenta % 1100)::integer, 100 + id_abonenta % 7, "
+            "(array['Офис', 'банк', 'Почта', '', null])[1 + id_abonenta % 5] from korvel.abonenti"));
+        archiveBefore(QDate(2023, 6, 1));
+        archiveBefore(QDate(2025, 1, 10));
+        archiveBefore(QDate(2025, 9, 5));
+        // A list entry that is no archive of ours and one whose table is gone are passed over.
+        m_session->exec(QStringLiteral("insert into korvel.spisarh (imy) values ('1_2026''x'), ('12_2025')"));
+        m_city = m_session
+                     ->exec(QStringLiteral("select s.id_gorod from korvel.abonenti a join korvel.podezd p "
+                                           "using (id_podezd) join korvel.street s using (id_street) "
+                                           "group by 1 order by count(*) desc limit 1"))
+                     .scalar()
+                     .toInt();
+        QVERIFY(m_city > 0);
+    }
+    void cleanupTestCase() {
+        m_pin.reset();
+        m_session.reset();
+        m_db.reset();
+    }
+
+    void figuresEqualPlainSums_data() {
+        QTest::addColumn<bool>("byCity");
+        QTest::newRow("whole register") << false;
+        QTest::newRow("one city") << true;
+    }
+
+    void figuresEqualPlainSums() {
+        QFETCH(bool, byCity);
+        const accountbook::OverviewFigures f =
+            accountbook::readOverview(*m_session, byCity ? std::optional<int>(m_city) : std::nullopt);
+        QCOMPARE(f.months.size(), 24);
+        QCOMPARE(f.months.first(), kSince);
+        QCOMPARE(f.months.last(), QDate(2026, 3, 1));
+
+        // Payments by month and place.
+        const db::Result paid = m_session->exec(
+            QStringLiteral(
+                "select date_trunc('month', o.data_platega)::date, coalesce(nullif(btrim(o.prizn), ''), "
+                "'не указано'), sum(o.summa_platega) from %1 o where o.data_platega >= :since and "
+                "o.data_platega < :until and (cast(:city as integer) is null or %2 = cast(:city as integer)) "
+                "group by 1, 2")
+                .arg(kAllPayments, kCityOfPayer),
+            {{QStringLiteral("since"), kSince},
+             {QStringLiteral("until"), QDate(2026, 4, 1)},
+             {QStringLiteral("city"), cityParam(byCity)}});
+        QVERIFY(paid.rowCount() > 24);
+        Money expectedTotal, total;
+        for (int r = 0; r < paid.rowCount(); ++r) {
+            const int month = int(f.months.indexOf(paid.value(r, 0).toDate()));
+            const int place = int(f.places.indexOf(paid.text(r, 1)));
+            QVERIFY2(month >= 0 && place >= 0, qPrintable(paid.text(r, 1)));
+            QCOMPARE(f.paid[place][month], *paid.money(r, 2));
+            expectedTotal += *paid.money(r, 2);
+        }
+        for (const Money& m : f.paidByMonth)
+            total += m;
+        QCOMPARE(total, expectedTotal);
+
+        // Debts by city and street, with the debt spelt out as the register defines it.
+        const QString debt =
+            QStringLiteral("round(((100*znachenie-znachl*znachenie)/100)*mesrab-summa+dolg, 2)");
+        const QString debtors = QStringLiteral("from korvel.d_abonenta where %1 > 0 and (cast(:city as "
+                                               "integer) is null or id_gorod = cast(:city as integer))")
+                                    .arg(debt);
+        const db::Result byCityRows = m_session->exec(
+            QStringLiteral("select city, sum(%1), count(*) %2 group by city").arg(debt, debtors),
+            {{QStringLiteral("city"), cityParam(byCity)}});
+        QCOMPARE(f.debtByCity.size(), byCityRows.rowCount());
+        for (int r = 0; r < byCityRows.rowCount(); ++r) {
+            const auto it = std::find_if(f.debtByCity.begin(), f.debtByCity.end(),
+                                         [&](const auto& a) { return a.city == byCityRows.text(r, 0); });
+            QVERIFY(it != f.debtByCity.end());
+            QCOMPARE(it->debt, *byCityRows.money(r, 1));
+            QCOMPARE(it->debtors, byCityRows.value(r, 2).toLongLong());
+        }
+        const db::Result byStreetRows = m_session->exec(
+            QStringLiteral("select sum(%1), count(*), count(distinct (city, street)) %2").arg(debt, debtors),
+            {{QStringLiteral("city"), cityParam(byCity)}});
+        Money streets;
+        qint64 streetDebtors = 0, owed = 0;
+        for (const auto& a : f.debtByStreet) {
+            streets += a.debt;
+            streetDebtors += a.debtors;
+        }
+        for (const auto& o : f.debtorsByMonths)
+            owed += o.debtors;
+        QCOMPARE(streets, *byStreetRows.money(0, 0));
+        QCOMPARE(streetDebtors, byStreetRows.value(0, 1).toLongLong());
+        QCOMPARE(qint64(f.debtByStreet.size()), byStreetRows.value(0, 2).toLongLong());
+        QCOMPARE(owed, byStreetRows.value(0, 1).toLongLong());
+        QVERIFY(owed > 0);
+
+        // Charged: every subscriber's monthly charge in each month after the one its period began
+        // in, until the month it was disconnected in.
+        for (int m = 0; m < f.months.size(); ++m) {
+            const QVariant charged =
+                m_session
+                    ->exec(QStringLiteral(
+                               "select coalesce(round(sum((100*znachenie-znachl*znachenie)/100), 2), 0) "
+                               "from korvel.d_abonenta where date_trunc('month', data_zakld) < :month "
+                               "and not (coalesce(otkl, false) and coalesce(data_otkl < :next, false)) "
+                               "and (cast(:city as integer) is null or id_gorod = cast(:city as integer))"),
+                           {{QStringLiteral("month"), f.months[m]},
+                            {QStringLiteral("next"), f.months[m].addMonths(1)},
+                            {QStringLiteral("city"), cityParam(byCity)}})
+                    .scalar();
+            QCOMPARE(f.chargedByMonth[m], *Money::fromDecimal(charged.toString().toLatin1()));
+        }
+    }
+
+    void emptyRegister() {
+        testsupport::TestDatabase empty;
+        auto session = empty.connect();
+        model::Clock::pinServerDate(*session, QDate(2024, 2, 29));
+        const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt);
+        QCOMPARE(f.months.first(), QDate(2022, 3, 1));
+        QCOMPARE(f.months.last(), QDate(2024, 2, 1));
+        QVERIFY(f.places.isEmpty());
+        QVERIFY(f.debtByCity.isEmpty());
+        QVERIFY(!f.collectionRate(0));
+        QCOMPARE(accountbook::paymentsTable(f).rowCount(), 24);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOverviewFigures)
+#include "test_overview_figures.moc"
