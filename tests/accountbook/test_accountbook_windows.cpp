@@ -106,9 +106,13 @@ private slots:
         QCOMPARE(cellText(cities, 0, 0), QStringLiteral("МОСКВА"));
         QCOMPARE(cellText(cities, 0, 2), QStringLiteral("500,00"));
 
+        // Ctrl+PgDown turns the pages from the city box; the tab bar's arrows too.
+        QVERIFY(QTest::qWaitForWindowActive(o));
+        QTest::keyClick(city, Qt::Key_PageDown, Qt::ControlModifier);
+        QTest::keyClick(city, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("PageDebtByStreet"));
         tabs->tabBar()->setFocus();
-        for (int i = 0; i < 3; ++i)
-            QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+        QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("PageDebtors"));
         QTemporaryDir dir;
         const QString sheet = dir.filePath(QStringLiteral("должники"));

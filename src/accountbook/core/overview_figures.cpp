@@ -99,6 +99,17 @@ QString monthLabel(const QDate& month) {
     return month.toString(QStringLiteral("MM.yyyy"));
 }
 
+QStringList overviewStatements(db::Session& session, const QDate& since) {
+    // Payments by month and place, from the tables that may hold payments of the months.
+    const QVector<PaymentTable> tables = paymentTablesSince(paymentTables(session), since);
+    return {QStringLiteral("select date_trunc('month', p.data_platega)::date as month, "
+                           "coalesce(nullif(btrim(p.prizn), ''), 'не указано') as place, "
+                           "sum(p.summa_platega) as total from (") +
+                paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) + QStringLiteral(") p where ") +
+                kPayerOfCity + QStringLiteral(" group by 1, 2"),
+            kCharged, kDebts};
+}
+
 OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount) {
     OverviewFigures f;
     f.today = session.read(QStringLiteral("select korvel.today()")).value(0, 0).toDate();
@@ -109,17 +120,10 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
     const QDate until = current.addMonths(1);
     const QVariant cityValue = city ? QVariant(*city) : QVariant();
 
-    // Payments by month and place, from the tables that may hold payments of the months.
-    const QVector<PaymentTable> tables = paymentTablesSince(paymentTables(session), since);
-    const db::Result byPlace =
-        session.read(QStringLiteral("select date_trunc('month', p.data_platega)::date as month, "
-                                    "coalesce(nullif(btrim(p.prizn), ''), 'не указано') as place, "
-                                    "sum(p.summa_platega) as total from (") +
-                         paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) +
-                         QStringLiteral(") p where ") + kPayerOfCity + QStringLiteral(" group by 1, 2"),
-                     {{QStringLiteral("since"), since},
-                      {QStringLiteral("until"), until},
-                      {QStringLiteral("id_gorod"), cityValue}});
+    const QStringList statements = overviewStatements(session, since);
+    const db::Result byPlace = session.read(statements[0], {{QStringLiteral("since"), since},
+                                                            {QStringLiteral("until"), until},
+                                                            {QStringLiteral("id_gorod"), cityValue}});
     QHash<QString, money::Money> placeTotals;
     for (int r = 0; r < byPlace.rowCount(); ++r)
         placeTotals[byPlace.text(r, 1)] += moneyAt(byPlace, r, QStringLiteral("total"));
@@ -142,14 +146,14 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
         f.paidByMonth[m] += total;
     }
 
-    const db::Result charged = session.read(kCharged, {{QStringLiteral("since"), since},
-                                                       {QStringLiteral("last"), current},
-                                                       {QStringLiteral("id_gorod"), cityValue}});
+    const db::Result charged = session.read(statements[1], {{QStringLiteral("since"), since},
+                                                            {QStringLiteral("last"), current},
+                                                            {QStringLiteral("id_gorod"), cityValue}});
     f.chargedByMonth = QVector<money::Money>(monthCount);
     for (int r = 0; r < charged.rowCount() && r < monthCount; ++r)
         f.chargedByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
 
-    const db::Result debts = session.read(kDebts, {{QStringLiteral("id_gorod"), cityValue}});
+    const db::Result debts = session.read(statements[2], {{QStringLiteral("id_gorod"), cityValue}});
     for (int r = 0; r < debts.rowCount(); ++r) {
         const money::Money debt = moneyAt(debts, r, QStringLiteral("debt"));
         const qint64 debtors = debts.value(r, QStringLiteral("debtors")).toLongLong();

@@ -65,6 +65,10 @@ struct City {
 // The cities to filter by, by name. Throws db::Error.
 QVector<City> readCities(db::Session& session);
 
+// The statements readOverview runs for the months since the day, as texts with the named
+// parameters :since, :until, :last and :id_gorod. Throws db::Error (the archives are listed).
+QStringList overviewStatements(db::Session& session, const QDate& since);
+
 // "1 мес.", "4–6 мес.", "более 12 мес.", "без тарифа"
 QString owedMonthsLabel(int months);
 // "01.2026"

@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStackedBarSeries>
 #include <QTabWidget>
@@ -179,6 +180,15 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
     resize(900, 640);
+
+    // Ctrl+PgDown and Ctrl+PgUp turn the pages from anywhere in the window.
+    const auto turn = [this](int by) {
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + m_tabs->count()) % m_tabs->count());
+    };
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated, this,
+            [turn] { turn(1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated, this,
+            [turn] { turn(-1); });
 
     connect(m_city, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(print, &QPushButton::clicked, this, &OverviewWindow::printPage);

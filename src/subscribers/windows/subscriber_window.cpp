@@ -141,6 +141,17 @@ void SubscriberWindow::build() {
     connect(m_store, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { storeSubscriber(); }));
     connect(m_clear, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { clearInput(); }));
     connect(m_print, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] { printContract(); }));
+    // The account statement of the subscriber shown, made current in the main list first.
+    auto* statement = ui::pushButton(this, QStringLiteral("ButtonStatement"), QStringLiteral("Выписка"),
+                                     QStringLiteral("Выписка по лицевому счёту"));
+    buttons->addWidget(statement);
+    connect(statement, &QPushButton::clicked, this, ui::guardedSlot(dialogs(), [this] {
+                const qint64 account = m_mode == Mode::Change ? m_editedAccount : m_lastStored;
+                if (account != 0 && !workstation().subscribers().locate(kIdAbonenta, QVariant(account)))
+                    dialogs().message(ui::kFailureCaption, SubscriberChecks::kNotInMainList);
+                else if (account != 0)
+                    commands().run(shell::CommandId::AccountStatement);
+            }));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(900, 600);
 }

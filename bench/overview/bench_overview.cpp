@@ -1,0 +1,109 @@
+// Benchmark: the overview's figures (payments by month and place from the register and 24
+// archives, the monthly charges, the debts by city and street and the debtors by months owed)
+// over 100 000 subscribers, against psql running the same aggregates to /dev/null.
+#include "accountbook/core/overview_figures.h"
+#include "bench/support/bench_support.h"
+#include "model/clock.h"
+#include "payments/core/register_archiver.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+namespace {
+
+const char* const kDatabase = "korvel_bench_overview";
+const int kSubscribers = 100000;
+const int kArchives = 24;
+const int kRounds = 3;
+
+// Archives the payments month by month as a register archived every month would hold them: the
+// oldest archive takes everything before the months, each later one the payments of its month.
+void makeArchives(db::Session& s, QTextStream& out) {
+    if (s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() >= kArchives)
+        return;
+    out << "making " << kArchives << " archives of the payment register (once)..." << Qt::endl;
+    const QDate today = model::Clock::serverToday(s);
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-kArchives + 1);
+    s.exec(QStringLiteral(
+               "create temporary table later as select * from korvel.oplata where data_platega >= :d"),
+           {{QStringLiteral("d"), first}});
+    s.exec(QStringLiteral("delete from korvel.oplata where data_platega >= :d"),
+           {{QStringLiteral("d"), first}});
+    payments::RegisterArchiver archiver(s);
+    for (int i = 0; i < kArchives; ++i) {
+        const QDate month = first.addMonths(i - 1);
+        if (i > 0)
+            s.exec(
+                QStringLiteral("insert into korvel.oplata select * from later where data_platega >= :m and "
+                               "data_platega < :n"),
+                {{QStringLiteral("m"), month}, {QStringLiteral("n"), month.addMonths(1)}});
+        archiver.archive(month.addMonths(1));
+    }
+    s.exec(QStringLiteral("insert into korvel.oplata select * from later where data_platega >= :m"),
+           {{QStringLiteral("m"), first.addMonths(kArchives - 1)}});
+    s.exec(QStringLiteral("drop table later"));
+    s.exec(QStringLiteral("analyze"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    try {
+        bench::ensureRegisterDatabase(QString::fromLatin1(kDatabase), kSubscribers, out);
+        db::Session s{QString::fromLatin1(kDatabase)};
+        s.open();
+        makeArchives(s, out);
+        const QDate today = model::Clock::serverToday(s);
+        const QDate current(today.year(), today.month(), 1);
+        const QDate since = current.addMonths(-23);
+        // psql fills the same named parameters as its own variables.
+        const QStringList variables{
+            QStringLiteral("-v"),
+            QStringLiteral("since='%1'").arg(since.toString(Qt::ISODate)),
+            QStringLiteral("-v"),
+            QStringLiteral("until='%1'").arg(current.addMonths(1).toString(Qt::ISODate)),
+            QStringLiteral("-v"),
+            QStringLiteral("last='%1'").arg(current.toString(Qt::ISODate)),
+            QStringLiteral("-v"),
+            QStringLiteral("id_gorod=NULL")};
+        QStringList psqlArguments = variables;
+        for (const QString& sql : accountbook::overviewStatements(s, since))
+            psqlArguments << QStringLiteral("-c") << sql;
+
+        bench::runPsql(s.settings(), QString::fromLatin1(kDatabase), psqlArguments); // warm the caches
+        qint64 best = -1, floor = -1;
+        accountbook::OverviewFigures f;
+        for (int i = 0; i < kRounds; ++i) {
+            QElapsedTimer t;
+            t.start();
+            f = accountbook::readOverview(s, std::nullopt);
+            const qint64 ms = t.elapsed();
+            const bench::PsqlRun p =
+                bench::runPsql(s.settings(), QString::fromLatin1(kDatabase), psqlArguments);
+            if (!p.ok()) {
+                out << "psql failed" << Qt::endl;
+                return 1;
+            }
+            best = best < 0 ? ms : qMin(best, ms);
+            floor = floor < 0 ? p.ms : qMin(floor, p.ms);
+        }
+        qint64 debtors = 0;
+        for (const auto& o : f.debtorsByMonths)
+            debtors += o.debtors;
+        out << "overview: " << kSubscribers << " subscribers, "
+            << s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() << " archives, "
+            << f.places.size() << " places of payment, " << debtors << " debtors\n";
+        out << "  readOverview:      " << best << " ms (target < 1000 ms)\n";
+        out << "  psql to /dev/null: " << floor << " ms\n";
+        out << "  time ratio readOverview / psql: " << bench::ratio(best, floor) << Qt::endl;
+        return 0;
+    } catch (const db::Error& e) {
+        out << "database error: " << e.what() << Qt::endl;
+        return 1;
+    }
+}
