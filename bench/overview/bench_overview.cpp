@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 namespace {
@@ -71,9 +72,17 @@ int main(int argc, char** argv) {
             QStringLiteral("last='%1'").arg(current.toString(Qt::ISODate)),
             QStringLiteral("-v"),
             QStringLiteral("id_gorod=NULL")};
-        QStringList psqlArguments = variables;
+        // psql interpolates its variables in a script, not in -c commands.
+        QTemporaryFile script;
+        if (!script.open()) {
+            out << "no temporary file for the script" << Qt::endl;
+            return 1;
+        }
         for (const QString& sql : accountbook::overviewStatements(s, since))
-            psqlArguments << QStringLiteral("-c") << sql;
+            script.write(sql.toUtf8() + ";\n");
+        script.flush();
+        QStringList psqlArguments = variables;
+        psqlArguments << QStringLiteral("-f") << script.fileName();
 
         bench::runPsql(s.settings(), QString::fromLatin1(kDatabase), psqlArguments); // warm the caches
         qint64 best = -1, floor = -1;

@@ -17,7 +17,7 @@ ChartPage::ChartPage(const QString& name, const QString& title, QWidget* parent)
     m_view = new QChartView(this);
     m_view->setObjectName(QStringLiteral("Chart") + name);
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setMinimumHeight(220);
+    m_view->setMinimumHeight(300);
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("Table") + name);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

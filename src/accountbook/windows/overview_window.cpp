@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedBarSeries>
@@ -55,6 +56,9 @@ void attach(QChart* chart, QAbstractBarSeries* series, const QStringList& catego
     chart->addSeries(series);
     auto* names = new QBarCategoryAxis;
     names->append(categories);
+    // Two years of months fit under the bars only standing upright.
+    if (!horizontal && categories.size() > 12)
+        names->setLabelsAngle(-90);
     auto* values = new QValueAxis;
     values->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
@@ -179,7 +183,7 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
     layout->addLayout(top);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
-    resize(900, 640);
+    resize(1100, 760);
 
     // Ctrl+PgDown and Ctrl+PgUp turn the pages from anywhere in the window.
     const auto turn = [this](int by) {
@@ -209,6 +213,12 @@ void OverviewWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         readCities();
         refresh();
+        // Never larger than the screen it opens on (a scaled display has less room).
+        if (const QScreen* screen = this->screen()) {
+            const QSize room = screen->availableGeometry().size() * 0.95;
+            if (width() > room.width() || height() > room.height())
+                resize(size().boundedTo(room));
+        }
     }
     shell::WorkstationWindow::showEvent(event);
 }
