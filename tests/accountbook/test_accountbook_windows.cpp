@@ -4,6 +4,7 @@
 #include "accountbook/windows/overview_window.h"
 #include "accountbook/windows/statement_window.h"
 #include "model/clock.h"
+#include "subscribers/windows/install_subscriber_windows.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
@@ -166,6 +167,21 @@ private slots:
                           lines->visualItemRect(lines->item(0, 1)).center());
         QTest::keyClick(lines, Qt::Key_Return);
         QVERIFY(!s->isVisible());
+    }
+
+    // "Выписка" of the subscriber window shows the statement of the subscriber being edited.
+    void statementFromTheSubscriberWindow() {
+        subscribers::installSubscriberWindows(*h->context);
+        h->workstation->openLists();
+        QVERIFY(h->workstation->cities().locate(QStringLiteral("city"), QStringLiteral("МОСКВА")));
+        QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), m_account));
+        QDialog* editor = h->run(CommandId::EditSubscriber);
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        clickButton(editor, "ButtonStatement");
+        QCOMPARE(h->dialogs.modalWindows().last().data(), static_cast<QDialog*>(w.statement));
+        QVERIFY(child<QLabel>(w.statement, "LabelSubscriber")->text().contains(QString::number(m_account)));
+        QVERIFY(h->dialogs.messages().isEmpty());
     }
 };
 
