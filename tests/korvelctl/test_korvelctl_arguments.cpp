@@ -31,9 +31,10 @@ private slots:
 
     void emptyDatabaseName_data() {
         QTest::addColumn<QStringList>("args");
-        const QStringList commands{"init-db",    "demo",     "generate", "report",  "pay",
-                                   "archive",    "import",   "export",   "notices", "debtors",
-                                   "paid-up-to", "contract", "backup",   "restore", "tariff-change"};
+        const QStringList commands{"init-db", "demo",    "generate",      "report",
+                                   "pay",     "archive", "import",        "export",
+                                   "notices", "debtors", "paid-up-to",    "contract",
+                                   "backup",  "restore", "tariff-change", "statement"};
         for (const QString& c : commands) {
             QTest::newRow(qPrintable(c)) << QStringList{c, "--database", ""};
             QTest::newRow(qPrintable(c + " (blank, among other arguments)"))
