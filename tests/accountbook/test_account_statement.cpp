@@ -6,6 +6,7 @@
 #include "model/clock.h"
 #include "payments/core/register_archiver.h"
 #include "platform/db/session.h"
+#include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
@@ -259,6 +260,12 @@ private slots:
                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // The template's heading and lines: two months charged, the payment, the debt.
+        const QString printed = pdftools::text(out).simplified();
+        for (const char* expected :
+             {"Выписка по лицевому счёту", "ИВАНОВ И.И.", "Начисление за январь 2026",
+              "Начисление за февраль 2026", "Оплата (Офис)", "Долг на 15.03.2026", "500,00"})
+            QVERIFY2(printed.contains(QString::fromUtf8(expected)), qPrintable(printed));
 
         const auto unknown = testsupport::korvelctl(
             {QStringLiteral("statement"), QStringLiteral("--database"), m_db->name(),

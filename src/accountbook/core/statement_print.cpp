@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryFile>
 #include <cstdio>
 
@@ -14,8 +15,13 @@ namespace accountbook {
 
 namespace {
 
+// Amounts as the workstation shows them, whatever the locale of the program printing them.
+QString amount(const money::Money& m) {
+    return m.toLocaleString(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
 QString amount(const std::optional<money::Money>& m) {
-    return m ? m->toLocaleString() : QString();
+    return m ? amount(*m) : QString();
 }
 
 QString day(const QDate& d) {
@@ -29,8 +35,8 @@ void bindStatement(report::Report& report, const AccountStatement& s) {
         QStringList{QStringLiteral("data"), QStringLiteral("operaciya"), QStringLiteral("nachisleno"),
                     QStringLiteral("oplacheno"), QStringLiteral("ostatok")});
     for (const StatementLine& line : s.lines)
-        rows->appendRow({day(line.date), line.text, amount(line.charged), amount(line.paid),
-                         line.balance.toLocaleString()});
+        rows->appendRow(
+            {day(line.date), line.text, amount(line.charged), amount(line.paid), amount(line.balance)});
     if (!s.earlier.isEmpty()) {
         rows->appendRow({QString(), QString(), QString(), QString(), QString()});
         rows->appendRow(
@@ -41,7 +47,7 @@ void bindStatement(report::Report& report, const AccountStatement& s) {
                 text += QStringLiteral(" (") + p.place.trimmed() + QLatin1Char(')');
             if (!p.archive.isEmpty())
                 text += QStringLiteral(", архив ") + p.archive;
-            rows->appendRow({day(p.date), text, QString(), p.amount.toLocaleString(), QString()});
+            rows->appendRow({day(p.date), text, QString(), amount(p.amount), QString()});
         }
     }
     report.setDataSource(QStringLiteral("frxDBDataset1"), rows);
@@ -51,7 +57,7 @@ void bindStatement(report::Report& report, const AccountStatement& s) {
     report.setVariableValue(QStringLiteral("nachalo"), day(s.periodStart));
     report.setVariableValue(QStringLiteral("na_datu"), day(s.today));
     report.setVariableValue(QStringLiteral("tarif"), amount(s.monthlyCharge));
-    report.setVariableValue(QStringLiteral("dolg"), s.status.debt.toLocaleString());
+    report.setVariableValue(QStringLiteral("dolg"), amount(s.status.debt));
     report.setVariableValue(QStringLiteral("oplacheno_po"), day(s.paidUpTo.date));
 }
 
