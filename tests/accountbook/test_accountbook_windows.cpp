@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -131,6 +133,22 @@ private slots:
         QCOMPARE(head(dir.filePath(QStringLiteral("chart.pdf")), 5), QByteArray("%PDF-"));
         QVERIFY(h->dialogs.messages().isEmpty());
 
+        // "Печать" through the print dialog, here to a PDF file; a cancelled dialog prints nothing.
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        h->dialogs.onNextModal([](QDialog*) { return int(QDialog::Rejected); });
+        clickButton(o, "ButtonPrint");
+        QVERIFY(!QFile::exists(printed));
+        h->dialogs.onNextModal([printed](QDialog* d) {
+            auto* print = qobject_cast<QPrintDialog*>(d);
+            if (!print)
+                return int(QDialog::Rejected);
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(printed);
+            return int(QDialog::Accepted);
+        });
+        clickButton(o, "ButtonPrint");
+        QCOMPARE(head(printed, 5), QByteArray("%PDF-"));
+
         QTest::keyClick(o, Qt::Key_Escape);
         QVERIFY(!o->isVisible());
     }
@@ -161,6 +179,10 @@ private slots:
         clickButton(s, "ButtonPdf");
         QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
         QCOMPARE(head(dir.filePath(QStringLiteral("выписка.pdf")), 5), QByteArray("%PDF-"));
+        // "Печать" shows the statement in the report preview.
+        clickButton(s, "ButtonPrint");
+        QCOMPARE(h->dialogs.modalWindows().last()->objectName(), QStringLiteral("StatementPreview"));
+        h->dialogs.modalWindows().last()->close();
 
         // Back in the list, Enter is the window's default "Закрыть".
         QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
