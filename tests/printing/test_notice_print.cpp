@@ -351,6 +351,30 @@ void TestNoticePrint::korvelctlNotices_data() {
     QTest::newRow("both modes") << QStringList{"--all", "--advance", "--arrears"} << 2
                                 << "exclude each other";
     QTest::newRow("account not a number") << QStringList{"--account", "x1"} << 2 << "account number";
+    // What is not in the register stops the print before anything is written.
+    QTest::newRow("unknown entrance") << QStringList{"--entrance", "99999"} << 1
+                                      << "Подъезд с кодом 99999 не найден";
+    QTest::newRow("unknown entrance, filtered")
+        << QStringList{"--entrance", "99999", "--min-debt", "0"} << 1 << "Подъезд с кодом 99999 не найден";
+    QTest::newRow("unknown city") << QStringList{"--city", "99999"} << 1 << "Город с кодом 99999 не найден";
+    QTest::newRow("unknown accounts among known")
+        << QStringList{"--account", "999998", "--account", z, "--account", "999997"} << 1
+        << "Лицевые счета не найдены: 999998, 999997";
+    QTest::newRow("unknown account, chosen months")
+        << QStringList{"--account", "999998", "--months-list", "1"} << 1 << "Лицевые счета не найдены: 999998";
+    // The chosen months bill the months ticked alone: a zero tariff asks nothing.
+    QTest::newRow("chosen months") << QStringList{"--account", z, "--months-list", "2,5,6"} << 0
+                                   << "1 notice(s), total 0,00";
+    QTest::newRow("blank") << QStringList{"--account", z, "--blank"} << 0 << "1 notice(s), total 100,00";
+    QTest::newRow("month twice") << QStringList{"--account", z, "--months-list", "2,2"} << 2 << "--months-list";
+    QTest::newRow("month 13") << QStringList{"--account", z, "--months-list", "13"} << 2 << "--months-list";
+    QTest::newRow("months of an entrance") << QStringList{"--all", "--months-list", "2"} << 2
+                                           << "--months-list applies to --account only";
+    QTest::newRow("threshold not an amount") << QStringList{"--all", "--min-debt", "x"} << 2 << "--min-debt";
+    QTest::newRow("filter of a city") << QStringList{"--city", "1", "--zero-tariff"} << 2
+                                      << "the print filter applies to --entrance and --all only";
+    QTest::newRow("both filters") << QStringList{"--all", "--filter", "--zero-tariff"} << 2 << "not both";
+    QTest::newRow("blank year") << QStringList{"--year", "--blank"} << 2 << "--blank does not apply";
 }
 
 void TestNoticePrint::korvelctlNotices() {
