@@ -55,6 +55,8 @@ private slots:
     void korvelctlNotices();
     void filterStartJudgedOnTheWorkstationDate_data();
     void filterStartJudgedOnTheWorkstationDate();
+    void codesAgreeOnBothHalves_data();
+    void codesAgreeOnBothHalves();
 
 private:
     printing::NoticePrint print(NoticeRequest r);
@@ -504,6 +506,127 @@ void TestNoticePrint::filterStartJudgedOnTheWorkstationDate() {
     for (int i = 0; i < p.rows.rowCount(); ++i)
         names << p.rows.value(i, QStringLiteral("fio")).toString();
     QCOMPARE(names, expected);
+}
+
+void TestNoticePrint::codesAgreeOnBothHalves_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<NoticeKind>("kind");
+    QTest::addColumn<ChargingMode>("mode");
+    QTest::addColumn<int>("months");
+    for (const char* dir : {"", "двойные/"})
+        for (const auto& [file, kind] : {std::pair{"Квитанция.fr3", NoticeKind::Selected},
+                                         std::pair{"Квитанция_пустая.fr3", NoticeKind::Selected},
+                                         std::pair{"Квитанциявыбор.fr3", NoticeKind::SelectedMonths},
+                                         std::pair{"Квитанция_год.fr3", NoticeKind::Year}})
+            // Twelve months ahead ask the most; one month in arrears asks the debt alone. Each case
+            // renders a page or two at print resolution, so the cases are few.
+            for (const auto& [mode, months] :
+                 {std::pair{ChargingMode::InAdvance, 12}, std::pair{ChargingMode::InArrears, 1}})
+                QTest::addRow("%s%s, %s, %d", dir, file, mode == ChargingMode::InAdvance ? "advance" : "arrears",
+                              months)
+                    << QString::fromUtf8(dir) + QString::fromUtf8(file) << kind << mode << months;
+}
+
+// Every half of every notice, cut out of the page at 300 dpi, reads as one QR code and one barcode,
+// and they ask what the half prints and the statement gives, for a subscriber and requisites as
+// long as their columns allow (the densest QR code the notices make).
+void TestNoticePrint::codesAgreeOnBothHalves() {
+    QFETCH(QString, file);
+    QFETCH(NoticeKind, kind);
+    QFETCH(ChargingMode, mode);
+    QFETCH(int, months);
+    constexpr qint64 kLong = 200077;
+    if (m_session->read(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = :a"), {{"a", kLong}})
+            .rowCount() == 0) {
+        testsupport::Fixture f(*m_session);
+        const int entrance = f.entrance(
+            f.street(f.city(wordsOfLength(QStringLiteral("ДЛИННЫЙГОРОД"), 20)),
+                     wordsOfLength(QStringLiteral("УЛИЦА"), 30)),
+            999, 99, wordsOfLength(QStringLiteral("ЛИТЕРА"), 100), wordsOfLength(QStringLiteral("КОРПУС"), 50),
+            f.firm(QStringLiteral("Ф")));
+        testsupport::Fixture::Subscriber s;
+        s.account = kLong;
+        s.entrance = entrance;
+        s.apartment = 999999;
+        s.fio = wordsOfLength(QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ"), 50);
+        s.tariff = f.tariff(357.35);
+        s.benefit = f.benefit(0);
+        s.chargeStart = QDate(2016, 7, 15);
+        s.dolg = 9876543.21;
+        f.subscriber(s);
+        m_session->exec(QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b, inn = '505050505050'"),
+                        {{"n", wordsOfLength(QStringLiteral("ДОМОФОННЫЙ СЕРВИС"), 100)},
+                         {"b", wordsOfLength(QStringLiteral("БАНК"), 100)}});
+    }
+    NoticeRequest r;
+    r.kind = kind;
+    r.mode = mode;
+    r.months = months;
+    r.accounts = {kLong};
+    for (int m = 1; m <= months; ++m)
+        r.monthsTicked << m;
+    r.templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/report/") + file;
+    const auto p = print(r);
+    QVERIFY(p.report);
+    const int row = int(accounts(p).indexOf(kLong));
+    QVERIFY(row >= 0);
+    const bool blank = file.contains(QStringLiteral("пустая"));
+    const money::Money kopl = *p.rows.money(row, p.rows.columnIndex(QStringLiteral("kopl")));
+    const money::Money koplsh = *p.rows.money(row, p.rows.columnIndex(QStringLiteral("koplsh")));
+    const QString pdf = m_dir.filePath(QStringLiteral("codes.pdf"));
+    QVERIFY2(p.report->exportPdf(pdf), qPrintable(p.report->errorText()));
+
+    // The amount every half asks: the period's, and on the year print's second notice the year's.
+    QList<money::Money> expected = {kopl, kopl};
+    if (kind == NoticeKind::Year)
+        expected << koplsh << koplsh;
+    QList<money::Money> found;
+    const QRegularExpression printed(QStringLiteral("Итого к оплате(?: за год)?: ([0-9 ]+,[0-9]{2}|_+) руб"));
+    const QStringList pages = pdftools::text(pdf).split(QLatin1Char('\f'));
+    for (int page = 1; page <= pages.size(); ++page) {
+        if (!pages[page - 1].contains(QStringLiteral("Лицевой счет: %1").arg(kLong)))
+            continue;
+        const QVector<pdftools::Word> words = pdftools::words(pdf, page);
+        // Rendered once at print resolution; each half is cut out of it.
+        const QImage image = pdftools::renderPage(pdf, page, 300);
+        const auto px = [](double mm) { return qRound(mm * 300 / 25.4); };
+        QList<double> tops; // of the halves, by their headings
+        for (const pdftools::Word& w : words)
+            if (w.text == QStringLiteral("Извещение") || w.text == QStringLiteral("Квитанция"))
+                tops << w.boxMm.top() - 2;
+        for (int h = 0; h < tops.size(); ++h) {
+            const double top = tops[h], bottom = h + 1 < tops.size() ? tops[h + 1] : 297;
+            QStringList text;
+            for (const pdftools::Word& w : words)
+                if (w.boxMm.center().y() > top && w.boxMm.center().y() < bottom)
+                    text << w.text;
+            const QString half = text.join(QLatin1Char(' '));
+            const QRegularExpressionMatch m = printed.match(half);
+            QVERIFY2(m.hasMatch(), qPrintable(half));
+            const QStringList codes =
+                pdftools::decodeImage(image.copy(0, px(top), image.width(), px(bottom) - px(top)));
+            const QStringList qr = codes.filter(QStringLiteral("QR-Code:")),
+                              linear = codes.filter(QStringLiteral("CODE-128:"));
+            QVERIFY2(qr.size() == 1 && linear.size() == 1, qPrintable(half + QLatin1Char('\n') + codes.join('\n')));
+            QVERIFY2(qr[0].contains(QStringLiteral("|PersAcc=%1|").arg(kLong)), qPrintable(qr[0]));
+            const auto bar = printing::readPaymentBarcode(linear[0].mid(9), 12);
+            QVERIFY(bar && bar->account == kLong);
+            if (blank) {
+                QVERIFY2(!qr[0].contains(QStringLiteral("|Sum=")), qPrintable(qr[0]));
+                QCOMPARE(bar->amount, qint64(0));
+                found << money::Money();
+                continue;
+            }
+            const auto amount = money::Money::parse(m.captured(1).remove(QLatin1Char(' ')));
+            QVERIFY2(amount, qPrintable(m.captured(1)));
+            QVERIFY2(qr[0].contains(QStringLiteral("|Sum=%1|").arg(amount->kopecks())), qPrintable(qr[0]));
+            QCOMPARE(bar->amount, (amount->kopecks() + 50) / 100);
+            found << *amount;
+        }
+    }
+    if (blank)
+        expected = {money::Money(), money::Money()};
+    QCOMPARE(found, expected);
 }
 
 QTEST_MAIN(TestNoticePrint)
