@@ -354,8 +354,8 @@ void TestNoticePrint::korvelctlNotices_data() {
                                 << "exclude each other";
     QTest::newRow("account not a number") << QStringList{"--account", "x1"} << 2 << "account number";
     // What is not in the register stops the print before anything is written.
-    QTest::newRow("unknown entrance") << QStringList{"--entrance", "99999"} << 1
-                                      << "Подъезд с кодом 99999 не найден";
+    QTest::newRow("unknown entrance")
+        << QStringList{"--entrance", "99999"} << 1 << "Подъезд с кодом 99999 не найден";
     QTest::newRow("unknown entrance, filtered")
         << QStringList{"--entrance", "99999", "--min-debt", "0"} << 1 << "Подъезд с кодом 99999 не найден";
     QTest::newRow("unknown city") << QStringList{"--city", "99999"} << 1 << "Город с кодом 99999 не найден";
@@ -363,15 +363,17 @@ void TestNoticePrint::korvelctlNotices_data() {
         << QStringList{"--account", "999998", "--account", z, "--account", "999997"} << 1
         << "Лицевые счета не найдены: 999998, 999997";
     QTest::newRow("unknown account, chosen months")
-        << QStringList{"--account", "999998", "--months-list", "1"} << 1 << "Лицевые счета не найдены: 999998";
+        << QStringList{"--account", "999998", "--months-list", "1"} << 1
+        << "Лицевые счета не найдены: 999998";
     // The chosen months bill the months ticked alone: a zero tariff asks nothing.
     QTest::newRow("chosen months") << QStringList{"--account", z, "--months-list", "2,5,6"} << 0
                                    << "1 notice(s), total 0,00";
     QTest::newRow("blank") << QStringList{"--account", z, "--blank"} << 0 << "1 notice(s), total 100,00";
-    QTest::newRow("month twice") << QStringList{"--account", z, "--months-list", "2,2"} << 2 << "--months-list";
+    QTest::newRow("month twice") << QStringList{"--account", z, "--months-list", "2,2"} << 2
+                                 << "--months-list";
     QTest::newRow("month 13") << QStringList{"--account", z, "--months-list", "13"} << 2 << "--months-list";
-    QTest::newRow("months of an entrance") << QStringList{"--all", "--months-list", "2"} << 2
-                                           << "--months-list applies to --account only";
+    QTest::newRow("months of an entrance")
+        << QStringList{"--all", "--months-list", "2"} << 2 << "--months-list applies to --account only";
     QTest::newRow("threshold not an amount") << QStringList{"--all", "--min-debt", "x"} << 2 << "--min-debt";
     QTest::newRow("filter of a city") << QStringList{"--city", "1", "--zero-tariff"} << 2
                                       << "the print filter applies to --entrance and --all only";
@@ -522,8 +524,8 @@ void TestNoticePrint::codesAgreeOnBothHalves_data() {
             // renders a page or two at print resolution, so the cases are few.
             for (const auto& [mode, months] :
                  {std::pair{ChargingMode::InAdvance, 12}, std::pair{ChargingMode::InArrears, 1}})
-                QTest::addRow("%s%s, %s, %d", dir, file, mode == ChargingMode::InAdvance ? "advance" : "arrears",
-                              months)
+                QTest::addRow("%s%s, %s, %d", dir, file,
+                              mode == ChargingMode::InAdvance ? "advance" : "arrears", months)
                     << QString::fromUtf8(dir) + QString::fromUtf8(file) << kind << mode << months;
 }
 
@@ -536,14 +538,15 @@ void TestNoticePrint::codesAgreeOnBothHalves() {
     QFETCH(ChargingMode, mode);
     QFETCH(int, months);
     constexpr qint64 kLong = 200077;
-    if (m_session->read(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = :a"), {{"a", kLong}})
+    if (m_session
+            ->read(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = :a"), {{"a", kLong}})
             .rowCount() == 0) {
         testsupport::Fixture f(*m_session);
-        const int entrance = f.entrance(
-            f.street(f.city(wordsOfLength(QStringLiteral("ДЛИННЫЙГОРОД"), 20)),
-                     wordsOfLength(QStringLiteral("УЛИЦА"), 30)),
-            999, 99, wordsOfLength(QStringLiteral("ЛИТЕРА"), 100), wordsOfLength(QStringLiteral("КОРПУС"), 50),
-            f.firm(QStringLiteral("Ф")));
+        const int entrance =
+            f.entrance(f.street(f.city(wordsOfLength(QStringLiteral("ДЛИННЫЙГОРОД"), 20)),
+                                wordsOfLength(QStringLiteral("УЛИЦА"), 30)),
+                       999, 99, wordsOfLength(QStringLiteral("ЛИТЕРА"), 100),
+                       wordsOfLength(QStringLiteral("КОРПУС"), 50), f.firm(QStringLiteral("Ф")));
         testsupport::Fixture::Subscriber s;
         s.account = kLong;
         s.entrance = entrance;
@@ -554,9 +557,10 @@ void TestNoticePrint::codesAgreeOnBothHalves() {
         s.chargeStart = QDate(2016, 7, 15);
         s.dolg = 9876543.21;
         f.subscriber(s);
-        m_session->exec(QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b, inn = '505050505050'"),
-                        {{"n", wordsOfLength(QStringLiteral("ДОМОФОННЫЙ СЕРВИС"), 100)},
-                         {"b", wordsOfLength(QStringLiteral("БАНК"), 100)}});
+        m_session->exec(
+            QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b, inn = '505050505050'"),
+            {{"n", wordsOfLength(QStringLiteral("ДОМОФОННЫЙ СЕРВИС"), 100)},
+             {"b", wordsOfLength(QStringLiteral("БАНК"), 100)}});
     }
     NoticeRequest r;
     r.kind = kind;
@@ -607,7 +611,8 @@ void TestNoticePrint::codesAgreeOnBothHalves() {
                 pdftools::decodeImage(image.copy(0, px(top), image.width(), px(bottom) - px(top)));
             const QStringList qr = codes.filter(QStringLiteral("QR-Code:")),
                               linear = codes.filter(QStringLiteral("CODE-128:"));
-            QVERIFY2(qr.size() == 1 && linear.size() == 1, qPrintable(half + QLatin1Char('\n') + codes.join('\n')));
+            QVERIFY2(qr.size() == 1 && linear.size() == 1,
+                     qPrintable(half + QLatin1Char('\n') + codes.join('\n')));
             QVERIFY2(qr[0].contains(QStringLiteral("|PersAcc=%1|").arg(kLong)), qPrintable(qr[0]));
             const auto bar = printing::readPaymentBarcode(linear[0].mid(9), 12);
             QVERIFY(bar && bar->account == kLong);

@@ -6,6 +6,7 @@
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,6 +71,7 @@ private slots:
     void everyTemplate();
     void longestValuesWhole_data();
     void longestValuesWhole();
+    void qrStoredAsOneBitPicture();
 
 private:
     QTemporaryDir m_dir;
@@ -280,6 +282,32 @@ void TestNoticeTemplates::longestValuesWhole() {
     QCOMPARE(codes.filter(QStringLiteral("QR-Code:ST00012")).size(),
              int(xml.count(QStringLiteral("type=\"qr\""))));
     QCOMPARE(codes.filter(QStringLiteral("CODE-128:5050505050100245")).size(), int(linear.size()));
+}
+
+// A QR code goes into the PDF as a 1-bit picture, an eighth of a grey one and far less than a
+// colour one; both halves of a notice share it.
+void TestNoticeTemplates::qrStoredAsOneBitPicture() {
+    Report r;
+    QVERIFY2(r.load(templatePath(QStringLiteral("Квитанция.fr3"))), qPrintable(r.errorText()));
+    bindNoticeData(r);
+    const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(list.waitForFinished());
+    // page num type width height color comp bpc enc interp object ID ...
+    int qr = 0;
+    QSet<QString> objects;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() < 11 || f[0] == QLatin1String("page") || f[3] != f[4])
+            continue; // the heading, the rule, the logo
+        ++qr;
+        objects.insert(f[0] + QLatin1Char('/') + f[10]);
+        QVERIFY2(f[6] == QLatin1String("1") && f[7] == QLatin1String("1"), qPrintable(line));
+    }
+    QCOMPARE(qr, 4);             // two halves of two notices
+    QCOMPARE(objects.size(), 2); // one picture a notice
 }
 
 QTEST_MAIN(TestNoticeTemplates)

@@ -249,14 +249,15 @@ private slots:
         QTest::newRow("register, filtered") << "BitBtn5" << L{kA, kD, kC} << "Итого к оплате: 200,00 руб."
                                             << true << false << false << A{"--all", "--filter"};
         // The year notice: the year's period beside the debt and the whole year's fee.
-        QTest::newRow("year") << "BitBtn6" << L{kA, kB, kD, kC} << "01.01.2016. - 31.12.2016." << true << false
-                              << false << A{"--year"};
+        QTest::newRow("year") << "BitBtn6" << L{kA, kB, kD, kC} << "01.01.2016. - 31.12.2016." << true
+                              << false << false << A{"--year"};
         QTest::newRow("double, entrance") << "BitBtn1" << L{kA, kB, kD} << "Итого к оплате: 200,00 руб."
                                           << false << true << false << A{"--entrance", "ENTRANCE"};
         QTest::newRow("double, year") << "BitBtn6" << L{kA, kB, kD, kC} << "01.01.2016. - 31.12.2016." << true
                                       << true << false << A{"--year"};
-        QTest::newRow("blank, register") << "BitBtn4" << L{kA, kB, kD, kC} << "Итого к оплате: __________ руб."
-                                         << true << false << true << A{"--all", "--blank"};
+        QTest::newRow("blank, register")
+            << "BitBtn4" << L{kA, kB, kD, kC} << "Итого к оплате: __________ руб." << true << false << true
+            << A{"--all", "--blank"};
         QTest::newRow("double blank, filtered register")
             << "BitBtn5" << L{kA, kD, kC} << "Итого к оплате: __________ руб." << true << true << true
             << A{"--all", "--blank", "--filter"};
@@ -439,8 +440,7 @@ private slots:
         QVERIFY(date && child(date, "BitBtn1")->isVisible());
         QTest::keyClick(date, Qt::Key_Escape);
         // The same accounts in the same order from korvelctl.
-        QCOMPARE(s.korvelctlNotices(
-                     {"--account", QString::number(kD), "--account", QString::number(kA)}),
+        QCOMPARE(s.korvelctlNotices({"--account", QString::number(kD), "--account", QString::number(kA)}),
                  text);
     }
 

@@ -43,8 +43,8 @@ int runNotices(const QStringList& args) {
                   account = QStringLiteral("--account"), all = QStringLiteral("--all"),
                   year = QStringLiteral("--year"), monthsList = QStringLiteral("--months-list"),
                   minDebt = QStringLiteral("--min-debt"), filter = QStringLiteral("--filter"),
-                  futureStart = QStringLiteral("--future-start"), zeroTariff = QStringLiteral("--zero-tariff"),
-                  blank = QStringLiteral("--blank");
+                  futureStart = QStringLiteral("--future-start"),
+                  zeroTariff = QStringLiteral("--zero-tariff"), blank = QStringLiteral("--blank");
     const ArgumentReader a(args,
                            {entrance, city, account, QStringLiteral("--template"), QStringLiteral("--months"),
                             monthsList, minDebt, QStringLiteral("--pdf")},
@@ -142,8 +142,9 @@ int runNotices(const QStringList& args) {
             return usageError(QStringLiteral("%1 expects a number, not \"%2\"").arg(option, v));
     }
     if (chosenMonths && !readMonths(a.value(monthsList), &r.monthsTicked))
-        return usageError(QStringLiteral("--months-list expects months 1 to 12, each once, as M,M,..., not \"%1\"")
-                              .arg(a.value(monthsList)));
+        return usageError(
+            QStringLiteral("--months-list expects months 1 to 12, each once, as M,M,..., not \"%1\"")
+                .arg(a.value(monthsList)));
 
     db::ConnectionSettings settings;
     settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);

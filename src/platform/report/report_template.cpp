@@ -136,7 +136,8 @@ bool ReportTemplate::loadFromData(const QByteArray& xml, const QString& sourceNa
             return fail(QStringLiteral("maxRowsPerPage не может быть отрицательным"));
         if (band.splitAt < 0 || band.splitAt >= band.height ||
             (band.splitAt > 0 && (band.type != Band::Type::Master || band.maxRowsPerPage != 1)))
-            return fail(QStringLiteral("splitAt задаётся бэнду master с maxRowsPerPage=\"1\" внутри его высоты"));
+            return fail(
+                QStringLiteral("splitAt задаётся бэнду master с maxRowsPerPage=\"1\" внутри его высоты"));
         std::optional<Band>& slot = band.type == Band::Type::PageHeader ? m_header
                                     : band.type == Band::Type::Master   ? m_master
                                                                         : m_footer;

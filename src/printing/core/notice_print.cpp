@@ -142,9 +142,9 @@ QString unknownChoice(db::Session& session, const NoticeRequest& r) {
         QStringList accounts;
         for (int i = 0; i < missing.rowCount(); ++i)
             accounts << missing.value(i, 0).toString();
-        return accounts.isEmpty() ? QString()
-                                  : QStringLiteral("Лицевые счета не найдены: ") +
-                                        accounts.join(QStringLiteral(", "));
+        return accounts.isEmpty()
+                   ? QString()
+                   : QStringLiteral("Лицевые счета не найдены: ") + accounts.join(QStringLiteral(", "));
     }
     case NoticeKind::Register:
     case NoticeKind::FilteredRegister:
