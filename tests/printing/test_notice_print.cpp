@@ -542,11 +542,11 @@ void TestNoticePrint::codesAgreeOnBothHalves() {
             ->read(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = :a"), {{"a", kLong}})
             .rowCount() == 0) {
         testsupport::Fixture f(*m_session);
-        const int entrance =
-            f.entrance(f.street(f.city(wordsOfLength(QStringLiteral("ДЛИННЫЙГОРОД"), 20)),
-                                wordsOfLength(QStringLiteral("УЛИЦА"), 30)),
-                       999, 99, wordsOfLength(QStringLiteral("ЛИТЕРА"), 100),
-                       wordsOfLength(QStringLiteral("КОРПУС"), 50), f.firm(QStringLiteral("Ф")));
+        const int entrance = f.entrance(f.street(f.city(wordsOfLength(QStringLiteral("ДЛИННЫЙГОРОД"), 20)),
+                                                 wordsOfLength(QStringLiteral("УЛИЦА"), 30)),
+                                        999, 99, wordsOfLength(QStringLiteral("ЛИТЕРА"), 100),
+                                        wordsOfLength(QStringLiteral("КОРПУС"), 50),
+                                        f.firm(QStringLiteral("ФИРМА ДЛИННОГО АДРЕСА")));
         testsupport::Fixture::Subscriber s;
         s.account = kLong;
         s.entrance = entrance;
