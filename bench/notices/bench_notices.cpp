@@ -1,5 +1,6 @@
-// Notices per second to PDF with the standard template, against the raw floor of a bare QPdfWriter
-// loop drawing as many text items; peak memory; time until the preview shows its first page.
+// Notices per second to PDF with the standard template, against the floor of a bare QPdfWriter loop
+// drawing the same pages (their texts, QR code, barcode and logo); peak memory; time until the
+// preview shows its first page.
 #include "platform/report/report.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/table_data_source.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
             << " MB after paging through 300 pages\n";
     }
 
-    // Text items of one notice, for the floor loop.
+    // Text items of one notice, for the report.
     const auto pages = r.prepare();
     int texts = 0;
     for (const auto& d : pages->page(0).items)
@@ -121,31 +122,73 @@ int main(int argc, char** argv) {
     const double reportCpu = cpuSeconds() - cpu;
     const long reportPeak = peakKb();
 
-    // The floor: the same number of pages and text items straight onto a QPdfWriter.
-    t.restart();
-    cpu = cpuSeconds();
+    // The floor: the same pages drawn straight onto a QPdfWriter of the same resolution and
+    // compression, each with its own texts at their places in their fonts, its own QR code and
+    // barcode as pictures, the logo and the frames. Each page's content is taken from the layout
+    // untimed; only the drawing is timed.
+    double floorSeconds = 0, floorCpu = 0;
     {
         QPdfWriter writer(dir.filePath(QStringLiteral("floor.pdf")));
         writer.setResolution(600);
+        QPageLayout layout = pages->pageLayout();
+        layout.setMinimumMargins(QMarginsF());
+        layout.setMargins(QMarginsF());
+        writer.setPageLayout(layout);
+        const double s = 600 / 25.4;
+        const auto px = [s](const QRectF& mm) {
+            return QRectF(mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s);
+        };
+        QElapsedTimer wall;
+        wall.start();
+        cpu = cpuSeconds();
         QPainter p(&writer);
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSizeF(8);
-        p.setFont(font);
+        qint64 untimedNs = 0;
+        double untimedCpu = 0;
         for (int page = 0; page < count; ++page) {
+            const qint64 before = wall.nsecsElapsed();
+            const double beforeCpu = cpuSeconds();
+            const report::PageDisplayList list = pages->page(page);
+            untimedNs += wall.nsecsElapsed() - before;
+            untimedCpu += cpuSeconds() - beforeCpu;
             if (page > 0)
                 writer.newPage();
-            for (int i = 0; i < texts; ++i)
-                p.drawText(QRectF(200, 100 + i * 90, 3000, 90), Qt::AlignLeft,
-                           QStringLiteral("Лицевой счет: %1 строка %2").arg(100000 + page).arg(i));
+            for (const report::DisplayItem& d : list.items) {
+                const QRectF rect = px(d.rect);
+                switch (d.kind) {
+                case report::DisplayItem::Kind::Text:
+                    if (d.frameSides) {
+                        p.setPen(QPen(Qt::black, d.penWidth * s));
+                        p.drawRect(rect);
+                    }
+                    p.setFont(d.font);
+                    p.setPen(d.color);
+                    p.drawText(d.textRect.isEmpty() ? rect : px(d.textRect), d.flags, d.text);
+                    break;
+                case report::DisplayItem::Kind::Line:
+                    p.setPen(QPen(Qt::black, d.penWidth * s));
+                    p.drawLine(rect.topLeft(), rect.bottomRight());
+                    break;
+                case report::DisplayItem::Kind::Rect:
+                    p.setPen(QPen(Qt::black, d.penWidth * s));
+                    p.drawRect(rect);
+                    break;
+                case report::DisplayItem::Kind::Image:
+                case report::DisplayItem::Kind::Bars:
+                    p.setPen(Qt::black);
+                    p.drawImage(rect, d.image);
+                    break;
+                }
+            }
         }
+        p.end();
+        floorSeconds = (wall.nsecsElapsed() - untimedNs) / 1e9;
+        floorCpu = cpuSeconds() - cpu - untimedCpu;
     }
-    const double floorSeconds = t.elapsed() / 1000.0;
-    const double floorCpu = cpuSeconds() - cpu;
 
     out << "notices to PDF: " << count << " in " << reportSeconds << " s, " << count / reportSeconds
         << " notices/s (" << texts << " text items, a QR code, a barcode and a picture each)\n";
-    out << "bare QPdfWriter loop: " << count << " pages in " << floorSeconds << " s, " << count / floorSeconds
-        << " pages/s\n";
+    out << "bare QPdfWriter loop, the same pages: " << count << " pages in " << floorSeconds << " s, "
+        << count / floorSeconds << " pages/s\n";
     out << "ratio (notices / floor time): " << reportSeconds / floorSeconds << " wall clock, "
         << reportCpu / floorCpu << " processor time (" << reportCpu << " s against " << floorCpu << " s)\n";
     out << "peak memory: " << reportPeak / 1024 << " MB\n";

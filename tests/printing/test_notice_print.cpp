@@ -55,6 +55,8 @@ private slots:
     void korvelctlNotices();
     void filterStartJudgedOnTheWorkstationDate_data();
     void filterStartJudgedOnTheWorkstationDate();
+    void codesAgreeOnBothHalves_data();
+    void codesAgreeOnBothHalves();
 
 private:
     printing::NoticePrint print(NoticeRequest r);
@@ -351,6 +353,32 @@ void TestNoticePrint::korvelctlNotices_data() {
     QTest::newRow("both modes") << QStringList{"--all", "--advance", "--arrears"} << 2
                                 << "exclude each other";
     QTest::newRow("account not a number") << QStringList{"--account", "x1"} << 2 << "account number";
+    // What is not in the register stops the print before anything is written.
+    QTest::newRow("unknown entrance")
+        << QStringList{"--entrance", "99999"} << 1 << "Подъезд с кодом 99999 не найден";
+    QTest::newRow("unknown entrance, filtered")
+        << QStringList{"--entrance", "99999", "--min-debt", "0"} << 1 << "Подъезд с кодом 99999 не найден";
+    QTest::newRow("unknown city") << QStringList{"--city", "99999"} << 1 << "Город с кодом 99999 не найден";
+    QTest::newRow("unknown accounts among known")
+        << QStringList{"--account", "999998", "--account", z, "--account", "999997"} << 1
+        << "Лицевые счета не найдены: 999998, 999997";
+    QTest::newRow("unknown account, chosen months")
+        << QStringList{"--account", "999998", "--months-list", "1"} << 1
+        << "Лицевые счета не найдены: 999998";
+    // The chosen months bill the months ticked alone: a zero tariff asks nothing.
+    QTest::newRow("chosen months") << QStringList{"--account", z, "--months-list", "2,5,6"} << 0
+                                   << "1 notice(s), total 0,00";
+    QTest::newRow("blank") << QStringList{"--account", z, "--blank"} << 0 << "1 notice(s), total 100,00";
+    QTest::newRow("month twice") << QStringList{"--account", z, "--months-list", "2,2"} << 2
+                                 << "--months-list";
+    QTest::newRow("month 13") << QStringList{"--account", z, "--months-list", "13"} << 2 << "--months-list";
+    QTest::newRow("months of an entrance")
+        << QStringList{"--all", "--months-list", "2"} << 2 << "--months-list applies to --account only";
+    QTest::newRow("threshold not an amount") << QStringList{"--all", "--min-debt", "x"} << 2 << "--min-debt";
+    QTest::newRow("filter of a city") << QStringList{"--city", "1", "--zero-tariff"} << 2
+                                      << "the print filter applies to --entrance and --all only";
+    QTest::newRow("both filters") << QStringList{"--all", "--filter", "--zero-tariff"} << 2 << "not both";
+    QTest::newRow("blank year") << QStringList{"--year", "--blank"} << 2 << "--blank does not apply";
 }
 
 void TestNoticePrint::korvelctlNotices() {
@@ -480,6 +508,130 @@ void TestNoticePrint::filterStartJudgedOnTheWorkstationDate() {
     for (int i = 0; i < p.rows.rowCount(); ++i)
         names << p.rows.value(i, QStringLiteral("fio")).toString();
     QCOMPARE(names, expected);
+}
+
+void TestNoticePrint::codesAgreeOnBothHalves_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<NoticeKind>("kind");
+    QTest::addColumn<ChargingMode>("mode");
+    QTest::addColumn<int>("months");
+    for (const char* dir : {"", "двойные/"})
+        for (const auto& [file, kind] : {std::pair{"Квитанция.fr3", NoticeKind::Selected},
+                                         std::pair{"Квитанция_пустая.fr3", NoticeKind::Selected},
+                                         std::pair{"Квитанциявыбор.fr3", NoticeKind::SelectedMonths},
+                                         std::pair{"Квитанция_год.fr3", NoticeKind::Year}})
+            // Twelve months ahead ask the most; one month in arrears asks the debt alone. Each case
+            // renders a page or two at print resolution, so the cases are few.
+            for (const auto& [mode, months] :
+                 {std::pair{ChargingMode::InAdvance, 12}, std::pair{ChargingMode::InArrears, 1}})
+                QTest::addRow("%s%s, %s, %d", dir, file,
+                              mode == ChargingMode::InAdvance ? "advance" : "arrears", months)
+                    << QString::fromUtf8(dir) + QString::fromUtf8(file) << kind << mode << months;
+}
+
+// Every half of every notice, cut out of the page at 300 dpi, reads as one QR code and one barcode,
+// and they ask what the half prints and the statement gives, for a subscriber and requisites as
+// long as their columns allow (the densest QR code the notices make).
+void TestNoticePrint::codesAgreeOnBothHalves() {
+    QFETCH(QString, file);
+    QFETCH(NoticeKind, kind);
+    QFETCH(ChargingMode, mode);
+    QFETCH(int, months);
+    constexpr qint64 kLong = 200077;
+    if (m_session
+            ->read(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = :a"), {{"a", kLong}})
+            .rowCount() == 0) {
+        testsupport::Fixture f(*m_session);
+        const int entrance = f.entrance(f.street(f.city(wordsOfLength(QStringLiteral("ДЛИННЫЙГОРОД"), 20)),
+                                                 wordsOfLength(QStringLiteral("УЛИЦА"), 30)),
+                                        999, 99, wordsOfLength(QStringLiteral("ЛИТЕРА"), 100),
+                                        wordsOfLength(QStringLiteral("КОРПУС"), 50),
+                                        f.firm(QStringLiteral("ФИРМА ДЛИННОГО АДРЕСА")));
+        testsupport::Fixture::Subscriber s;
+        s.account = kLong;
+        s.entrance = entrance;
+        s.apartment = 999999;
+        s.fio = wordsOfLength(QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ"), 50);
+        s.tariff = f.tariff(357.35);
+        s.benefit = f.benefit(0);
+        s.chargeStart = QDate(2016, 7, 15);
+        s.dolg = 9876543.21;
+        f.subscriber(s);
+        m_session->exec(
+            QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b, inn = '505050505050'"),
+            {{"n", wordsOfLength(QStringLiteral("ДОМОФОННЫЙ СЕРВИС"), 100)},
+             {"b", wordsOfLength(QStringLiteral("БАНК"), 100)}});
+    }
+    NoticeRequest r;
+    r.kind = kind;
+    r.mode = mode;
+    r.months = months;
+    r.accounts = {kLong};
+    for (int m = 1; m <= months; ++m)
+        r.monthsTicked << m;
+    r.templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/report/") + file;
+    const auto p = print(r);
+    QVERIFY(p.report);
+    const int row = int(accounts(p).indexOf(kLong));
+    QVERIFY(row >= 0);
+    const bool blank = file.contains(QStringLiteral("пустая"));
+    const money::Money kopl = *p.rows.money(row, p.rows.columnIndex(QStringLiteral("kopl")));
+    const money::Money koplsh = *p.rows.money(row, p.rows.columnIndex(QStringLiteral("koplsh")));
+    const QString pdf = m_dir.filePath(QStringLiteral("codes.pdf"));
+    QVERIFY2(p.report->exportPdf(pdf), qPrintable(p.report->errorText()));
+
+    // The amount every half asks: the period's, and on the year print's second notice the year's.
+    QList<money::Money> expected = {kopl, kopl};
+    if (kind == NoticeKind::Year)
+        expected << koplsh << koplsh;
+    QList<money::Money> found;
+    const QRegularExpression printed(QStringLiteral("Итого к оплате(?: за год)?: ([0-9 ]+,[0-9]{2}|_+) руб"));
+    const QStringList pages = pdftools::text(pdf).split(QLatin1Char('\f'));
+    for (int page = 1; page <= pages.size(); ++page) {
+        if (!pages[page - 1].contains(QStringLiteral("Лицевой счет: %1").arg(kLong)))
+            continue;
+        const QVector<pdftools::Word> words = pdftools::words(pdf, page);
+        // Rendered once at print resolution; each half is cut out of it.
+        const QImage image = pdftools::renderPage(pdf, page, 300);
+        const auto px = [](double mm) { return qRound(mm * 300 / 25.4); };
+        QList<double> tops; // of the halves, by their headings
+        for (const pdftools::Word& w : words)
+            if (w.text == QStringLiteral("Извещение") || w.text == QStringLiteral("Квитанция"))
+                tops << w.boxMm.top() - 2;
+        for (int h = 0; h < tops.size(); ++h) {
+            const double top = tops[h], bottom = h + 1 < tops.size() ? tops[h + 1] : 297;
+            QStringList text;
+            for (const pdftools::Word& w : words)
+                if (w.boxMm.center().y() > top && w.boxMm.center().y() < bottom)
+                    text << w.text;
+            const QString half = text.join(QLatin1Char(' '));
+            const QRegularExpressionMatch m = printed.match(half);
+            QVERIFY2(m.hasMatch(), qPrintable(half));
+            const QStringList codes =
+                pdftools::decodeImage(image.copy(0, px(top), image.width(), px(bottom) - px(top)));
+            const QStringList qr = codes.filter(QStringLiteral("QR-Code:")),
+                              linear = codes.filter(QStringLiteral("CODE-128:"));
+            QVERIFY2(qr.size() == 1 && linear.size() == 1,
+                     qPrintable(half + QLatin1Char('\n') + codes.join('\n')));
+            QVERIFY2(qr[0].contains(QStringLiteral("|PersAcc=%1|").arg(kLong)), qPrintable(qr[0]));
+            const auto bar = printing::readPaymentBarcode(linear[0].mid(9), 12);
+            QVERIFY(bar && bar->account == kLong);
+            if (blank) {
+                QVERIFY2(!qr[0].contains(QStringLiteral("|Sum=")), qPrintable(qr[0]));
+                QCOMPARE(bar->amount, qint64(0));
+                found << money::Money();
+                continue;
+            }
+            const auto amount = money::Money::parse(m.captured(1).remove(QLatin1Char(' ')));
+            QVERIFY2(amount, qPrintable(m.captured(1)));
+            QVERIFY2(qr[0].contains(QStringLiteral("|Sum=%1|").arg(amount->kopecks())), qPrintable(qr[0]));
+            QCOMPARE(bar->amount, (amount->kopecks() + 50) / 100);
+            found << *amount;
+        }
+    }
+    if (blank)
+        expected = {money::Money(), money::Money()};
+    QCOMPARE(found, expected);
 }
 
 QTEST_MAIN(TestNoticePrint)

@@ -6,6 +6,7 @@
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,6 +71,7 @@ private slots:
     void everyTemplate();
     void longestValuesWhole_data();
     void longestValuesWhole();
+    void qrStoredAsOneBitPicture();
 
 private:
     QTemporaryDir m_dir;
@@ -129,7 +131,9 @@ void TestNoticeTemplates::everyTemplate_data() {
     const QString second = QStringLiteral("CODE-128:50505050501002460999999500");
     QTest::newRow("notice") << "Квитанция.fr3" << 2 << QStringList{first};
     QTest::newRow("chosen months") << "Квитанциявыбор.fr3" << 2 << QStringList{first};
-    QTest::newRow("blank") << "Квитанция_пустая.fr3" << 2 << QStringList{};
+    // The blank notice's codes carry no amount: the barcode's is 0.
+    QTest::newRow("blank") << "Квитанция_пустая.fr3" << 2
+                           << QStringList{"CODE-128:50505050501002451000000000"};
     QTest::newRow("debt") << "Квитанция_долг.fr3" << 2 << QStringList{"CODE-128:50505050501002451000000250"};
     // Period notice from kopl and year notice from koplsh (here the offset form, as the test rows are
     // shared).
@@ -137,7 +141,9 @@ void TestNoticeTemplates::everyTemplate_data() {
                           << QStringList{first, "CODE-128:50505050501002452000000350"};
     QTest::newRow("double notice") << "двойные/Квитанция.fr3" << 1 << QStringList{first, second};
     QTest::newRow("double chosen months") << "двойные/Квитанциявыбор.fr3" << 1 << QStringList{first, second};
-    QTest::newRow("double blank") << "двойные/Квитанция_пустая.fr3" << 1 << QStringList{};
+    QTest::newRow("double blank") << "двойные/Квитанция_пустая.fr3" << 1
+                                  << QStringList{"CODE-128:50505050501002451000000000",
+                                                 "CODE-128:50505050501002461000000000"};
     QTest::newRow("double debt") << "двойные/Квитанция_долг.fr3" << 1
                                  << QStringList{"CODE-128:50505050501002451000000250",
                                                 "CODE-128:50505050501002460999999400"};
@@ -230,17 +236,23 @@ void TestNoticeTemplates::longestValuesWhole() {
     printing::installNoticeFunctions(r.data());
     const QString pdf = m_dir.filePath(QStringLiteral("longest.pdf"));
     QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
-    QCOMPARE(pdftools::pageCount(pdf), 1);
+    // The year print's two notices no longer fit one page: the year notice goes on a page of its own.
+    const int pages = file.contains(QStringLiteral("год")) ? 2 : 1;
+    QCOMPARE(pdftools::pageCount(pdf), pages);
 
-    const QVector<pdftools::Word> words = pdftools::words(pdf, 1);
     QStringList flow;
     const QRectF paper(5 - 0.5, 5 - 0.5, 200 + 1, 287 + 1); // A4 within its 5 mm margins
-    for (const pdftools::Word& w : words) {
-        flow << w.text;
-        QVERIFY2(paper.contains(w.boxMm), qPrintable(w.text));
-        for (const pdftools::Word& other : words)
-            QVERIFY2(&w == &other || !w.boxMm.adjusted(0.1, 0.1, -0.1, -0.1).intersects(other.boxMm),
-                     qPrintable(w.text + QStringLiteral(" covers ") + other.text));
+    for (int page = 1; page <= pages; ++page) {
+        const QVector<pdftools::Word> words = pdftools::words(pdf, page);
+        for (const pdftools::Word& w : words) {
+            flow << w.text;
+            QVERIFY2(paper.contains(w.boxMm), qPrintable(w.text));
+            // Nothing shrunk to fit: a 6 pt word is over 2 mm high.
+            QVERIFY2(w.boxMm.height() > 2.0, qPrintable(w.text));
+            for (const pdftools::Word& other : words)
+                QVERIFY2(&w == &other || !w.boxMm.adjusted(0.1, 0.1, -0.1, -0.1).intersects(other.boxMm),
+                         qPrintable(w.text + QStringLiteral(" covers ") + other.text));
+        }
     }
     const QString text = flow.join(QLatin1Char(' '));
     QStringList expected{QStringLiteral("Получатель: ") + company,
@@ -255,9 +267,11 @@ void TestNoticeTemplates::longestValuesWhole() {
     for (const QString& s : expected)
         QVERIFY2(text.contains(s.simplified()), qPrintable(s + QStringLiteral("\n---\n") + text));
 
-    // Every code of the page reads at print resolution (the long address makes a dense QR code): each
-    // QR code, and each distinct linear code (zbarimg reports equal linear codes once).
-    const QStringList codes = pdftools::decodePage(pdf, 1, 600);
+    // Every code of the pages reads at print resolution (the long address makes a dense QR code): each
+    // QR code, and each distinct linear code of a page (zbarimg reports equal linear codes once).
+    QStringList codes;
+    for (int page = 1; page <= pages; ++page)
+        codes << pdftools::decodePage(pdf, page, 300);
     QFile f(templatePath(file));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(f.readAll());
@@ -268,6 +282,32 @@ void TestNoticeTemplates::longestValuesWhole() {
     QCOMPARE(codes.filter(QStringLiteral("QR-Code:ST00012")).size(),
              int(xml.count(QStringLiteral("type=\"qr\""))));
     QCOMPARE(codes.filter(QStringLiteral("CODE-128:5050505050100245")).size(), int(linear.size()));
+}
+
+// A QR code goes into the PDF as a 1-bit picture, an eighth of a grey one and far less than a
+// colour one; both halves of a notice share it.
+void TestNoticeTemplates::qrStoredAsOneBitPicture() {
+    Report r;
+    QVERIFY2(r.load(templatePath(QStringLiteral("Квитанция.fr3"))), qPrintable(r.errorText()));
+    bindNoticeData(r);
+    const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(list.waitForFinished());
+    // page num type width height color comp bpc enc interp object ID ...
+    int qr = 0;
+    QSet<QString> objects;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() < 11 || f[0] == QLatin1String("page") || f[3] != f[4])
+            continue; // the heading, the rule, the logo
+        ++qr;
+        objects.insert(f[0] + QLatin1Char('/') + f[10]);
+        QVERIFY2(f[6] == QLatin1String("1") && f[7] == QLatin1String("1"), qPrintable(line));
+    }
+    QCOMPARE(qr, 4);             // two halves of two notices
+    QCOMPARE(objects.size(), 2); // one picture a notice
 }
 
 QTEST_MAIN(TestNoticeTemplates)

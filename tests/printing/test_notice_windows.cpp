@@ -14,6 +14,7 @@
 #include "shell/windows/main_window.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/controls.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
 
@@ -124,6 +125,7 @@ struct Station {
             dialogs.answerFile(pdf);
             QTest::mouseClick(child<QToolButton>(preview, "pdfButton"), Qt::LeftButton);
             notices = pdftools::text(pdf).simplified();
+            noticePages = pdftools::pageCount(pdf);
             preview->close();
             return int(QDialog::Accepted);
         });
@@ -136,6 +138,30 @@ struct Station {
             if (accounts.contains(grid->model()->index(r, column).data().toLongLong()))
                 QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
                                   grid->visualRect(grid->model()->index(r, column)).center());
+    }
+    // korvelctl notices beside this workstation (its dat.ini and templates), the server's date pinned
+    // as the workstation's: the text of the notices it wrote, or a failure of the test.
+    QString korvelctlNotices(QStringList args) {
+        const QString program = dir.filePath(QStringLiteral("korvelctl"));
+        if (!QFile::exists(program))
+            QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), program);
+        const QString pdf = dir.filePath(QStringLiteral("korvelctl.pdf"));
+        QFile::remove(pdf);
+        args.replaceInStrings(QStringLiteral("ENTRANCE"), QString::number(entrance1));
+        testsupport::KorvelctlOptions options;
+        options.program = program;
+        options.environment.insert(QStringLiteral("PGOPTIONS"),
+                                   QStringLiteral("-c korvel.today=") + kToday.toString(Qt::ISODate));
+        const testsupport::KorvelctlRun run = testsupport::korvelctl(
+            QStringList{QStringLiteral("notices"), QStringLiteral("--database"), db.name()} + args +
+                QStringList{QStringLiteral("--pdf"), pdf},
+            options);
+        if (run.status != 0) {
+            qWarning("korvelctl: %s", qPrintable(run.output()));
+            return QString();
+        }
+        korvelctlPages = pdftools::pageCount(pdf);
+        return pdftools::text(pdf).simplified();
     }
     QDate chargeDateOf(int entrance) {
         return ws.session()
@@ -154,6 +180,8 @@ struct Station {
     shell::MainWindow window;
     int entrance1 = 0, entrance2 = 0;
     QString notices; // of the preview caught last
+    int noticePages = 0;
+    int korvelctlPages = 0; // of the last korvelctlNotices()
     int previews = 0;
 };
 
@@ -195,31 +223,58 @@ private slots:
     }
 
     // Every print of the window: who is printed, in the charging mode of the settings, and the
-    // charge date form it offers.
+    // charge date form it offers. korvelctl makes the same notices from the same choice, taking
+    // the months, the charging mode and double notices from the workstation's dat.ini.
     void prints_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QList<qint64>>("printed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("allEntrances");
+        QTest::addColumn<bool>("doubleNotices");
+        QTest::addColumn<bool>("blank");
+        QTest::addColumn<QStringList>("korvelctl");
         using L = QList<qint64>;
+        using A = QStringList;
         // Three months in arrears: A's notice asks for the 200 owed, on every print.
-        QTest::newRow("entrance") << "BitBtn1" << L{kA, kB, kD} << "Итого к оплате: 200,00 руб." << false;
+        QTest::newRow("entrance") << "BitBtn1" << L{kA, kB, kD} << "Итого к оплате: 200,00 руб." << false
+                                  << false << false << A{"--entrance", "ENTRANCE"};
         QTest::newRow("entrance, filtered")
-            << "BitBtn3" << L{kA, kD} << "Итого к оплате: 200,00 руб." << false;
-        QTest::newRow("register") << "BitBtn4" << L{kA, kB, kD, kC} << "Итого к оплате: 200,00 руб." << true;
-        QTest::newRow("register, filtered")
-            << "BitBtn5" << L{kA, kD, kC} << "Итого к оплате: 200,00 руб." << true;
+            << "BitBtn3" << L{kA, kD} << "Итого к оплате: 200,00 руб." << false << false << false
+            << A{"--entrance", "ENTRANCE", "--filter"};
+        QTest::newRow("entrance, filtered, a filter of its own")
+            << "BitBtn3" << L{kA, kD} << "Итого к оплате: 200,00 руб." << false << false << false
+            << A{"--entrance", "ENTRANCE", "--min-debt", "0"};
+        QTest::newRow("register") << "BitBtn4" << L{kA, kB, kD, kC} << "Итого к оплате: 200,00 руб." << true
+                                  << false << false << A{"--all"};
+        QTest::newRow("register, filtered") << "BitBtn5" << L{kA, kD, kC} << "Итого к оплате: 200,00 руб."
+                                            << true << false << false << A{"--all", "--filter"};
         // The year notice: the year's period beside the debt and the whole year's fee.
-        QTest::newRow("year") << "BitBtn6" << L{kA, kB, kD, kC} << "01.01.2016. - 31.12.2016." << true;
+        QTest::newRow("year") << "BitBtn6" << L{kA, kB, kD, kC} << "01.01.2016. - 31.12.2016." << true
+                              << false << false << A{"--year"};
+        QTest::newRow("double, entrance") << "BitBtn1" << L{kA, kB, kD} << "Итого к оплате: 200,00 руб."
+                                          << false << true << false << A{"--entrance", "ENTRANCE"};
+        QTest::newRow("double, year") << "BitBtn6" << L{kA, kB, kD, kC} << "01.01.2016. - 31.12.2016." << true
+                                      << true << false << A{"--year"};
+        QTest::newRow("blank, register")
+            << "BitBtn4" << L{kA, kB, kD, kC} << "Итого к оплате: __________ руб." << true << false << true
+            << A{"--all", "--blank"};
+        QTest::newRow("double blank, filtered register")
+            << "BitBtn5" << L{kA, kD, kC} << "Итого к оплате: __________ руб." << true << true << true
+            << A{"--all", "--blank", "--filter"};
     }
     void prints() {
         QFETCH(QString, button);
         QFETCH(QList<qint64>, printed);
         QFETCH(QString, text);
         QFETCH(bool, allEntrances);
+        QFETCH(bool, doubleNotices);
+        QFETCH(bool, blank);
+        QFETCH(QStringList, korvelctl);
         Station s;
         s.ws.settings().setMonthsIndex(1); // three months
         s.ws.settings().setCheckBox(64, true);
+        s.ws.settings().setCheckBox(94, doubleNotices);
+        s.ws.setPrintBlankNotices(blank);
         QDialog* form = s.open(CommandId::PrintEntrance);
         QCOMPARE(form->objectName(), QStringLiteral("TForm35"));
         s.catchPreview();
@@ -238,6 +293,8 @@ private slots:
         QCOMPARE(child(date, "BitBtn1")->isVisible(), !allEntrances);
         QTest::keyClick(date, Qt::Key_Escape);
         QVERIFY(!date->isVisible());
+        QCOMPARE(s.korvelctlNotices(korvelctl), notices);
+        QCOMPARE(s.korvelctlPages, s.noticePages); // two notices a page when double
     }
 
     // A print that cannot be made says why, keeps the window open with the flag at "0" and offers
@@ -382,6 +439,9 @@ private slots:
         QDialog* date = s.shown("TForm26");
         QVERIFY(date && child(date, "BitBtn1")->isVisible());
         QTest::keyClick(date, Qt::Key_Escape);
+        // The same accounts in the same order from korvelctl.
+        QCOMPARE(s.korvelctlNotices({"--account", QString::number(kD), "--account", QString::number(kA)}),
+                 text);
     }
 
     // A failure of the highlighted subscribers' print is said; the highlight goes, no date is offered.
@@ -437,6 +497,7 @@ private slots:
         QVERIFY(date && child(date, "BitBtn1")->isVisible());
         QTest::keyClick(date, Qt::Key_Escape);
         QCOMPARE(form->tickedMonths(), QList<int>({2, 5, 6}));
+        QCOMPARE(s.korvelctlNotices({"--account", QString::number(kB), "--months-list", "6,2,5"}), text);
     }
 };
 

@@ -168,6 +168,41 @@ private slots:
                  qPrintable(text));
     }
 
+    // A request text as long as its column makes its row as tall as the text: every word of it is on
+    // the page, no word covers another, and the next request's row starts below it.
+    void longTextGrowsItsRow() {
+        testsupport::Fixture f(*m_session);
+        const int entrance =
+            int(m_session->exec(QStringLiteral("select id_podezd from korvel.podezd")).scalar().toLongLong());
+        QString longText;
+        for (int i = 1; longText.size() < 990; ++i)
+            longText += QStringLiteral("СЛОВО%1 ").arg(i);
+        longText = longText.left(1000).trimmed();
+        const QList<int> ids{f.request(entrance, 0, 0, longText),
+                             f.request(entrance, 0, 0, QStringLiteral("СЛЕДУЮЩАЯ"))};
+        report::Report r;
+        WorkOrders(*m_session, QCoreApplication::applicationDirPath()).table(ids, r);
+        const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
+        QCOMPARE(pdftools::pageCount(pdf), 1);
+        const QVector<pdftools::Word> words = pdftools::words(pdf, 1);
+        double lowest = 0, next = -1;
+        QSet<QString> found;
+        for (const pdftools::Word& w : words) {
+            if (w.text.startsWith(QStringLiteral("СЛОВО"))) {
+                found.insert(w.text);
+                lowest = std::max(lowest, w.boxMm.bottom());
+            }
+            if (w.text == QStringLiteral("СЛЕДУЮЩАЯ"))
+                next = w.boxMm.top();
+            for (const pdftools::Word& other : words)
+                QVERIFY2(&w == &other || !w.boxMm.adjusted(0.1, 0.1, -0.1, -0.1).intersects(other.boxMm),
+                         qPrintable(w.text + QStringLiteral(" covers ") + other.text));
+        }
+        QCOMPARE(found.size(), int(longText.split(QLatin1Char(' ')).size()));
+        QVERIFY2(next > lowest, qPrintable(QStringLiteral("%1 %2").arg(next).arg(lowest)));
+    }
+
     // A missing template is reported with its file name; nothing is bound.
     void missingTemplate() {
         report::Report r;

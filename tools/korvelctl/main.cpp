@@ -33,8 +33,10 @@ const Command kCommands[] = {
      "[--city ID] [--months 1|3|6|12] [--advance | --arrears] (--sber | --lines FILE.sxt --header FILE.zag "
      "[--decimal C]) --out FILE: the subscriber register for a bank"},
     {"notices", korvelctl::runNotices,
-     "(--entrance ID | --city ID | --all | --account N ...) [--template FILE] [--months 1|3|6|12] "
-     "[--advance | --arrears] [--double] --pdf OUT: payment notices to a PDF"},
+     "(--entrance ID | --city ID | --all | --year | --account N ... [--months-list M,M,...]) "
+     "[--filter | [--min-debt AMOUNT] [--future-start] [--zero-tariff]] [--blank] [--double] "
+     "[--template FILE] [--months 1|3|6|12] [--advance | --arrears] --pdf OUT: payment notices to a PDF, "
+     "as the workstation prints them (its settings unless the options say otherwise)"},
     {"debtors", korvelctl::runDebtors, "[--min-debt AMOUNT] [--city ID]: the debtors with their total debt"},
     {"paid-up-to", korvelctl::runPaidUpTo,
      "--account N [--months 1|3|6|12] [--advance | --arrears]: a subscriber's debt and paid-up-to date"},

@@ -14,6 +14,9 @@ struct Band {
     double height = 0;      // mm
     QString dataSet;        // master band: the data set whose rows repeat it; empty: printed once
     int maxRowsPerPage = 0; // master band: 0 = as many as fit
+    // Master band printed once per page: where it may be cut (mm from its top) when its texts make
+    // it taller than the page, the part from there down going on a page of its own. 0: never cut.
+    double splitAt = 0;
     std::vector<std::shared_ptr<const ReportItem>> items;
 };
 

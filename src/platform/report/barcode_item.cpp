@@ -59,13 +59,15 @@ QImage encodeSymbol(BarcodeItem::Type type, const QByteArray& data, int qrEcc) {
     if (rc < ZINT_ERROR && symbol->rows > 0 && symbol->width > 0) {
         const int quiet = qr ? 4 : 10; // modules of white around the symbol
         const int rows = qr ? symbol->rows : 1;
+        // Black first, then white: the PDF writer stores a two-colour picture of exactly this table
+        // as a 1-bit mask; any other table (white first too) makes it an 8-bit colour picture.
         image = QImage(symbol->width + 2 * quiet, rows + (qr ? 2 * quiet : 0), QImage::Format_Mono);
-        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-        image.fill(0);
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        image.fill(BarcodeItem::kLight);
         for (int row = 0; row < rows; ++row)
             for (int col = 0; col < symbol->width; ++col)
                 if ((symbol->encoded_data[row][col >> 3] >> (col & 7)) & 1)
-                    image.setPixel(col + quiet, row + (qr ? quiet : 0), 1);
+                    image.setPixel(col + quiet, row + (qr ? quiet : 0), BarcodeItem::kDark);
     }
     ZBarcode_Delete(symbol);
     return image;

@@ -19,6 +19,9 @@ public:
     // high); a null image when it cannot be encoded. The last few symbols are kept, so the two halves
     // of a notice encode their common code once.
     static QImage symbol(Type type, const QByteArray& data, int qrEcc = 2);
+    // The pixel indexes of a symbol's dark and light modules.
+    static constexpr uint kDark = 0;
+    static constexpr uint kLight = 1;
 
 private:
     Type m_type = Type::Code128;

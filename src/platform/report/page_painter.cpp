@@ -1,6 +1,7 @@
 // QPainter back-ends of the report engine.
 #include "platform/report/page_painter.h"
 
+#include "platform/report/barcode_item.h"
 #include "platform/report/text_wrap.h"
 
 #include <QFileInfo>
@@ -123,12 +124,12 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
                 QVector<QRectF> bars;
                 const double module = r.width() / d.image.width();
                 for (int x = 0; x < d.image.width();) {
-                    if (d.image.pixelIndex(x, 0) == 0) {
+                    if (d.image.pixelIndex(x, 0) != BarcodeItem::kDark) {
                         ++x;
                         continue;
                     }
                     int end = x;
-                    while (end < d.image.width() && d.image.pixelIndex(end, 0) != 0)
+                    while (end < d.image.width() && d.image.pixelIndex(end, 0) == BarcodeItem::kDark)
                         ++end;
                     bars.append(QRectF(r.left() + x * module, r.top(), (end - x) * module, r.height()));
                     x = end;
@@ -139,7 +140,9 @@ void PagePainter::paint(QPainter& p, const PageDisplayList& page, double s, QPoi
                 p.setBrush(Qt::NoBrush);
                 break;
             }
-            // Modules stay sharp-edged at any scale, for the scanner.
+            // Modules stay sharp-edged at any scale, for the scanner. A PDF takes the symbol as a
+            // 1-bit mask painted in the pen's colour.
+            p.setPen(Qt::black);
             const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             p.drawImage(r, d.image);

@@ -6,11 +6,11 @@
 
 namespace report {
 
-namespace {
-QString key(const QString& name) {
-    return name.toLower();
+const QString& ReportData::key(const QString& name) const {
+    if (const auto it = m_keys.constFind(name); it != m_keys.constEnd())
+        return *it;
+    return *m_keys.insert(name, name.toLower());
 }
-} // namespace
 
 void ReportData::setDataSource(const QString& name, std::shared_ptr<const DataSource> source) {
     m_sources.insert(key(name), Source{std::move(source), {}});
@@ -54,7 +54,7 @@ QVariant ReportData::fieldValue(const EvalContext& context, const QString& dataS
     auto it = m_sources.constFind(key(dataSet));
     if (it == m_sources.constEnd() || !it->source)
         return QVariant();
-    const QString fieldKey = key(field);
+    const QString& fieldKey = key(field);
     auto cached = it->fieldIndexes.constFind(fieldKey);
     const int index = cached != it->fieldIndexes.constEnd()
                           ? *cached

@@ -49,6 +49,10 @@ private:
         std::shared_ptr<const DataSource> source;
         mutable QHash<QString, int> fieldIndexes;
     };
+    // Names are matched whatever their case. The lower-case key of each name as spelled, kept so
+    // that a lookup made for every field of every row builds no string.
+    const QString& key(const QString& name) const;
+    mutable QHash<QString, QString> m_keys;
     QHash<QString, Source> m_sources;
     QHash<QString, std::shared_ptr<Expression>> m_variables;
     QHash<QString, ReportFunction> m_functions;

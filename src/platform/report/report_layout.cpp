@@ -1,6 +1,8 @@
 // Page layout of a template over bound data.
 #include "platform/report/report_layout.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +63,10 @@ ReportLayout::ReportLayout(std::shared_ptr<const ReportTemplate> tmpl, ReportDat
         paginateGrowingRows(*master, free);
         return;
     }
+    if (master->splitAt > 0 && bandGrows(*master)) {
+        paginateSplitRows(*master, free);
+        return;
+    }
     m_pageCount = std::max(1, (m_rows + m_rowsPerPage - 1) / m_rowsPerPage);
 }
 
@@ -86,6 +92,23 @@ void ReportLayout::paginateGrowingRows(const Band& master, double free) {
     m_pageCount = int(m_pageStarts.size());
 }
 
+void ReportLayout::paginateSplitRows(const Band& master, double free) {
+    EvalContext eval;
+    eval.data = &m_data;
+    eval.masterName = master.dataSet;
+    for (int row = 0; row < m_rows; ++row) {
+        eval.masterRow = row;
+        PageDisplayList scratch;
+        if (layoutBand(master, QPointF(), eval, scratch) > free + kEps) {
+            m_pageParts.append({row, 1});
+            m_pageParts.append({row, 2});
+        } else {
+            m_pageParts.append({row, 0});
+        }
+    }
+    m_pageCount = std::max(1, int(m_pageParts.size()));
+}
+
 int ReportLayout::firstRow(int page) const {
     return m_pageStarts.isEmpty() ? page * m_rowsPerPage : m_pageStarts.value(page, m_rows);
 }
@@ -100,17 +123,27 @@ QPageLayout ReportLayout::pageLayout() const {
                       : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
 }
 
-double ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext eval,
-                                PageDisplayList& page) const {
+double ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext eval, PageDisplayList& page,
+                                double* splitY) const {
+    if (splitY)
+        *splitY = origin.y() + band.splitAt;
     LayoutContext context{eval, origin, &m_images};
     const qsizetype first = page.items.size();
     QVector<Growth> growths;
+    // The bottom edge each framed or filled text has in the template, by display item: a cell of a
+    // table row stretches to the row's tallest cell.
+    QVector<std::pair<qsizetype, double>> cells;
     for (const auto& item : band.items) {
         const qsizetype before = page.items.size();
         item->layout(context, page);
+        const QRectF box = item->geometry().translated(origin);
+        for (qsizetype i = before; i < page.items.size(); ++i) {
+            const DisplayItem& d = page.items[i];
+            if (d.kind == DisplayItem::Kind::Text && (d.frameSides != 0 || d.fill.isValid()))
+                cells.append({i, box.bottom()});
+        }
         if (!item->grows())
             continue;
-        const QRectF box = item->geometry().translated(origin);
         double extra = 0;
         for (qsizetype i = before; i < page.items.size(); ++i)
             extra = std::max(extra, page.items[i].rect.bottom() - box.bottom());
@@ -125,6 +158,16 @@ double ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext ev
               [](const Growth& a, const Growth& b) { return a.bottom < b.bottom; });
     for (Growth& g : growths)
         g.shift = shiftAt(growths, g.top, &g);
+    // A framed text whose box reaches down to a growth's bottom edge keeps its top and stretches its
+    // bottom with the growth, as a rectangle does; taken before the items move.
+    QHash<qsizetype, double> stretched;
+    for (const auto& [index, bottom] : std::as_const(cells)) {
+        const DisplayItem& d = page.items[index];
+        const double newBottom = bottom + shiftAt(growths, bottom);
+        const double top = d.rect.top() + shiftAt(growths, d.rect.top());
+        if (newBottom > top + d.rect.height() + kEps)
+            stretched.insert(index, newBottom - top);
+    }
     for (qsizetype i = first; i < page.items.size(); ++i) {
         DisplayItem& d = page.items[i];
         switch (d.kind) {
@@ -151,7 +194,14 @@ double ReportLayout::layoutBand(const Band& band, QPointF origin, EvalContext ev
             break;
         }
         }
+        if (const auto it = stretched.constFind(i); it != stretched.cend()) {
+            d.rect.setHeight(*it);
+            if (!d.textRect.isEmpty())
+                d.textRect.setHeight(*it);
+        }
     }
+    if (splitY)
+        *splitY += shiftAt(growths, *splitY);
     return band.height + shiftAt(growths, origin.y() + band.height);
 }
 
@@ -170,6 +220,32 @@ PageDisplayList ReportLayout::page(int index) const {
     eval.data = &m_data;
     eval.page = index + 1;
     eval.pageCount = m_pageCount;
+    if (!m_pageParts.isEmpty()) {
+        const auto [row, part] = m_pageParts.value(index);
+        eval.masterName = master->dataSet;
+        eval.masterRow = row;
+        double y = paint.top();
+        if (header)
+            y += layoutBand(*header, QPointF(paint.left(), y), eval, page);
+        PageDisplayList whole;
+        double split = 0;
+        layoutBand(*master, QPointF(paint.left(), y), eval, part == 0 ? page : whole, &split);
+        // The part below the cut moves up to where the band starts.
+        for (DisplayItem& d : whole.items) {
+            const bool below = d.rect.top() >= split - kEps;
+            if ((part == 1) == below)
+                continue;
+            if (below) {
+                d.rect.translate(0, y - split);
+                if (!d.textRect.isEmpty())
+                    d.textRect.translate(0, y - split);
+            }
+            page.items.append(std::move(d));
+        }
+        if (footer)
+            layoutBand(*footer, QPointF(paint.left(), paint.bottom() - footer->height), eval, page);
+        return page;
+    }
     const int first = firstRow(index);
     const int end = endRow(index);
     if (master) {

@@ -14,11 +14,15 @@ namespace report {
 // master bands fit between the page header and the page footer (at least one, at most the band's
 // maxRowsPerPage). So does a band that fits only once on a page, grown or not. A band with growing
 // texts that fits more than once is measured row by row when the layout is made, and each page
-// takes the rows that fit. The number of rows is read once, when the layout is made.
+// takes the rows that fit. The number of rows is read once, when the layout is made. A band
+// printed once per page that may be cut (splitAt) is measured row by row too: a row that comes
+// out taller than the page takes two pages, cut at that line as it has moved with the growths
+// above it.
 //
 // A growing text moves down everything of its band that lies below its box (whatever starts at or
 // under its bottom edge); lines and rectangles that reach across its bottom edge stretch, so a
-// frame keeps enclosing what it enclosed.
+// frame keeps enclosing what it enclosed, and so do framed or filled texts whose box reaches down
+// to it: the cells of a table row all take the height of the row's tallest cell.
 class ReportLayout : public PageSource {
 public:
     // A null template gives a report without pages.
@@ -34,8 +38,11 @@ public:
 
 private:
     // Lays out one band at `origin`; returns its height as laid out, grown texts and all.
-    double layoutBand(const Band& band, QPointF origin, EvalContext eval, PageDisplayList& page) const;
+    // `splitY`, when given, receives where the band's split line came to lie on the page.
+    double layoutBand(const Band& band, QPointF origin, EvalContext eval, PageDisplayList& page,
+                      double* splitY = nullptr) const;
     void paginateGrowingRows(const Band& master, double free);
+    void paginateSplitRows(const Band& master, double free);
     int firstRow(int page) const;
     int endRow(int page) const;
 
@@ -46,6 +53,8 @@ private:
     int m_rowsPerPage = 1;
     int m_pageCount = 0;
     QVector<int> m_pageStarts; // first row of each page, when the rows were measured one by one
+    // Split bands: the row of each page and which part of it (0 whole, 1 above the cut, 2 below).
+    QVector<std::pair<int, int>> m_pageParts;
     mutable QHash<QString, QImage> m_images;
 };
 

@@ -125,6 +125,7 @@ bool ReportTemplate::loadFromData(const QByteArray& xml, const QString& sourceNa
         band.height = e.number(QStringLiteral("height"), 0, &message);
         band.dataSet = e.string(QStringLiteral("dataset"));
         band.maxRowsPerPage = int(e.number(QStringLiteral("maxRowsPerPage"), 0, &message));
+        band.splitAt = e.number(QStringLiteral("splitAt"), 0, &message);
         if (!message.isEmpty())
             return fail(message);
         if (band.height <= 0)
@@ -133,6 +134,10 @@ bool ReportTemplate::loadFromData(const QByteArray& xml, const QString& sourceNa
             return fail(QStringLiteral("набор данных можно задать только бэнду master"));
         if (band.maxRowsPerPage < 0)
             return fail(QStringLiteral("maxRowsPerPage не может быть отрицательным"));
+        if (band.splitAt < 0 || band.splitAt >= band.height ||
+            (band.splitAt > 0 && (band.type != Band::Type::Master || band.maxRowsPerPage != 1)))
+            return fail(
+                QStringLiteral("splitAt задаётся бэнду master с maxRowsPerPage=\"1\" внутри его высоты"));
         std::optional<Band>& slot = band.type == Band::Type::PageHeader ? m_header
                                     : band.type == Band::Type::Master   ? m_master
                                                                         : m_footer;

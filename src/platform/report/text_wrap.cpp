@@ -35,19 +35,58 @@ void WrappedText::draw(QPainter& painter, const QRectF& box) const {
     m_layout.draw(&painter, QPointF(box.left(), std::max(top, box.top())));
 }
 
+namespace {
+
+// What a text is laid out for; the text and the font are shared, not copied.
+struct LayoutKey {
+    QString text;
+    QFont font;
+    double width = 0;
+    int flags = 0;
+    int dpi = 0;
+    bool operator==(const LayoutKey& o) const {
+        return width == o.width && flags == o.flags && dpi == o.dpi && text == o.text && font == o.font;
+    }
+};
+
+size_t qHash(const LayoutKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.width, k.flags, k.dpi, k.font);
+}
+
+// The texts laid out lately. When the newer half is full it becomes the older one, so the texts
+// every notice repeats stay while the ones of single notices age out.
+template <typename T> class RecentCache {
+public:
+    explicit RecentCache(qsizetype half) : m_half(half) {}
+    const T* find(const LayoutKey& key) {
+        if (const auto it = m_newer.constFind(key); it != m_newer.constEnd())
+            return &*it;
+        if (const auto it = m_older.constFind(key); it != m_older.constEnd())
+            return &*m_newer.insert(key, *it);
+        return nullptr;
+    }
+    const T& insert(const LayoutKey& key, T value) {
+        if (m_newer.size() >= m_half) {
+            m_older = std::move(m_newer);
+            m_newer.clear();
+        }
+        return *m_newer.insert(key, std::move(value));
+    }
+
+private:
+    qsizetype m_half;
+    QHash<LayoutKey, T> m_newer, m_older;
+};
+
+} // namespace
+
 std::shared_ptr<const WrappedText> WrappedText::cached(const QString& text, const QFont& font,
                                                        const QPaintDevice* device, double width, int flags) {
-    thread_local QHash<QString, std::shared_ptr<const WrappedText>> cache;
-    const QString key = QString::number(device ? device->logicalDpiX() : 0) + QLatin1Char('|') +
-                        QString::number(width) + QLatin1Char('|') + QString::number(flags) +
-                        QLatin1Char('|') + font.key() + QLatin1Char('|') + text;
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() > 500)
-        cache.clear();
-    auto laid = std::make_shared<const WrappedText>(text, font, device, width, flags);
-    cache.insert(key, laid);
-    return laid;
+    thread_local RecentCache<std::shared_ptr<const WrappedText>> cache(500);
+    const LayoutKey key{text, font, width, flags, device ? device->logicalDpiX() : 0};
+    if (const auto* laid = cache.find(key))
+        return *laid;
+    return cache.insert(key, std::make_shared<const WrappedText>(text, font, device, width, flags));
 }
 
 double wrappedHeightMm(const QString& text, const QFont& font, double widthMm, int flags) {
@@ -60,18 +99,13 @@ double wrappedHeightMm(const QString& text, const QFont& font, double widthMm, i
         return image;
     }();
     // Notices repeat most of their texts (the payee, the bank, the banner) on every page.
-    thread_local QHash<QString, double> measured;
-    const QString key = font.key() + QLatin1Char('|') + QString::number(widthMm) + QLatin1Char('|') +
-                        QString::number(flags) + QLatin1Char('|') + text;
-    if (const auto it = measured.constFind(key); it != measured.constEnd())
-        return *it;
-    if (measured.size() > 1000)
-        measured.clear();
+    thread_local RecentCache<double> measured(1000);
+    const LayoutKey key{text, font, widthMm, flags, int(kDpi)};
+    if (const double* height = measured.find(key))
+        return *height;
     const double pxPerMm = kDpi / 25.4;
-    const double height =
-        WrappedText(text, font, &device, widthMm * kNarrower * pxPerMm, flags).height() / pxPerMm;
-    measured.insert(key, height);
-    return height;
+    return measured.insert(
+        key, WrappedText(text, font, &device, widthMm * kNarrower * pxPerMm, flags).height() / pxPerMm);
 }
 
 } // namespace report

@@ -84,7 +84,8 @@ QString paymentQrText(const PaymentQrFields& f) {
            qrValue(qrShortened(f.bankName, kQrBankNameMax)) + QStringLiteral("|BIC=") + qrValue(bic) +
            QStringLiteral("|CorrespAcc=") + qrValue(correspAcc) + QStringLiteral("|PayeeINN=") +
            qrValue(f.payeeInn) + QStringLiteral("|PersAcc=") + QString::number(f.account) +
-           QStringLiteral("|Sum=") + QString::number(sum) + QStringLiteral("|PayerAddress=") +
+           (f.withSum ? QStringLiteral("|Sum=") + QString::number(sum) : QString()) +
+           QStringLiteral("|PayerAddress=") +
            qrValue(f.city + QStringLiteral(",") + f.street + QStringLiteral(",д.") + f.house +
                    QStringLiteral(",к.") + f.korpus + QStringLiteral(",кв.") + f.apartment);
 }

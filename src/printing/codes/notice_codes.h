@@ -49,6 +49,7 @@ struct PaymentQrFields {
     QString payeeInn;                               // inn
     qint64 account = 0;                             // id_abonenta
     money::Money amount;                            // kopl
+    bool withSum = true;                            // false: no Sum, the payer enters the amount
     QString city, street, house, korpus, apartment; // city, street, n_dom_s_literoy, korpus, n_kvartiri
 };
 
@@ -59,11 +60,12 @@ constexpr int kQrAccountMax = 20; // PersonalAcc and CorrespAcc
 constexpr int kQrBicMax = 9;
 
 // "ST00012|Name=…|PersonalAcc=…|BankName=…|BIC=…|CorrespAcc=…|PayeeINN=…|PersAcc=…|Sum=…|PayerAddress=…"
-// Sum is the amount in kopecks, never below 0. A '|' inside a value would end the field early,
-// so it is written as a blank. A name or bank name longer than its field is shortened to it (the
-// BIC identifies the bank); the notice prints them whole. An account or BIC longer than its field
-// is a wrong requisite, and cutting digits off would send the payment to another account, so then
-// the text is empty and no QR code is printed.
+// Sum is the amount in kopecks, never below 0; without an amount (a blank notice) the field is left
+// out, as the standard allows, and the payer's bank asks for it. A '|' inside a value would end the field
+// early, so it is written as a blank. A name or bank name longer than its field is shortened to it (the BIC
+// identifies the bank); the notice prints them whole. An account or BIC longer than its field is a wrong
+// requisite, and cutting digits off would send the payment to another account, so then the text is empty and
+// no QR code is printed.
 QString paymentQrText(const PaymentQrFields& fields);
 
 // What the requisites window says about requisites the payment QR code cannot carry whole, one

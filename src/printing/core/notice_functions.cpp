@@ -47,9 +47,11 @@ void installNoticeFunctions(report::ReportData& data) {
         f.correspAcc = text(a, 4);
         f.payeeInn = text(a, 5);
         f.account = whole(a, 6);
-        // Nothing to pay where the amount is NULL; a value that is no amount gives no code.
+        // Nothing to pay where the amount is NULL; an empty text (the blank notice) leaves the amount
+        // to the payer; any other value that is no amount gives no code.
         const std::optional<money::Money> m = amount(a, 7);
-        if (!m && a[7].isValid() && !a[7].isNull())
+        f.withSum = !(a[7].typeId() == QMetaType::QString && a[7].toString().isEmpty());
+        if (!m && f.withSum && a[7].isValid() && !a[7].isNull())
             return QString();
         f.amount = m.value_or(money::Money());
         f.city = text(a, 8);

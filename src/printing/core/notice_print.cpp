@@ -65,11 +65,11 @@ QString noMonthTickedMessage() {
     return QStringLiteral("Не выбран ни один месяц");
 }
 
-NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
-    NoticePrint out;
-    const QDate today = r.today.isValid() ? r.today : model::Clock::today();
-    QString sql;
-    db::Params params;
+NoticeQuery noticeQuery(const NoticeRequest& r) {
+    NoticeQuery q;
+    q.templatePath = r.templatePath;
+    QString& sql = q.sql;
+    db::Params& params = q.params;
     try {
         PrintFilter filter;
         if (r.kind == NoticeKind::FilteredEntrance || r.kind == NoticeKind::FilteredRegister) {
@@ -116,10 +116,51 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
     } catch (const std::invalid_argument& e) {
         throw NoticeError(QString::fromUtf8(e.what()));
     }
+    return q;
+}
 
+QString unknownChoice(db::Session& session, const NoticeRequest& r) {
+    switch (r.kind) {
+    case NoticeKind::Entrance:
+    case NoticeKind::FilteredEntrance:
+        if (session.read(QStringLiteral("select 1 from korvel.podezd where id_podezd = :id"), {{"id", r.id}})
+                .rowCount() == 0)
+            return QStringLiteral("Подъезд с кодом %1 не найден").arg(r.id);
+        return QString();
+    case NoticeKind::City:
+        if (session.read(QStringLiteral("select 1 from korvel.gorod where id_gorod = :id"), {{"id", r.id}})
+                .rowCount() == 0)
+            return QStringLiteral("Город с кодом %1 не найден").arg(r.id);
+        return QString();
+    case NoticeKind::Selected:
+    case NoticeKind::SelectedMonths: {
+        const db::Result missing = session.read(
+            QStringLiteral("select a from unnest(cast(:ids as bigint[])) with ordinality as u(a, n) "
+                           "where not exists (select 1 from korvel.abonenti b where b.id_abonenta = u.a) "
+                           "order by n"),
+            {{"ids", accountsArray(r.accounts)}});
+        QStringList accounts;
+        for (int i = 0; i < missing.rowCount(); ++i)
+            accounts << missing.value(i, 0).toString();
+        return accounts.isEmpty()
+                   ? QString()
+                   : QStringLiteral("Лицевые счета не найдены: ") + accounts.join(QStringLiteral(", "));
+    }
+    case NoticeKind::Register:
+    case NoticeKind::FilteredRegister:
+    case NoticeKind::Year:
+        return QString();
+    }
+    return QString();
+}
+
+NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
+    NoticePrint out;
+    const QDate today = r.today.isValid() ? r.today : model::Clock::today();
+    const NoticeQuery query = noticeQuery(r);
     auto report = std::make_unique<report::Report>();
-    loadTemplate(*report, r.templatePath);
-    const db::Result rows = session.read(sql, params);
+    loadTemplate(*report, query.templatePath);
+    const db::Result rows = session.read(query.sql, query.params);
     const db::Result requisites = session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
     const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
     const QString amountColumn =

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/charge_statements.h"
+#include "platform/db/params.h"
 #include "platform/db/result.h"
 #include "platform/money/money.h"
 #include "platform/report/report.h"
@@ -79,6 +80,21 @@ QString tickedMonthsText(const QList<int>& months);
 // The refusals of the prints of chosen subscribers, said before anything is printed.
 QString nobodyChosenMessage();  // "Не выбрано ни одного абонента."
 QString noMonthTickedMessage(); // "Не выбран ни один месяц"
+
+// What a print reads: the statement of its rows with its parameters, and its template. Every print
+// of chosen subscribers, of the workstation's windows and of korvelctl alike, comes from here.
+struct NoticeQuery {
+    QString sql;
+    db::Params params;
+    QString templatePath;
+};
+// Throws NoticeError for a threshold that is not a number, nobody chosen or no month ticked.
+NoticeQuery noticeQuery(const NoticeRequest& request);
+
+// Why the entrance, city or accounts a request names cannot be printed, or empty when they all
+// exist: "Подъезд с кодом 7 не найден", "Город с кодом 7 не найден", "Лицевые счета не найдены:
+// 5, 9". The windows choose from the register; a command line may name anything.
+QString unknownChoice(db::Session& session, const NoticeRequest& request);
 
 // Runs the statement of the request and binds the notice's data sets and variables. Throws
 // NoticeError for a threshold that is not a number, nobody chosen, no month ticked or a missing

@@ -103,4 +103,17 @@ QStringList decodeBand(const QString& pdf, int page, double topMm, double height
     return lines;
 }
 
+QStringList decodeImage(const QImage& image) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("part.png"));
+    if (!image.save(png))
+        return {};
+    const QString out = QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}));
+    QStringList lines;
+    for (const QString& l : out.split(QLatin1Char('\n')))
+        if (!l.isEmpty())
+            lines << l;
+    return lines;
+}
+
 } // namespace pdftools

@@ -25,5 +25,7 @@ QImage renderPage(const QString& pdf, int page, int dpi);
 QStringList decodePage(const QString& pdf, int page, int dpi = 300);
 // The codes in a horizontal band of an A4 page, from topMm down heightMm.
 QStringList decodeBand(const QString& pdf, int page, double topMm, double heightMm, int dpi = 300);
+// The codes in a picture (a page rendered once and cut into parts), as decodePage gives them.
+QStringList decodeImage(const QImage& image);
 
 } // namespace pdftools

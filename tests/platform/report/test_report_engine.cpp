@@ -71,6 +71,8 @@ private slots:
     void growingTextPushesWhatIsBelow();
     void growingBandsPaginate_data();
     void growingBandsPaginate();
+    void tableRowTakesItsTallestCell();
+    void tallBandCutAtItsSplitLine();
     void masterBandPerRow_data();
     void masterBandPerRow();
     void pageReadsOnlyItsRows();
@@ -325,6 +327,13 @@ void TestReportEngine::malformedTemplate_data() {
         << 3 << "frxDBDataset1";
     QTest::newRow("unknown band") << QByteArray("<report>\n\n<band type=\"detail\" height=\"10\"/></report>")
                                   << 3 << "detail";
+    QTest::newRow("split of a band printed more than once a page")
+        << QByteArray("<report>\n\n<band type=\"master\" height=\"10\" splitAt=\"5\"/></report>") << 3
+        << "splitAt";
+    QTest::newRow("split below the band")
+        << QByteArray("<report>\n\n<band type=\"master\" height=\"10\" maxRowsPerPage=\"1\" "
+                      "splitAt=\"10\"/></report>")
+        << 3 << "splitAt";
     QTest::newRow("newer format") << QByteArray("<report version=\"2\">\n</report>") << 1 << "2";
     QTest::newRow("bad barcode type")
         << QByteArray("<report>\n<band type=\"master\" height=\"10\">\n<barcode "
@@ -400,6 +409,68 @@ void TestReportEngine::longTextShrinksIntoItsBox() {
                  qPrintable(m.captured(0)));
     }
     QCOMPARE(words, int(text.split(QLatin1Char(' ')).size()));
+}
+
+// A row of a table: the growing cell, a framed cell beside it and a bare text beside that; a framed
+// cell of the next row. The framed cells of the row take the grown height, the bare text keeps its
+// box, the next row moves down whole.
+void TestReportEngine::tableRowTakesItsTallestCell() {
+    const QByteArray xml =
+        "<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/>"
+        "<band type=\"master\" height=\"12\">"
+        "<text x=\"0\" y=\"0\" w=\"20\" h=\"6\" frame=\"all\" grow=\"1\">Длинный текст заявки, который не "
+        "помещается в одну строку ячейки таблицы</text>"
+        "<text x=\"20\" y=\"0\" w=\"20\" h=\"6\" frame=\"all\" valign=\"center\">12</text>"
+        "<text x=\"40\" y=\"0\" w=\"20\" h=\"6\">без рамки</text>"
+        "<text x=\"0\" y=\"6\" w=\"40\" h=\"6\" frame=\"all\">следующая строка</text></band></report>";
+    auto tmpl = std::make_shared<ReportTemplate>();
+    QString error;
+    QVERIFY2(tmpl->loadFromData(xml, QStringLiteral("table.fr3"), QString(), &error), qPrintable(error));
+    const PageDisplayList page = ReportLayout(tmpl, ReportData()).page(0);
+    QCOMPARE(page.items.size(), 4);
+    const DisplayItem &grown = page.items[0], &beside = page.items[1], &bare = page.items[2],
+                      &next = page.items[3];
+    QVERIFY2(grown.rect.height() > 9, qPrintable(QString::number(grown.rect.height())));
+    QCOMPARE(beside.rect, QRectF(20, 0, 20, grown.rect.height()));
+    QCOMPARE(bare.rect, QRectF(40, 0, 20, 6));
+    QCOMPARE(next.rect, QRectF(0, grown.rect.bottom(), 40, 6));
+}
+
+// A band printed once a page, split at 150 mm: a row that fits stays on one page; a row whose text
+// makes it taller than the page takes two, the part below the line (moved with the growth) at the
+// top of the second.
+void TestReportEngine::tallBandCutAtItsSplitLine() {
+    const QByteArray xml =
+        "<report version=\"1\"><page size=\"A4\" left=\"0\" top=\"10\" right=\"0\" bottom=\"0\"/>"
+        "<band type=\"master\" dataset=\"frxDBDataset1\" height=\"280\" maxRowsPerPage=\"1\" splitAt=\"150\">"
+        "<text x=\"0\" y=\"0\" w=\"30\" h=\"5\" grow=\"1\">[frxDBDataset1.\"fio\"]</text>"
+        "<text x=\"0\" y=\"140\" w=\"40\" h=\"5\">Верх</text>"
+        "<text x=\"0\" y=\"152\" w=\"40\" h=\"5\">Низ</text></band></report>";
+    auto tmpl = std::make_shared<ReportTemplate>();
+    QString error;
+    QVERIFY2(tmpl->loadFromData(xml, QStringLiteral("split.fr3"), QString(), &error), qPrintable(error));
+    auto rows = std::make_shared<TableDataSource>(QStringList{QStringLiteral("fio")});
+    rows->appendRow({QStringLiteral("КОРОТКО")});
+    rows->appendRow({QStringLiteral("ДЛИННО ").repeated(60)});
+    ReportData data;
+    data.setDataSource(QStringLiteral("frxDBDataset1"), rows);
+    const ReportLayout layout(tmpl, data);
+    QCOMPARE(layout.pageCount(), 3);
+    auto texts = [&](int index) {
+        QMap<QString, QRectF> out;
+        for (const DisplayItem& d : layout.page(index).items)
+            out.insert(d.text.left(6), d.rect);
+        return out;
+    };
+    const auto whole = texts(0), top = texts(1), bottom = texts(2);
+    QCOMPARE(whole.keys(), (QStringList{"Верх", "КОРОТК", "Низ"}));
+    QCOMPARE(whole.value("Низ").top(), 162.0);
+    QCOMPARE(top.keys(), (QStringList{"Верх", "ДЛИННО"}));
+    const double extra = top.value("ДЛИННО").height() - 5;
+    QVERIFY2(280 + extra > 287, qPrintable(QString::number(extra)));
+    QCOMPARE(top.value("Верх").top(), 150 + extra);
+    QCOMPARE(bottom.keys(), QStringList{"Низ"});
+    QCOMPARE(bottom.value("Низ").top(), 12.0);
 }
 
 void TestReportEngine::growingTextPushesWhatIsBelow_data() {
