@@ -35,6 +35,10 @@ const Command kCommands[] = {
     {"notices", korvelctl::runNotices,
      "(--entrance ID | --city ID | --all | --account N ...) [--template FILE] [--months 1|3|6|12] "
      "[--advance | --arrears] [--double] --pdf OUT: payment notices to a PDF"},
+    {"mail-notices", korvelctl::runMailNotices,
+     "(--entrance ID | --city ID | --all | --account N ...) [--months 1|3|6|12] [--advance | --arrears] "
+     "[--again] [--dry-run] [--smtp HOST:PORT] [--smtp-security none|starttls|tls] [--smtp-user USER] "
+     "[--from ADDRESS]: mail each subscriber's notice as a PDF (password from KORVEL_SMTP_PASSWORD)"},
     {"debtors", korvelctl::runDebtors, "[--min-debt AMOUNT] [--city ID]: the debtors with their total debt"},
     {"paid-up-to", korvelctl::runPaidUpTo,
      "--account N [--months 1|3|6|12] [--advance | --arrears]: a subscriber's debt and paid-up-to date"},
@@ -60,7 +64,8 @@ int main(int argc, char** argv) {
     // The report command draws text and pictures, which needs a GUI application object;
     // it runs without a display on the offscreen platform.
     const bool needsGui =
-        argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0);
+        argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0 ||
+                     std::strcmp(argv[1], "mail-notices") == 0);
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)

@@ -1,0 +1,1 @@
+#include "mailing/windows/install_mailing_windows.h"

@@ -1,0 +1,1 @@
+#include "mailing/windows/mail_settings_dialog.h"

@@ -1,0 +1,1 @@
+#include "mailing/windows/mailing_window.h"
