@@ -3,9 +3,11 @@
 Prints "ready PORT" once it listens, keeps every accepted message as N.eml with N.json (the
 headers as a mail reader decodes them) and N-K.pdf (its attachments), and ends when its standard
 input closes. --refuse ADDRESS refuses that recipient; --die-at N ends the process abruptly when
-the N-th message arrives, before answering it, as a server that goes away.
+the N-th message arrives, before answering it, as a server that goes away; --hold FILE keeps
+every message unanswered until FILE exists.
 """
 import argparse
+import asyncio
 import email
 import email.policy
 import json
@@ -46,6 +48,11 @@ class Handler:
         if self.args.die_at and self.count >= self.args.die_at:
             os._exit(0)
         n = self.count
+        if self.args.hold:
+            # Held until the test lets it go, so that it can act while a message is in hand.
+            open(os.path.join(self.args.dir, "%d.arrived" % n), "w").close()
+            while not os.path.exists(self.args.hold):
+                await asyncio.sleep(0.01)
         raw = envelope.original_content or envelope.content
         if isinstance(raw, str):
             raw = raw.encode("utf-8")
@@ -92,6 +99,7 @@ def main():
     p.add_argument("--password")
     p.add_argument("--refuse", action="append", default=[])
     p.add_argument("--die-at", type=int, default=0)
+    p.add_argument("--hold", help="hold each message until this file exists")
     args = p.parse_args()
 
     context = None

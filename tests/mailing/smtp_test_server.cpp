@@ -34,6 +34,8 @@ SmtpTestServer::SmtpTestServer(const ServerOptions& options) : m_options(options
         args << QStringLiteral("--user") << options.user << QStringLiteral("--password") << options.password;
     for (const QString& r : options.refuse)
         args << QStringLiteral("--refuse") << r;
+    if (options.hold)
+        args << QStringLiteral("--hold") << dir + QStringLiteral("/release");
     if (options.dieAt > 0)
         args << QStringLiteral("--die-at") << QString::number(options.dieAt);
     // Debian's Python, which has aiosmtpd; a python3 earlier on PATH may not.
@@ -103,6 +105,15 @@ QList<Received> SmtpTestServer::received() const {
         out << r;
     }
     return out;
+}
+
+int SmtpTestServer::arrived() const {
+    return int(QDir(m_dir.filePath(QStringLiteral("mail"))).entryList({QStringLiteral("*.arrived")}).size());
+}
+
+void SmtpTestServer::release() {
+    QFile f(m_dir.filePath(QStringLiteral("release")));
+    f.open(QIODevice::WriteOnly);
 }
 
 bool SmtpTestServer::waitForEnd(int ms) {

@@ -17,6 +17,7 @@ struct ServerOptions {
     QString password;
     QStringList refuse; // recipients refused
     int dieAt = 0;      // the message on whose arrival the server goes away; 0: never
+    bool hold = false;  // each message waits unanswered until release()
 };
 
 struct Received {
@@ -39,6 +40,10 @@ public:
     QStringList korvelctlArguments() const;
     // The messages accepted so far, in order.
     QList<Received> received() const;
+    // Messages that reached the server, answered or not (with hold).
+    int arrived() const;
+    // Lets held messages be answered, from now on at once.
+    void release();
     // Waits for the server's process to end by itself (after --die-at).
     bool waitForEnd(int ms = 30000);
 
