@@ -4,7 +4,8 @@ Prints "ready PORT" once it listens, keeps every accepted message as N.eml with 
 headers as a mail reader decodes them) and N-K.pdf (its attachments), and ends when its standard
 input closes. --refuse ADDRESS refuses that recipient; --die-at N ends the process abruptly when
 the N-th message arrives, before answering it, as a server that goes away; --hold FILE keeps
-every message unanswered until FILE exists.
+every message unanswered until FILE exists; --discard accepts messages without keeping them (for
+the benchmark).
 """
 import argparse
 import asyncio
@@ -48,6 +49,8 @@ class Handler:
         if self.args.die_at and self.count >= self.args.die_at:
             os._exit(0)
         n = self.count
+        if self.args.discard:
+            return "250 2.0.0 Message accepted for delivery"
         if self.args.hold:
             # Held until the test lets it go, so that it can act while a message is in hand.
             open(os.path.join(self.args.dir, "%d.arrived" % n), "w").close()
@@ -100,6 +103,7 @@ def main():
     p.add_argument("--refuse", action="append", default=[])
     p.add_argument("--die-at", type=int, default=0)
     p.add_argument("--hold", help="hold each message until this file exists")
+    p.add_argument("--discard", action="store_true", help="accept messages without keeping them")
     args = p.parse_args()
 
     context = None

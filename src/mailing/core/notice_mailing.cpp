@@ -8,6 +8,12 @@
 #include <QBuffer>
 #include <QPdfWriter>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace mailing {
 
 namespace {
@@ -40,6 +46,76 @@ QString planReason(LetterPlan plan, const Letter& l) {
     }
     return QString();
 }
+
+// Lays out the PDFs of the letters to be sent on a thread of its own, a few ahead of the
+// sending, so that the layout of one notice overlaps the sending of the one before. Only this
+// thread touches the plan's report.
+class PdfsAhead {
+public:
+    PdfsAhead(MailingPlan& plan, const std::atomic_bool* cancel)
+        : m_plan(plan), m_cancel(cancel), m_thread([this] { run(); }) {}
+    ~PdfsAhead() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    PdfsAhead(const PdfsAhead&) = delete;
+    PdfsAhead& operator=(const PdfsAhead&) = delete;
+
+    struct Made {
+        int letter = -1;
+        QByteArray pdf;
+        QString error;
+    };
+    // The next PDF, in the order of the letters; nothing once the layout stopped (cancelled).
+    std::optional<Made> next() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty())
+            return std::nullopt;
+        Made made = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return made;
+    }
+
+private:
+    static constexpr size_t kAhead = 4;
+
+    void run() {
+        for (int i = 0; i < m_plan.letters.size(); ++i) {
+            if (m_plan.letters.at(i).plan != LetterPlan::Send)
+                continue;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_ready.size() < kAhead || m_stop; });
+                if (m_stop || (m_cancel && m_cancel->load()))
+                    break;
+            }
+            Made made;
+            made.letter = i;
+            made.pdf = noticePdf(m_plan, i, &made.error);
+            std::lock_guard lock(m_mutex);
+            m_ready.push_back(std::move(made));
+            m_changed.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    MailingPlan& m_plan;
+    const std::atomic_bool* m_cancel;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Made> m_ready;
+    bool m_stop = false;
+    bool m_done = false;
+    std::thread m_thread; // last: started once the rest is set up
+};
 
 } // namespace
 
@@ -172,6 +248,7 @@ void MailingTotals::add(const LetterResult& r) {
 void sendLetters(MailingPlan& plan, const MailSettings& settings,
                  const std::function<void(const LetterResult&)>& told, const std::atomic_bool* cancel) {
     SmtpSender sender(settings);
+    PdfsAhead pdfs(plan, cancel);
     int connectionFailures = 0;
     SendResult givenUp; // set once the rest are not tried
     for (int i = 0; i < plan.letters.size(); ++i) {
@@ -184,12 +261,13 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
         }
         SendResult sent = givenUp;
         if (givenUp.accepted()) {
-            QString error;
-            const QByteArray pdf = noticePdf(plan, i, &error);
-            if (pdf.isEmpty())
-                sent = {SendFailure::NotMade, QStringLiteral("квитанция не сформирована: ") + error};
+            const std::optional<PdfsAhead::Made> made = pdfs.next();
+            if (!made)
+                return; // cancelled while it was laid out
+            if (made->pdf.isEmpty())
+                sent = {SendFailure::NotMade, QStringLiteral("квитанция не сформирована: ") + made->error};
             else
-                sent = sender.send(letterMessage(plan, i, settings, pdf));
+                sent = sender.send(letterMessage(plan, i, settings, made->pdf));
             connectionFailures = sent.failure == SendFailure::NoConnection ? connectionFailures + 1 : 0;
             if (sent.failure == SendFailure::LoginRefused || connectionFailures >= 3)
                 givenUp = sent;

@@ -93,8 +93,9 @@ struct MailingTotals {
     void add(const LetterResult& r);
 };
 
-// Goes through the letters of the plan in order: skips those not to be sent, lays out and sends
-// the others, and tells each result as soon as it is known (the caller stores the mailing date of
+// Goes through the letters of the plan in order: skips those not to be sent, sends the others
+// (their notices laid out a few ahead on a thread of its own, which alone uses the plan's report
+// meanwhile), and tells each result as soon as it is known (the caller stores the mailing date of
 // a sent one then, so a mailing broken off keeps the dates of what went). Stops before the next
 // letter once `cancel` is set; the letters not reached are not told. After the server refused the
 // login, or after three connections in a row failed, the rest are not tried: they are told as
