@@ -405,32 +405,50 @@ void TestNoticeMailing::mailsEachNotice() {
 void TestNoticeMailing::failuresLeaveUnsentUnmarked_data() {
     QTest::addColumn<ServerOptions>("options");
     QTest::addColumn<QString>("clientPassword");
+    QTest::addColumn<int>("clientSecurity"); // -1: as the server
+    QTest::addColumn<bool>("trustServer");   // the server's certificate given as the authority
     QTest::addColumn<QList<mailing::SendFailure>>("failures"); // of A, B and E
     QTest::addColumn<int>("received");
     const auto none = SendFailure::None;
     ServerOptions refusing;
     refusing.refuse = {QStringLiteral("petrov@example.org")};
     QTest::newRow("one recipient refused")
-        << refusing << QString() << QList<SendFailure>{none, SendFailure::Refused, none} << 2;
+        << refusing << QString() << -1 << true << QList<SendFailure>{none, SendFailure::Refused, none} << 2;
     ServerOptions dying;
     dying.dieAt = 2;
     QTest::newRow("server goes away with the second")
-        << dying << QString()
+        << dying << QString() << -1 << true
         << QList<SendFailure>{none, SendFailure::NoConnection, SendFailure::NoConnection} << 1;
     ServerOptions login;
     login.security = mailing::Security::StartTls;
     login.user = QStringLiteral("kassa");
     login.password = QStringLiteral("верный");
-    QTest::newRow("wrong password") << login << QStringLiteral("неверный")
+    QTest::newRow("wrong password") << login << QStringLiteral("неверный") << -1 << true
                                     << QList<SendFailure>{SendFailure::LoginRefused,
                                                           SendFailure::LoginRefused,
                                                           SendFailure::LoginRefused}
                                     << 0;
+    // The password never goes in clear to a server that cannot encrypt, nor to one whose
+    // certificate nobody vouches for.
+    const QList<SendFailure> unreached{SendFailure::NoConnection, SendFailure::NoConnection,
+                                       SendFailure::NoConnection};
+    ServerOptions plainLogin;
+    plainLogin.user = QStringLiteral("kassa");
+    plainLogin.password = QStringLiteral("верный");
+    QTest::newRow("STARTTLS asked, server without it")
+        << plainLogin << QString() << int(mailing::Security::StartTls) << true << unreached << 0;
+    ServerOptions tls;
+    tls.security = mailing::Security::Tls;
+    QTest::newRow("TLS, certificate of nobody known") << tls << QString() << -1 << false << unreached << 0;
+    QTest::newRow("STARTTLS, certificate of nobody known")
+        << login << QString() << -1 << false << unreached << 0;
 }
 
 void TestNoticeMailing::failuresLeaveUnsentUnmarked() {
     QFETCH(ServerOptions, options);
     QFETCH(QString, clientPassword);
+    QFETCH(int, clientSecurity);
+    QFETCH(bool, trustServer);
     QFETCH(QList<mailing::SendFailure>, failures);
     QFETCH(int, received);
     SmtpTestServer server(options);
@@ -438,6 +456,10 @@ void TestNoticeMailing::failuresLeaveUnsentUnmarked() {
     mailing::MailSettings settings = server.settings();
     if (!clientPassword.isEmpty())
         settings.password = clientPassword;
+    if (clientSecurity >= 0)
+        settings.security = mailing::Security(clientSecurity);
+    if (!trustServer)
+        settings.caFile.clear();
     const Entrance e = entrance();
     const QList<mailing::LetterResult> results = mail(e.id, settings);
     QCOMPARE(results.size(), 5);

@@ -87,7 +87,8 @@ int runMailNotices(const QStringList& args) {
             qint64 id = 0;
             if (!readId(v, &id))
                 return usageError(QStringLiteral("--account expects an account number, not \"%1\"").arg(v));
-            r.accounts << id;
+            if (!r.accounts.contains(id)) // one message each, however often named
+                r.accounts << id;
         }
     } else {
         const bool byEntrance = !a.values(entrance).isEmpty();
