@@ -304,10 +304,11 @@ function(korvel_check_layers)
 endfunction()
 
 # The outside libraries of the tree: PostgreSQL's client library (the session), zint (barcodes of
-# the report engine), libxlsxwriter (the spreadsheet writer) and shapelib (the bank's dBASE
-# tables). A new one is added here before a layer names it.
+# the report engine), libxlsxwriter (the spreadsheet writer), shapelib (the bank's dBASE
+# tables) and libcurl (the notices' mail). A new one is added here before a layer names it.
 korvel_outside_library(pq HEADERS libpq-fe.h libpq-events.h "libpq/*" postgres_ext.h pg_config_ext.h
                        LINK PkgConfig::PQ pq)
 korvel_outside_library(zint HEADERS zint.h LINK zint)
 korvel_outside_library(xlsxwriter HEADERS xlsxwriter.h "xlsxwriter/*" LINK PkgConfig::XLSXWRITER xlsxwriter)
 korvel_outside_library(shapelib HEADERS shapefil.h LINK shp)
+korvel_outside_library(curl HEADERS "curl/*" LINK PkgConfig::CURL curl)

@@ -18,6 +18,8 @@ packages=(
     git clang-format
     dpkg-dev file
     clang libclang-rt-14-dev
+    libcurl4-openssl-dev
+    python3-aiosmtpd
 )
 
 missing=()

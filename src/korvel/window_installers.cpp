@@ -9,6 +9,7 @@
 #include "directories/windows/install_windows.h"
 #include "export/windows/install_export_windows.h"
 #include "lists/windows/install_list_windows.h"
+#include "mailing/windows/install_mailing_windows.h"
 #include "model/clock.h"
 #include "payments/windows/install_payment_windows.h"
 #include "printing/windows/install_notice_windows.h"
@@ -50,6 +51,7 @@ void installWindows(const shell::ShellContext& context) {
     };
     notices.openPrintSettings = [settings] { settings->openOnPage(SettingsDialog::Page::Printing); };
     printing::installNoticeWindows(context, notices);
+    mailing::installMailingWindows(context);
     lists::installListWindows(context);
 }
 

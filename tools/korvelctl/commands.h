@@ -59,6 +59,7 @@ int runArchive(const QStringList& args);
 int runContract(const QStringList& args);
 int runExport(const QStringList& args);
 int runNotices(const QStringList& args);
+int runMailNotices(const QStringList& args);
 int runDebtors(const QStringList& args);
 int runPaidUpTo(const QStringList& args);
 int runStatement(const QStringList& args);

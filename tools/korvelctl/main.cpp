@@ -37,6 +37,10 @@ const Command kCommands[] = {
      "[--filter | [--min-debt AMOUNT] [--future-start] [--zero-tariff]] [--blank] [--double] "
      "[--template FILE] [--months 1|3|6|12] [--advance | --arrears] --pdf OUT: payment notices to a PDF, "
      "as the workstation prints them (its settings unless the options say otherwise)"},
+    {"mail-notices", korvelctl::runMailNotices,
+     "(--entrance ID | --city ID | --all | --account N ...) [--months 1|3|6|12] [--advance | --arrears] "
+     "[--again] [--dry-run] [--smtp HOST:PORT] [--smtp-security none|starttls|tls] [--smtp-user USER] "
+     "[--from ADDRESS]: mail each subscriber's notice as a PDF (password from KORVEL_SMTP_PASSWORD)"},
     {"debtors", korvelctl::runDebtors, "[--min-debt AMOUNT] [--city ID]: the debtors with their total debt"},
     {"paid-up-to", korvelctl::runPaidUpTo,
      "--account N [--months 1|3|6|12] [--advance | --arrears]: a subscriber's debt and paid-up-to date"},
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
     // it runs without a display on the offscreen platform.
     const bool needsGui =
         argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0 ||
-                     std::strcmp(argv[1], "statement") == 0);
+                     std::strcmp(argv[1], "statement") == 0 || std::strcmp(argv[1], "mail-notices") == 0);
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)

@@ -45,6 +45,8 @@ CommandIcon iconOf(CommandId id) {
         return {"system-run", nullptr};
     case CommandId::PrintEntrance:
         return {nullptr, "notices"};
+    case CommandId::MailNotices:
+        return {"mail-send", nullptr};
     case CommandId::Contract:
         return {"x-office-document", nullptr};
     case CommandId::PaymentsJournal:

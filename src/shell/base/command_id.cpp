@@ -40,6 +40,8 @@ QString commandName(CommandId id) {
         return QStringLiteral("tariffChange");
     case CommandId::PrintEntrance:
         return QStringLiteral("printEntrance");
+    case CommandId::MailNotices:
+        return QStringLiteral("mailNotices");
     case CommandId::Contract:
         return QStringLiteral("contract");
     case CommandId::PaymentsJournal:

@@ -26,6 +26,7 @@ enum class CommandId {
     TariffChange,
     // "Просмотр и печать"
     PrintEntrance,
+    MailNotices,
     Contract,
     PaymentsJournal,
     Disconnected,

@@ -24,6 +24,7 @@ const QVector<CommandPlacement>& CommandMap::all() {
         {"N20", "Правка", "Редактирование текста договора", CommandId::ContractTemplate},
         {"N35", "Правка", "Изменить тариф", CommandId::TariffChange},
         {"N23", "Просмотр и печать", "Извещения на оплату", CommandId::PrintEntrance},
+        {"N90", "Просмотр и печать", "Рассылка квитанций", CommandId::MailNotices},
         {"N9", "Просмотр и печать", "Договор на обслуживание", CommandId::Contract},
         {"N24", "Просмотр и печать", "Просмотр платежек", CommandId::PaymentsJournal},
         {"N32", "Просмотр и печать", "Отключенные квартиры", CommandId::Disconnected},

@@ -1,0 +1,58 @@
+// Checking a card's e-mail address.
+#include "mailing/core/mail_address.h"
+
+#include <QStringList>
+
+namespace mailing {
+
+namespace {
+
+bool isAtext(QChar c) {
+    if (c.unicode() > 126)
+        return false;
+    if (c.isLetterOrNumber())
+        return true;
+    return QStringLiteral("!#$%&'*+-/=?^_`{|}~").contains(c);
+}
+
+bool isLabel(const QString& label) {
+    if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+        label.endsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar c : label)
+        if (c.unicode() > 126 || !(c.isLetterOrNumber() || c == QLatin1Char('-')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool isValidAddress(const QString& text) {
+    const QString address = text.trimmed();
+    if (address.size() > 254)
+        return false;
+    const int at = int(address.indexOf(QLatin1Char('@')));
+    if (at <= 0 || at != address.lastIndexOf(QLatin1Char('@')))
+        return false;
+    const QString local = address.left(at);
+    const QString domain = address.mid(at + 1);
+    if (local.size() > 64 || local.startsWith(QLatin1Char('.')) || local.endsWith(QLatin1Char('.')) ||
+        local.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : local)
+        if (c != QLatin1Char('.') && !isAtext(c))
+            return false;
+    const QStringList labels = domain.split(QLatin1Char('.'));
+    if (labels.size() < 2)
+        return false;
+    for (const QString& label : labels)
+        if (!isLabel(label))
+            return false;
+    // The top-level domain is never all digits.
+    bool digits = true;
+    for (const QChar c : labels.last())
+        digits = digits && c.isDigit();
+    return !digits;
+}
+
+} // namespace mailing

@@ -1,0 +1,282 @@
+// Mailing the notices of a choice of subscribers.
+#include "mailing/core/notice_mailing.h"
+
+#include "mailing/core/mail_address.h"
+#include "platform/db/session.h"
+#include "platform/report/data_source.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace mailing {
+
+namespace {
+
+// One row of the notices' rows, as the report's data set of a single notice.
+class OneRow : public report::DataSource {
+public:
+    OneRow(db::Result rows, int row) : m_rows(std::move(rows)), m_row(row) {}
+    int rowCount() const override { return 1; }
+    int fieldIndex(const QString& name) const override { return m_rows.columnIndex(name); }
+    QVariant value(int row, int field) const override {
+        return row == 0 ? m_rows.value(m_row, field) : QVariant();
+    }
+
+private:
+    db::Result m_rows;
+    int m_row;
+};
+
+QString planReason(LetterPlan plan, const Letter& l) {
+    switch (plan) {
+    case LetterPlan::Send:
+        return QString();
+    case LetterPlan::NoAddress:
+        return QStringLiteral("нет адреса");
+    case LetterPlan::BadAddress:
+        return QStringLiteral("неверный адрес");
+    case LetterPlan::MailedThisMonth:
+        return QStringLiteral("уже отправлено %1").arg(l.mailedOn.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return QString();
+}
+
+// Lays out the PDFs of the letters to be sent on a thread of its own, a few ahead of the
+// sending, so that the layout of one notice overlaps the sending of the one before. Only this
+// thread touches the plan's report.
+class PdfsAhead {
+public:
+    PdfsAhead(MailingPlan& plan, const std::atomic_bool* cancel)
+        : m_plan(plan), m_cancel(cancel), m_thread([this] { run(); }) {}
+    ~PdfsAhead() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    PdfsAhead(const PdfsAhead&) = delete;
+    PdfsAhead& operator=(const PdfsAhead&) = delete;
+
+    struct Made {
+        int letter = -1;
+        QByteArray pdf;
+        QString error;
+    };
+    // The next PDF, in the order of the letters; nothing once the layout stopped (cancelled).
+    std::optional<Made> next() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty())
+            return std::nullopt;
+        Made made = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return made;
+    }
+
+private:
+    static constexpr size_t kAhead = 4;
+
+    void run() {
+        for (int i = 0; i < m_plan.letters.size(); ++i) {
+            if (m_plan.letters.at(i).plan != LetterPlan::Send)
+                continue;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_ready.size() < kAhead || m_stop; });
+                if (m_stop || (m_cancel && m_cancel->load()))
+                    break;
+            }
+            Made made;
+            made.letter = i;
+            made.pdf = noticePdf(m_plan, i, &made.error);
+            std::lock_guard lock(m_mutex);
+            m_ready.push_back(std::move(made));
+            m_changed.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    MailingPlan& m_plan;
+    const std::atomic_bool* m_cancel;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Made> m_ready;
+    bool m_stop = false;
+    bool m_done = false;
+    std::thread m_thread; // last: started once the rest is set up
+};
+
+} // namespace
+
+int MailingPlan::count(LetterPlan plan) const {
+    int n = 0;
+    for (const Letter& l : letters)
+        n += l.plan == plan ? 1 : 0;
+    return n;
+}
+
+MailingPlan planMailing(db::Session& session, const printing::NoticeRequest& request, bool again,
+                        const QDate& today) {
+    MailingPlan plan;
+    plan.today = today;
+    printing::NoticeRequest r = request;
+    r.today = today;
+    plan.notices = printing::prepareNotices(session, r);
+    const db::Result& rows = plan.notices.rows;
+    const int account = rows.columnIndex(QStringLiteral("id_abonenta"));
+    const int address = rows.columnIndex(QStringLiteral("e_mail"));
+    const int mailed = rows.columnIndex(QStringLiteral("data_rassilki"));
+    const int amount = rows.columnIndex(QStringLiteral("kopl"));
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        Letter l;
+        l.row = i;
+        l.account = rows.value(i, account).toLongLong();
+        l.address = address >= 0 ? rows.value(i, address).toString().trimmed() : QString();
+        l.mailedOn = mailed >= 0 ? rows.value(i, mailed).toDate() : QDate();
+        l.amount = rows.money(i, amount).value_or(money::Money());
+        if (l.address.isEmpty())
+            l.plan = LetterPlan::NoAddress;
+        else if (!isValidAddress(l.address))
+            l.plan = LetterPlan::BadAddress;
+        else if (!again && l.mailedOn.isValid() && l.mailedOn.year() == today.year() &&
+                 l.mailedOn.month() == today.month())
+            l.plan = LetterPlan::MailedThisMonth;
+        plan.letters << l;
+    }
+    return plan;
+}
+
+QString attachmentName(qint64 account, const QDate& month) {
+    return QStringLiteral("%1_%2.pdf").arg(account).arg(month.toString(QStringLiteral("yyyy-MM")));
+}
+
+QByteArray noticePdf(MailingPlan& plan, int letter, QString* error) {
+    report::Report& report = *plan.notices.report;
+    report.setDataSource(QStringLiteral("frxDBDataset1"),
+                         std::make_shared<OneRow>(plan.notices.rows, plan.letters.at(letter).row));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("korvel"));
+        if (!report.print(writer)) {
+            if (error)
+                *error = report.errorText();
+            return QByteArray();
+        }
+    }
+    buffer.close();
+    if (bytes.isEmpty() && error)
+        *error = QStringLiteral("пустой документ");
+    return bytes;
+}
+
+MailMessage letterMessage(const MailingPlan& plan, int letter, const MailSettings& settings,
+                          const QByteArray& pdf) {
+    const Letter& l = plan.letters.at(letter);
+    const QString period = plan.notices.period.trimmed();
+    const QString amount = l.amount.toString();
+    MailMessage m;
+    m.fromAddress = settings.fromAddress.trimmed();
+    m.fromName = settings.fromName;
+    m.toAddress = l.address;
+    m.subject = fillPlaceholders(settings.subject, period, l.account, amount);
+    m.body = fillPlaceholders(settings.body, period, l.account, amount);
+    m.attachmentName = attachmentName(l.account, plan.today);
+    m.attachment = pdf;
+    return m;
+}
+
+void markMailed(db::Session& session, qint64 account, const QDate& day) {
+    session.exec(QStringLiteral("update korvel.abonenti set data_rassilki = :day where id_abonenta = :id"),
+                 {{QStringLiteral("day"), day}, {QStringLiteral("id"), account}});
+}
+
+LetterResult plannedResult(const MailingPlan& plan, int letter) {
+    const Letter& l = plan.letters.at(letter);
+    LetterResult r;
+    r.letter = letter;
+    r.account = l.account;
+    r.address = l.address;
+    r.plan = l.plan;
+    r.outcome = Outcome::Skipped;
+    r.failure = l.plan == LetterPlan::BadAddress ? SendFailure::BadAddress : SendFailure::None;
+    r.reason = planReason(l.plan, l);
+    return r;
+}
+
+QString resultText(const LetterResult& r) {
+    switch (r.outcome) {
+    case Outcome::Sent:
+        return QStringLiteral("отправлено");
+    case Outcome::Skipped:
+        return QStringLiteral("пропущено: ") + r.reason;
+    case Outcome::Failed:
+        return QStringLiteral("ошибка: ") + r.reason;
+    }
+    return QString();
+}
+
+void MailingTotals::add(const LetterResult& r) {
+    switch (r.outcome) {
+    case Outcome::Sent:
+        ++sent;
+        break;
+    case Outcome::Skipped:
+        ++skipped;
+        noAddress += r.plan == LetterPlan::NoAddress ? 1 : 0;
+        break;
+    case Outcome::Failed:
+        ++failed;
+        break;
+    }
+}
+
+void sendLetters(MailingPlan& plan, const MailSettings& settings,
+                 const std::function<void(const LetterResult&)>& told, const std::atomic_bool* cancel) {
+    SmtpSender sender(settings);
+    PdfsAhead pdfs(plan, cancel);
+    int connectionFailures = 0;
+    SendResult givenUp; // set once the rest are not tried
+    for (int i = 0; i < plan.letters.size(); ++i) {
+        if (cancel && cancel->load())
+            return;
+        LetterResult r = plannedResult(plan, i);
+        if (r.plan != LetterPlan::Send) {
+            told(r);
+            continue;
+        }
+        SendResult sent = givenUp;
+        if (givenUp.accepted()) {
+            const std::optional<PdfsAhead::Made> made = pdfs.next();
+            if (!made)
+                return; // cancelled while it was laid out
+            if (made->pdf.isEmpty())
+                sent = {SendFailure::NotMade, QStringLiteral("квитанция не сформирована: ") + made->error};
+            else
+                sent = sender.send(letterMessage(plan, i, settings, made->pdf));
+            connectionFailures = sent.failure == SendFailure::NoConnection ? connectionFailures + 1 : 0;
+            if (sent.failure == SendFailure::LoginRefused || connectionFailures >= 3)
+                givenUp = sent;
+        }
+        r.outcome = sent.accepted() ? Outcome::Sent : Outcome::Failed;
+        r.failure = sent.failure;
+        r.reason = sent.reason;
+        told(r);
+    }
+}
+
+} // namespace mailing

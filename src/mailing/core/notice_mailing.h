@@ -1,0 +1,107 @@
+// Mailing payment notices: one message per subscriber with an address, its notice as a PDF laid
+// out from the same template and statement as the printed notices; the mailing date of each
+// subscriber whose message the server accepted.
+#pragma once
+
+#include "mailing/core/mail_settings.h"
+#include "mailing/core/smtp_sender.h"
+#include "printing/core/notice_print.h"
+
+#include <QDate>
+#include <QVector>
+#include <atomic>
+#include <functional>
+
+namespace db {
+class Session;
+}
+
+namespace mailing {
+
+// What a subscriber of the choice gets.
+enum class LetterPlan {
+    Send,
+    NoAddress,       // the card has none
+    BadAddress,      // the card's address cannot be sent to
+    MailedThisMonth, // the mailing date is in this month and no second mailing was asked for
+};
+
+struct Letter {
+    int row = 0; // of the notices' rows
+    qint64 account = 0;
+    QString address; // as on the card, blanks around it removed
+    money::Money amount;
+    QDate mailedOn; // the mailing date before this mailing
+    LetterPlan plan = LetterPlan::Send;
+};
+
+struct MailingPlan {
+    printing::NoticePrint notices; // laid out over every subscriber of the choice
+    QVector<Letter> letters;       // in the notices' order
+    QDate today;
+
+    int count(LetterPlan plan) const;
+    // Subscribers whose card has an address that can be sent to.
+    int withAddress() const { return count(LetterPlan::Send) + count(LetterPlan::MailedThisMonth); }
+};
+
+// Reads the notices of the request (entrance, city, register or chosen accounts) and plans one
+// letter per subscriber; with `again`, those mailed this month are sent again. Throws as
+// printing::prepareNotices does.
+MailingPlan planMailing(db::Session& session, const printing::NoticeRequest& request, bool again,
+                        const QDate& today);
+
+// The attachment's file name: the account and the month, "<account>_<yyyy-MM>.pdf".
+QString attachmentName(qint64 account, const QDate& month);
+
+// The notice of one letter of the plan as a PDF of its own; empty with the reason in `error`
+// when it cannot be laid out.
+QByteArray noticePdf(MailingPlan& plan, int letter, QString* error = nullptr);
+
+// The message of one letter: the settings' sender, subject and body with the notice's period,
+// account and amount, the PDF attached.
+MailMessage letterMessage(const MailingPlan& plan, int letter, const MailSettings& settings,
+                          const QByteArray& pdf);
+
+// Stores the day as the subscriber's mailing date: one statement, committed at once.
+void markMailed(db::Session& session, qint64 account, const QDate& day);
+
+enum class Outcome { Sent, Skipped, Failed };
+
+struct LetterResult {
+    int letter = 0;
+    qint64 account = 0;
+    QString address;
+    Outcome outcome = Outcome::Skipped;
+    LetterPlan plan = LetterPlan::Send;
+    SendFailure failure = SendFailure::None;
+    QString reason; // for skipped and failed letters, in Russian
+};
+
+// The result of a letter the plan does not send (skipped, with the reason); for a letter to be
+// sent, a result "skipped" without a reason.
+LetterResult plannedResult(const MailingPlan& plan, int letter);
+
+// One line for a result, in Russian ("отправлено", "пропущено: нет адреса", "ошибка: ...").
+QString resultText(const LetterResult& result);
+
+struct MailingTotals {
+    int sent = 0;
+    int skipped = 0;
+    int noAddress = 0; // of the skipped
+    int failed = 0;
+    void add(const LetterResult& r);
+};
+
+// Goes through the letters of the plan in order: skips those not to be sent, sends the others
+// (their notices laid out a few ahead on a thread of its own, which alone uses the plan's report
+// meanwhile), and tells each result as soon as it is known (the caller stores the mailing date of
+// a sent one then, so a mailing broken off keeps the dates of what went). Stops before the next
+// letter once `cancel` is set; the letters not reached are not told. After the server refused the
+// login, or after three connections in a row failed, the rest are not tried: they are told as
+// failed for the same reason.
+void sendLetters(MailingPlan& plan, const MailSettings& settings,
+                 const std::function<void(const LetterResult&)>& told,
+                 const std::atomic_bool* cancel = nullptr);
+
+} // namespace mailing
