@@ -18,6 +18,13 @@ ContractCommands::ContractCommands(const shell::ShellContext& context, const Com
 
 void ContractCommands::printContract() {
     shell::Workstation& ws = m_context.workstation;
+    // The subscriber window's subscriber as it shows it, when it asked for one.
+    const QVariantMap onScreen = ws.takeContractSubscriber();
+    if (!onScreen.isEmpty()) {
+        printing::ContractPrinter printer(ws.session(), m_office, ws.contractTemplatePath());
+        report(printer.showFor(onScreen, m_selection.companyId));
+        return;
+    }
     const QVariant account = ws.subscribers().isOpen() && ws.subscribers().currentRow() >= 0
                                  ? ws.subscribers().fieldValue(QStringLiteral("id_abonenta"))
                                  : QVariant();
