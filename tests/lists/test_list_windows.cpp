@@ -306,6 +306,11 @@ private slots:
         QVERIFY(qobject_cast<report::ui::PreviewDialog*>(h->dialogs.modalWindows().last().data()));
         const QStringList texts = printedTexts(*w.subscriberList->lastPrintout());
         QVERIFY(texts.contains(QStringLiteral("Лицевой счет")));
+        // The check marks of "Отключенные" print as text: one per disconnected subscriber.
+        QVERIFY(texts.contains(QStringLiteral("Отключенные")));
+        QCOMPARE(texts.count(report::GridPrintDescription::kCheckedText),
+                 h->count("select count(*) from korvel.abonenti where otkl"));
+        QVERIFY(h->count("select count(*) from korvel.abonenti where otkl") > 0);
         QVERIFY(!texts.contains(QStringLiteral("ФИО абонента")));
         QVERIFY(!texts.contains(QStringLiteral("ПЕТРОВ П.П.")));
         h->dialogs.modalWindows().last()->close();
