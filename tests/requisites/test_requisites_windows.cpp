@@ -57,6 +57,7 @@ private slots:
     void bannerChangedElsewhereIsKept();
     void companyChangedElsewhereIsKept_data();
     void companyChangedElsewhereIsKept();
+    void windowsOpenLargeEnough();
     void officeCannotStart_data();
     void officeCannotStart();
     void missingTemplateIsReported();
@@ -339,6 +340,28 @@ void TestRequisitesWindows::companyChangedElsewhereIsKept() {
     QCOMPARE(name->text(), stored.isEmpty() ? QString() : QStringLiteral("ПЕРВАЯ"));
     QTest::keyClick(window, Qt::Key_Escape);
     QCOMPARE(h.scalar(companies).toString(), stored);
+}
+
+// The requisites window shows a company's values whole (it once opened 278 px wide, cutting
+// them), the banner window a notice's lines (it once opened at 256×192).
+void TestRequisitesWindows::windowsOpenLargeEnough() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    QDialog* requisites = h.run(shell::CommandId::Requisites);
+    QVERIFY(requisites && requisites->isVisible());
+    for (int n = 1; n <= 12; ++n) {
+        auto* edit = WindowHarness::child<QLineEdit>(requisites, QStringLiteral("DBEditEh%1").arg(n));
+        QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('0'))),
+                 qPrintable(QString::number(edit->width())));
+    }
+    requisites->close();
+    QDialog* banner = h.run(shell::CommandId::Banner);
+    QVERIFY(banner && banner->isVisible());
+    auto* memo = WindowHarness::child<QWidget>(banner, "DBMemo1");
+    QVERIFY2(memo->width() >= memo->fontMetrics().horizontalAdvance(QString(60, QLatin1Char('0'))) &&
+                 memo->height() >= memo->fontMetrics().lineSpacing() * 10,
+             qPrintable(QStringLiteral("%1×%2").arg(memo->width()).arg(memo->height())));
+    banner->close();
 }
 
 void TestRequisitesWindows::officeCannotStart_data() {

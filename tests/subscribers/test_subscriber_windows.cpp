@@ -946,6 +946,27 @@ private slots:
         QVERIFY(!card->isVisible());
     }
 
+    // The longest apartment letter the register allows keeps the card on the screen, its buttons
+    // inside it; the whole value is still there to read.
+    void cardKeepsItsWidthWithTheLongestLetter() {
+        const QString letter(200, QChar(0x0411));
+        h->session().exec("update korvel.abonenti set n_kvartiri_liter = :l where id_abonenta = :a",
+                          {{"l", letter}, {"a", petrov}});
+        subscribers::SubscriberCard* card = windows.card;
+        card->openFor(QString::number(petrov));
+        QVERIFY(card->isVisible());
+        auto* value = WindowHarness::child<QLabel>(card, "nlk");
+        QCOMPARE(value->text(), "1" + letter);
+        QCOMPARE(value->toolTip(), "1" + letter);
+        QVERIFY2(card->width() <= 800, qPrintable(QString::number(card->width())));
+        for (const char* button : {"Button1", "Button2"}) {
+            auto* b = WindowHarness::child<QWidget>(card, button);
+            QVERIFY(card->rect().contains(QRect(b->mapTo(card, QPoint(0, 0)), b->size())));
+        }
+        QTest::keyClick(card, Qt::Key_Return);
+        QVERIFY(!card->isVisible());
+    }
+
     // The notice: a missing template is reported with its reason; with the templates in place
     // the preview shows the subscriber's notice.
     void cardNotice() {
