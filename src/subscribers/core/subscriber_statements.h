@@ -31,16 +31,20 @@ inline const QString kSubscriberInsertWithAccount = QStringLiteral(
     ":prichina, :data_zakld, :summa, :d_otkl, :dolg, :summa2, :n_kvartiri_liter, :e_mail, :data_rassilki)");
 
 // A change of an existing subscriber. The money columns are not here: each is written by its own
-// statement, only when the operator changed it (see SubscriberStore). "Было отключено" is stored
-// as the window shows it: the days of a disconnection ended in the window are added there when
-// the box is cleared, so that the operator sees (and may correct) the sum that is stored.
+// statement, only when the operator changed it (see SubscriberStore). The days of a finished
+// disconnection are added here, from the stored row: the right-hand side of an update reads the
+// row as it was, so a disconnection ended by this change is counted exactly once. Only its days
+// within the current charging period are added (since the later of data_otkl and data_zakld):
+// the days before a period was closed are inside the debt it fixed. :d_otkl is therefore the
+// earlier days without the disconnection this change ends.
 inline const QString kSubscriberModify = QStringLiteral(
     "update korvel.abonenti set id_podezd = :id_podezd, fio = :fio, n_kvartiri = :n_kvartiri, n_phone = "
     ":n_phone, "
     "seriya_pasporta = :seriya_pasporta, n_pasporta = :n_pasporta, kem_vidan = :kem_vidan, data_vidachi = "
     ":data_vidachi, id_tarifa = :id_tarifa, id_lgoti = :id_lgoti, otkl = :otkl, data_otkl = :data_otkl, "
     "prichina = "
-    ":prichina, data_zakld = :data_zakld, d_otkl = coalesce(:d_otkl, 0), n_kvartiri_liter = "
+    ":prichina, data_zakld = :data_zakld, d_otkl = coalesce(:d_otkl, 0) + case when otkl and not :otkl then "
+    "korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) else 0 end, n_kvartiri_liter = "
     ":n_kvartiri_liter, e_mail = :e_mail, "
     "data_rassilki = :data_rassilki where id_abonenta = :id_abonenta");
 // The row as stored now, locked until the change is written: compared with the row the window

@@ -639,6 +639,20 @@ QVariantMap SubscriberWindow::recordValues() const {
     return values;
 }
 
+// The change as the store takes it: "Было отключено" shows the days of a disconnection ended here
+// added already, while the store adds them itself from the stored row (so that they are counted
+// once, as of the day stored): they are taken out again. A figure the operator corrected by hand
+// is thereby stored as shown.
+QVariantMap SubscriberWindow::valuesToModify() const {
+    QVariantMap values = recordValues();
+    const QString earlier = QStringLiteral("d_otkl");
+    bool ok = false;
+    const qint64 shown = values.value(earlier).toString().trimmed().toLongLong(&ok);
+    if (m_addedDays != 0 && ok)
+        values.insert(earlier, shown - m_addedDays);
+    return values;
+}
+
 void SubscriberWindow::registerSubscriber() {
     if (m_record->state() != db::DataSetState::Insert)
         startNewSubscriber();
@@ -709,7 +723,7 @@ void SubscriberWindow::storeSubscriber() {
         if (state == db::DataSetState::Insert) {
             account = store.insert(recordValues(), m_accountTyped);
             m_lastStored = account;
-        } else if (store.modify(m_editedAccount, recordValues(), m_readValues) ==
+        } else if (store.modify(m_editedAccount, valuesToModify(), m_readValues) ==
                    SubscriberStore::Outcome::ChangedElsewhere) {
             // The operator sees what is stored now and may make the change again on it.
             dialogs().message(ui::kFailureCaption, SubscriberChecks::kChangedElsewhere);

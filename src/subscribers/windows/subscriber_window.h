@@ -98,6 +98,7 @@ private:
     bool newSubscriberTyped() const;
     QVariantMap contractValues() const;
     QVariantMap recordValues() const;
+    QVariantMap valuesToModify() const;
     QVariant entranceValue(const QVariant& entrance, const QString& field) const;
 
     Mode m_mode = Mode::Register;
