@@ -306,6 +306,11 @@ private slots:
         QVERIFY(qobject_cast<report::ui::PreviewDialog*>(h->dialogs.modalWindows().last().data()));
         const QStringList texts = printedTexts(*w.subscriberList->lastPrintout());
         QVERIFY(texts.contains(QStringLiteral("Лицевой счет")));
+        // The check marks of "Отключенные" print as text: one per disconnected subscriber.
+        QVERIFY(texts.contains(QStringLiteral("Отключенные")));
+        QCOMPARE(texts.count(report::GridPrintDescription::kCheckedText),
+                 h->count("select count(*) from korvel.abonenti where otkl"));
+        QVERIFY(h->count("select count(*) from korvel.abonenti where otkl") > 0);
         QVERIFY(!texts.contains(QStringLiteral("ФИО абонента")));
         QVERIFY(!texts.contains(QStringLiteral("ПЕТРОВ П.П.")));
         h->dialogs.modalWindows().last()->close();
@@ -365,6 +370,29 @@ private slots:
         QVERIFY(child<ui::DbGrid>(window, "DBGridEh2")->isVisible());
         QVERIFY(!child<QProgressBar>(window, "ProgressBar1")->isVisible());
         QCOMPARE(value->text(), QStringLiteral("350,50"));
+    }
+
+    // A value and description another tariff has already: said in the operator's words (not the
+    // server's unique-key text), and nothing changes.
+    void tariffChangeDuplicatingAnotherTariff() {
+        h->fixture().tariff(350, QStringLiteral("ДРУГОЙ"));
+        QDialog* window = h->run(CommandId::TariffChange);
+        QVERIFY(chooseTariff(window, place.tariff));
+        const QString before =
+            h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
+                .toString();
+        retype(child<QLineEdit>(window, "DBEditEh1"), QStringLiteral("350"));
+        auto* description = child<QLineEdit>(window, "DBEditEh2");
+        retype(description, QStringLiteral("другой"));
+        h->dialogs.answerQuestion(true);
+        QTest::mouseClick(child<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChange::kDuplicateText);
+        QCOMPARE(h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
+                     .toString(),
+                 before);
+        QCOMPARE(h->count("select count(*) from korvel.tarifi where znachenie = 350"), 1);
+        QVERIFY(window->isVisible());
     }
 
     // "Отмена" pressed while the run goes on: nothing is changed, and the window is as before.

@@ -14,9 +14,11 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
@@ -55,9 +57,12 @@ private slots:
     void bannerChangedElsewhereIsKept();
     void companyChangedElsewhereIsKept_data();
     void companyChangedElsewhereIsKept();
+    void windowsOpenLargeEnough();
     void officeCannotStart_data();
     void officeCannotStart();
     void missingTemplateIsReported();
+    void officeThatHangsIsEnded_data();
+    void officeThatHangsIsEnded();
     void officeWithoutWindowsShowsAPdf();
 
 private:
@@ -337,6 +342,28 @@ void TestRequisitesWindows::companyChangedElsewhereIsKept() {
     QCOMPARE(h.scalar(companies).toString(), stored);
 }
 
+// The requisites window shows a company's values whole (it once opened 278 px wide, cutting
+// them), the banner window a notice's lines (it once opened at 256×192).
+void TestRequisitesWindows::windowsOpenLargeEnough() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    QDialog* requisites = h.run(shell::CommandId::Requisites);
+    QVERIFY(requisites && requisites->isVisible());
+    for (int n = 1; n <= 12; ++n) {
+        auto* edit = WindowHarness::child<QLineEdit>(requisites, QStringLiteral("DBEditEh%1").arg(n));
+        QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('0'))),
+                 qPrintable(QString::number(edit->width())));
+    }
+    requisites->close();
+    QDialog* banner = h.run(shell::CommandId::Banner);
+    QVERIFY(banner && banner->isVisible());
+    auto* memo = WindowHarness::child<QWidget>(banner, "DBMemo1");
+    QVERIFY2(memo->width() >= memo->fontMetrics().horizontalAdvance(QString(60, QLatin1Char('0'))) &&
+                 memo->height() >= memo->fontMetrics().lineSpacing() * 10,
+             qPrintable(QStringLiteral("%1×%2").arg(memo->width()).arg(memo->height())));
+    banner->close();
+}
+
 void TestRequisitesWindows::officeCannotStart_data() {
     QTest::addColumn<int>("command");
     QTest::newRow("contract") << int(shell::CommandId::Contract);
@@ -360,6 +387,85 @@ void TestRequisitesWindows::officeCannotStart() {
     QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
     QCOMPARE(h.dialogs.lastMessage().text, QStringLiteral("Ошибка при открытии Word"));
     QCOMPARE(h.dialogs.modalWindows().size(), 0);
+}
+
+void TestRequisitesWindows::officeThatHangsIsEnded_data() {
+    QTest::addColumn<QString>("office"); // what the started "soffice" does
+    QTest::addColumn<QString>("action"); // what the operator does in the waiting window: waits,
+                                         // presses "Отмена" ("button") or Escape
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("message"); // empty: none
+    const QString late =
+        QStringLiteral("LibreOffice не ответил за 1 с, его процесс завершён. Повторите команду.");
+    const int contract = int(shell::CommandId::Contract), text = int(shell::CommandId::ContractTemplate);
+    QTest::newRow("never answers") << "hangs"
+                                   << "waits" << contract << late;
+    QTest::newRow("stopped") << "stops"
+                             << "waits" << contract << late;
+    QTest::newRow("contract text, stopped") << "stops"
+                                            << "waits" << text << late;
+    QTest::newRow("cancelled with the button") << "hangs"
+                                               << "button" << contract << "";
+    QTest::newRow("cancelled with Escape") << "hangs"
+                                           << "Escape" << contract << "";
+}
+
+// An office that never answers, or was stopped, is waited for off the GUI thread for the answer
+// time-out only, or until the operator cancels; then it is ended (nothing of its pipe stays
+// running to block the next contract) and the operator is told in Russian.
+void TestRequisitesWindows::officeThatHangsIsEnded() {
+    QFETCH(QString, office);
+    QFETCH(QString, action);
+    QFETCH(int, command);
+    QFETCH(QString, message);
+    const QString soffice = m_dir.filePath(QStringLiteral("hung/") + office);
+    QVERIFY(QDir().mkpath(QFileInfo(soffice).absolutePath()));
+    QFile w(soffice);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    // Its command line keeps the pipe it was asked to listen on, as LibreOffice's does.
+    w.write(office == QLatin1String("stops")
+                ? QByteArray("#!/bin/sh\nkill -STOP $$\n")
+                : QStringLiteral("#!/bin/sh\nexec '%1' -c 'import time; time.sleep(600)' \"$@\"\n")
+                      .arg(m_office.python)
+                      .toUtf8());
+    w.close();
+    QVERIFY(w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    office::OfficeOptions hung = m_office;
+    hung.soffice = soffice;
+    hung.pipeName += QStringLiteral("_hung");
+    hung.profileDir = m_dir.filePath(QStringLiteral("hung_profile"));
+    hung.answerTimeoutSeconds = action == QLatin1String("waits") ? 1 : 300;
+    auto s = make(hung);
+    WindowHarness& h = s->h;
+    testsupport::Fixture f = h.fixture();
+    f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
+    h.workstation->openLists();
+    bool waitingShown = false;
+    // Once the office was started and is waited for: the waiting window is up, the workstation
+    // still handles events.
+    std::function<void()> act = [&] {
+        QWidget* wait = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("OfficeWaitDialog") && top->isVisible())
+                wait = top;
+        if (!wait || testsupport::killTestOffice(hung, false) == 0) {
+            QTimer::singleShot(20, act);
+            return;
+        }
+        waitingShown = true;
+        if (action == QLatin1String("button"))
+            QTest::mouseClick(WindowHarness::child<QPushButton>(wait, "CancelButton"), Qt::LeftButton);
+        else if (action == QLatin1String("Escape"))
+            QTest::keyClick(wait, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, act);
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(h.commands.run(shell::CommandId(command)));
+    QVERIFY(waitingShown);
+    QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(h.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(testsupport::killTestOffice(hung), 0);
 }
 
 // LibreOffice runs, the template is not there: "Ошибка" with the reason, never silence.

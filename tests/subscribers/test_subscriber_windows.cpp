@@ -541,6 +541,267 @@ private slots:
             QStringLiteral("t|15|t"));
     }
 
+    // Clearing the box of a subscriber disconnected 10 days ago with 5 earlier days shows 15 in
+    // "Было отключено" at once; what the field shows is what is stored, so a figure corrected by
+    // hand is not given the days again; ticking again before storing takes them back.
+    void clearingTheDisconnectionShowsTheSum_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("typed"); // typed into "Было отключено" afterwards; empty: nothing
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored"); // otkl|d_otkl|whether data_otkl is empty
+        QTest::newRow("cleared with the mouse") << false << 1 << ""
+                                                << "15"
+                                                << "f|15|t";
+        QTest::newRow("cleared by the keyboard") << true << 1 << ""
+                                                 << "15"
+                                                 << "f|15|t";
+        QTest::newRow("corrected by hand") << false << 1 << "20"
+                                           << "20"
+                                           << "f|20|t";
+        QTest::newRow("ticked again") << false << 2 << ""
+                                      << "5"
+                                      << "t|5|f";
+    }
+    void clearingTheDisconnectionShowsTheSum() {
+        QFETCH(bool, byKeyboard);
+        QFETCH(int, clicks);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        h->session().exec(
+            "update korvel.abonenti set otkl = true, data_otkl = current_date - 10, d_otkl = 5, "
+            "data_zakld = current_date - 40 where id_abonenta = :a",
+            {{"a", petrov}});
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        QCOMPARE(text(w, "DBEditEh12"), QStringLiteral("5"));
+        auto* box = WindowHarness::child<ui::DbCheckBox>(w, "DBCheckBoxEh1");
+        for (int i = 0; i < clicks; ++i) {
+            if (byKeyboard) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+            } else {
+                press(w, "DBCheckBoxEh1");
+            }
+        }
+        QCOMPARE(text(w, "DBEditEh12"), clicks == 1 ? QStringLiteral("15") : QStringLiteral("5"));
+        if (!typed.isEmpty())
+            typeInto(w, "DBEditEh12", typed);
+        QCOMPARE(text(w, "DBEditEh12"), shown);
+        press(w, "BitBtn3");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select concat_ws('|', otkl, d_otkl, data_otkl is null) from korvel.abonenti "
+                           "where id_abonenta = :a",
+                           {{"a", petrov}})
+                     .toString(),
+                 stored);
+    }
+
+    // "Было отключено" beyond what the register holds is said in the operator's words, before
+    // the server would refuse it with its own text; nothing is stored, the input stays.
+    void overflowingDaysAreSaid() {
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        typeInto(w, "DBEditEh12", "99999999999");
+        press(w, "BitBtn3");
+        QVERIFY(w->isVisible());
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text,
+                 QStringLiteral("Число \"99999999999\" в поле \"Было отключено\" не подходит: введите целое "
+                                "число от 0 до 2147483647"));
+        QCOMPARE(text(w, "DBEditEh12"), QStringLiteral("99999999999"));
+        QCOMPARE(
+            h->scalar("select d_otkl from korvel.abonenti where id_abonenta = :a", {{"a", petrov}}).toInt(),
+            0);
+        w->close();
+    }
+
+    // An entrance whose building is NULL (most entrances have none) is offered once its house is
+    // chosen: a subscriber is registered there, and moved there.
+    void entranceWithoutBuilding_data() {
+        QTest::addColumn<bool>("moving");
+        QTest::newRow("registration") << false;
+        QTest::newRow("moving a subscriber") << true;
+    }
+    void entranceWithoutBuilding() {
+        QFETCH(bool, moving);
+        auto f = h->fixture();
+        const int street = f.street(f.city("ТВЕРЬ"), "ЛЕНИНА");
+        const int plain = f.entrance(street, 7, 1);
+        f.entrance(street, 7, 2, QString(), "А");
+        h->session().exec("update korvel.podezd set data_nachisl = date '2030-01-31' where id_street = :s",
+                          {{"s", street}});
+        QDialog* w = h->run(moving ? CommandId::EditSubscriber : CommandId::NewSubscriber);
+        if (moving) {
+            press(w, "BitBtn4");
+            h->dialogs.answerQuestion(false);
+        }
+        pick(w, "DBLookupComboBox1", "ТВЕРЬ");
+        pick(w, "DBLookupComboBox2", "ЛЕНИНА");
+        pick(w, "DBLookupComboBox3", "7");
+        auto* entrances = WindowHarness::child<QComboBox>(w, "DBLookupComboboxEh1");
+        QCOMPARE(entrances->count(), 1);
+        pick(w, "DBLookupComboboxEh1", "1");
+        if (moving) {
+            press(w, "BitBtn3");
+            QVERIFY(!w->isVisible());
+            QCOMPARE(
+                h->scalar("select id_podezd from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                    .toInt(),
+                plain);
+        } else {
+            fillPerson(w, "3", "ОРЛОВ");
+            press(w, "BitBtn1");
+            QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Абонент добавлен успешно."));
+            QCOMPARE(h->scalar("select id_podezd from korvel.abonenti where fio = 'ОРЛОВ'").toInt(), plain);
+            // The building "А" narrows the list to its own entrance.
+            pick(w, "DBLookupComboBox4", "А");
+            QCOMPARE(entrances->count(), 1);
+            QCOMPARE(entrances->itemText(0), QStringLiteral("2"));
+            w->close();
+        }
+    }
+
+    // A subscriber is never stored without a charging start (he would never be charged): the
+    // date deleted in the field, or an entrance without a warranty end, is refused with a message
+    // and the input stays; a date typed then is stored.
+    void chargeStartRequired_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("noWarrantyEnd"); // else the date is deleted in the field
+        QTest::newRow("A, date deleted") << int(CommandId::NewSubscriber) << false;
+        QTest::newRow("B, entrance without warranty end") << int(CommandId::NewSubscriberInEntrance) << true;
+        QTest::newRow("C, date deleted") << int(CommandId::EditSubscriber) << false;
+    }
+    void chargeStartRequired() {
+        QFETCH(int, command);
+        QFETCH(bool, noWarrantyEnd);
+        const auto id = CommandId(command);
+        if (noWarrantyEnd) {
+            h->session().exec("update korvel.podezd set data_nachisl = null where id_podezd = :p",
+                              {{"p", entrance1}});
+            h->workstation->entrances().refresh();
+        }
+        QDialog* w = h->run(id);
+        if (id == CommandId::NewSubscriber)
+            chooseAddress(w, "1");
+        if (id == CommandId::EditSubscriber)
+            typeInto(w, "DBEditEh2", "ПЕТРОВА");
+        else
+            fillPerson(w, "3", "ОРЛОВ");
+        auto* start = WindowHarness::child<ui::DbDateEdit>(w, "DBDateTimeEditEh3");
+        if (!noWarrantyEnd) {
+            QVERIFY(!start->isNull());
+            start->setFocus();
+            QTest::keyClick(start, Qt::Key_Delete);
+        }
+        QVERIFY(start->isNull());
+        const QString store = id == CommandId::NewSubscriber ? "BitBtn1" : "BitBtn3";
+        press(w, store);
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kNoChargeStart);
+        QVERIFY(w->isVisible());
+        QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
+        QCOMPARE(
+            count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВ' and data_zakld is not null"), 1);
+
+        start->setFocus();
+        QTest::keyClicks(start, "01022030");
+        press(w, store);
+        QCOMPARE(count("select count(*) from korvel.abonenti where data_zakld = date '2030-02-01'"), 1);
+        w->close();
+    }
+
+    // A date that does not exist, typed into any date field of the window, is said at once; the
+    // field keeps the date it showed and the Enter that ended the typing stores nothing.
+    void impossibleDateIsSaid_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("endKey");
+        QTest::newRow("charging start, Enter") << "DBDateTimeEditEh3" << int(Qt::Key_Return);
+        QTest::newRow("charging start, left with a click") << "DBDateTimeEditEh3" << 0;
+        QTest::newRow("issue date, empty before") << "DBDateTimeEditEh2" << int(Qt::Key_Return);
+        QTest::newRow("disconnection date") << "DBDateTimeEditEh1" << int(Qt::Key_Return);
+    }
+    void impossibleDateIsSaid() {
+        QFETCH(QString, field);
+        QFETCH(int, endKey);
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        if (endKey == 0) { // focus moves only in the active window
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        }
+        typeInto(w, "DBEditEh2", "ПЕТРОВА");
+        auto* date = WindowHarness::child<ui::DbDateEdit>(w, field);
+        const QDate before = date->nullableDate();
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Home);
+        QTest::keyClicks(date, "31022024");
+        if (endKey != 0) {
+            QTest::keyClick(date, Qt::Key(endKey));
+        } else {
+            auto* other = WindowHarness::child<QWidget>(w, "DBEditEh4");
+            QTest::mouseClick(other, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), other);
+            QCoreApplication::processEvents(); // said once the focus has moved
+        }
+        QCOMPARE(h->messageTexts(),
+                 QStringList{QStringLiteral("Даты 31.02.2024 не существует: в поле оставлена прежняя дата, "
+                                            "введите верную")});
+        QCOMPARE(date->nullableDate(), before);
+        QVERIFY(w->isVisible());
+        QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВА'"), 0);
+        // Said once: the next Enter stores.
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh2"), Qt::Key_Return);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->messageTexts().size(), 1);
+        QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВА'"), 1);
+    }
+
+    // The tariffs and benefits are offered by description, whatever order the server keeps them in.
+    void tariffsListedInOrder() {
+        auto f = h->fixture();
+        f.tariff(450, "ЛИФТ");
+        f.tariff(100, "АКЦИЯ");
+        // An update moves a row to the end of the table as the server stores it.
+        h->session().exec("update korvel.tarifi set znachenie = 301 where opisanie = 'АКЦИЯ'");
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        auto* tariffs = WindowHarness::child<QComboBox>(w, "DBLookupComboboxEh2");
+        QStringList items;
+        for (int i = 0; i < tariffs->count(); ++i)
+            items << tariffs->itemText(i);
+        QCOMPARE(items, (QStringList{"АКЦИЯ", "ЛИФТ", "ОБЫЧНЫЙ"}));
+        w->close();
+    }
+
+    // "Печать" while registering prints the subscriber typed on screen (not yet stored), with the
+    // address chosen in the window; right after a registration, the one just stored.
+    void printTheSubscriberOnScreen() {
+        QList<QVariantMap> printed;
+        h->commands.add(CommandId::Contract, [&] { printed << h->workstation->takeContractSubscriber(); });
+        QDialog* w = h->run(CommandId::NewSubscriber);
+        chooseAddress(w, "2");
+        fillPerson(w, "4", "ЗАЙЦЕВ");
+        typeInto(w, "DBEditEh20", "А");
+        press(w, "Button1");
+        QCOMPARE(printed.size(), 1);
+        const QVariantMap& v = printed.first();
+        QCOMPARE(v.value("fio").toString(), QStringLiteral("ЗАЙЦЕВ"));
+        QCOMPARE(v.value("nlk").toString(), QStringLiteral("4А"));
+        QCOMPARE(v.value("street").toString(), QStringLiteral("ТВЕРСКАЯ"));
+        QCOMPARE(v.value("korpus").toString(), QStringLiteral("-"));
+        QCOMPARE(v.value("n_podezda").toString(), QStringLiteral("2"));
+        QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
+        // Stored, then the next apartment typed: that one is printed, not the one stored.
+        press(w, "BitBtn1");
+        pick(w, "DBLookupComboboxEh1", "2");
+        fillPerson(w, "5", "ВОЛКОВ");
+        press(w, "Button1");
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed.last().value("fio").toString(), QStringLiteral("ВОЛКОВ"));
+        QCOMPARE(printed.last().value("nlk").toString(), QStringLiteral("5"));
+        QVERIFY(h->workstation->takeContractSubscriber().isEmpty());
+        w->close();
+    }
+
     // Moving a subscriber to another entrance asks before moving its charge start.
     void moveAsksForTheChargeStart_data() {
         QTest::addColumn<bool>("ok");
@@ -636,8 +897,12 @@ private slots:
         h->workstation->applySettings();
         QDialog* w = h->run(CommandId::NewSubscriberInEntrance);
         QVERIFY(WindowHarness::child<QWidget>(w, "DBEditEh19")->isVisible());
-        typeInto(w, "DBEditEh19", QString::number(petrov));
         fillPerson(w, "7", "ГУСЕВ");
+        // No number typed is not a duplicate: it is asked for.
+        press(w, "BitBtn3");
+        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kNoAccount);
+        QVERIFY(w->isVisible());
+        typeInto(w, "DBEditEh19", QString::number(petrov));
         press(w, "BitBtn3");
         QCOMPARE(h->dialogs.lastMessage().text, kDuplicate);
         typeInto(w, "DBEditEh19", "424242");
@@ -676,6 +941,27 @@ private slots:
             QCOMPARE(text(card, "fio"), QStringLiteral("СИДОРОВ"));
             QCOMPARE(text(card, "street"), QStringLiteral("ТВЕРСКАЯ"));
             QCOMPARE(text(card, "nlk"), QStringLiteral("2"));
+        }
+        QTest::keyClick(card, Qt::Key_Return);
+        QVERIFY(!card->isVisible());
+    }
+
+    // The longest apartment letter the register allows keeps the card on the screen, its buttons
+    // inside it; the whole value is still there to read.
+    void cardKeepsItsWidthWithTheLongestLetter() {
+        const QString letter(200, QChar(0x0411));
+        h->session().exec("update korvel.abonenti set n_kvartiri_liter = :l where id_abonenta = :a",
+                          {{"l", letter}, {"a", petrov}});
+        subscribers::SubscriberCard* card = windows.card;
+        card->openFor(QString::number(petrov));
+        QVERIFY(card->isVisible());
+        auto* value = WindowHarness::child<QLabel>(card, "nlk");
+        QCOMPARE(value->text(), "1" + letter);
+        QCOMPARE(value->toolTip(), "1" + letter);
+        QVERIFY2(card->width() <= 800, qPrintable(QString::number(card->width())));
+        for (const char* button : {"Button1", "Button2"}) {
+            auto* b = WindowHarness::child<QWidget>(card, button);
+            QVERIFY(card->rect().contains(QRect(b->mapTo(card, QPoint(0, 0)), b->size())));
         }
         QTest::keyClick(card, Qt::Key_Return);
         QVERIFY(!card->isVisible());

@@ -85,6 +85,9 @@ public:
     static inline const QString kDescriptionTooLongText =
         QStringLiteral("Описание тарифа не может быть длиннее 40 символов");
     static inline const QString kNoTariffText = QStringLiteral("Тариф не найден");
+    // The server refused the new value and description: another tariff has both already.
+    static inline const QString kDuplicateText = QStringLiteral(
+        "Тариф с таким значением и описанием уже есть: измените значение или описание. Тариф не изменён.");
     static inline const QString kCancelledText = QStringLiteral("Изменение тарифа отменено");
 
 private:

@@ -230,7 +230,11 @@ void TariffChangeWindow::save() {
                                                                          : ui::kFailureCaption,
                           e.message());
     } catch (const db::Error& e) {
-        showError(e);
+        // The unique key of the tariffs, said in the operator's words.
+        if (e.isUniqueViolation())
+            dialogs().message(ui::kFailureCaption, TariffChange::kDuplicateText);
+        else
+            showError(e);
     }
     setRunning(false);
     const QVariant tariff = request.tariff;

@@ -47,6 +47,7 @@ PaymentEntryWindow::PaymentEntryWindow(const shell::ShellContext& context)
     m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
     m_date->setToolTip(QStringLiteral("Введите или выберите дату оплаты"));
     m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_date->setRefusalMessage(QStringLiteral("Даты %1 не существует: введите дату платежа"));
 
     m_place = new QComboBox(this);
     m_place->setObjectName(QStringLiteral("ComboBox1"));

@@ -3,7 +3,7 @@
 
 Connects to the LibreOffice listening on the given pipe, starting one when none answers (a
 LibreOffice the operator closed is thereby started again), then either opens the template itself
-for editing or makes a new document from it and replaces each placeholder everywhere in it.
+for editing or makes a new document from it and replaces every placeholder everywhere in it.
 
 The request comes as JSON on standard input:
   {"mode": "new" | "open" | "quit", "template": PATH, "replacements": [[TEXT, VALUE], ...],
@@ -127,7 +127,13 @@ def desktop_for(opts):
             elif code not in (None, 0):
                 raise CannotStart("%s ended with status %d%s" % (opts["soffice"], code,
                                                                   log_tail(opts.get("profile"))))
-    raise CannotStart("LibreOffice did not answer on pipe %s" % opts["pipe"])
+    # What was started and never answered is ended, not left behind holding the pipe.
+    try:
+        proc.kill()
+        proc.wait(5)
+    except Exception:
+        pass
+    raise CannotStart("LibreOffice не ответил за %s с (канал %s)" % (opts.get("timeout", 60), opts["pipe"]))
 
 
 STORE_FILTERS = {
@@ -140,15 +146,38 @@ STORE_FILTERS = {
 }
 
 
-def replace_all(doc, text, value):
-    desc = doc.createReplaceDescriptor()
-    desc.SearchString = text
-    desc.ReplaceString = value
+REGEX_SPECIAL = set(".^$|?*+()[]{}\\#-&/")
+
+
+def literal_pattern(text):
+    """The text as an ICU regular expression that matches it literally."""
+    return "".join("\\" + c if c in REGEX_SPECIAL else c for c in text)
+
+
+def replace_placeholders(doc, replacements):
+    """Replaces every placeholder everywhere in the document in one pass over its text: every
+    occurrence of all of them is found first, then each is given its value, so a value that
+    contains a placeholder (a name typed as "#adres#") stays as it is. Placeholders are matched
+    case-insensitively and literally; one absent from the document changes nothing."""
+    values = {}
+    for text, value in replacements:
+        if text:
+            values.setdefault(text.lower(), value)
+    if not values:
+        return
+    desc = doc.createSearchDescriptor()
+    # The longest first, so that a placeholder that begins another never takes its place.
+    desc.SearchString = "|".join(literal_pattern(t) for t in sorted(values, key=len, reverse=True))
+    desc.SearchRegularExpression = True
     desc.SearchCaseSensitive = False
     desc.SearchWords = False
-    desc.SearchRegularExpression = False
     desc.SearchSimilarity = False
-    doc.replaceAll(desc)
+    found = doc.findAll(desc)
+    ranges = [found.getByIndex(i) for i in range(found.getCount())]
+    for r in ranges:
+        value = values.get(r.getString().lower())
+        if value is not None:
+            r.setString(value)
 
 
 def quit_office(opts):
@@ -207,8 +236,7 @@ def fill_new_document(desktop, template, replacements, out):
     if doc is None:
         raise RuntimeError("Не удалось создать документ по шаблону: " + template)
     try:
-        for text, value in replacements:
-            replace_all(doc, text, value)
+        replace_placeholders(doc, replacements)
         if out:
             ext = os.path.splitext(out)[1].lower()
             if ext not in STORE_FILTERS:
@@ -242,7 +270,9 @@ def run(req, opts):
     if not os.path.isfile(template):
         fail(EXIT_FAILED, "Нет файла шаблона: " + template)
     if req["mode"] == "open":
-        doc = desktop.loadComponentFromURL(file_url(template), "_blank", 0, ())
+        # The file itself, not an untitled document made from it (what a template opens as by
+        # default), so that saving it changes the template the next contracts are made from.
+        doc = desktop.loadComponentFromURL(file_url(template), "_blank", 0, (prop("AsTemplate", False),))
         if doc is None:
             fail(EXIT_FAILED, "Не удалось открыть шаблон: " + template)
         return

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,8 +11,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +113,41 @@ bool officeShowsWindows(const QString& soffice) {
 
 WordProcessor::WordProcessor(OfficeOptions options) : m_options(std::move(options)) {}
 
+int WordProcessor::endOfficeOf(const QString& pipeName) {
+    if (pipeName.isEmpty())
+        return 0;
+    // Every office of the pipe carries it in its command line ("--accept=pipe,name=P;urp;").
+    const QByteArray marker = "pipe,name=" + pipeName.toUtf8() + ';';
+    QList<pid_t> dying;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number || pid == ::getpid())
+            continue;
+        struct stat st {};
+        const QByteArray dir = QFile::encodeName(QStringLiteral("/proc/") + entry);
+        if (::stat(dir.constData(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker) &&
+            ::kill(pid, SIGKILL) == 0)
+            dying.append(pid);
+    }
+    // Until they have ended (or are zombies their parent has not reaped): a new office started
+    // at once on the same pipe and profile would otherwise meet the one going away.
+    QElapsedTimer waited;
+    waited.start();
+    for (const pid_t pid : dying) {
+        while (waited.elapsed() < 5000) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ"))
+                break;
+            QThread::msleep(10);
+        }
+    }
+    return int(dying.size());
+}
+
 OfficeResult WordProcessor::newDocument(const QString& templateFile, const QList<Replacement>& replacements) {
     if (m_options.headless || officeShowsWindows(m_options.soffice))
         return run(QStringLiteral("new"), templateFile, replacements, QString());
@@ -129,6 +167,7 @@ OfficeResult WordProcessor::newDocument(const QString& templateFile, const QList
                      .arg(QFileInfo(templateFile).completeBaseName(),
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
     WordProcessor batch(m_options);
+    batch.m_cancelled = m_cancelled;
     batch.m_options.headless = true;
     batch.m_options.endWhatItStarts = true;
     OfficeResult result = batch.run(QStringLiteral("new"), templateFile, replacements, pdf);
@@ -194,12 +233,27 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
                     {}};
         bridge.write(json);
         bridge.closeWriteChannel();
-        // Starting LibreOffice cold and filling the document may take a while; the bridge gives up
-        // on its own after the start time-out, this wait is only a backstop.
-        if (!bridge.waitForFinished((m_options.startTimeoutSeconds + 120) * 1000)) {
+        // Starting LibreOffice cold and filling the document may take a while, but not for ever:
+        // an office that hung or was stopped never answers, and the bridge waits on it. Past the
+        // answer time-out, or when cancelled, the bridge and the office of the pipe are ended.
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 limit = qint64(m_options.answerTimeoutSeconds) * 1000;
+        while (bridge.state() != QProcess::NotRunning && !bridge.waitForFinished(100)) {
+            const bool cancelled = m_cancelled && m_cancelled();
+            if (!cancelled && waited.elapsed() < limit)
+                continue;
             bridge.kill();
             bridge.waitForFinished();
-            return {OfficeResult::Status::Failed, QStringLiteral("LibreOffice did not answer"), {}};
+            endOfficeOf(m_options.pipeName);
+            if (cancelled)
+                return {OfficeResult::Status::Cancelled,
+                        QStringLiteral("Работа с LibreOffice отменена, его процесс завершён."),
+                        {}};
+            return {OfficeResult::Status::Failed,
+                    QStringLiteral("LibreOffice не ответил за %1 с, его процесс завершён. Повторите команду.")
+                        .arg(m_options.answerTimeoutSeconds),
+                    {}};
         }
         const QString reason = lastLine(bridge.readAllStandardError());
         if (bridge.exitStatus() != QProcess::NormalExit) {

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace office {
 
 // Where the bridge and LibreOffice are and how LibreOffice is started. The defaults suit the
@@ -22,6 +24,9 @@ struct OfficeOptions {
     bool headless = false;        // no windows at all (batch runs and tests)
     bool endWhatItStarts = false; // a LibreOffice a run had to start is ended when the run is over
     int startTimeoutSeconds = 90;
+    // How long a run waits for the office at most. A run that takes longer is ended together with
+    // the office of its pipe (it hung, or it was stopped), and so is a run that is cancelled.
+    int answerTimeoutSeconds = 150;
 
     // The workstation's options with the defaults filled in; `headless` also follows
     // KORVEL_OFFICE_HEADLESS=1.
@@ -49,7 +54,7 @@ bool officeShowsWindows(const QString& soffice);
 using Replacement = QPair<QString, QString>;
 
 struct OfficeResult {
-    enum class Status { Done, CannotStart, Failed };
+    enum class Status { Done, CannotStart, Failed, Cancelled };
     Status status = Status::Done;
     QString reason; // LibreOffice's or the bridge's words for a failure
     // A document the office could not show (it has no windows), stored as PDF for the desktop's
@@ -59,17 +64,24 @@ struct OfficeResult {
     bool ok() const { return status == Status::Done; }
 };
 
-// Runs the bridge synchronously. The LibreOffice it starts stays running and is reused by the next
-// run; one the operator closed is started again.
+// Runs the bridge and waits for it (a window calls it off the GUI thread). The LibreOffice it starts
+// stays running and is reused by the next run; one the operator closed is started again. A run that
+// does not end within the answer time-out, or is cancelled, ends the bridge and every office process
+// of its pipe, so that nothing hung stays behind to block the next run.
 class WordProcessor {
 public:
     explicit WordProcessor(OfficeOptions options = OfficeOptions::defaults());
 
+    // Asked while a run waits, from the thread that runs it: true cancels the run.
+    void setCancelCheck(std::function<bool()> check) { m_cancelled = std::move(check); }
+    // Kills every process of the user's that serves the pipe; how many were killed.
+    static int endOfficeOf(const QString& pipeName);
+
     // A new document from the template (as a template, so the template stays untouched), every
-    // occurrence of each placeholder replaced (case-insensitive, literal text), in the given
-    // order. Shown and left open when every replacement succeeded; closed unsaved otherwise.
-    // An office without windows stores it as a PDF in the private folder instead (the result's
-    // `viewerFile`) and is ended again.
+    // occurrence of each placeholder replaced (case-insensitive, literal text) in one pass: a value
+    // that contains a placeholder is not replaced again. Shown and left open when every replacement
+    // succeeded; closed unsaved otherwise. An office without windows stores it as a PDF in the private folder
+    // instead (the result's `viewerFile`) and is ended again.
     OfficeResult newDocument(const QString& templateFile, const QList<Replacement>& replacements);
     // The same, stored to `outFile` (.odt, .docx, .doc, .pdf, .txt by extension) and closed.
     OfficeResult exportDocument(const QString& templateFile, const QList<Replacement>& replacements,
@@ -88,6 +100,7 @@ private:
                      const QString& outFile);
 
     OfficeOptions m_options;
+    std::function<bool()> m_cancelled;
 };
 
 } // namespace office

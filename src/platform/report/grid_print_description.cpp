@@ -22,8 +22,14 @@ GridPrintDescription GridPrintDescription::fromModel(const QAbstractItemModel* m
     }
     d.rowCount = model->rowCount();
     d.cellText = [model, columns](int row, int column) {
-        return column < columns.size() ? model->index(row, columns[column]).data(Qt::DisplayRole).toString()
-                                       : QString();
+        if (column >= columns.size())
+            return QString();
+        const QModelIndex index = model->index(row, columns[column]);
+        // A check-mark column shows no text on screen; printed, a ticked cell says so.
+        const QVariant checked = index.data(Qt::CheckStateRole);
+        if (checked.isValid())
+            return Qt::CheckState(checked.toInt()) == Qt::Checked ? kCheckedText : QString();
+        return index.data(Qt::DisplayRole).toString();
     };
     return d;
 }

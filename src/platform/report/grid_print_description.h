@@ -22,6 +22,9 @@ struct GridPrintColumn {
 // A grid fills this from what it shows: hidden columns are simply left out, and cellText reads
 // the text a cell shows (row in the grid's order, column an index into `columns`).
 struct GridPrintDescription {
+    // What a ticked check-mark cell prints.
+    static inline const QString kCheckedText = QStringLiteral("Да");
+
     QVector<GridPrintColumn> columns;
     int rowCount = 0;
     std::function<QString(int row, int column)> cellText;
@@ -44,7 +47,9 @@ struct GridPrintDescription {
     // Columns and cells from an item model as a view shows it: `columns` are the model columns
     // that are visible, in their visual order, `widths` their widths on screen (same length, or
     // empty for equal widths). Titles come from the horizontal header, texts and alignments
-    // from Qt::DisplayRole and Qt::TextAlignmentRole. The model must outlive the printing.
+    // from Qt::DisplayRole and Qt::TextAlignmentRole; a cell with a check state (a check-mark
+    // column, which shows no text) prints kCheckedText when ticked. The model must outlive the
+    // printing.
     static GridPrintDescription fromModel(const QAbstractItemModel* model, const QVector<int>& columns,
                                           const QVector<double>& widths = {});
 };

@@ -1,6 +1,8 @@
 // Nullable, optionally data-aware date edit.
 #include "platform/ui/db_date_edit.h"
 
+#include "platform/ui/dialogs.h"
+#include "platform/ui/dialogs_owner.h"
 #include "platform/ui/field_link.h"
 
 #include <QCalendarWidget>
@@ -10,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 
 namespace ui {
 
@@ -53,6 +56,9 @@ bool isSeparatorKey(QChar c) {
 }
 
 } // namespace
+
+const QString DbDateEdit::kDefaultRefusalMessage =
+    QStringLiteral("Даты %1 не существует: в поле оставлена прежняя дата, введите верную");
 
 DbDateEdit::DbDateEdit(QWidget* parent) : QDateEdit(parent), m_link(new FieldLink(this)) {
     setCalendarPopup(true);
@@ -187,6 +193,16 @@ void DbDateEdit::finishTyping() {
         m_refused = text;
 }
 
+bool DbDateEdit::sayRefusal() {
+    Dialogs* dialogs = dialogsFor(this);
+    if (!dialogs || m_refused.isEmpty())
+        return false;
+    const QString text = m_refusalMessage.arg(m_refused);
+    m_refused.clear();
+    dialogs->message(QStringLiteral("Ошибка"), text);
+    return true;
+}
+
 bool DbDateEdit::typeKey(QKeyEvent* event) {
     const QString text = event->text();
     const QChar ch = text.size() == 1 ? text[0] : QChar();
@@ -244,12 +260,19 @@ bool DbDateEdit::typeKey(QKeyEvent* event) {
         return true;
     }
     finishTyping();
+    // A key that ended a typing which made no date: said at once; Enter does no more.
+    if (sayRefusal() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        return true;
     return false;
 }
 
 void DbDateEdit::focusOutEvent(QFocusEvent* event) {
     finishTyping();
     QDateEdit::focusOutEvent(event);
+    // Said once the focus has settled: a message box opened inside a focus change (a click on
+    // another control) would leave that click half delivered.
+    if (!m_refused.isEmpty())
+        QTimer::singleShot(0, this, [this] { sayRefusal(); });
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent* event) {
@@ -288,6 +311,8 @@ void DbDateEdit::openCalendar() {
 
 void DbDateEdit::mousePressEvent(QMouseEvent* event) {
     finishTyping();
+    if (!m_refused.isEmpty())
+        QTimer::singleShot(0, this, [this] { sayRefusal(); });
     QDateEdit::mousePressEvent(event);
     // An empty edit would open the calendar in the year 100.
     if (isNull() && calendarWidget())

@@ -52,6 +52,12 @@ public:
     // Enter asks it first, so that a mistyped date is said and not silently replaced.
     const QString& refusedText() const { return m_refused; }
     void clearRefused() { m_refused.clear(); }
+    // In a window that has dialogs (DialogsOwner) the edit says such a text itself, under
+    // "Ошибка", with this message ("%1" the text typed), and an Enter that ended the typing goes no
+    // further: the window does not act on the date shown before as if it were the one typed. The
+    // text said is then no longer refusedText().
+    void setRefusalMessage(const QString& message) { m_refusalMessage = message; }
+    static const QString kDefaultRefusalMessage;
 
     QValidator::State validate(QString& input, int& pos) const override;
 
@@ -73,6 +79,8 @@ private:
     void showTyped();
     QDate typedDate(bool finished) const;
     void finishTyping();
+    // Says the refused text through the window's dialogs; false when the window has none.
+    bool sayRefusal();
 
     FieldLink* m_link;
     bool m_loading = false;
@@ -81,6 +89,7 @@ private:
     bool m_typing = false;
     QString m_typed; // digits and separators as typed, the separator made the format's own
     QString m_refused;
+    QString m_refusalMessage = kDefaultRefusalMessage;
 };
 
 } // namespace ui

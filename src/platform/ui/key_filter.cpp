@@ -4,6 +4,7 @@
 #include "platform/ui/single_line.h"
 
 #include <QLineEdit>
+#include <QToolTip>
 
 namespace ui {
 
@@ -69,12 +70,43 @@ QValidator::State KeyFilter::validate(QString& input, int& pos) const {
     return accepts(input) ? Acceptable : Invalid;
 }
 
+QString KeyFilter::refusalText(Keys keys) {
+    switch (keys) {
+    case Keys::Any:
+        return QString();
+    case Keys::Digits:
+        return QStringLiteral("В это поле вводятся только цифры");
+    case Keys::DigitsMinus:
+        return QStringLiteral("В это поле вводятся только цифры и знак минус");
+    case Keys::DigitsComma:
+        return QStringLiteral("В это поле вводится сумма: цифры и одна запятая");
+    case Keys::DigitsCommaMinus:
+        return QStringLiteral("В это поле вводится сумма: цифры, одна запятая и минус в начале");
+    case Keys::DigitsSeparators:
+        return QStringLiteral("В это поле вводится сумма: цифры и запятая или точка");
+    case Keys::DigitsSeparatorsMinus:
+        return QStringLiteral("В это поле вводится сумма: цифры, запятая или точка и минус в начале");
+    }
+    return QString();
+}
+
 KeyFilter* KeyFilter::install(QLineEdit* edit, Keys keys, bool upperCase) {
     auto* filter = new KeyFilter(keys, upperCase, edit);
     const QValidator* old = edit->validator();
     edit->setValidator(filter);
     if (old && old->parent() == edit)
         delete old;
+    // One connection per edit, whichever filter it has now.
+    const char* property = "korvelRefusalShown";
+    if (!edit->property(property).toBool()) {
+        edit->setProperty(property, true);
+        QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit] {
+            const auto* f = qobject_cast<const KeyFilter*>(edit->validator());
+            const QString text = f ? refusalText(f->keys()) : QString();
+            if (!text.isEmpty())
+                QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), text, edit);
+        });
+    }
     return filter;
 }
 

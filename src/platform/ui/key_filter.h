@@ -36,7 +36,12 @@ public:
     // True when the text contains only characters of the set (upper case aside).
     bool accepts(const QString& text) const;
 
-    // Installs a new filter on the edit (replacing its validator) and returns it.
+    // What the set takes, in the operator's words; empty for Keys::Any.
+    static QString refusalText(Keys keys);
+
+    // Installs a new filter on the edit (replacing its validator) and returns it. A key or a
+    // pasted text the filter refuses changes nothing and is said beside the edit (refusalText as
+    // a tip under it), so a refused character is never dropped unnoticed.
     static KeyFilter* install(QLineEdit* edit, Keys keys, bool upperCase = false);
 
 private:

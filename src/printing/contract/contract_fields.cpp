@@ -53,6 +53,24 @@ QString shown(const db::Result& r, int row, const char* column) {
     return r.text(row, c);
 }
 
+QString shownValue(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDate)
+        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    return v.toString();
+}
+
+// The company's row: the one chosen, else the first by id; no row when there is no company.
+db::Result companyRow(db::Session& session, int companyId) {
+    db::Result company;
+    if (companyId > 0)
+        company = session.read(kRequisitesByIdSql, {{QStringLiteral("id"), companyId}});
+    if (company.isNull() || company.rowCount() == 0)
+        company = session.read(kRequisitesFirstSql);
+    return company;
+}
+
 } // namespace
 
 NoSuchSubscriber::NoSuchSubscriber(qint64 account)
@@ -68,23 +86,32 @@ QStringList contractPlaceholders() {
     return out;
 }
 
+QList<ContractField> contractFieldsOf(db::Session& session, const QVariantMap& subscriber, int companyId) {
+    const db::Result company = companyRow(session, companyId);
+    const int row = company.rowCount() > 0 ? 0 : -1;
+    QList<ContractField> out;
+    for (const auto& f : kSubscriberFields)
+        out.append({QString::fromUtf8(f[0]), shownValue(subscriber.value(QString::fromLatin1(f[1])))});
+    for (const auto& f : kCompanyFields)
+        out.append({QString::fromUtf8(f[0]), shown(company, row, f[1])});
+    out.append({QString::fromUtf8(kPhoneField[0]),
+                shownValue(subscriber.value(QString::fromLatin1(kPhoneField[1])))});
+    return out;
+}
+
 QList<ContractField> readContractFields(db::Session& session, qint64 account, int companyId) {
     const db::Result subscriber =
         session.read(kContractSubscriberSql, {{QStringLiteral("id_abonenta"), account}});
     if (subscriber.rowCount() == 0)
         throw NoSuchSubscriber(account);
-    db::Result company;
-    if (companyId > 0)
-        company = session.read(kRequisitesByIdSql, {{QStringLiteral("id"), companyId}});
-    if (company.isNull() || company.rowCount() == 0)
-        company = session.read(kRequisitesFirstSql);
-    const int companyRow = company.rowCount() > 0 ? 0 : -1;
+    const db::Result company = companyRow(session, companyId);
+    const int row = company.rowCount() > 0 ? 0 : -1;
 
     QList<ContractField> out;
     for (const auto& f : kSubscriberFields)
         out.append({QString::fromUtf8(f[0]), shown(subscriber, 0, f[1])});
     for (const auto& f : kCompanyFields)
-        out.append({QString::fromUtf8(f[0]), shown(company, companyRow, f[1])});
+        out.append({QString::fromUtf8(f[0]), shown(company, row, f[1])});
     out.append({QString::fromUtf8(kPhoneField[0]), shown(subscriber, 0, kPhoneField[1])});
     return out;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVariantMap>
 #include <stdexcept>
 
 namespace printing {
@@ -32,5 +33,10 @@ QStringList contractPlaceholders();
 // a company id no longer stored falls back to the first company as well. No company at all
 // leaves the requisites empty. Throws NoSuchSubscriber, or db::Error.
 QList<ContractField> readContractFields(db::Session& session, qint64 account, int companyId = 0);
+
+// The same for a subscriber not (or not as shown) in the register: the subscriber's values by the
+// columns the contract reads (fio, seriya_pasporta, n_pasporta, kem_vidan, data_vidachi, city,
+// street, n_dom_s_literoy, korpus, n_podezda, nlk, n_phone), as the subscriber window shows them.
+QList<ContractField> contractFieldsOf(db::Session& session, const QVariantMap& subscriber, int companyId = 0);
 
 } // namespace printing

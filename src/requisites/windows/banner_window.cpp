@@ -33,6 +33,8 @@ BannerWindow::BannerWindow(const shell::ShellContext& context)
     memo->bind(m_banner.get(), QStringLiteral("text_baner"));
     connect(memo, &ui::DbMemo::errorOccurred, this, &BannerWindow::showFailure);
     layout->addWidget(memo);
+    // A few lines of a notice's width at first; the operator may resize or maximise it.
+    resize(memo->fontMetrics().averageCharWidth() * 80, memo->fontMetrics().lineSpacing() * 16);
 }
 
 BannerWindow::~BannerWindow() {

@@ -8,7 +8,16 @@
 #include "shell/core/workstation.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace requisites {
 
@@ -18,14 +27,25 @@ ContractCommands::ContractCommands(const shell::ShellContext& context, const Com
 
 void ContractCommands::printContract() {
     shell::Workstation& ws = m_context.workstation;
+    // The subscriber window's subscriber as it shows it, when it asked for one.
+    const QString templateFile = ws.contractTemplatePath();
+    const QVariantMap onScreen = ws.takeContractSubscriber();
+    if (!onScreen.isEmpty()) {
+        const QList<printing::ContractField> fields =
+            printing::contractFieldsOf(ws.session(), onScreen, m_selection.companyId);
+        report(runOffice([&](office::WordProcessor& wp) { return wp.newDocument(templateFile, fields); }));
+        return;
+    }
     const QVariant account = ws.subscribers().isOpen() && ws.subscribers().currentRow() >= 0
                                  ? ws.subscribers().fieldValue(QStringLiteral("id_abonenta"))
                                  : QVariant();
     if (!account.isValid())
         return; // no subscriber selected: nothing to print
-    printing::ContractPrinter printer(ws.session(), m_office, ws.contractTemplatePath());
     try {
-        report(printer.show(account.toLongLong(), m_selection.companyId));
+        // Read here: the session belongs to this thread; only the office is waited for elsewhere.
+        const QList<printing::ContractField> fields =
+            printing::readContractFields(ws.session(), account.toLongLong(), m_selection.companyId);
+        report(runOffice([&](office::WordProcessor& wp) { return wp.newDocument(templateFile, fields); }));
     } catch (const printing::NoSuchSubscriber&) {
         // Deleted on another workstation since the list was read.
         m_context.dialogs.message(ui::kFailureCaption,
@@ -34,10 +54,53 @@ void ContractCommands::printContract() {
 }
 
 void ContractCommands::editTemplate() {
-    report(m_office.openTemplate(m_context.workstation.contractTemplatePath()));
+    const QString templateFile = m_context.workstation.contractTemplatePath();
+    report(runOffice([&](office::WordProcessor& wp) { return wp.openTemplate(templateFile); }));
+}
+
+office::OfficeResult
+ContractCommands::runOffice(const std::function<office::OfficeResult(office::WordProcessor&)>& work) {
+    std::atomic_bool cancelled{false};
+    office::WordProcessor wp(m_office.options());
+    wp.setCancelCheck([&cancelled] { return cancelled.load(); });
+    office::OfficeResult result;
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(wp); }));
+
+    QDialog wait;
+    wait.setObjectName(QStringLiteral("OfficeWaitDialog"));
+    wait.setWindowTitle(QStringLiteral("LibreOffice"));
+    wait.setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(&wait);
+    auto* text = new QLabel(QStringLiteral("Ожидание ответа LibreOffice…"), &wait);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &wait);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    layout->addWidget(text);
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+    const auto stop = [&] {
+        cancelled = true;
+        cancel->setEnabled(false);
+        text->setText(QStringLiteral("LibreOffice завершается…"));
+    };
+    QObject::connect(cancel, &QPushButton::clicked, &wait, stop);
+    // Escape closes the window as a cancel; it stays up until the office work has ended.
+    QObject::connect(&wait, &QDialog::rejected, &wait, [&] {
+        stop();
+        wait.show();
+    });
+
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    wait.show();
+    loop.exec();
+    thread->wait();
+    wait.hide();
+    return result;
 }
 
 void ContractCommands::report(const office::OfficeResult& result) {
+    if (result.status == office::OfficeResult::Status::Cancelled)
+        return; // the operator asked for it
     if (result.status == office::OfficeResult::Status::CannotStart)
         m_context.dialogs.message(ui::kFailureCaption, QStringLiteral("Ошибка при открытии Word"));
     else if (!result.ok())

@@ -6,6 +6,7 @@
 #include "shell/base/shell_context.h"
 
 #include <QString>
+#include <functional>
 
 namespace requisites {
 
@@ -13,6 +14,8 @@ namespace requisites {
 // requisites of the company selected in the requisites window, left open in LibreOffice.
 // "Редактирование текста договора": the template itself, opened for editing. LibreOffice that
 // cannot be started gives "Ошибка при открытии Word"; any other failure "Ошибка" with its reason.
+// The office is talked to off the GUI thread: an office that hangs is waited for only until the
+// answer time-out, or until the operator cancels, and is then ended.
 // A LibreOffice without windows makes the contract as a PDF, shown in the desktop's viewer.
 class ContractCommands {
 public:
@@ -25,6 +28,9 @@ public:
     int companyId() const { return m_selection.companyId; }
 
 private:
+    // Runs the office work on a thread of its own; meanwhile a small window says what is awaited
+    // and offers "Отмена" (Escape), and the workstation keeps painting.
+    office::OfficeResult runOffice(const std::function<office::OfficeResult(office::WordProcessor&)>& work);
     void report(const office::OfficeResult& result);
 
     shell::ShellContext m_context;

@@ -78,6 +78,9 @@ void RequisitesWindow::build() {
         edit->setObjectName(QStringLiteral("DBEditEh%1").arg(n++));
         edit->bind(m_list.get(), QString::fromLatin1(f.name));
         edit->setMaxLength(100);
+        // Wide enough for a company's name or an account number whole, not the edit's few
+        // characters by default.
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 45);
         if (f.digits)
             edit->setKeys(ui::KeyFilter::Keys::Digits);
         connect(edit, &ui::DbLineEdit::errorOccurred, this, &RequisitesWindow::showFailure);

@@ -11,8 +11,10 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace shell {
 
@@ -46,6 +48,12 @@ public:
     // until set.
     QString programsDir() const { return m_programsDir.isEmpty() ? m_appDir : m_programsDir; }
     void setProgramsDir(const QString& dir) { m_programsDir = dir; }
+
+    // The subscriber the next contract is made for when it is not (or not as shown) the main
+    // list's current one: the subscriber window puts its values here (by the contract's column
+    // names) before it runs the contract command, which takes them. Empty: the current subscriber.
+    void setContractSubscriber(const QVariantMap& values) { m_contractSubscriber = values; }
+    QVariantMap takeContractSubscriber() { return std::exchange(m_contractSubscriber, {}); }
 
     // The city, street and entrance lists of the main window.
     AddressLists& addressLists() { return *m_address; }
@@ -138,6 +146,7 @@ private:
     settings::WorkstationSettings m_settings;
     QString m_appDir;
     QString m_programsDir;
+    QVariantMap m_contractSubscriber;
     std::unique_ptr<AddressLists> m_address;
     std::unique_ptr<db::DataSet> m_subscribers, m_requisites;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;

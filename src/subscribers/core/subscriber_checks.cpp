@@ -3,6 +3,9 @@
 
 #include "platform/db/result.h"
 
+#include <QDate>
+
+#include <limits>
 #include <utility>
 
 namespace subscribers {
@@ -17,6 +20,10 @@ const QString SubscriberChecks::kChangedElsewhere = QStringLiteral(
 
 const QString SubscriberChecks::kNotInMainList =
     QStringLiteral("Абонент не найден в списке главного окна: выберите его подъезд и повторите печать.");
+
+const QString SubscriberChecks::kNoChargeStart =
+    QStringLiteral("Введите дату начала начислений: без нее абоненту ничего не будет начисляться");
+const QString SubscriberChecks::kNoAccount = QStringLiteral("Введите лицевой счет");
 
 QString SubscriberChecks::firstMissing(const SubscriberInput& input) {
     const std::pair<const QString*, const char*> order[] = {
@@ -54,6 +61,52 @@ QString SubscriberChecks::unreadableAmount(const QVariantMap& values) {
             .arg(v.toString(), QString::fromUtf8(caption));
     }
     return QString();
+}
+
+namespace {
+
+bool isEmptyValue(const QVariant& v) {
+    return !v.isValid() || v.isNull() ||
+           (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+// A whole number between the limits, as the field holds it (a number, or the text as typed).
+bool wholeWithin(const QVariant& v, qint64 lowest, qint64 highest) {
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok && n >= lowest && n <= highest;
+}
+
+} // namespace
+
+QString SubscriberChecks::unstorable(const QVariantMap& values, bool accountTyped) {
+    const QVariant start = values.value(QStringLiteral("data_zakld"));
+    if (isEmptyValue(start) || (start.typeId() == QMetaType::QDate && !start.toDate().isValid()))
+        return kNoChargeStart;
+    const QVariant account = values.value(QStringLiteral("id_abonenta"));
+    if (accountTyped && isEmptyValue(account))
+        return kNoAccount;
+    constexpr qint64 kIntMax = std::numeric_limits<qint32>::max();
+    struct Whole {
+        const char* field;
+        const char* caption;
+        qint64 lowest, highest;
+    };
+    const Whole wholes[] = {
+        {"id_abonenta", "Лицевой счет", 1, std::numeric_limits<qint64>::max()},
+        {"n_kvartiri", "№квартиры", 0, kIntMax},
+        {"d_otkl", "Было отключено", 0, kIntMax},
+    };
+    for (const Whole& w : wholes) {
+        const QVariant v = values.value(QLatin1String(w.field));
+        if (isEmptyValue(v) || wholeWithin(v, w.lowest, w.highest))
+            continue;
+        return QStringLiteral("Число \"%1\" в поле \"%2\" не подходит: введите целое число от %3 до %4")
+            .arg(v.toString().trimmed(), QString::fromUtf8(w.caption))
+            .arg(w.lowest)
+            .arg(w.highest);
+    }
+    return unreadableAmount(values);
 }
 
 } // namespace subscribers

@@ -31,12 +31,20 @@ public:
     // text is not an amount to the kopeck ("1,999", "1,2,3"), or an empty text. Such a text is
     // kept as typed rather than rounded, and is refused here before the database sees it.
     static QString unreadableAmount(const QVariantMap& values);
+    // The message for what the record cannot be stored with, or an empty text: no charging start
+    // (the subscriber would never be charged), no account number where the operator types it,
+    // a whole number that is none or does not fit its column ("Было отключено", the apartment),
+    // then an amount that is not one (unreadableAmount). Said in the operator's words before the
+    // server would refuse the row with its own text.
+    static QString unstorable(const QVariantMap& values, bool accountTyped);
 
     static const QString kStoreFailed; // the benefit is missing
     static const QString kStored;      // a registration succeeded
     static const QString kDuplicate;   // the database refused the subscriber
     static const QString kChangedElsewhere;
     static const QString kNotInMainList; // the contract's subscriber cannot be made current
+    static const QString kNoChargeStart;
+    static const QString kNoAccount;
 };
 
 } // namespace subscribers

@@ -35,7 +35,8 @@ inline const QString kSubscriberInsertWithAccount = QStringLiteral(
 // disconnection are added here, from the stored row: the right-hand side of an update reads the
 // row as it was, so a disconnection ended by this change is counted exactly once. Only its days
 // within the current charging period are added (since the later of data_otkl and data_zakld):
-// the days before a period was closed are inside the debt it fixed.
+// the days before a period was closed are inside the debt it fixed. :d_otkl is therefore the
+// earlier days without the disconnection this change ends.
 inline const QString kSubscriberModify = QStringLiteral(
     "update korvel.abonenti set id_podezd = :id_podezd, fio = :fio, n_kvartiri = :n_kvartiri, n_phone = "
     ":n_phone, "
@@ -65,24 +66,32 @@ inline const QString kServerDate = QStringLiteral("select korvel.today()");
 // Address choice of the subscriber window below the city and the street (shell/core/address_lists.h).
 inline const QString kHousesOfStreet = QStringLiteral(
     "select distinct n_dom_s_literoy, id_street from korvel.d_podezda where id_street=:id_street");
+// An address part may be NULL (most entrances have no building): NULL matches NULL, so the
+// entrances of a house without buildings are offered as those of the blank building.
 inline const QString kBuildingsOfHouse =
     QStringLiteral("select DISTINCT korpus, n_dom_s_literoy, id_street from korvel.d_podezda where "
-                   "id_street=:id_street and n_dom_s_literoy=:n_dom_s_literoy");
+                   "id_street=:id_street and n_dom_s_literoy IS NOT DISTINCT FROM :n_dom_s_literoy "
+                   "order by korpus nulls first");
 inline const QString kEntrancesOfBuilding = QStringLiteral(
-    "select * from korvel.d_podezda where id_street=:id_street and n_dom_s_literoy=:n_dom_s_literoy "
-    "and korpus=:korpus");
+    "select * from korvel.d_podezda where id_street=:id_street and n_dom_s_literoy IS NOT "
+    "DISTINCT FROM :n_dom_s_literoy and korpus IS NOT DISTINCT FROM :korpus order by n_podezda");
 // The address of the record's entrance, shown as labels.
 inline const QString kEntranceAddress =
     QStringLiteral("select * from korvel.d_podezda where id_podezd=:id_podezd");
-// The days of the subscriber's current disconnection, as the views count them.
+// The days of the subscriber's current disconnection, as the views count them, and those of them
+// that fall in the current charging period (since the later of data_otkl and data_zakld): only
+// these are added to "Было отключено" when the disconnection ends, since the days before a period
+// was closed are inside the debt it fixed.
 inline const QString kCurrentDisconnectionDays =
-    QStringLiteral("select id_abonenta, dni_otkl from korvel.d_abonenta where id_abonenta=:id_abonenta");
+    QStringLiteral("select id_abonenta, dni_otkl, korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) as "
+                   "period_dni_otkl "
+                   "from korvel.d_abonenta where id_abonenta=:id_abonenta");
 // The entrance of a stored subscriber.
 inline const QString kSubscriberEntrance =
     QStringLiteral("select id_podezd from korvel.abonenti where id_abonenta=:id_abonenta");
-// Tariffs and benefits offered.
-inline const QString kTariffs = QStringLiteral("select * from korvel.tarifi");
-inline const QString kBenefits = QStringLiteral("select * from korvel.lgota");
+// Tariffs and benefits offered, by description, so that a row keeps its place after a change.
+inline const QString kTariffs = QStringLiteral("select * from korvel.tarifi order by opisanie, id_tarifa");
+inline const QString kBenefits = QStringLiteral("select * from korvel.lgota order by opisanie, id_lgoti");
 
 // Deletion of a subscriber.
 inline const QString kDeletionSubscriber =

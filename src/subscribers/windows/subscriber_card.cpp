@@ -34,6 +34,11 @@ SubscriberCard::SubscriberCard(const shell::ShellContext& context)
         auto* value = new QLabel(this);
         value->setObjectName(QString::fromLatin1(fields[i]));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A value as long as the register allows (an apartment letter of 200 characters) must not
+        // widen the card past the screen: the line keeps a readable width, shows what fits and
+        // gives the whole value as its tip (and to the selection).
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        value->setMinimumWidth(value->fontMetrics().averageCharWidth() * 40);
         grid->addWidget(caption, i, 0);
         grid->addWidget(value, i, 1);
         m_values.insert(QString::fromLatin1(fields[i]), value);
@@ -77,8 +82,10 @@ void SubscriberCard::lookUp(const QString& text) {
         SubscriberLookup::find(workstation().session(), text, s.chargingInArrears(), s.monthsPerNotice());
     const bool isFound = found();
     setWindowTitle(isFound ? QStringLiteral("Абонент") : ui::kFailureCaption);
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
         it.value()->setText(isFound ? m_found.value(0, it.key()).toString() : QString());
+        it.value()->setToolTip(it.value()->text());
+    }
     for (QWidget* w : std::as_const(m_foundRows))
         w->setVisible(isFound);
     m_notice->setVisible(isFound);

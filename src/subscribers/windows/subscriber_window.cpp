@@ -152,6 +152,9 @@ void SubscriberWindow::build() {
                 else if (account != 0)
                     commands().run(shell::CommandId::AccountStatement);
             }));
+    // "Печать" follows what is on screen: a new subscriber can be printed once something is typed.
+    connect(m_record.get(), &db::DataSet::valueChanged, this, [this] { updatePrintButton(); });
+    connect(m_record.get(), &db::DataSet::stateChanged, this, [this] { updatePrintButton(); });
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(900, 600);
 }
@@ -464,6 +467,7 @@ void SubscriberWindow::readRecord(qint64 account) {
     m_currentDays->setParam(kIdAbonenta, key);
     m_currentDays->refresh();
     m_readValues.clear();
+    m_addedDays = 0;
     if (!m_record->isEmpty()) {
         m_editedAccount = account;
         m_readValues = recordValues();
@@ -495,6 +499,7 @@ void SubscriberWindow::rereadAddressLists() {
 void SubscriberWindow::startNewSubscriber() {
     m_record->cancel();
     m_record->append();
+    m_addedDays = 0;
     setNewSubscriberDefaults();
     if (m_mode == Mode::RegisterInEntrance) {
         db::DataSet& main = workstation().entrances();
@@ -587,14 +592,16 @@ bool SubscriberWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // Ticked: the disconnection starts today (by keyboard only when no date is there yet); a
 // subscriber stored as disconnected keeps its own start, since unticking and ticking again before
-// storing changes nothing. Cleared: the date is emptied; the days of the disconnection that ends
-// are added to "Было отключено" once, when the change is stored, from the stored date.
+// storing changes nothing. Cleared: the date is emptied and the days of the disconnection that
+// ends are added to "Было отключено" at once, so the operator sees the sum that will be stored.
 void SubscriberWindow::onDisconnectionClicked(bool ticked) {
     const QString date = QStringLiteral("data_otkl");
     if (!ticked) {
         m_record->setValue(date, QVariant());
+        addEndedDays();
         return;
     }
+    takeBackEndedDays();
     if (m_mode == Mode::Change && m_readValues.value(QStringLiteral("otkl")).toBool() &&
         m_readValues.value(date).toDate().isValid()) {
         m_record->setValue(date, m_readValues.value(date));
@@ -605,6 +612,33 @@ void SubscriberWindow::onDisconnectionClicked(bool ticked) {
     m_record->setValue(date, model::Clock::today());
 }
 
+// The days of the stored disconnection within the charging period, as "Текущее отключение" was
+// read with the record; nothing when the record has none or "Было отключено" is no number.
+void SubscriberWindow::addEndedDays() {
+    if (m_addedDays != 0 || m_currentDays->isEmpty())
+        return;
+    const QString earlier = QStringLiteral("d_otkl");
+    bool ok = false, daysOk = false;
+    const qint64 before = m_record->fieldValue(earlier).toString().trimmed().toLongLong(&ok);
+    const qint64 days = m_currentDays->fieldValue(QStringLiteral("period_dni_otkl")).toLongLong(&daysOk);
+    if (!ok || !daysOk || days <= 0)
+        return;
+    m_record->setValue(earlier, before + days);
+    m_addedDays = days;
+}
+
+// Ticked again before storing: the disconnection goes on, its days are not yet "earlier" ones.
+void SubscriberWindow::takeBackEndedDays() {
+    if (m_addedDays == 0)
+        return;
+    const QString earlier = QStringLiteral("d_otkl");
+    bool ok = false;
+    const qint64 shown = m_record->fieldValue(earlier).toString().trimmed().toLongLong(&ok);
+    if (ok)
+        m_record->setValue(earlier, qMax<qint64>(shown - m_addedDays, 0));
+    m_addedDays = 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Storing
 // ---------------------------------------------------------------------------------------------
@@ -613,6 +647,20 @@ QVariantMap SubscriberWindow::recordValues() const {
     QVariantMap values;
     for (const QString& f : m_record->fieldNames())
         values.insert(f, m_record->fieldValue(f));
+    return values;
+}
+
+// The change as the store takes it: "Было отключено" shows the days of a disconnection ended here
+// added already, while the store adds them itself from the stored row (so that they are counted
+// once, as of the day stored): they are taken out again. A figure the operator corrected by hand
+// is thereby stored as shown.
+QVariantMap SubscriberWindow::valuesToModify() const {
+    QVariantMap values = recordValues();
+    const QString earlier = QStringLiteral("d_otkl");
+    bool ok = false;
+    const qint64 shown = values.value(earlier).toString().trimmed().toLongLong(&ok);
+    if (m_addedDays != 0 && ok)
+        values.insert(earlier, shown - m_addedDays);
     return values;
 }
 
@@ -630,7 +678,7 @@ void SubscriberWindow::registerSubscriber() {
     input.benefit = m_benefitBox->currentText();
     QString missing = SubscriberChecks::firstMissing(input);
     if (missing.isEmpty())
-        missing = SubscriberChecks::unreadableAmount(recordValues());
+        missing = SubscriberChecks::unstorable(recordValues(), m_accountTyped);
     if (!missing.isEmpty()) {
         dialogs().message(ui::kFailureCaption, missing);
         return;
@@ -669,7 +717,8 @@ void SubscriberWindow::storeSubscriber() {
     input.benefit = m_benefitBox->currentText();
     QString missing = SubscriberChecks::missingForStore(input);
     if (missing.isEmpty())
-        missing = SubscriberChecks::unreadableAmount(recordValues());
+        missing =
+            SubscriberChecks::unstorable(recordValues(), m_accountTyped && state == db::DataSetState::Insert);
     if (!missing.isEmpty()) {
         dialogs().message(ui::kFailureCaption, missing);
         return;
@@ -685,7 +734,7 @@ void SubscriberWindow::storeSubscriber() {
         if (state == db::DataSetState::Insert) {
             account = store.insert(recordValues(), m_accountTyped);
             m_lastStored = account;
-        } else if (store.modify(m_editedAccount, recordValues(), m_readValues) ==
+        } else if (store.modify(m_editedAccount, valuesToModify(), m_readValues) ==
                    SubscriberStore::Outcome::ChangedElsewhere) {
             // The operator sees what is stored now and may make the change again on it.
             dialogs().message(ui::kFailureCaption, SubscriberChecks::kChangedElsewhere);
@@ -718,27 +767,72 @@ void SubscriberWindow::clearInput() {
 // The contract
 // ---------------------------------------------------------------------------------------------
 
-void SubscriberWindow::updatePrintButton() {
-    const qint64 account = m_mode == Mode::Change ? m_editedAccount : m_lastStored;
-    m_print->setEnabled(account != 0 && commands().has(shell::CommandId::Contract));
+// Something typed for the new subscriber on screen (registration, before it is stored).
+bool SubscriberWindow::newSubscriberTyped() const {
+    if (m_mode == Mode::Change || m_record->state() != db::DataSetState::Insert)
+        return false;
+    for (const char* f : {"fio", "n_kvartiri", "n_kvartiri_liter", "seriya_pasporta", "n_pasporta",
+                          "kem_vidan", "n_phone", "data_vidachi"}) {
+        const QVariant v = m_record->fieldValue(QString::fromLatin1(f));
+        if (v.isValid() && !v.isNull() && !v.toString().trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
-// The contract is printed for the main window's current subscriber: the window makes the
-// subscriber it stored (or is changing) current there first.
-void SubscriberWindow::printContract() {
-    const qint64 account = m_mode == Mode::Change ? m_editedAccount : m_lastStored;
-    if (account == 0 || !commands().has(shell::CommandId::Contract))
-        return;
-    const QVariant entrance =
-        workstation().session().read(sql::kSubscriberEntrance, {{kIdAbonenta, account}}).scalar();
-    shell::Workstation& ws = workstation();
-    const bool located =
-        ws.entrances().locate(kIdPodezd, entrance) && ws.subscribers().locate(kIdAbonenta, QVariant(account));
-    if (!located) {
-        dialogs().message(ui::kFailureCaption, SubscriberChecks::kNotInMainList);
-        return;
+void SubscriberWindow::updatePrintButton() {
+    const bool something =
+        m_mode == Mode::Change ? m_editedAccount != 0 : newSubscriberTyped() || m_lastStored != 0;
+    m_print->setEnabled(something && commands().has(shell::CommandId::Contract));
+}
+
+// The subscriber as the window shows it, by the columns the contract reads.
+QVariantMap SubscriberWindow::contractValues() const {
+    QVariantMap v;
+    for (const char* f : {"fio", "seriya_pasporta", "n_pasporta", "kem_vidan", "data_vidachi", "n_phone"})
+        v.insert(QString::fromLatin1(f), m_record->fieldValue(QString::fromLatin1(f)));
+    const QVariant apartment = m_record->fieldValue(QStringLiteral("n_kvartiri"));
+    const QVariant letter = m_record->fieldValue(QStringLiteral("n_kvartiri_liter"));
+    v.insert(QStringLiteral("nlk"), (apartment.isNull() ? QString() : apartment.toString()) +
+                                        (letter.isNull() ? QString() : letter.toString()));
+    const char* address[] = {"city", "street", "n_dom_s_literoy", "korpus", "n_podezda"};
+    if (m_choicePanel->isHidden()) {
+        for (const char* f : address)
+            v.insert(QString::fromLatin1(f),
+                     m_address->isEmpty() ? QVariant() : m_address->fieldValue(QString::fromLatin1(f)));
+    } else {
+        const ui::DbLookupCombo* boxes[] = {m_cityBox, m_streetBox, m_houseBox, m_buildingBox, m_entranceBox};
+        for (int i = 0; i < 5; ++i)
+            v.insert(QString::fromLatin1(address[i]), boxes[i]->currentText());
     }
+    return v;
+}
+
+// The contract of the subscriber on screen: the one being changed or typed, with what the window
+// shows; right after a registration (nothing typed yet for the next one) the one just stored. The
+// main window's current subscriber is made this one where it can be.
+void SubscriberWindow::printContract() {
+    if (!commands().has(shell::CommandId::Contract))
+        return;
+    const bool typed = newSubscriberTyped();
+    const qint64 account = m_mode == Mode::Change ? m_editedAccount : typed ? 0 : m_lastStored;
+    if (account == 0 && !typed)
+        return;
+    shell::Workstation& ws = workstation();
+    if (account != 0) {
+        const QVariant entrance =
+            ws.session().read(sql::kSubscriberEntrance, {{kIdAbonenta, account}}).scalar();
+        const bool located = ws.entrances().locate(kIdPodezd, entrance) &&
+                             ws.subscribers().locate(kIdAbonenta, QVariant(account));
+        if (!located && m_mode != Mode::Change) {
+            dialogs().message(ui::kFailureCaption, SubscriberChecks::kNotInMainList);
+            return;
+        }
+    }
+    if (m_mode == Mode::Change || typed)
+        ws.setContractSubscriber(contractValues());
     commands().run(shell::CommandId::Contract);
+    ws.takeContractSubscriber(); // never left for a later contract
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -87,18 +87,24 @@ private:
     void onBuildingChosen();
     void onEntranceChosen(const QVariant& entrance);
     void onDisconnectionClicked(bool ticked);
+    void addEndedDays();
+    void takeBackEndedDays();
 
     void registerSubscriber(); // BitBtn1
     void storeSubscriber();    // BitBtn3
     void clearInput();         // BitBtn2
     void printContract();      // Button1
     void updatePrintButton();
+    bool newSubscriberTyped() const;
+    QVariantMap contractValues() const;
     QVariantMap recordValues() const;
+    QVariantMap valuesToModify() const;
     QVariant entranceValue(const QVariant& entrance, const QString& field) const;
 
     Mode m_mode = Mode::Register;
     bool m_accountTyped = false;
     bool m_tickedByKey = false;
+    qint64 m_addedDays = 0;        // the days a clearing of the box added to "Было отключено"
     qint64 m_requestedAccount = 0; // mode C: the subscriber to open on
     qint64 m_editedAccount = 0;    // mode C
     qint64 m_lastStored = 0;       // the subscriber last stored by this window

@@ -34,8 +34,8 @@ inline bool processEnded(pid_t pid) {
 }
 
 // Kills the test's LibreOffice as a crash would (SIGKILL) and waits until it has ended; returns
-// how many processes were killed.
-inline int killTestOffice(const office::OfficeOptions& o) {
+// how many processes were killed. With `kill` off, only counts the processes of its pipe that run.
+inline int killTestOffice(const office::OfficeOptions& o, bool kill = true) {
     const QByteArray marker = "pipe,name=" + o.pipeName.toUtf8() + ';';
     QList<pid_t> killed;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -43,11 +43,11 @@ inline int killTestOffice(const office::OfficeOptions& o) {
         const pid_t pid = entry.toInt(&number);
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
         if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker) &&
-            ::kill(pid, SIGKILL) == 0)
+            !processEnded(pid) && (!kill || ::kill(pid, SIGKILL) == 0))
             killed.append(pid);
     }
     for (pid_t pid : killed)
-        while (!processEnded(pid))
+        while (kill && !processEnded(pid))
             QThread::msleep(10);
     return int(killed.size());
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +23,9 @@ private slots:
     void replacesLiterallyEverywhere_data();
     void replacesLiterallyEverywhere();
     void storesTheFormatOfTheExtension();
+    void valueWithAPlaceholderIsNotReplacedAgain_data();
+    void valueWithAPlaceholderIsNotReplacedAgain();
+    void editedTemplateMakesTheNextDocument();
     void missingTemplateIsAFailureWithItsReason();
     void cannotStartIsReportedAsSuch();
     void closedOfficeIsStartedAgain_data();
@@ -86,6 +90,76 @@ void TestWordProcessor::replacesLiterallyEverywhere() {
         {{QStringLiteral("#Имя#"), value}, {QStringLiteral("#absent#"), QStringLiteral("x")}}, &result);
     QVERIFY2(result.ok(), qPrintable(result.reason));
     QCOMPARE(text, QStringLiteral("body: [%1] [%1] [#Other#] cell: [%1]").arg(value));
+}
+
+void TestWordProcessor::valueWithAPlaceholderIsNotReplacedAgain_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a later placeholder in a value")
+        << "#Other# и #ИМЯ#"
+        << "Y"
+        << "body: [#Other# и #ИМЯ#] [#Other# и #ИМЯ#] [Y] cell: [#Other# и #ИМЯ#]";
+    QTest::newRow("an earlier placeholder in a value") << "A"
+                                                       << "#имя#"
+                                                       << "body: [A] [A] [#имя#] cell: [A]";
+}
+
+// Every placeholder is replaced in one pass over the template's text: a value that contains a
+// placeholder (a name typed as "#adres#") is printed as typed, never filled again.
+void TestWordProcessor::valueWithAPlaceholderIsNotReplacedAgain() {
+    QFETCH(QString, name);
+    QFETCH(QString, other);
+    QFETCH(QString, text);
+    office::OfficeResult result;
+    const QString out =
+        exportText({{QStringLiteral("#Имя#"), name}, {QStringLiteral("#Other#"), other}}, &result);
+    QVERIFY2(result.ok(), qPrintable(result.reason));
+    QCOMPARE(out, text);
+}
+
+// "Редактирование текста договора" opens the template file itself: what the operator changes and
+// saves there is in the next document made from it (an untitled copy could not be saved back).
+void TestWordProcessor::editedTemplateMakesTheNextDocument() {
+    // A Word template, as the contract's is: the office opens such a file as an untitled
+    // document made from it unless asked for the file itself.
+    const QString tpl = m_dir.filePath(QStringLiteral("edited/1.dot"));
+    QVERIFY(QDir().mkpath(QFileInfo(tpl).absolutePath()));
+    QFile::remove(tpl);
+    const office::OfficeResult made = office::WordProcessor(m_options).exportDocument(m_fixture, {}, tpl);
+    QVERIFY2(made.ok(), qPrintable(made.reason));
+    const office::OfficeResult opened = office::WordProcessor(m_options).openTemplate(tpl);
+    QVERIFY2(opened.ok(), qPrintable(opened.reason));
+    // The operator's edit, made in the office: text put before the first paragraph, then saved.
+    const QString edit = QStringLiteral(R"(
+import sys, uno
+local = uno.getComponentContext()
+resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % sys.argv[1])
+desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+docs = desktop.getComponents().createEnumeration()
+while docs.hasMoreElements():
+    doc = docs.nextElement()
+    if doc.getURL() == uno.systemPathToFileUrl(sys.argv[2]):
+        doc.getText().getStart().setString("ИЗМЕНЕНО ")
+        doc.store()
+        doc.close(True)
+        sys.exit(0)
+sys.exit("the template itself is not open")
+)");
+    QProcess python;
+    python.start(m_options.python,
+                 {QStringLiteral("-c"), edit, m_options.pipeName, QFileInfo(tpl).absoluteFilePath()});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+
+    const QString out = m_dir.filePath(QStringLiteral("edited.txt"));
+    const office::OfficeResult r = office::WordProcessor(m_options).exportDocument(
+        tpl, {{QStringLiteral("#Имя#"), QStringLiteral("X")}}, out);
+    QVERIFY2(r.ok(), qPrintable(r.reason));
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(f.readAll()).contains(QStringLiteral("ИЗМЕНЕНО body: [X]")), qPrintable(out));
 }
 
 void TestWordProcessor::storesTheFormatOfTheExtension() {
@@ -163,7 +237,7 @@ void TestWordProcessor::crashedBridgeIsRunOnceMore() {
         QFile::remove(out);
         const office::OfficeResult r = office::WordProcessor(o).exportDocument(
             m_fixture, {{QStringLiteral("#Имя#"), QStringLiteral("X")}}, out);
-        QCOMPARE(r.ok(), !everyTime);
+        QVERIFY2(r.ok() == !everyTime, qPrintable(r.reason));
         QCOMPARE(QFile::exists(out), !everyTime);
     }
 }

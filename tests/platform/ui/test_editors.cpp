@@ -17,7 +17,9 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
 #include <optional>
 
@@ -122,6 +124,50 @@ private slots:
         for (int i = 0; i < backspaces; ++i)
             QTest::keyClick(&edit, Qt::Key_Backspace);
         QCOMPARE(edit.text(), text);
+    }
+
+    // A character a digit filter refuses, typed or in a pasted text, changes nothing and is said
+    // under the field; a pasted text is refused whole rather than kept in part ("12a/Б-5" never
+    // becomes the apartment 125 unnoticed).
+    void refusedCharactersAreSaid_data() {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("typed letters") << Keys::Digits << false << "12a/Б-5"
+                                       << "125" << true;
+        QTest::newRow("pasted letters") << Keys::Digits << true << "12a/Б-5"
+                                        << "7" << true;
+        QTest::newRow("pasted digits") << Keys::Digits << true << "125"
+                                       << "7125" << false;
+        QTest::newRow("typed minus in an amount") << Keys::DigitsSeparators << false << "-5"
+                                                  << "5" << true;
+        QTest::newRow("any text") << Keys::Any << true << "12a/Б-5"
+                                  << "712a/Б-5" << false;
+    }
+    void refusedCharactersAreSaid() {
+        QFETCH(Keys, keys);
+        QFETCH(bool, pasted);
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        QFETCH(bool, said);
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        KeyFilter::install(edit, keys);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QToolTip::hideText();
+        if (pasted) {
+            QTest::keyClicks(edit, QStringLiteral("7"));
+            QGuiApplication::clipboard()->setText(input);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            type(edit, input);
+        }
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(QToolTip::isVisible(), said);
+        QCOMPARE(QToolTip::text(), said ? KeyFilter::refusalText(keys) : QString());
     }
 
     void upperCaseEdit() {
