@@ -1,6 +1,7 @@
 // Every korvelctl command that writes a file, pointed at what must not be overwritten or cannot
 // hold the file: it fails with status 1, keeps what was there and leaves no temporary behind.
 // The files it does write are private (mode 0600).
+#include "tests/support/full_disk.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
@@ -10,10 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,35 +34,6 @@ QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
-
-// A small tmpfs, filled up except for what is there already; unmounted when the test ends.
-class FullDisk {
-public:
-    // Empty reason: mounted. Otherwise why not (not root, no right to mount).
-    QString mount(const QString& folder) {
-        if (::geteuid() != 0)
-            return QStringLiteral("mounting a small file system needs root");
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
-            return QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
-        m_folder = folder;
-        return QString();
-    }
-    // Takes every free block with one file.
-    void fill(const QString& name) {
-        QFile filler(m_folder + QLatin1Char('/') + name);
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-    ~FullDisk() {
-        if (!m_folder.isEmpty())
-            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-    }
-
-private:
-    QString m_folder;
-};
 
 } // namespace
 
@@ -140,7 +109,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString earlier = dir.filePath(QStringLiteral("earlier") + suffixFor(command));
         write(earlier, "the earlier file");
-        FullDisk disk;
+        testsupport::FullDisk disk;
         QString out = target;
         QString watched = dir.path(); // the folder that must hold nothing new afterwards
         if (target == QLatin1String("DIR")) {
@@ -159,7 +128,7 @@ private slots:
                 QSKIP(qPrintable(why));
             out = watched + QStringLiteral("/earlier") + suffixFor(command);
             write(out, "the earlier file");
-            disk.fill(QStringLiteral("filler"));
+            QVERIFY(disk.fill(QStringLiteral("filler")));
         }
         const QStringList before = entries(watched);
         struct stat device {};

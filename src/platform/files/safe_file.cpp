@@ -31,12 +31,12 @@ QString refusalFor(const QString& path, const struct stat& st) {
     if (S_ISREG(st.st_mode))
         return QString();
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 — это папка, а не файл").arg(path);
+        return QStringLiteral("Не удалось записать файл %1: это папка, а не файл").arg(path);
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("%1 — это устройство, а не файл; оно не заменяется").arg(path);
+        return QStringLiteral("Не удалось записать файл %1: это устройство, а не файл; оно не заменяется").arg(path);
     if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("%1 — это канал (FIFO), а не файл; он не заменяется").arg(path);
-    return QStringLiteral("%1 — не обычный файл; он не заменяется").arg(path);
+        return QStringLiteral("Не удалось записать файл %1: это канал (FIFO), а не файл; он не заменяется").arg(path);
+    return QStringLiteral("Не удалось записать файл %1: это не обычный файл; он не заменяется").arg(path);
 }
 
 // The file to replace for `requested`: absolute, a link followed. Empty with *error when the
@@ -51,26 +51,31 @@ QString resolveTarget(const QString& requested, QString* error) {
     if (::lstat(encoded(path).constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
             if (::stat(encoded(path).constData(), &st) != 0) {
-                *error = QStringLiteral("%1 — ссылка на несуществующий файл").arg(path);
+                *error = QStringLiteral("Не удалось записать файл %1: это ссылка на несуществующий файл").arg(path);
                 return QString();
             }
+            *error = refusalFor(path, st);
+            if (!error->isEmpty())
+                return QString();
             const QString real = QFileInfo(path).canonicalFilePath();
-            if (real.isEmpty()) {
-                *error = QStringLiteral("%1 — ссылка, которую не удалось разрешить").arg(path);
-                return QString();
-            }
-            path = real;
+            if (real.isEmpty())
+                *error = QStringLiteral("Не удалось записать файл %1: это ссылка, которую не удалось разрешить").arg(path);
+            return real;
         }
         *error = refusalFor(path, st);
         return error->isEmpty() ? path : QString();
     }
-    if (errno != ENOENT) {
-        *error = QStringLiteral("Не удалось проверить файл %1: %2").arg(path, systemText(errno));
+    if (errno != ENOENT && errno != ENOTDIR) {
+        *error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, systemText(errno));
         return QString();
     }
     const QString folder = QFileInfo(path).absolutePath();
-    if (::stat(encoded(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = QStringLiteral("Папка %1 не существует; файл %2 не записан").arg(folder, path);
+    if (::stat(encoded(folder).constData(), &st) != 0) {
+        *error = QStringLiteral("Не удалось записать файл %1: папка %2 не существует").arg(path, folder);
+        return QString();
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *error = QStringLiteral("Не удалось записать файл %1: %2 — не папка").arg(path, folder);
         return QString();
     }
     return path;
@@ -131,7 +136,7 @@ bool SafeFile::open(OpenMode mode) {
         }
     }
     if (m_fd < 0) {
-        m_error = QStringLiteral("Не удалось создать файл в папке %1: %2").arg(folder, systemText(errno));
+        m_error = QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno));
         return false;
     }
     // The umask may have taken bits away, never added any; the mode is exactly ours.
