@@ -141,18 +141,15 @@ OfficeResult WordProcessor::newDocument(const QString& templateFile, const QList
 
 OfficeResult WordProcessor::exportDocument(const QString& templateFile,
                                            const QList<Replacement>& replacements, const QString& outFile) {
-    // The office stores by name and makes missing folders on its own: it stores into a private
-    // folder, and the document reaches the operator's file as a files::SafeFile.
+    // The office stores by name and makes missing folders on its own: it stores into a folder of
+    // this run's own (mode 0700), and the document reaches the operator's file as a files::SafeFile.
     QString error;
     if (!files::SafeFile::checkTarget(outFile, &error))
         return {OfficeResult::Status::Failed, error, {}};
-    const QString base = privateBaseFolder();
-    if (!privateFolder(base, &error))
-        return {OfficeResult::Status::Failed, error, {}};
-    QTemporaryDir scratch(base + QStringLiteral("/store-XXXXXX"));
+    QTemporaryDir scratch;
     if (!scratch.isValid())
         return {OfficeResult::Status::Failed,
-                QStringLiteral("Не удалось создать папку в %1: %2").arg(base, scratch.errorString()),
+                QStringLiteral("Не удалось создать временную папку: %1").arg(scratch.errorString()),
                 {}};
     const QString stored = scratch.filePath(QStringLiteral("document.") + QFileInfo(outFile).suffix());
     OfficeResult result = run(QStringLiteral("new"), templateFile, replacements, stored);
