@@ -20,8 +20,9 @@ namespace {
 // The modal window of a running job. It closes itself when the work has ended, never before.
 class JobWindow : public QDialog {
 public:
-    JobWindow(QWidget* parent, const QString& caption, const QString& text, JobControl& control)
-        : QDialog(parent), m_control(control) {
+    JobWindow(QWidget* parent, const QString& caption, const QString& text, JobControl& control,
+              const JobProgressShown& shown)
+        : QDialog(parent), m_control(control), m_shown(shown) {
         setObjectName(QStringLiteral("JobProgress"));
         setWindowTitle(caption);
         setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -71,11 +72,15 @@ private:
         const qint64 total = m_control.total();
         if (total <= 0 || total > std::numeric_limits<int>::max())
             return;
+        const qint64 done = std::min(m_control.done(), total);
         m_bar->setRange(0, int(total));
-        m_bar->setValue(int(std::min(m_control.done(), total)));
+        m_bar->setValue(int(done));
+        if (m_shown)
+            m_shown(done, total);
     }
 
     JobControl& m_control;
+    const JobProgressShown& m_shown;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     bool m_finished = false;
@@ -84,7 +89,7 @@ private:
 } // namespace
 
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
-                  const std::function<bool(JobControl&)>& work, QString* error) {
+                  const std::function<bool(JobControl&)>& work, QString* error, const JobProgressShown& shown) {
     JobControl control;
     bool ok = false;
     QString thrown;
@@ -97,7 +102,7 @@ JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
             thrown = QStringLiteral("Неизвестная ошибка");
         }
     });
-    JobWindow window(parent, caption, text, control);
+    JobWindow window(parent, caption, text, control, shown);
     // Queued to this thread: the window is in its loop when it is told to go.
     QObject::connect(thread, &QThread::finished, &window, &JobWindow::finish, Qt::QueuedConnection);
     QApplication::setOverrideCursor(Qt::BusyCursor);

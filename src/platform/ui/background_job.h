@@ -42,8 +42,11 @@ enum class JobOutcome { Done, Failed, Cancelled };
 // ask the work to stop and keep the window until it has. The work must not touch widgets or
 // anything the windows use meanwhile. Done when the work returned true; Cancelled when it returned
 // false after a cancel; Failed when it returned false otherwise or threw (the exception's text in
-// *error when given).
+// *error when given). `shown`, when given, is called on this thread whenever the window shows
+// new progress, for a window that has a progress bar of its own.
+using JobProgressShown = std::function<void(qint64 done, qint64 total)>;
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
-                  const std::function<bool(JobControl&)>& work, QString* error = nullptr);
+                  const std::function<bool(JobControl&)>& work, QString* error = nullptr,
+                  const JobProgressShown& shown = {});
 
 } // namespace ui
