@@ -37,7 +37,8 @@ private slots:
         QVERIFY(QFileInfo(file).size() > 0);
         QCOMPARE(dump.fileSize(), QFileInfo(file).size());
         QVERIFY(made.message.contains(backup::DatabaseBackup::sizeText(dump.fileSize())));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(file).fileName()});
 
         const QString target = source.name() + QStringLiteral("_copy");
         DatabasesToDrop cleanup({target});
@@ -89,7 +90,8 @@ private slots:
         QVERIFY2(r.message.contains(QStringLiteral("\n\npg_dump: ")), qPrintable(r.message));
         QVERIFY2(!r.message.contains(QStringLiteral("/proc/")), qPrintable(r.message));
         QCOMPARE(fileBytes(file), QByteArray("the good backup of yesterday"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("my.backup")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("my.backup")});
     }
 
     // The backup writes no file of its own beside the target: what is there under another name
@@ -116,8 +118,8 @@ private slots:
             QVERIFY(QFile::link(elsewhere, part));
         }
         const auto entries = [&dir] {
-            return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+            return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         };
         QStringList expected = entries() << QStringLiteral("my.backup");
         expected.sort();
@@ -139,7 +141,8 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
         backup::DatabaseBackup first(source.settings(), file), second(source.settings(), file);
-        QSignalSpy firstDone(&first, &backup::ToolJob::finished), secondDone(&second, &backup::ToolJob::finished);
+        QSignalSpy firstDone(&first, &backup::ToolJob::finished),
+            secondDone(&second, &backup::ToolJob::finished);
         first.start();
         second.start();
         QVERIFY(first.isRunning() && second.isRunning());
@@ -167,7 +170,8 @@ private slots:
         QVERIFY(finished.wait(30000));
         QCOMPARE(dump.result().outcome, backup::Outcome::Cancelled);
         QCOMPARE(backup::resultCaption(dump.result().outcome), QStringLiteral("Внимание"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("my.backup")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("my.backup")});
         QCOMPARE(fileBytes(file), QByteArray("earlier"));
     }
 

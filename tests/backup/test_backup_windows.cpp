@@ -98,9 +98,12 @@ private slots:
     void backupToWhatCannotHoldIt_data() {
         QTest::addColumn<QString>("target"); // under the temporary folder, or a device
         QTest::addColumn<QString>("said");
-        QTest::newRow("no such folder") << "нет/такой/копия.backup" << "папка";
-        QTest::newRow("a folder") << "папка.backup" << "это папка";
-        QTest::newRow("a device") << "/dev/full" << "устройство";
+        QTest::newRow("no such folder") << "нет/такой/копия.backup"
+                                        << "папка";
+        QTest::newRow("a folder") << "папка.backup"
+                                  << "это папка";
+        QTest::newRow("a device") << "/dev/full"
+                                  << "устройство";
     }
     void backupToWhatCannotHoldIt() {
         QFETCH(QString, target);
@@ -109,7 +112,8 @@ private slots:
         QTemporaryDir dir;
         if (target == QStringLiteral("папка.backup"))
             QVERIFY(QDir().mkdir(dir.filePath(target)));
-        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const QString file = target.startsWith(QLatin1Char('/')) ? target : dir.filePath(target);
         h.dialogs.answerFile(file);
         QVERIFY(h.commands.run(shell::CommandId::Backup));
@@ -119,7 +123,8 @@ private slots:
         QVERIFY2(h.dialogs.lastMessage().text.contains(file) && h.dialogs.lastMessage().text.contains(said),
                  qPrintable(h.dialogs.lastMessage().text));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
+        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/full")).isFile());
     }
 
     void backupCancelledInTheSaveDialog() {

@@ -7,6 +7,7 @@
 #include "tests/support/window_harness.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QApplication>
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QStyle>

@@ -207,7 +207,8 @@ void TestExportWindows::cancelledBuildKeepsTheRegisterShown() {
             repainted = true;
             return;
         }
-        QTest::mouseClick(WindowHarness::child<QPushButton>(job, QStringLiteral("CancelButton")), Qt::LeftButton);
+        QTest::mouseClick(WindowHarness::child<QPushButton>(job, QStringLiteral("CancelButton")),
+                          Qt::LeftButton);
         locker.exec(QStringLiteral("rollback"));
         cancelled = true;
     });

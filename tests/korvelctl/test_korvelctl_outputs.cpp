@@ -49,8 +49,8 @@ class TestKorvelctlOutputs : public QObject {
         if (command == QLatin1String("notices"))
             return {"notices", "--all", "--pdf", out, "--database", db};
         if (command == QLatin1String("report"))
-            return {"report", "--template", QCoreApplication::applicationDirPath() + "/report/zayavka.fr3", "--pdf",
-                    out};
+            return {"report", "--template", QCoreApplication::applicationDirPath() + "/report/zayavka.fr3",
+                    "--pdf", out};
         if (command == QLatin1String("export"))
             return {"export", "--sber", "--out", out, "--database", db};
         if (command == QLatin1String("backup"))
@@ -69,8 +69,9 @@ class TestKorvelctlOutputs : public QObject {
     static testsupport::KorvelctlOptions options(const QString& folder) {
         testsupport::KorvelctlOptions o;
         o.environment.insert(QStringLiteral("KORVEL_SOFFICE"), folder + QStringLiteral("/no/soffice"));
-        o.environment.insert(QStringLiteral("KORVEL_OFFICE_PIPE"),
-                             QStringLiteral("korvel_test_outputs_%1").arg(QCoreApplication::applicationPid()));
+        o.environment.insert(
+            QStringLiteral("KORVEL_OFFICE_PIPE"),
+            QStringLiteral("korvel_test_outputs_%1").arg(QCoreApplication::applicationPid()));
         return o;
     }
 
@@ -83,7 +84,8 @@ private slots:
         testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(m_place);
         s.dolg = 600;
         m_account = f.subscriber(s);
-        session->exec(QStringLiteral("insert into korvel.dann (nazvanie, inn) values ('ООО «ДОМОФОН»', '6901234567')"));
+        session->exec(
+            QStringLiteral("insert into korvel.dann (nazvanie, inn) values ('ООО «ДОМОФОН»', '6901234567')"));
     }
 
     void refusedTargets_data() {
@@ -138,7 +140,8 @@ private slots:
         const testsupport::KorvelctlRun r = korvelctl(commandFor(command, out), options(dir.path()));
         QVERIFY2(r.status == 1, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.output())));
         const QString named = target == QLatin1String("LINK") ? QStringLiteral("/dev/full") : out;
-        QVERIFY2(r.err.contains(QFileInfo(named).absoluteFilePath()) || r.err.contains(QFileInfo(named).absolutePath()),
+        QVERIFY2(r.err.contains(QFileInfo(named).absoluteFilePath()) ||
+                     r.err.contains(QFileInfo(named).absolutePath()),
                  qPrintable(r.err)); // says which file
         QCOMPARE(entries(watched), before);
         QCOMPARE(readAll(earlier), QByteArray("the earlier file"));
@@ -210,7 +213,8 @@ private slots:
         // Its file without a name, open in the folder, once it holds the first pages.
         const auto writing = [&run, &dir] {
             const QString fds = QStringLiteral("/proc/%1/fd").arg(run.processId());
-            for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            for (const QString& fd :
+                 QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
                 const QByteArray path = QFile::encodeName(fds + QLatin1Char('/') + fd);
                 char target[4096];
                 const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);

@@ -29,7 +29,8 @@ public:
         if (::geteuid() != 0)
             return QStringLiteral("a full disk is a small tmpfs, and mounting one needs root");
         if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
-            return QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return QStringLiteral("cannot mount a tmpfs here: ") +
+                   QString::fromLocal8Bit(std::strerror(errno));
         m_folder = folder;
         return QString();
     }

@@ -7,8 +7,8 @@
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
-#include "platform/ui/db_date_edit.h"
 #include "platform/ui/background_job.h"
+#include "platform/ui/db_date_edit.h"
 #include "platform/ui/key_filter.h"
 #include "shell/core/workstation.h"
 
@@ -230,7 +230,8 @@ void ImportWindow::runImport() {
     const CustomLayout custom{m_startLine->text().toInt(),    m_separator->text(),
                               m_accountField->text().toInt(), m_amountField->text().toInt(),
                               m_date->nullableDate(),         m_place->text()};
-    const std::optional<Layout> listed = layoutForListItem(m_formats->currentIndex(), m_belarusPost->isChecked());
+    const std::optional<Layout> listed =
+        layoutForListItem(m_formats->currentIndex(), m_belarusPost->isChecked());
     ImportOutcome o;
     std::optional<ImportError> refused;
     std::optional<db::Error> failure;

@@ -1,11 +1,11 @@
 // Reading the register rows, encoding the text in Windows-1251 and saving it whole or not at all.
 #include "export/core/register_export.h"
 
-#include "platform/files/safe_file.h"
 #include "export/core/export_error.h"
 #include "export/core/register_statement.h"
 #include "platform/db/result.h"
 #include "platform/db/session.h"
+#include "platform/files/safe_file.h"
 
 #include <QFileInfo>
 

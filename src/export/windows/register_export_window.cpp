@@ -9,9 +9,9 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/background_job.h"
 #include "platform/ui/guarded.h"
 
 #include <QCheckBox>

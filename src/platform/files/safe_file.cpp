@@ -33,9 +33,11 @@ QString refusalFor(const QString& path, const struct stat& st) {
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("Не удалось записать файл %1: это папка, а не файл").arg(path);
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("Не удалось записать файл %1: это устройство, а не файл; оно не заменяется").arg(path);
+        return QStringLiteral("Не удалось записать файл %1: это устройство, а не файл; оно не заменяется")
+            .arg(path);
     if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("Не удалось записать файл %1: это канал (FIFO), а не файл; он не заменяется").arg(path);
+        return QStringLiteral("Не удалось записать файл %1: это канал (FIFO), а не файл; он не заменяется")
+            .arg(path);
     return QStringLiteral("Не удалось записать файл %1: это не обычный файл; он не заменяется").arg(path);
 }
 
@@ -51,7 +53,8 @@ QString resolveTarget(const QString& requested, QString* error) {
     if (::lstat(encoded(path).constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
             if (::stat(encoded(path).constData(), &st) != 0) {
-                *error = QStringLiteral("Не удалось записать файл %1: это ссылка на несуществующий файл").arg(path);
+                *error = QStringLiteral("Не удалось записать файл %1: это ссылка на несуществующий файл")
+                             .arg(path);
                 return QString();
             }
             *error = refusalFor(path, st);
@@ -59,7 +62,9 @@ QString resolveTarget(const QString& requested, QString* error) {
                 return QString();
             const QString real = QFileInfo(path).canonicalFilePath();
             if (real.isEmpty())
-                *error = QStringLiteral("Не удалось записать файл %1: это ссылка, которую не удалось разрешить").arg(path);
+                *error =
+                    QStringLiteral("Не удалось записать файл %1: это ссылка, которую не удалось разрешить")
+                        .arg(path);
             return real;
         }
         *error = refusalFor(path, st);
@@ -128,7 +133,8 @@ bool SafeFile::open(OpenMode mode) {
         // A file system without unnamed files: a hidden named one, removed on any failure.
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             const QString name = temporaryNameFor(m_target);
-            m_fd = ::open(encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, kMode);
+            m_fd = ::open(encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                          kMode);
             if (m_fd >= 0)
                 m_namedTemporary = name;
             else if (errno != EEXIST)
@@ -223,7 +229,8 @@ bool SafeFile::commit() {
         const QByteArray self = encoded(QStringLiteral("/proc/self/fd/%1").arg(m_fd));
         for (int attempt = 0; attempt < 100 && m_namedTemporary.isEmpty(); ++attempt) {
             const QString name = temporaryNameFor(m_target);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(name).constData(), AT_SYMLINK_FOLLOW) == 0)
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0)
                 m_namedTemporary = name;
             else if (errno != EEXIST)
                 return give_up(
@@ -240,7 +247,8 @@ bool SafeFile::commit() {
         return give_up(QStringLiteral("Не удалось заменить файл %1: %2").arg(m_target, systemText(errno)));
     m_namedTemporary.clear();
     // The rename itself on the disk, so that a power cut after success keeps the new file.
-    const int folder = ::open(encoded(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(encoded(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

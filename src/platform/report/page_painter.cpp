@@ -202,7 +202,8 @@ bool PagePainter::writePdf(const PageSource& source, const QString& path, QStrin
         }
         return true;
     };
-    const bool painted = paintPages(source, painter, s, 0, count, [&] { return writer.newPage(); }, follow);
+    const bool painted = paintPages(
+        source, painter, s, 0, count, [&] { return writer.newPage(); }, follow);
     painter.end();
     if (stopped) {
         file.discard();
@@ -246,7 +247,8 @@ bool PagePainter::print(const PageSource& source, QPagedPaintDevice& printer, QS
     // corner.
     const QRectF paint = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     painter.translate(-paint.topLeft());
-    const bool ok = paintPages(source, painter, s, from, to, [&] { return printer.newPage(); }, progress);
+    const bool ok = paintPages(
+        source, painter, s, from, to, [&] { return printer.newPage(); }, progress);
     painter.end();
     if (!ok && error)
         *error = QStringLiteral("Печать прервана");

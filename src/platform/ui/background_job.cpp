@@ -89,7 +89,8 @@ private:
 } // namespace
 
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
-                  const std::function<bool(JobControl&)>& work, QString* error, const JobProgressShown& shown) {
+                  const std::function<bool(JobControl&)>& work, QString* error,
+                  const JobProgressShown& shown) {
     JobControl control;
     bool ok = false;
     QString thrown;

@@ -37,13 +37,20 @@ private slots:
     void refusedTargets_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
-        QTest::newRow("a FIFO (no waiting for a reader)") << "fifo" << "канал";
-        QTest::newRow("a folder") << "folder" << "папка";
-        QTest::newRow("a link to nothing") << "dangling" << "ссылка на несуществующий файл";
-        QTest::newRow("a link to a folder") << "link to folder" << "папка";
-        QTest::newRow("a file in a missing folder") << "missing" << "не существует";
-        QTest::newRow("a file below a file") << "below a file" << "не папка";
-        QTest::newRow("no name") << "empty" << "Не задано имя файла";
+        QTest::newRow("a FIFO (no waiting for a reader)") << "fifo"
+                                                          << "канал";
+        QTest::newRow("a folder") << "folder"
+                                  << "папка";
+        QTest::newRow("a link to nothing") << "dangling"
+                                           << "ссылка на несуществующий файл";
+        QTest::newRow("a link to a folder") << "link to folder"
+                                            << "папка";
+        QTest::newRow("a file in a missing folder") << "missing"
+                                                    << "не существует";
+        QTest::newRow("a file below a file") << "below a file"
+                                             << "не папка";
+        QTest::newRow("no name") << "empty"
+                                 << "Не задано имя файла";
     }
     void refusedTargets() {
         QFETCH(QString, kind);
@@ -77,7 +84,8 @@ private slots:
     // A link to a regular file is followed: the file it points to gets the new bytes, the link stays.
     void linkToAFileIsFollowed() {
         QTemporaryDir dir;
-        const QString real = dir.filePath(QStringLiteral("real.pdf")), link = dir.filePath(QStringLiteral("link.pdf"));
+        const QString real = dir.filePath(QStringLiteral("real.pdf")),
+                      link = dir.filePath(QStringLiteral("link.pdf"));
         put(real, "old");
         QVERIFY(QFile::link(real, link));
         QString why;
@@ -110,7 +118,8 @@ private slots:
             else if (end == QLatin1String("discard"))
                 file.discard();
         }
-        QCOMPARE(bytesOf(target), end == QLatin1String("commit") ? QByteArray(600 * 1024, 'n') : QByteArray("earlier"));
+        QCOMPARE(bytesOf(target),
+                 end == QLatin1String("commit") ? QByteArray(600 * 1024, 'n') : QByteArray("earlier"));
         QCOMPARE(entries(dir.path()), QStringList{"register.txt"});
     }
 

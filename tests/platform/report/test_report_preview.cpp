@@ -6,14 +6,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
-#include <QThread>
-#include <QTimer>
-#include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -173,7 +173,8 @@ void TestReportPreview::longSaveKeepsWindowsAliveAndCancelLeavesNoFile() {
     QCOMPARE(shownTotal, 50);
     QCOMPARE(shownDone, 3);
     QVERIFY(errors.isEmpty()); // a cancel is no failure
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!QApplication::overrideCursor());
 }

@@ -232,15 +232,17 @@ void TestContract::korvelctlOnAFullDisk() {
     env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), m_options.pipeName);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     QString output;
-    QCOMPARE(korvelctl({QStringLiteral("--account"), QString::number(m_account), QStringLiteral("--out"), out},
-                       env, &output),
-             1);
+    QCOMPARE(
+        korvelctl({QStringLiteral("--account"), QString::number(m_account), QStringLiteral("--out"), out},
+                  env, &output),
+        1);
     QVERIFY2(output.contains(out), qPrintable(output));
     QFile earlier(out);
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("the earlier contract"));
-    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-             (QStringList{QStringLiteral("contract.pdf"), QStringLiteral("filler")}));
+    QCOMPARE(
+        QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{QStringLiteral("contract.pdf"), QStringLiteral("filler")}));
 }
 
 void TestContract::korvelctlFails_data() {

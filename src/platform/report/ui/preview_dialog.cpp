@@ -181,7 +181,8 @@ bool PreviewDialog::savePdf() {
         },
         &error);
     if (outcome == ::ui::JobOutcome::Failed && m_reportError)
-        m_reportError(this, error.isEmpty() ? QStringLiteral("Не удалось записать файл %1").arg(path) : error);
+        m_reportError(this,
+                      error.isEmpty() ? QStringLiteral("Не удалось записать файл %1").arg(path) : error);
     return outcome == ::ui::JobOutcome::Done;
 }
 
