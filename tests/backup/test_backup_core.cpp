@@ -37,7 +37,8 @@ private slots:
         QVERIFY(QFileInfo(file).size() > 0);
         QCOMPARE(dump.fileSize(), QFileInfo(file).size());
         QVERIFY(made.message.contains(backup::DatabaseBackup::sizeText(dump.fileSize())));
-        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".part")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(file).fileName()});
 
         const QString target = source.name() + QStringLiteral("_copy");
         DatabasesToDrop cleanup({target});
@@ -74,56 +75,35 @@ private slots:
                  (QStringList{target, target + QStringLiteral("_before_20261231_235958")}));
     }
 
-    // A dump that fails, or cannot start safely, leaves the earlier backup of that name (and
-    // any .part it did not make) byte for byte, and says what pg_dump said.
-    void failedBackupKeepsTheEarlierFile_data() {
-        QTest::addColumn<QString>("database");
-        QTest::addColumn<bool>("partExists");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("no such database") << "korvel_no_such_db" << false << "korvel_no_such_db";
-        QTest::newRow("a .part another backup is writing") << "" << true << ".part";
-    }
+    // A dump that fails leaves the earlier backup of that name byte for byte and nothing beside
+    // it, and says what pg_dump said, naming the operator's file (not the temporary pg_dump wrote).
     void failedBackupKeepsTheEarlierFile() {
-        QFETCH(QString, database);
-        QFETCH(bool, partExists);
-        QFETCH(QString, said);
         testsupport::TestDatabase source;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
-        const QString part = file + QStringLiteral(".part");
         writeFile(file, "the good backup of yesterday");
-        QFile writer(part);
-        if (partExists) {
-            // Another backup to the same name holds its .part while it writes.
-            writeFile(part, "someone's file");
-            QVERIFY(writer.open(QIODevice::ReadOnly));
-            QCOMPARE(::flock(writer.handle(), LOCK_EX | LOCK_NB), 0);
-        }
-        backup::DatabaseBackup dump(settingsFor(database.isEmpty() ? source.name() : database), file);
+        backup::DatabaseBackup dump(settingsFor(QStringLiteral("korvel_no_such_db")), file);
         const backup::JobResult r = dump.runToEnd();
         QCOMPARE(r.outcome, backup::Outcome::Failed);
-        QVERIFY2(r.message.contains(said), qPrintable(r.message));
-        if (!partExists)
-            QVERIFY2(r.message.contains(QStringLiteral("\n\npg_dump: ")), qPrintable(r.message));
+        QVERIFY2(r.message.contains(QStringLiteral("korvel_no_such_db")), qPrintable(r.message));
+        QVERIFY2(r.message.contains(file), qPrintable(r.message));
+        QVERIFY2(r.message.contains(QStringLiteral("\n\npg_dump: ")), qPrintable(r.message));
+        QVERIFY2(!r.message.contains(QStringLiteral("/proc/")), qPrintable(r.message));
         QCOMPARE(fileBytes(file), QByteArray("the good backup of yesterday"));
-        QCOMPARE(QFileInfo::exists(part), partExists);
-        if (partExists)
-            QCOMPARE(fileBytes(part), QByteArray("someone's file"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), partExists ? 2 : 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("my.backup")});
     }
 
-    // A .part whose writer is gone (a backup killed mid-run, a cron job that will try again) is
-    // replaced, saying so; one that is not a plain file is left alone.
-    void stalePartIsReplaced_data() {
+    // The backup writes no file of its own beside the target: what is there under another name
+    // (a "<file>.part" of an older version's killed run, a folder, a link) is not touched.
+    void filesBesideTheTargetAreLeftAlone_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("left by a killed backup") << "file" << true;
-        QTest::newRow("a folder of that name") << "folder" << false;
-        QTest::newRow("a link of that name") << "link" << false;
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link") << "link";
     }
-    void stalePartIsReplaced() {
+    void filesBesideTheTargetAreLeftAlone() {
         QFETCH(QString, kind);
-        QFETCH(bool, replaced);
         testsupport::TestDatabase source;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
@@ -137,25 +117,46 @@ private slots:
             writeFile(elsewhere, "not to be touched");
             QVERIFY(QFile::link(elsewhere, part));
         }
+        const auto entries = [&dir] {
+            return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        QStringList expected = entries() << QStringLiteral("my.backup");
+        expected.sort();
         backup::DatabaseBackup dump(source.settings(), file);
-        QStringList said;
-        connect(&dump, &backup::ToolJob::line, this, [&said](const QString& l) { said << l; });
         const backup::JobResult r = dump.runToEnd();
-        QCOMPARE(r.outcome == backup::Outcome::Succeeded, replaced);
-        if (replaced) {
-            QVERIFY2(said.join('\n').contains(QStringLiteral("остался от прерванного копирования")),
-                     qPrintable(said.join('\n')));
-            QVERIFY(fileBytes(file).startsWith("PGDMP"));
-            QVERIFY(!QFileInfo::exists(part));
-        } else {
-            QVERIFY2(r.message.contains(part), qPrintable(r.message));
-            QVERIFY(!QFileInfo::exists(file));
-        }
+        QVERIFY2(r.outcome == backup::Outcome::Succeeded, qPrintable(r.message));
+        QVERIFY(fileBytes(file).startsWith("PGDMP"));
+        QCOMPARE(entries(), expected);
+        if (kind == QLatin1String("file"))
+            QCOMPARE(fileBytes(part), QByteArray("half a dump"));
         if (kind == QLatin1String("link"))
             QCOMPARE(fileBytes(elsewhere), QByteArray("not to be touched"));
     }
 
-    // Cancel kills pg_dump and removes the .part it was writing; the earlier backup stays.
+    // Two backups to one name at once (two cron jobs): both succeed, and the file is one whole
+    // dump, never the two interleaved.
+    void twoBackupsToOneFile() {
+        testsupport::TestDatabase source;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        backup::DatabaseBackup first(source.settings(), file), second(source.settings(), file);
+        QSignalSpy firstDone(&first, &backup::ToolJob::finished),
+            secondDone(&second, &backup::ToolJob::finished);
+        first.start();
+        second.start();
+        QVERIFY(first.isRunning() && second.isRunning());
+        QVERIFY(firstDone.count() == 1 || firstDone.wait(60000));
+        QVERIFY(secondDone.count() == 1 || secondDone.wait(60000));
+        QVERIFY2(first.result().outcome == backup::Outcome::Succeeded, qPrintable(first.result().message));
+        QVERIFY2(second.result().outcome == backup::Outcome::Succeeded, qPrintable(second.result().message));
+        QVERIFY(fileBytes(file).startsWith("PGDMP"));
+        QVERIFY(QFileInfo(file).size() == first.fileSize() || QFileInfo(file).size() == second.fileSize());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("my.backup")});
+    }
+
+    // Cancel kills pg_dump and drops what it was writing; the earlier backup stays.
     void cancelRemovesOnlyItsOwnPart() {
         testsupport::TestDatabase source;
         QTemporaryDir dir;
@@ -169,7 +170,8 @@ private slots:
         QVERIFY(finished.wait(30000));
         QCOMPARE(dump.result().outcome, backup::Outcome::Cancelled);
         QCOMPARE(backup::resultCaption(dump.result().outcome), QStringLiteral("Внимание"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("my.backup")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("my.backup")});
         QCOMPARE(fileBytes(file), QByteArray("earlier"));
     }
 

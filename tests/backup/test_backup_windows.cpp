@@ -50,10 +50,6 @@ private slots:
                                 << "escape"
                                 << "Внимание"
                                 << "отменено";
-        QTest::newRow("no such folder") << "нет/такой"
-                                        << ""
-                                        << "Ошибка"
-                                        << "pg_dump: ";
     }
     void backupFromTheMenu() {
         QFETCH(QString, folder);
@@ -97,6 +93,40 @@ private slots:
     }
 
     // No file chosen: nothing runs.
+    // A file that cannot be a backup is refused before pg_dump starts: no progress window, one
+    // "Ошибка" naming the file, and nothing made (no folder, no device replaced).
+    void backupToWhatCannotHoldIt_data() {
+        QTest::addColumn<QString>("target"); // under the temporary folder, or a device
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no such folder") << "нет/такой/копия.backup"
+                                        << "папка";
+        QTest::newRow("a folder") << "папка.backup"
+                                  << "это папка";
+        QTest::newRow("a device") << "/dev/full"
+                                  << "устройство";
+    }
+    void backupToWhatCannotHoldIt() {
+        QFETCH(QString, target);
+        QFETCH(QString, said);
+        Harness h;
+        QTemporaryDir dir;
+        if (target == QStringLiteral("папка.backup"))
+            QVERIFY(QDir().mkdir(dir.filePath(target)));
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString file = target.startsWith(QLatin1Char('/')) ? target : dir.filePath(target);
+        h.dialogs.answerFile(file);
+        QVERIFY(h.commands.run(shell::CommandId::Backup));
+        QVERIFY(h.dialogs.modalWindows().isEmpty());
+        QCOMPARE(h.dialogs.messages().size(), 1);
+        QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h.dialogs.lastMessage().text.contains(file) && h.dialogs.lastMessage().text.contains(said),
+                 qPrintable(h.dialogs.lastMessage().text));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/full")).isFile());
+    }
+
     void backupCancelledInTheSaveDialog() {
         Harness h;
         QVERIFY(h.commands.run(shell::CommandId::Backup));

@@ -7,6 +7,7 @@
 #include "tests/support/window_harness.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -49,6 +50,7 @@ private slots:
     void importByFormat_data();
     void importByFormat();
     void importThroughExec();
+    void cancelledImportRecordsNothing();
     void importRefusals();
     void ownLayout();
     void importSettingsKept();
@@ -420,6 +422,44 @@ void TestBankWindows::importByFormat() {
     QCOMPARE(h->count(QStringLiteral("select count(*) from pg_class where relname = 'staged_payments' or "
                                      "relname like 'oplatar%'")),
              0);
+    w->close();
+}
+
+// The import runs on a thread of its own: while the server holds it (another session locks the
+// register of imported files) the window's timers run, and "Отмена" ends it with nothing recorded,
+// the file free to be imported again.
+void TestBankWindows::cancelledImportRecordsNothing() {
+    QDialog* w = h->run(shell::CommandId::PaymentImport);
+    QVERIFY(w);
+    db::Session locker(h->session().settings());
+    locker.open();
+    locker.exec(QStringLiteral("begin"));
+    locker.exec(QStringLiteral("lock table korvel.reestr in access exclusive mode"));
+    const int messages = h->dialogs.messages().size();
+    bool cancelled = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (cancelled || !job || job->objectName() != QStringLiteral("JobProgress") || !job->isVisible())
+            return;
+        QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+        locker.exec(QStringLiteral("rollback"));
+        cancelled = true;
+    });
+    watcher.start(20);
+    importThroughWindow(w, placeFile(QStringLiteral("payments.csv")));
+    watcher.stop();
+    if (!cancelled)
+        locker.exec(QStringLiteral("rollback"));
+    QVERIFY(cancelled);
+    QCOMPARE(h->dialogs.messages().size(), messages); // a cancel is no failure
+    QCOMPARE(payments(), QString());
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.reestr")), 0);
+    QCOMPARE(WindowHarness::child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->value(), 0);
+    // Imported afterwards as if never tried.
+    WindowHarness::click(w, QStringLiteral("Button1"));
+    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(payments(), QStringLiteral("100203 2014-09-16 250.50 Банк | 100245 2014-09-17 300.00 Банк"));
     w->close();
 }
 

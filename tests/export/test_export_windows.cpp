@@ -7,6 +7,7 @@
 #include "tests/export/register_fixture.h"
 #include "tests/support/window_harness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ private slots:
     void paddingSidesAreExclusive();
     void templateLayoutBuiltAndSaved();
     void sberbankOfOneCityThenAll();
+    void cancelledBuildKeepsTheRegisterShown();
     void badLengthKeepsTheRegisterShown();
     void realModalWindows();
 
@@ -178,6 +180,48 @@ void TestExportWindows::sberbankOfOneCityThenAll() {
     const int messages = h->dialogs.messages().size();
     QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("BitBtn2")), Qt::LeftButton);
     QCOMPARE(h->dialogs.messages().size(), messages);
+}
+
+// The register is read on a thread of its own: while the server holds the read (another session
+// locks the subscribers) the export window repaints and shows its progress bar, and "Отмена"
+// ends the building with the register shown before left as it was.
+void TestExportWindows::cancelledBuildKeepsTheRegisterShown() {
+    auto* memo = WindowHarness::child<QPlainTextEdit>(m_window, QStringLiteral("Memo2"));
+    const QString shown = memo->toPlainText();
+    QVERIFY(!shown.isEmpty());
+    db::Session locker(h->session().settings());
+    locker.open();
+    locker.exec(QStringLiteral("begin"));
+    locker.exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
+    const int messages = h->dialogs.messages().size();
+    bool barShown = false, repainted = false, cancelled = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (cancelled || !job || job->objectName() != QStringLiteral("JobProgress") || !job->isVisible())
+            return;
+        if (!repainted) {
+            barShown = WindowHarness::child<QWidget>(m_window, QStringLiteral("ProgressBar1"))->isVisible();
+            // A paint of the export window goes through while the read waits.
+            m_window->repaint();
+            repainted = true;
+            return;
+        }
+        QTest::mouseClick(WindowHarness::child<QPushButton>(job, QStringLiteral("CancelButton")),
+                          Qt::LeftButton);
+        locker.exec(QStringLiteral("rollback"));
+        cancelled = true;
+    });
+    watcher.start(20);
+    build();
+    watcher.stop();
+    if (!cancelled)
+        locker.exec(QStringLiteral("rollback"));
+    QVERIFY(cancelled);
+    QVERIFY(barShown);
+    QCOMPARE(memo->toPlainText(), shown);
+    QCOMPARE(h->dialogs.messages().size(), messages); // a cancel is no failure
+    QVERIFY(!WindowHarness::child<QWidget>(m_window, QStringLiteral("ProgressBar1"))->isVisible());
 }
 
 void TestExportWindows::badLengthKeepsTheRegisterShown() {

@@ -4,32 +4,30 @@
 #include "backup/core/pg_tools.h"
 #include "backup/core/tool_job.h"
 #include "platform/db/connection_settings.h"
+#include "platform/files/safe_file.h"
 
 #include <memory>
 
 namespace backup {
 
 // Runs "pg_dump --format=custom --verbose" of the database of the connection settings, the
-// pg_dump of the server's major version (an older one is refused). The dump is written to
-// "<file>.part" and renamed over the file only when pg_dump succeeded, so a failed or cancelled
-// run leaves an earlier backup of that name as it was; the ".part" the run made is removed on
-// failure and cancel. Nothing else is ever deleted. A run holds a lock on its ".part" (which
-// pg_dump inherits) for as long as it writes: a ".part" that exists before the run and that no
-// writer holds (left by a run that was killed) is replaced, saying so; one that is being written
-// (another backup to the same name) or that is not a plain file is refused. The password reaches
-// pg_dump in a private password file.
+// pg_dump of the server's major version (an older one is refused). pg_dump writes into the
+// temporary of a files::SafeFile, which is put in the file's place only when pg_dump succeeded:
+// a failed, cancelled or killed run leaves an earlier backup of that name as it was and no
+// temporary behind. The file gets mode 0600 (a backup holds personal data); a folder, a device
+// node or a missing folder as the file is refused before pg_dump starts. Nothing else is ever
+// deleted. The password reaches pg_dump in a private password file.
 class DatabaseBackup : public ToolJob {
     Q_OBJECT
 public:
     DatabaseBackup(db::ConnectionSettings connection, QString file, QObject* parent = nullptr);
-    // A backup still running is killed and its .part removed.
+    // A backup still running is killed and what it wrote dropped.
     ~DatabaseBackup() override;
 
     // Directories searched for pg_dump before PATH; by default those of the server's version.
     void setToolDirectories(const QStringList& directories) { m_toolDirectories = directories; }
 
     const QString& file() const { return m_file; }
-    QString partFile() const { return m_file + QStringLiteral(".part"); }
     // The size of the finished backup in bytes (after success).
     qint64 fileSize() const { return m_size; }
 
@@ -43,16 +41,11 @@ protected:
     QString cancelledText() const override;
 
 private:
-    // Takes the ".part" for this run (see the class comment); false after fail().
-    bool claimPart();
-    void releasePart();
-
     db::ConnectionSettings m_connection;
-    int m_partLock = -1; // descriptor of the .part holding its lock, or -1
+    std::unique_ptr<files::SafeFile> m_out; // what pg_dump writes, while it runs
     std::unique_ptr<PasswordFile> m_passwordFile;
     QString m_file;
     QStringList m_toolDirectories; // empty: those of the server's version
-    bool m_madePart = false;
     qint64 m_size = 0;
 };
 

@@ -5,14 +5,15 @@
 #include "bank/core/payment_import.h"
 #include "bank/parsers/text_reading.h"
 #include "platform/db/error.h"
+#include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/key_filter.h"
 #include "shell/core/workstation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace bank {
 
@@ -219,32 +221,54 @@ void ImportWindow::runImport() {
     if (m_path->text().isEmpty())
         return;
     m_result->clear();
-    PaymentImport importer(workstation().session());
-    importer.setProgress([this](int percent) {
-        m_progress->setValue(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    // Read, parsed and transferred on a thread of its own over a connection of its own, so that
+    // the windows keep painting; "Отмена" before the transfer is committed records nothing.
+    struct Stopped {};
+    const db::ConnectionSettings connection = workstation().session().settings();
+    const QString path = m_path->text();
+    const bool own = m_own->isChecked();
+    const CustomLayout custom{m_startLine->text().toInt(),    m_separator->text(),
+                              m_accountField->text().toInt(), m_amountField->text().toInt(),
+                              m_date->nullableDate(),         m_place->text()};
+    const std::optional<Layout> listed =
+        layoutForListItem(m_formats->currentIndex(), m_belarusPost->isChecked());
     ImportOutcome o;
-    try {
-        if (m_own->isChecked()) {
-            const CustomLayout layout{m_startLine->text().toInt(),    m_separator->text(),
-                                      m_accountField->text().toInt(), m_amountField->text().toInt(),
-                                      m_date->nullableDate(),         m_place->text()};
-            o = importer.importCustom(m_path->text(), layout);
-        } else {
-            o = importer.importFile(m_path->text(),
-                                    layoutForListItem(m_formats->currentIndex(), m_belarusPost->isChecked()));
+    std::optional<ImportError> refused;
+    std::optional<db::Error> failure;
+    const ui::JobOutcome outcome = ui::runJob(
+        this, QStringLiteral("Импорт"), QStringLiteral("Импорт файла %1").arg(path),
+        [&](ui::JobControl& job) {
+            try {
+                db::Session session(connection);
+                session.open();
+                PaymentImport importer(session);
+                importer.setProgress([&job](int percent) {
+                    // At 100 the payments are committed: too late to stop.
+                    if (!job.step(percent, 100) && percent < 100)
+                        throw Stopped{};
+                });
+                o = own ? importer.importCustom(path, custom) : importer.importFile(path, listed);
+                return true;
+            } catch (const Stopped&) {
+            } catch (const ImportError& e) {
+                refused = e;
+            } catch (const db::Error& e) {
+                failure = e;
+            }
+            return false;
+        },
+        nullptr, [this](qint64 done, qint64) { m_progress->setValue(int(done)); });
+    if (outcome != ui::JobOutcome::Done) {
+        m_progress->setValue(0);
+        if (refused) {
+            m_result->setText(refused->detail());
+            showFailure(refused->message());
+        } else if (failure) {
+            showError(*failure);
         }
-    } catch (const ImportError& e) {
-        m_progress->setValue(0);
-        m_result->setText(e.detail());
-        showFailure(e.message());
-        return;
-    } catch (const db::Error& e) {
-        m_progress->setValue(0);
-        showError(e);
         return;
     }
+    m_progress->setValue(100);
     m_result->setText(
         QStringLiteral("Принято платежей: %1 на сумму %2").arg(o.count).arg(o.total.toString()));
     workstation().notifySubscribersChanged();

@@ -5,9 +5,9 @@
 #include "export/core/register_statement.h"
 #include "platform/db/result.h"
 #include "platform/db/session.h"
+#include "platform/files/safe_file.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace bankexport {
 
@@ -91,12 +91,9 @@ QByteArray RegisterExport::encode(const QString& text) {
 }
 
 void RegisterExport::save(const QString& fileName, const QString& text) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportError::notSaved(fileName, file.errorString());
-    const QByteArray bytes = encode(text);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ExportError::notSaved(fileName, file.errorString());
+    QString why;
+    if (!files::writeFile(fileName, encode(text), &why))
+        throw ExportError::notSaved(fileName, why);
 }
 
 } // namespace bankexport

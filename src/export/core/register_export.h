@@ -37,9 +37,9 @@ public:
 
     // The register as the bank's file holds it: Windows-1251 (a character it lacks becomes "?").
     static QByteArray encode(const QString& text);
-    // Writes the encoded text to a temporary file beside the target and renames it over the
-    // target, so a failure leaves the target as it was and no partial file. Throws
-    // ExportError on failure.
+    // Writes the encoded text as a files::SafeFile (mode 0600, whole or not at all; a folder,
+    // device or missing folder refused), so a failure leaves the target as it was and no partial
+    // file. Throws ExportError on failure.
     static void save(const QString& fileName, const QString& text);
 };
 

@@ -8,6 +8,8 @@
 #include "model/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace bankexport {
 
@@ -123,28 +126,51 @@ void RegisterExportWindow::buildRegister() {
     if (requisites.isOpen() && requisites.currentRow() >= 0)
         layout.inn = requisites.fieldValue(QStringLiteral("inn")).toString();
 
+    // Read and built on a thread of its own, over a connection of its own, so that the windows
+    // keep painting and "Отмена" can stop it; the memo changes only when the register is whole.
+    struct Stopped {};
+    const db::ConnectionSettings connection = workstation().session().settings();
+    QString text, refusal;
+    std::optional<db::Error> failure;
+    m_progress->setRange(0, 0);
     m_progress->setValue(0);
     m_progress->show();
-    try {
-        const QString text =
-            RegisterExport::build(workstation().session(), request, [this](int done, int total) {
-                if (done == 0)
-                    m_progress->setRange(0, total);
-                m_progress->setValue(done);
-                if (done % 1000 == 0)
-                    m_progress->repaint(); // the building holds the event loop; show the bar moving
-            });
+    const ui::JobOutcome outcome = ui::runJob(
+        this, QStringLiteral("Экспорт"), QStringLiteral("Выгрузка реестра абонентов"),
+        [&](ui::JobControl& job) {
+            try {
+                db::Session session(connection);
+                session.open();
+                text = RegisterExport::build(session, request, [&job](int done, int total) {
+                    if (!job.step(done, total))
+                        throw Stopped{};
+                });
+                return true;
+            } catch (const Stopped&) {
+            } catch (const ExportError& e) {
+                refusal = e.message();
+            } catch (const db::Error& e) {
+                failure = e;
+            }
+            return false;
+        },
+        nullptr,
+        [this](qint64 done, qint64 total) {
+            m_progress->setRange(0, int(total));
+            m_progress->setValue(int(done));
+        });
+    m_progress->hide();
+    if (outcome == ui::JobOutcome::Done) {
         m_text = text;
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.chop(1); // the last line's end
         m_memo->setPlainText(shown);
-    } catch (const ExportError& e) {
-        dialogs().message(ui::kFailureCaption, e.message());
-    } catch (const db::Error& e) {
-        ui::showFailure(dialogs(), e);
+    } else if (!refusal.isEmpty()) {
+        dialogs().message(ui::kFailureCaption, refusal);
+    } else if (failure) {
+        ui::showFailure(dialogs(), *failure);
     }
-    m_progress->hide();
 }
 
 void RegisterExportWindow::saveRegister() {

@@ -1,5 +1,7 @@
 #include "platform/db/result.h"
 
+#include <atomic>
+
 #include <QDateTime>
 #include <charconv>
 #include <cstring>
@@ -75,38 +77,55 @@ void RowStore::appendRow(pg_result* r) {
     m_chunkUsed -= size_t((m_rows.back() + n) - out);
 }
 
-void RowStore::locateRow(int row) const {
-    if (row == m_cachedRow)
-        return;
-    m_cachedValues.resize(size_t(m_columns));
-    m_cachedLengths.resize(size_t(m_columns));
-    const char* p = m_rows[size_t(row)];
-    for (int c = 0; c < m_columns; ++c) {
-        unsigned prefix = 0;
-        int shift = 0;
-        unsigned char byte;
-        do {
-            byte = static_cast<unsigned char>(*p++);
-            prefix |= unsigned(byte & 0x7f) << shift;
-            shift += 7;
-        } while (byte & 0x80);
-        if (prefix == 0) {
-            m_cachedValues[size_t(c)] = nullptr;
-            m_cachedLengths[size_t(c)] = 0;
-        } else {
-            m_cachedValues[size_t(c)] = p;
-            m_cachedLengths[size_t(c)] = int(prefix - 1);
-            p += prefix; // the text and its terminating zero
-        }
-    }
-    m_cachedRow = row;
-}
+namespace {
+
+// Where the values of the row read last start, so that reading a row column by column stays
+// linear. One per thread: a report written on a thread of its own reads the rows a grid on the
+// GUI thread reads at the same time. Keyed by the store's serial, never reused, not its address.
+struct LocatedRow {
+    quint64 store = 0;
+    int row = -1;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+};
+thread_local LocatedRow t_located;
+
+std::atomic<quint64> g_nextSerial{1};
+
+} // namespace
+
+RowStore::RowStore(int columns) : m_columns(columns), m_serial(g_nextSerial++) {}
 
 const char* RowStore::value(int row, int column, int* length) const {
-    locateRow(row);
+    LocatedRow& located = t_located;
+    if (located.store != m_serial || located.row != row) {
+        located.values.resize(size_t(m_columns));
+        located.lengths.resize(size_t(m_columns));
+        const char* p = m_rows[size_t(row)];
+        for (int c = 0; c < m_columns; ++c) {
+            unsigned prefix = 0;
+            int shift = 0;
+            unsigned char byte;
+            do {
+                byte = static_cast<unsigned char>(*p++);
+                prefix |= unsigned(byte & 0x7f) << shift;
+                shift += 7;
+            } while (byte & 0x80);
+            if (prefix == 0) {
+                located.values[size_t(c)] = nullptr;
+                located.lengths[size_t(c)] = 0;
+            } else {
+                located.values[size_t(c)] = p;
+                located.lengths[size_t(c)] = int(prefix - 1);
+                p += prefix; // the text and its terminating zero
+            }
+        }
+        located.store = m_serial;
+        located.row = row;
+    }
     if (length)
-        *length = m_cachedLengths[size_t(column)];
-    return m_cachedValues[size_t(column)];
+        *length = located.lengths[size_t(column)];
+    return located.values[size_t(column)];
 }
 
 Result::Result(pg_result* res) : m_res(res, PQclear) {}

@@ -19,7 +19,7 @@ namespace db {
 // third of the memory. Rows are appended as they arrive from the server.
 class RowStore {
 public:
-    explicit RowStore(int columns) : m_columns(columns) {}
+    explicit RowStore(int columns);
     void appendRow(pg_result* singleRow);
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return m_columns; }
@@ -27,17 +27,14 @@ public:
     const char* value(int row, int column, int* length) const;
 
 private:
-    void locateRow(int row) const;
     char* reserve(size_t n);
 
     int m_columns;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     size_t m_chunkUsed = 0, m_chunkSize = 0;
     std::vector<const char*> m_rows; // first byte of each row
-    // Where the values of the row read last start: reading a row column by column stays linear.
-    mutable int m_cachedRow = -1;
-    mutable std::vector<const char*> m_cachedValues;
-    mutable std::vector<int> m_cachedLengths;
+    // Tells this store from every other in the cache of the row read last (see value()).
+    quint64 m_serial;
 };
 
 // What kind of value a column holds, taken from the column's type.

@@ -1,4 +1,5 @@
 #include "platform/office/word_processor.h"
+#include "platform/files/safe_file.h"
 #include "platform/settings/app_paths.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -178,7 +180,28 @@ OfficeResult WordProcessor::newDocument(const QString& templateFile, const QList
 
 OfficeResult WordProcessor::exportDocument(const QString& templateFile,
                                            const QList<Replacement>& replacements, const QString& outFile) {
-    return run(QStringLiteral("new"), templateFile, replacements, QDir().absoluteFilePath(outFile));
+    // The office stores by name and makes missing folders on its own: it stores into a folder of
+    // this run's own (mode 0700), and the document reaches the operator's file as a files::SafeFile.
+    QString error;
+    if (!files::SafeFile::checkTarget(outFile, &error))
+        return {OfficeResult::Status::Failed, error, {}};
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return {OfficeResult::Status::Failed,
+                QStringLiteral("Не удалось создать временную папку: %1").arg(scratch.errorString()),
+                {}};
+    const QString stored = scratch.filePath(QStringLiteral("document.") + QFileInfo(outFile).suffix());
+    OfficeResult result = run(QStringLiteral("new"), templateFile, replacements, stored);
+    if (!result.ok())
+        return result;
+    QFile document(stored);
+    if (!document.open(QIODevice::ReadOnly))
+        return {OfficeResult::Status::Failed,
+                QStringLiteral("LibreOffice не сохранил документ: %1").arg(document.errorString()),
+                {}};
+    if (!files::writeFile(outFile, document.readAll(), &error))
+        return {OfficeResult::Status::Failed, error, {}};
+    return result;
 }
 
 OfficeResult WordProcessor::openTemplate(const QString& templateFile) {

@@ -1,10 +1,10 @@
 // QPainter back-ends of the report engine.
 #include "platform/report/page_painter.h"
 
+#include "platform/files/safe_file.h"
 #include "platform/report/barcode_item.h"
 #include "platform/report/text_wrap.h"
 
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
@@ -64,11 +64,13 @@ void drawFrame(QPainter& p, const DisplayItem& d, const QRectF& r, double s) {
 
 // Pages of a source are drawn one after the other; only one display list exists at a time.
 bool paintPages(const PageSource& source, QPainter& painter, double dotsPerMm, int from, int to,
-                const std::function<bool()>& newPage) {
+                const std::function<bool()>& newPage, const PageProgress& progress = {}) {
     for (int i = from; i < to; ++i) {
         if (i > from && !newPage())
             return false;
         PagePainter::paint(painter, source.page(i), dotsPerMm);
+        if (progress && !progress(i - from + 1, to - from))
+            return false;
     }
     return true;
 }
@@ -168,8 +170,15 @@ QImage PagePainter::renderImage(const PageSource& source, int index, double dpi)
     return image;
 }
 
-bool PagePainter::writePdf(const PageSource& source, const QString& path, QString* error, int resolution) {
-    QPdfWriter writer(path);
+bool PagePainter::writePdf(const PageSource& source, const QString& path, QString* error, int resolution,
+                           const PageProgress& progress) {
+    files::SafeFile file(path);
+    if (!file.open()) {
+        if (error)
+            *error = file.errorText();
+        return false;
+    }
+    QPdfWriter writer(&file);
     writer.setResolution(resolution);
     writer.setCreator(QStringLiteral("korvel"));
     writer.setTitle(source.title());
@@ -185,18 +194,42 @@ bool PagePainter::writePdf(const PageSource& source, const QString& path, QStrin
     }
     const double s = resolution / 25.4;
     const int count = source.pageCount();
-    paintPages(source, painter, s, 0, count, [&] { return writer.newPage(); });
+    bool stopped = false;
+    // A failed write (a full disk) ends the work at the next page instead of drawing the rest.
+    const PageProgress follow = [&](int done, int total) {
+        if (file.failed())
+            return false;
+        if (progress && !progress(done, total)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    };
+    const bool painted = paintPages(
+        source, painter, s, 0, count, [&] { return writer.newPage(); }, follow);
     painter.end();
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+    if (stopped) {
+        file.discard();
+        if (error)
+            error->clear();
+        return false;
+    }
+    if (!painted && !file.failed()) {
+        file.discard();
         if (error)
             *error = QStringLiteral("Не удалось записать файл %1").arg(path);
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorText();
         return false;
     }
     return true;
 }
 
 bool PagePainter::print(const PageSource& source, QPagedPaintDevice& printer, QString* error, int fromPage,
-                        int toPage) {
+                        int toPage, const PageProgress& progress) {
     const int count = source.pageCount();
     int from = fromPage > 0 ? fromPage - 1 : 0;
     int to = toPage > 0 ? std::min(toPage, count) : count;
@@ -217,7 +250,8 @@ bool PagePainter::print(const PageSource& source, QPagedPaintDevice& printer, QS
     // corner.
     const QRectF paint = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     painter.translate(-paint.topLeft());
-    const bool ok = paintPages(source, painter, s, from, to, [&] { return printer.newPage(); });
+    const bool ok = paintPages(
+        source, painter, s, from, to, [&] { return printer.newPage(); }, progress);
     painter.end();
     if (!ok && error)
         *error = QStringLiteral("Печать прервана");

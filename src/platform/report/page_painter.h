@@ -4,11 +4,15 @@
 #include "platform/report/page_source.h"
 
 #include <QImage>
+#include <functional>
 
 class QPagedPaintDevice;
 class QPainter;
 
 namespace report {
+
+// Told after each page of a long output (pages done, pages in all); false stops the output.
+using PageProgress = std::function<bool(int done, int total)>;
 
 class PagePainter {
 public:
@@ -16,13 +20,16 @@ public:
     static void paint(QPainter& painter, const PageDisplayList& page, double dotsPerMm, QPointF origin = {});
     // The page as a white image at `dpi` dots per inch.
     static QImage renderImage(const PageSource& source, int index, double dpi);
-    // Writes every page to a PDF file. False with *error when the file cannot be written.
-    static bool writePdf(const PageSource& source, const QString& path, QString* error, int resolution = 600);
+    // Writes every page to a PDF file through files::SafeFile: the file appears whole or not at all
+    // (an earlier file of that name is kept on failure or when `progress` stops it), mode 0600, a
+    // folder, device or missing folder refused. False with *error (a stop leaves *error empty).
+    static bool writePdf(const PageSource& source, const QString& path, QString* error, int resolution = 600,
+                         const PageProgress& progress = {});
     // Draws pages fromPage…toPage (1-based, inclusive; 0 and 0 for all) on a paged device such as a
     // printer the print dialog has set up (give a QPrinter setFullPage(true), so that the page
     // corner is the origin). Keeps this library free of the widget-based print support.
     static bool print(const PageSource& source, QPagedPaintDevice& device, QString* error, int fromPage = 0,
-                      int toPage = 0);
+                      int toPage = 0, const PageProgress& progress = {});
 };
 
 } // namespace report

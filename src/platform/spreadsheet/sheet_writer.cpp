@@ -1,10 +1,11 @@
 // XLSX through libxlsxwriter and CSV with a byte order mark, from one sheet source.
 #include "platform/spreadsheet/sheet_writer.h"
 
+#include "platform/files/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -221,14 +222,9 @@ QByteArray csvBytes(const SheetSource& sheet, const QLocale& locale) {
 }
 
 bool writeCsv(const SheetSource& sheet, const QString& path, const QLocale& locale, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, writeFailure(path, file.errorString()));
-        return false;
-    }
-    file.write(csvBytes(sheet, locale));
-    if (!file.commit()) {
-        setError(error, writeFailure(path, file.errorString()));
+    QString why;
+    if (!files::writeFile(path, csvBytes(sheet, locale), &why)) {
+        setError(error, why);
         return false;
     }
     return true;
@@ -243,8 +239,13 @@ bool writeXlsx(const SheetSource& sheet, const QString& path, QString* error) {
         return false;
     }
     const CNumericLocale numbers;
-    const QString partPath = path + QStringLiteral(".part");
-    const QByteArray partName = QFile::encodeName(partPath);
+    // The workbook writes by file name: it is given the safe file's temporary.
+    files::SafeFile file(path);
+    if (!file.open()) {
+        setError(error, file.errorText());
+        return false;
+    }
+    const QByteArray partName = QFile::encodeName(file.temporaryPath());
     // Rows go to the file as they are written, so memory stays flat for a whole register.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -280,14 +281,12 @@ bool writeXlsx(const SheetSource& sheet, const QString& path, QString* error) {
     if (failure == LXW_NO_ERROR)
         failure = closed;
     if (failure != LXW_NO_ERROR) {
-        QFile::remove(partPath);
+        file.discard();
         setError(error, writeFailure(path, QString::fromUtf8(lxw_strerror(failure))));
         return false;
     }
-    // rename() puts the new file in place of an old one at once.
-    if (std::rename(partName.constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(partPath);
-        setError(error, writeFailure(path, QStringLiteral("не удалось заменить файл")));
+    if (!file.commit()) {
+        setError(error, file.errorText());
         return false;
     }
     return true;

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using db::DataSet;
 using db::DataSetState;
 
@@ -50,6 +53,28 @@ private slots:
     void cleanup() {
         m_s.reset();
         m_db.reset();
+    }
+
+    // The rows of a result read on two threads at once (a report written in the background while
+    // a grid shows the same rows): each thread gets the values of the row it asked for.
+    void rowsReadOnTwoThreads() {
+        const db::Result r =
+            m_s->read(QStringLiteral("select n, n * 7 as seven from generate_series(1, 500) n"));
+        QCOMPARE(r.rowCount(), 500);
+        std::atomic<int> wrong{0}, ready{0};
+        const auto reader = [&r, &wrong, &ready](int first) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            for (int pass = 0; pass < 400; ++pass)
+                for (int i = first; i < 500; i += 2)
+                    if (r.text(i, 1).toInt() != 7 * r.text(i, 0).toInt() || r.text(i, 0).toInt() != i + 1)
+                        ++wrong;
+        };
+        std::thread other(reader, 1);
+        reader(0);
+        other.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void statesThroughEditInsertAndDelete() {

@@ -5,9 +5,15 @@
 #include "platform/report/ui/preview_dialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -18,7 +24,45 @@ class TestReportPreview : public QObject {
 private slots:
     void tenThousandPagesOnDemand();
     void saveAsPdf();
+    void longSaveKeepsWindowsAliveAndCancelLeavesNoFile();
 };
+
+namespace {
+
+// Fifty pages; the fourth is laid out only when the test lets it, so the test knows the save is
+// half way while it looks at the windows.
+class HeldPages : public PageSource {
+public:
+    mutable QSemaphore reached, go;
+    int pageCount() const override { return 50; }
+    QPageLayout pageLayout() const override {
+        return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    }
+    PageDisplayList page(int index) const override {
+        if (index == 3 && QThread::currentThread() != qApp->thread()) {
+            reached.release();
+            go.acquire();
+        }
+        PageDisplayList page;
+        DisplayItem text;
+        text.kind = DisplayItem::Kind::Text;
+        text.rect = QRectF(10, 10, 100, 10);
+        text.text = QStringLiteral("Страница %1").arg(index + 1);
+        page.items.push_back(text);
+        return page;
+    }
+};
+
+// A window that counts the times it is painted.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+} // namespace
 
 void TestReportPreview::tenThousandPagesOnDemand() {
     const QByteArray xml = R"(<report version="1"><page size="A4"/>
@@ -82,6 +126,57 @@ void TestReportPreview::saveAsPdf() {
     dialog.setSaveFileChooser([&](QWidget*) { return dir.filePath(QStringLiteral("нет/такой/папки.pdf")); });
     QVERIFY(!dialog.savePdf());
     QCOMPARE(errors.size(), 1);
+}
+
+// Saving runs on a thread of its own: while it is half way the other windows repaint and timers
+// fire, the progress window shows how far it got, and "Отмена" stops it without a file.
+void TestReportPreview::longSaveKeepsWindowsAliveAndCancelLeavesNoFile() {
+    auto pages = std::make_shared<HeldPages>();
+    PaintCounter mainWindow;
+    mainWindow.resize(200, 100);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    ui::PreviewDialog dialog(pages);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTemporaryDir dir;
+    QStringList errors;
+    dialog.setErrorReporter([&](QWidget*, const QString& text) { errors << text; });
+    dialog.setSaveFileChooser([&](QWidget*) { return dir.filePath(QStringLiteral("извещения.pdf")); });
+
+    int paintsBefore = 0, shownTotal = 0, shownDone = 0, step = 0;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (step == 0 && job && job->objectName() == QStringLiteral("JobProgress") && job->isVisible() &&
+            pages->reached.tryAcquire()) {
+            paintsBefore = mainWindow.paints;
+            mainWindow.update();
+            step = 1;
+        } else if (step == 1 && mainWindow.paints > paintsBefore && job &&
+                   job->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->maximum() > 0) {
+            auto* bar = job->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
+            shownTotal = bar->maximum();
+            shownDone = bar->value();
+            QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+            pages->go.release();
+            step = 2;
+        }
+    });
+    watcher.start(20);
+    QTest::mouseClick(dialog.findChild<QToolButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
+    watcher.stop();
+    if (step < 2)
+        pages->go.release(); // never leave the save's thread waiting
+
+    QCOMPARE(step, 2); // the timer fired and the window repainted while the save was half way
+    QCOMPARE(shownTotal, 50);
+    QCOMPARE(shownDone, 3);
+    QVERIFY(errors.isEmpty()); // a cancel is no failure
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -1,11 +1,14 @@
 // Spreadsheet files from a small table: XLSX cell types, values and formats read back; CSV bytes.
 #include "platform/spreadsheet/sheet_writer.h"
 #include "tests/platform/spreadsheet/xlsx_contents.h"
+#include "tests/support/full_disk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <clocale>
+#include <sys/stat.h>
 
 using spreadsheet::Cell;
 Q_DECLARE_METATYPE(spreadsheet::Cell)
@@ -125,6 +128,80 @@ private slots:
         QVERIFY(!spreadsheet::writeCsv(register2(), dir.filePath(QStringLiteral("нет/a.csv")),
                                        QLocale(QLocale::Russian), &error));
         QVERIFY(error.startsWith(QStringLiteral("Не удалось записать файл ")));
+    }
+
+    // What cannot hold the file, or must not be replaced by it: refused, the earlier file (or the
+    // device) left as it was, nothing left beside it.
+    void refusedTargets_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("target"); // a device, DIR (a folder), LINK (to /dev/full), MISSING, FULL
+        for (const char* suffix : {".xlsx", ".csv"})
+            for (const char* target : {"/dev/null", "/dev/full", "DIR", "LINK", "MISSING", "FULL"})
+                QTest::addRow("%s to %s", suffix, target) << suffix << target;
+    }
+    void refusedTargets() {
+        QFETCH(QString, suffix);
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        testsupport::FullDisk disk;
+        QString folder = dir.path(), out = target;
+        if (target == QLatin1String("DIR")) {
+            out = dir.filePath(QStringLiteral("folder") + suffix);
+            QVERIFY(QDir().mkdir(out));
+        } else if (target == QLatin1String("LINK")) {
+            out = dir.filePath(QStringLiteral("device") + suffix);
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), out));
+        } else if (target == QLatin1String("MISSING")) {
+            out = dir.filePath(QStringLiteral("нет/a") + suffix);
+        } else if (target == QLatin1String("FULL")) {
+            folder = dir.filePath(QStringLiteral("disk"));
+            QVERIFY(QDir().mkdir(folder));
+            const QString why = disk.mount(folder);
+            if (!why.isEmpty())
+                QSKIP(qPrintable(why));
+            out = folder + QStringLiteral("/a") + suffix;
+            QFile earlier(out);
+            QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+            earlier.close();
+            QVERIFY(disk.fill(QStringLiteral("filler")));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        QString error;
+        const bool written = suffix == QLatin1String(".xlsx")
+                                 ? spreadsheet::writeXlsx(register2(), out, &error)
+                                 : spreadsheet::writeCsv(register2(), out, QLocale(QLocale::Russian), &error);
+        QVERIFY(!written);
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл ")), qPrintable(error));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        struct stat st {};
+        if (target.startsWith(QLatin1String("/dev/")) || target == QLatin1String("LINK")) {
+            QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+            QVERIFY(S_ISCHR(st.st_mode));
+        }
+        if (target == QLatin1String("FULL")) {
+            QFile earlier(out);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        }
+    }
+
+    // Registers of people: written for the owner alone, whatever the umask.
+    void filesArePrivate_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << ".xlsx";
+        QTest::newRow("csv") << ".csv";
+    }
+    void filesArePrivate() {
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("a") + suffix);
+        const mode_t mask = ::umask(0);
+        const bool written = spreadsheet::writeSheet(register2(), out, *spreadsheet::formatOfFile(out));
+        ::umask(mask);
+        QVERIFY(written);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
     }
 
     void csvField_data() {

@@ -4,6 +4,7 @@
 #include "printing/contract/contract_fields.h"
 #include "printing/contract/contract_printer.h"
 #include "tests/platform/office/test_office.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
@@ -25,6 +26,7 @@ private slots:
     void missingSubscriberIsRefusedBeforeTheOffice();
     void korvelctlWritesTheContract();
     void korvelctlEndsTheOfficeItStarted();
+    void korvelctlOnAFullDisk();
     void korvelctlFails_data();
     void korvelctlFails();
 
@@ -209,6 +211,38 @@ void TestContract::korvelctlEndsTheOfficeItStarted() {
         0);
     QVERIFY(office::WordProcessor(m_options).exportDocument(m_template, {}, out).ok());
     QVERIFY(testsupport::killTestOffice(m_options) > 0);
+}
+
+// The office stores the contract, but the operator's disk is full: status 1, the earlier
+// contract of that name whole, nothing else left there.
+void TestContract::korvelctlOnAFullDisk() {
+    QTemporaryDir mountPoint;
+    testsupport::FullDisk disk;
+    const QString why = disk.mount(mountPoint.path());
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString out = mountPoint.filePath(QStringLiteral("contract.pdf"));
+    {
+        QFile earlier(out);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier contract");
+    }
+    QVERIFY(disk.fill(QStringLiteral("filler")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), m_options.pipeName);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    QString output;
+    QCOMPARE(
+        korvelctl({QStringLiteral("--account"), QString::number(m_account), QStringLiteral("--out"), out},
+                  env, &output),
+        1);
+    QVERIFY2(output.contains(out), qPrintable(output));
+    QFile earlier(out);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("the earlier contract"));
+    QCOMPARE(
+        QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{QStringLiteral("contract.pdf"), QStringLiteral("filler")}));
 }
 
 void TestContract::korvelctlFails_data() {

@@ -4,6 +4,7 @@
 #include "platform/report/page_painter.h"
 #include "platform/report/report.h"
 #include "platform/report/ui/page_view.h"
+#include "platform/ui/background_job.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <mutex>
 
 namespace report::ui {
 
@@ -29,10 +31,43 @@ QToolButton* button(QWidget* parent, const QString& name, const QString& text, c
     return b;
 }
 
+// The pages one thread at a time: a PDF or a print is laid out on a thread of its own while the
+// preview goes on laying out the pages it shows, and the layout keeps caches of its own.
+class OneAtATime : public PageSource {
+public:
+    explicit OneAtATime(std::shared_ptr<const PageSource> source) : m_source(std::move(source)) {}
+    int pageCount() const override {
+        const std::lock_guard lock(m_mutex);
+        return m_source->pageCount();
+    }
+    QPageLayout pageLayout() const override {
+        const std::lock_guard lock(m_mutex);
+        return m_source->pageLayout();
+    }
+    PageDisplayList page(int index) const override {
+        const std::lock_guard lock(m_mutex);
+        return m_source->page(index);
+    }
+    QString title() const override {
+        const std::lock_guard lock(m_mutex);
+        return m_source->title();
+    }
+
+private:
+    std::shared_ptr<const PageSource> m_source;
+    mutable std::mutex m_mutex;
+};
+
+std::shared_ptr<const PageSource> oneAtATime(std::shared_ptr<const PageSource> source) {
+    if (!source)
+        return source;
+    return std::make_shared<OneAtATime>(std::move(source));
+}
+
 } // namespace
 
 PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* parent)
-    : QDialog(parent), m_source(std::move(source)) {
+    : QDialog(parent), m_source(oneAtATime(std::move(source))) {
     setObjectName(QStringLiteral("PreviewDialog"));
     setWindowTitle(m_source && !m_source->title().isEmpty()
                        ? QStringLiteral("Предварительный просмотр - %1").arg(m_source->title())
@@ -135,13 +170,20 @@ bool PreviewDialog::savePdf() {
         return false;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
+    // Off this thread, so that the windows keep painting; a cancelled save leaves no file.
     QString error;
-    if (!PagePainter::writePdf(*m_source, path, &error)) {
-        if (m_reportError)
-            m_reportError(this, error);
-        return false;
-    }
-    return true;
+    const std::shared_ptr<const PageSource> source = m_source;
+    const ::ui::JobOutcome outcome = ::ui::runJob(
+        this, QStringLiteral("Сохранить в PDF"), QStringLiteral("Сохранение в файл %1").arg(path),
+        [&](::ui::JobControl& job) {
+            return PagePainter::writePdf(*source, path, &error, 600,
+                                         [&job](int done, int total) { return job.step(done, total); });
+        },
+        &error);
+    if (outcome == ::ui::JobOutcome::Failed && m_reportError)
+        m_reportError(this,
+                      error.isEmpty() ? QStringLiteral("Не удалось записать файл %1").arg(path) : error);
+    return outcome == ::ui::JobOutcome::Done;
 }
 
 bool PreviewDialog::print() {
@@ -165,12 +207,17 @@ bool PreviewDialog::print() {
     }
     printer.setFullPage(true);
     QString error;
-    if (!PagePainter::print(*m_source, printer, &error, from, to)) {
-        if (m_reportError)
-            m_reportError(this, error);
-        return false;
-    }
-    return true;
+    const std::shared_ptr<const PageSource> source = m_source;
+    const ::ui::JobOutcome outcome = ::ui::runJob(
+        this, QStringLiteral("Печать"), QStringLiteral("Печать документа %1").arg(m_source->title()),
+        [&](::ui::JobControl& job) {
+            return PagePainter::print(*source, printer, &error, from, to,
+                                      [&job](int done, int total) { return job.step(done, total); });
+        },
+        &error);
+    if (outcome == ::ui::JobOutcome::Failed && m_reportError)
+        m_reportError(this, error);
+    return outcome == ::ui::JobOutcome::Done;
 }
 
 void showPreview(std::shared_ptr<const PageSource> source, QWidget* parent) {

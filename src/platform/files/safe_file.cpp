@@ -1,0 +1,288 @@
+#include "platform/files/safe_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+
+constexpr qint64 kBufferSize = 256 * 1024;
+constexpr mode_t kMode = 0600;
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Why `st` (of an existing target) cannot be replaced by a file; empty when it can.
+QString refusalFor(const QString& path, const struct stat& st) {
+    if (S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("Не удалось записать файл %1: это папка, а не файл").arg(path);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("Не удалось записать файл %1: это устройство, а не файл; оно не заменяется")
+            .arg(path);
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("Не удалось записать файл %1: это канал (FIFO), а не файл; он не заменяется")
+            .arg(path);
+    return QStringLiteral("Не удалось записать файл %1: это не обычный файл; он не заменяется").arg(path);
+}
+
+// The file to replace for `requested`: absolute, a link followed. Empty with *error when the
+// target may not be written.
+QString resolveTarget(const QString& requested, QString* error) {
+    if (requested.isEmpty()) {
+        *error = QStringLiteral("Не задано имя файла");
+        return QString();
+    }
+    QString path = QFileInfo(requested).absoluteFilePath();
+    struct stat st {};
+    if (::lstat(encoded(path).constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            if (::stat(encoded(path).constData(), &st) != 0) {
+                *error = QStringLiteral("Не удалось записать файл %1: это ссылка на несуществующий файл")
+                             .arg(path);
+                return QString();
+            }
+            *error = refusalFor(path, st);
+            if (!error->isEmpty())
+                return QString();
+            const QString real = QFileInfo(path).canonicalFilePath();
+            if (real.isEmpty())
+                *error =
+                    QStringLiteral("Не удалось записать файл %1: это ссылка, которую не удалось разрешить")
+                        .arg(path);
+            return real;
+        }
+        *error = refusalFor(path, st);
+        return error->isEmpty() ? path : QString();
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        *error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, systemText(errno));
+        return QString();
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::stat(encoded(folder).constData(), &st) != 0) {
+        *error = QStringLiteral("Не удалось записать файл %1: папка %2 не существует").arg(path, folder);
+        return QString();
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *error = QStringLiteral("Не удалось записать файл %1: %2 — не папка").arg(path, folder);
+        return QString();
+    }
+    return path;
+}
+
+// A name for the temporary beside `target` that nothing has yet: ".name.XXXXXX".
+QString temporaryNameFor(const QString& target) {
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+           QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36);
+}
+
+} // namespace
+
+SafeFile::SafeFile(const QString& target, QObject* parent) : QIODevice(parent), m_requested(target) {}
+
+SafeFile::~SafeFile() {
+    discard();
+}
+
+bool SafeFile::checkTarget(const QString& path, QString* error) {
+    QString why;
+    const bool ok = !resolveTarget(path, &why).isEmpty();
+    if (error)
+        *error = why;
+    return ok;
+}
+
+bool SafeFile::open(OpenMode mode) {
+    m_error.clear();
+    if (isOpen() || (mode & ~(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) ||
+        !(mode & QIODevice::WriteOnly)) {
+        fail(QStringLiteral("Файл %1 открывается только для записи").arg(m_requested));
+        return false;
+    }
+    QString why;
+    m_target = resolveTarget(m_requested, &why);
+    if (m_target.isEmpty()) {
+        m_error = why;
+        return false;
+    }
+    const QString folder = QFileInfo(m_target).absolutePath();
+#ifdef O_TMPFILE
+    m_fd = ::open(encoded(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kMode);
+    const bool unsupported = m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
+#else
+    const bool unsupported = true;
+#endif
+    if (unsupported) {
+        // A file system without unnamed files: a hidden named one, removed on any failure.
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const QString name = temporaryNameFor(m_target);
+            m_fd = ::open(encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                          kMode);
+            if (m_fd >= 0)
+                m_namedTemporary = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (m_fd < 0) {
+        m_error = QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno));
+        return false;
+    }
+    // The umask may have taken bits away, never added any; the mode is exactly ours.
+    ::fchmod(m_fd, kMode);
+    m_buffer.reserve(kBufferSize);
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+QString SafeFile::temporaryPath() const {
+    if (m_fd < 0)
+        return QString();
+    if (!m_namedTemporary.isEmpty())
+        return m_namedTemporary;
+    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_fd);
+}
+
+void SafeFile::fail(const QString& why) {
+    if (m_error.isEmpty())
+        m_error = why;
+}
+
+bool SafeFile::writeAll(const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(QStringLiteral("Не удалось записать файл %1: %2")
+                     .arg(m_target, systemText(n < 0 ? errno : ENOSPC)));
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool SafeFile::flushBuffer() {
+    if (m_buffer.isEmpty())
+        return !failed();
+    const bool ok = !failed() && writeAll(m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
+    return ok;
+}
+
+qint64 SafeFile::writeData(const char* data, qint64 size) {
+    if (m_fd < 0 || failed())
+        return -1;
+    if (m_buffer.size() + size > kBufferSize) {
+        if (!flushBuffer())
+            return -1;
+        if (size >= kBufferSize)
+            return writeAll(data, size) ? size : -1;
+    }
+    m_buffer.append(data, size);
+    return size;
+}
+
+qint64 SafeFile::readData(char*, qint64) {
+    return -1;
+}
+
+bool SafeFile::commit() {
+    if (m_fd < 0) {
+        fail(QStringLiteral("Файл %1 не был открыт для записи").arg(m_requested));
+        return false;
+    }
+    const auto give_up = [this](const QString& why) {
+        fail(why);
+        discard();
+        return false;
+    };
+    if (!flushBuffer())
+        return give_up(m_error);
+    if (::fsync(m_fd) != 0)
+        return give_up(QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno)));
+    // What is there now may have changed since open(): never put a file in place of a folder or
+    // a device that appeared meanwhile.
+    struct stat st {};
+    if (::lstat(encoded(m_target).constData(), &st) == 0 && !refusalFor(m_target, st).isEmpty())
+        return give_up(refusalFor(m_target, st));
+    if (m_namedTemporary.isEmpty()) {
+        // Give the unnamed file a hidden name beside the target, then rename that over it.
+        const QByteArray self = encoded(QStringLiteral("/proc/self/fd/%1").arg(m_fd));
+        for (int attempt = 0; attempt < 100 && m_namedTemporary.isEmpty(); ++attempt) {
+            const QString name = temporaryNameFor(m_target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                m_namedTemporary = name;
+            else if (errno != EEXIST)
+                return give_up(
+                    QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno)));
+        }
+        if (m_namedTemporary.isEmpty())
+            return give_up(QStringLiteral("Не удалось записать файл %1").arg(m_target));
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return give_up(QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno)));
+    if (std::rename(encoded(m_namedTemporary).constData(), encoded(m_target).constData()) != 0)
+        return give_up(QStringLiteral("Не удалось заменить файл %1: %2").arg(m_target, systemText(errno)));
+    m_namedTemporary.clear();
+    // The rename itself on the disk, so that a power cut after success keeps the new file.
+    const int folder =
+        ::open(encoded(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    QIODevice::close();
+    return true;
+}
+
+void SafeFile::closeDescriptor() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void SafeFile::discard() {
+    closeDescriptor();
+    if (!m_namedTemporary.isEmpty())
+        ::unlink(encoded(m_namedTemporary).constData());
+    m_namedTemporary.clear();
+    m_buffer.clear();
+    if (isOpen())
+        QIODevice::close();
+}
+
+void SafeFile::close() {
+    discard();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
+    SafeFile file(path);
+    const bool ok = file.open() && file.write(bytes) == bytes.size() && file.commit();
+    if (!ok && error)
+        *error = file.errorText();
+    return ok;
+}
+
+} // namespace files

@@ -1,0 +1,52 @@
+// Long work on a thread of its own, followed by a modal progress window with "Отмена".
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// What the work shares with the window that follows it; safe to use from either thread.
+class JobControl {
+public:
+    // How far the work has got, in steps of its own (pages, rows); 0 steps in all: no measure.
+    void setTotal(qint64 total) { m_total = total; }
+    void setDone(qint64 done) { m_done = done; }
+    qint64 total() const { return m_total; }
+    qint64 done() const { return m_done; }
+    // Asked by "Отмена", Escape or the close box; the work checks it between its steps and stops.
+    bool cancelled() const { return m_cancelled; }
+    void cancel() { m_cancelled = true; }
+    // The follower of a report engine's output: records the step and says whether to go on.
+    bool step(qint64 done, qint64 total) {
+        setTotal(total);
+        setDone(done);
+        return !cancelled();
+    }
+
+private:
+    std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_done{0};
+    std::atomic<bool> m_cancelled{false};
+};
+
+enum class JobOutcome { Done, Failed, Cancelled };
+
+// Runs `work` on a thread of its own and returns when it has ended. Meanwhile a modal window
+// (objectName "JobProgress", caption `caption`) shows `text`, a progress bar ("ProgressBar") and
+// "Отмена" ("CancelButton") over `parent`, and the event loop runs on: every window keeps
+// painting, timers fire, the cursor shows that work goes on. "Отмена", Escape and the close box
+// ask the work to stop and keep the window until it has. The work must not touch widgets or
+// anything the windows use meanwhile. Done when the work returned true; Cancelled when it returned
+// false after a cancel; Failed when it returned false otherwise or threw (the exception's text in
+// *error when given). `shown`, when given, is called on this thread whenever the window shows
+// new progress, for a window that has a progress bar of its own.
+using JobProgressShown = std::function<void(qint64 done, qint64 total)>;
+JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
+                  const std::function<bool(JobControl&)>& work, QString* error = nullptr,
+                  const JobProgressShown& shown = {});
+
+} // namespace ui

@@ -1,0 +1,178 @@
+// The one way output files are written: what a target may be, what a failure leaves, links,
+// another writer through the temporary's path, and the mode.
+#include "platform/files/safe_file.h"
+#include "tests/support/full_disk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class TestSafeFile : public QObject {
+    Q_OBJECT
+private slots:
+    // Refused before anything is written, and the reason names the file.
+    void refusedTargets_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a FIFO (no waiting for a reader)") << "fifo"
+                                                          << "канал";
+        QTest::newRow("a folder") << "folder"
+                                  << "папка";
+        QTest::newRow("a link to nothing") << "dangling"
+                                           << "ссылка на несуществующий файл";
+        QTest::newRow("a link to a folder") << "link to folder"
+                                            << "папка";
+        QTest::newRow("a file in a missing folder") << "missing"
+                                                    << "не существует";
+        QTest::newRow("a file below a file") << "below a file"
+                                             << "не папка";
+        QTest::newRow("no name") << "empty"
+                                 << "Не задано имя файла";
+    }
+    void refusedTargets() {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QString target = dir.filePath(QStringLiteral("target"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(target));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), target));
+        else if (kind == QLatin1String("link to folder"))
+            QVERIFY(QFile::link(dir.path(), target));
+        else if (kind == QLatin1String("missing"))
+            target = dir.filePath(QStringLiteral("a/b/target"));
+        else if (kind == QLatin1String("below a file")) {
+            put(dir.filePath(QStringLiteral("plain")), "plain");
+            target = dir.filePath(QStringLiteral("plain/target"));
+        } else
+            target.clear();
+        const QStringList before = entries(dir.path());
+        QString why;
+        QVERIFY(!files::SafeFile::checkTarget(target, &why));
+        QVERIFY2(why.contains(said), qPrintable(why));
+        QVERIFY(!files::writeFile(target, "new", &why));
+        QVERIFY2(why.contains(said) && why.contains(target), qPrintable(why));
+        QCOMPARE(entries(dir.path()), before);
+    }
+
+    // A link to a regular file is followed: the file it points to gets the new bytes, the link stays.
+    void linkToAFileIsFollowed() {
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real.pdf")),
+                      link = dir.filePath(QStringLiteral("link.pdf"));
+        put(real, "old");
+        QVERIFY(QFile::link(real, link));
+        QString why;
+        QVERIFY2(files::writeFile(link, "new", &why), qPrintable(why));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+        QCOMPARE(bytesOf(real), QByteArray("new"));
+        QCOMPARE(entries(dir.path()), (QStringList{"link.pdf", "real.pdf"}));
+    }
+
+    // Until commit() the earlier file is what a reader sees; a discarded or dropped file leaves it.
+    void earlierFileStaysUntilCommit_data() {
+        QTest::addColumn<QString>("end"); // commit, discard, drop (the object goes)
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("discard") << "discard";
+        QTest::newRow("dropped") << "drop";
+    }
+    void earlierFileStaysUntilCommit() {
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("register.txt"));
+        put(target, "earlier");
+        {
+            files::SafeFile file(target);
+            QVERIFY2(file.open(), qPrintable(file.errorText()));
+            QCOMPARE(file.write(QByteArray(600 * 1024, 'n')), 600 * 1024); // more than one buffer
+            QCOMPARE(bytesOf(target), QByteArray("earlier"));
+            QCOMPARE(entries(dir.path()), QStringList{"register.txt"});
+            if (end == QLatin1String("commit"))
+                QVERIFY2(file.commit(), qPrintable(file.errorText()));
+            else if (end == QLatin1String("discard"))
+                file.discard();
+        }
+        QCOMPARE(bytesOf(target),
+                 end == QLatin1String("commit") ? QByteArray(600 * 1024, 'n') : QByteArray("earlier"));
+        QCOMPARE(entries(dir.path()), QStringList{"register.txt"});
+    }
+
+    // A library or a program that writes by name writes the temporary through its path.
+    void anotherWriterThroughTheTemporaryPath() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("book.xlsx"));
+        files::SafeFile file(target);
+        QVERIFY(file.open());
+        QFile other(file.temporaryPath());
+        QVERIFY2(other.open(QIODevice::WriteOnly), qPrintable(file.temporaryPath()));
+        other.write("written by another");
+        other.close();
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(file.commit());
+        QCOMPARE(bytesOf(target), QByteArray("written by another"));
+    }
+
+    // A full disk: the failed write is seen at once, nothing more is written, commit refuses.
+    void fullDisk() {
+        QTemporaryDir dir;
+        testsupport::FullDisk disk;
+        const QString why = disk.mount(dir.path());
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString target = dir.filePath(QStringLiteral("notices.pdf"));
+        put(target, "earlier");
+        QVERIFY(disk.fill(QStringLiteral("filler")));
+        files::SafeFile file(target);
+        QVERIFY(file.open());
+        qint64 written = 0;
+        while (!file.failed() && written < 1024 * 1024)
+            written += file.write(QByteArray(64 * 1024, 'x'));
+        QVERIFY(file.failed());
+        QCOMPARE(file.write("more"), qint64(-1));
+        QVERIFY(!file.commit());
+        QVERIFY2(file.errorText().contains(target), qPrintable(file.errorText()));
+        QCOMPARE(bytesOf(target), QByteArray("earlier"));
+        QCOMPARE(entries(dir.path()), (QStringList{"filler", "notices.pdf"}));
+    }
+
+    void modeIsTheOwnersOnly() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("backup"));
+        const mode_t mask = ::umask(0);
+        const bool ok = files::writeFile(target, "x");
+        ::umask(mask);
+        QVERIFY(ok);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "test_safe_file.moc"
