@@ -195,6 +195,16 @@ QImage picture(const QIcon& icon) {
     return icon.pixmap(QSize(24, 24)).toImage();
 }
 
+// How many pixels of a picture are not transparent.
+int drawnPixels(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            drawn += qAlpha(argb.pixel(x, y)) > 0 ? 1 : 0;
+    return drawn;
+}
+
 } // namespace
 
 class TestWindowLook : public QObject {
@@ -375,6 +385,30 @@ private slots:
             const QImage image = picture(button->icon());
             QVERIFY2(!image.isNull(), qPrintable(p.objectName));
             QCOMPARE(image, picture(icon));
+            QVERIFY2(!seen.contains(image), qPrintable(p.objectName + " looks like another button"));
+            seen << image;
+        }
+    }
+
+    // On a desktop without the icon theme (neither the theme nor its fallback installed) every
+    // tool button still shows a picture of its own.
+    void toolButtonsHaveIconsWithoutIconTheme() {
+        const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeName(theme);
+            QIcon::setFallbackThemeName(fallback);
+        });
+        QIcon::setThemeName(QStringLiteral("no-such-theme"));
+        QIcon::setFallbackThemeName(QStringLiteral("no-such-theme"));
+        Shell s(*m_db, m_dir->path());
+        QList<QImage> seen;
+        for (const shell::CommandPlacement& p : CommandMap::all()) {
+            if (p.menu != CommandMap::kToolPanel)
+                continue;
+            auto* button = s.window.findChild<QToolButton*>(p.objectName);
+            QVERIFY2(button, qPrintable(p.objectName));
+            const QImage image = picture(button->icon());
+            QVERIFY2(!image.isNull() && drawnPixels(image) > 24, qPrintable(p.objectName + " is blank"));
             QVERIFY2(!seen.contains(image), qPrintable(p.objectName + " looks like another button"));
             seen << image;
         }
