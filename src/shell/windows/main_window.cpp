@@ -283,6 +283,13 @@ void MainWindow::defineGridColumns() {
             c.sortable = false;
         if (c.field == QLatin1String("ssumma"))
             c.textColor = c.titleColor = kGreen;
+        // Amounts are shown whole, names too where the grid has room.
+        for (const char* amount : {"znachenie", "ssumma", "xxx"})
+            if (c.field == QLatin1String(amount))
+                c.wholeValues = ui::GridColumn::Whole::Always;
+        for (const char* name : {"fio", "street"})
+            if (c.field == QLatin1String(name))
+                c.wholeValues = ui::GridColumn::Whole::WhenRoom;
         if (c.field == QLatin1String("xxx"))
             c.textColor = Qt::red;
     }
