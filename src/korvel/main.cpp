@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
     ui::installQtTranslations(application);
     application.setWindowIcon(shell::programIcon());
     application.setDesktopFileName(QStringLiteral("korvel"));
+    // The window system shows every window's title followed by " — Корвел", so that the task bar
+    // tells the program's windows from others; the titles themselves stay as they are.
+    application.setApplicationDisplayName(QStringLiteral("Корвел"));
 
     // dat.ini and the templates: beside the executable in a build or a portable copy, in the
     // user's folders when installed (the shipped templates copied there on the first start).

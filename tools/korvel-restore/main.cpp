@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         return *answered;
     QApplication app(argc, argv);
     ui::installQtTranslations(app);
+    app.setApplicationDisplayName(QStringLiteral("Корвел"));
     db::ConnectionSettings target;
     const QStringList args = QApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
