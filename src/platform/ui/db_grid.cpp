@@ -6,6 +6,7 @@
 #include "platform/db/failure_text.h"
 #include "platform/db/sort_order.h"
 #include "platform/settings/ini_file.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/dialogs_owner.h"
 #include "platform/ui/grid_delegate.h"
 #include "platform/ui/grid_export.h"
@@ -550,6 +551,8 @@ void DbGrid::popupMenu(const QPoint& globalPos, const QList<QAction*>& windowAct
         m_menu->addSeparator();
     m_menu->addAction(m_exportAction);
     m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
+    // Every item reachable by its letter, as in the menu bar.
+    markAccessKeys(m_menu);
     // Run modally, as Qt runs a menu of the widget's actions: the chosen item has done its work
     // when the right click has been handled.
     m_menu->exec(globalPos);
@@ -575,6 +578,8 @@ bool DbGrid::routeContextMenu(QEvent* event, bool fromViewport) {
             menu->addSeparator();
             menu->addAction(m_exportAction);
         }
+        if (menu && menu != before)
+            markAccessKeys(menu);
         return true;
     }
     default:
