@@ -427,6 +427,12 @@ private slots:
         QTest::qWait(10);
         keepShot(w, w->objectName());
         checkGridTitles(w, false);
+        // Wide enough for its title in the title bar (a window of a fixed size keeps its size).
+        if (w->maximumWidth() == QWIDGETSIZE_MAX)
+            QVERIFY2(w->width() >= w->fontMetrics().horizontalAdvance(w->windowTitle()) + 100,
+                     qPrintable(QStringLiteral("%1 \"%2\": %3 wide")
+                                    .arg(w->objectName(), w->windowTitle())
+                                    .arg(w->width())));
         const QString fault = tabFault(w);
         QVERIFY2(fault.isEmpty(), qPrintable(w->objectName() + ": " + fault));
         // The window's own menus have an access key on every item, distinct within the menu.

@@ -5,6 +5,7 @@
 #include "platform/ui/window_color.h"
 
 #include <QChildEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -128,9 +129,26 @@ void BaseWindow::keyPressEvent(QKeyEvent* event) {
         target->click();
 }
 
+// The title bar's buttons and margins besides the title; the title's font is larger than the
+// window's, by this factor at most.
+constexpr int kTitleBarButtons = 160;
+constexpr double kTitleFontScale = 1.2;
+
 void BaseWindow::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         restoreSize();
+        // Wide enough for its title, with the program's name the window system shows after it
+        // ("Ввод оплаты со сканера штрих-кода — Корвел"), never wider than the screen.
+        QString title = windowTitle();
+        if (!QGuiApplication::applicationDisplayName().isEmpty() &&
+            QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName())
+            title += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+        int wanted = int(fontMetrics().horizontalAdvance(title) * kTitleFontScale) + kTitleBarButtons;
+        if (screen())
+            wanted = qMin(wanted, screen()->availableGeometry().width());
+        if (width() < wanted)
+            resize(qMin(qMax(wanted, minimumWidth()), maximumWidth()), height());
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous() && m_centred && screen()) {
         const QRect area = screen()->availableGeometry();
