@@ -557,15 +557,33 @@ private slots:
         }
     }
 
-    // Alt and a menu's letter open the menu; the item's letter runs its command.
+    // Alt and a menu's letter open the menu; the item's letter runs its command. Typed with the
+    // Latin layout, the keys of the same places do the same.
     void accessKeysRunCommands_data() {
         QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("latin");
         for (CommandId id : {CommandId::Cities, CommandId::Settings, CommandId::RequestJournal,
-                             CommandId::ManualPayment, CommandId::NewEntrance})
-            QTest::newRow(qPrintable(shell::commandName(id))) << int(id);
+                             CommandId::ManualPayment, CommandId::NewEntrance}) {
+            QTest::newRow(qPrintable(shell::commandName(id))) << int(id) << false;
+            QTest::newRow(qPrintable(shell::commandName(id) + " (Latin layout)")) << int(id) << true;
+        }
     }
     void accessKeysRunCommands() {
         QFETCH(int, command);
+        QFETCH(bool, latin);
+        // The Russian layout's letters and the Latin keys at their places.
+        const QString russian = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
+        const QString english = QStringLiteral("QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`");
+        const auto press = [&](QWidget* target, QChar letter, Qt::KeyboardModifiers modifiers) {
+            const qsizetype at = russian.indexOf(letter);
+            if (!latin || at < 0) {
+                pressLetter(target, letter, modifiers);
+                return;
+            }
+            const QChar key = english[at];
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(key.unicode()), QString(key.toLower()),
+                                modifiers);
+        };
         Shell s(*m_db, m_dir->path());
         QAction* action = s.commands.action(CommandId(command));
         const shell::CommandPlacement& place = CommandMap::primary(CommandId(command));
@@ -578,9 +596,9 @@ private slots:
         s.window.activateWindow();
         QWidget* focus = s.window.findChild<QWidget*>(QStringLiteral("DBGridEh1"));
         focus->setFocus();
-        pressLetter(focus, accessKey(CommandMap::menuTitle(place.menu)), Qt::AltModifier);
+        press(focus, accessKey(CommandMap::menuTitle(place.menu)), Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
-        pressLetter(menu, accessKey(action->text()), Qt::NoModifier);
+        press(menu, accessKey(action->text()), Qt::NoModifier);
         QCOMPARE(triggered.size(), 1);
         QVERIFY(!menu->isVisible());
         QVERIFY(s.lastWindow() && s.lastWindow()->isVisible());

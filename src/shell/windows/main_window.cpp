@@ -4,6 +4,7 @@
 #include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
@@ -109,6 +110,8 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("База данных абонентов"));
     resize(901, 505);
+    // Access letters work with the Latin layout too, in this window and those it opens.
+    ui::acceptLatinAccessKeys(this);
     buildLayout();
     defineGridColumns();
     buildCommands();
