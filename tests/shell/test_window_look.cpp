@@ -392,9 +392,9 @@ private slots:
         QVERIFY(view->pageCount() > 0);
         QVERIFY(view->zoom() <= view->fitWidthZoom() + 1e-9);
 
-        // Ctrl+S proposes a file named after the entrance's address and the month (the scripted
+        // "Сохранить в PDF" proposes a file named after the entrance's address and the month (the scripted
         // file dialog cancels).
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTest::mouseClick(preview->findChild<QToolButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
         QVERIFY(!s.dialogs.fileRequests().isEmpty());
         const QString proposed = QFileInfo(s.dialogs.fileRequests().last().dir).fileName();
         const QDate today = QDate::currentDate();

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -146,8 +147,17 @@ void BaseWindow::showEvent(QShowEvent* event) {
         int wanted = int(fontMetrics().horizontalAdvance(title) * kTitleFontScale) + kTitleBarButtons;
         if (screen())
             wanted = qMin(wanted, screen()->availableGeometry().width());
-        if (width() < wanted)
+        // (A window centred on the screen, the login, keeps the size it was laid out at.)
+        if (width() < wanted && !m_centred) {
+            // Widened about its centre, so that a window placed already stays where it was put.
+            const int before = width();
             resize(qMin(qMax(wanted, minimumWidth()), maximumWidth()), height());
+            move(x() - (width() - before) / 2, y());
+            // A wider window may need fewer lines of wrapped text: its height settles now,
+            // before the window is placed.
+            if (layout())
+                layout()->activate();
+        }
     }
     QDialog::showEvent(event);
     if (!event->spontaneous() && m_centred && screen()) {
