@@ -74,9 +74,10 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb "$app/korvel" >"$work/korvel.log" 2>&1 &
 pids+=($!)
 
-# The window whose title is exactly the text, waiting for it to show.
+# The window whose title is the text (the window system shows " — Корвел" after it), waiting
+# for it to show.
 window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+    timeout 20 xdotool search --sync --onlyvisible --name "^$1( — Корвел)?\$" | head -n 1
 }
 # Saves a window as help/images/NAME.png.
 shoot() { # window-id name
@@ -103,11 +104,6 @@ menu() { # menu item
     xdotool key Return
     sleep 1
 }
-# The newest visible window other than the main window.
-newest() {
-    sleep 0.5
-    xdotool search --onlyvisible --name '.+' 2>/dev/null | grep -vx "$main" | tail -n 1
-}
 close_top() {
     xdotool key Escape
     sleep 0.5
@@ -126,25 +122,35 @@ if [ -n "${KORVEL_SHOTS_CLICKS:-}" ]; then
 fi
 shoot "$main" main
 
-# What opens each window: "m MENU ITEM" (ITEM counts the menu's enabled items only, as the
-# keyboard does) or "b X Y" (a tool button at that point of the main window, which keeps the size a
-# fresh dat.ini gives it on a 1280x800 screen); then the picture's name.
-while read -r how a b name; do
-    if [ "$how" = m ]; then menu "$a" "$b"; else click_at "$main" "$a" "$b"; sleep 1; fi
-    w=$(newest)
+# What opens each window: MENU ITEM of the main menu (ITEM counts the menu's enabled items only,
+# as the keyboard does), then the window's title, by which it is found, and the picture's name.
+# The notices: their window, whose default button prints the current entrance into the preview.
+while IFS='|' read -r a b title name; do
+    menu "$a" "$b"
+    w=$(window "$title")
     if [ -z "$w" ]; then
-        echo "help-screenshots: no window for $name" >&2
+        echo "help-screenshots: no window \"$title\" for $name" >&2
+        continue
+    fi
+    if [ "$name" = notices ]; then
+        xdotool key Return
+        w=$(window 'Предварительный просмотр - Извещения')
+        [ -n "$w" ] || { echo "help-screenshots: no notices' preview" >&2; close_top; continue; }
+        shoot "$w" "$name"
+        close_top
+        close_top
         continue
     fi
     shoot "$w" "$name"
     close_top
 done <<'LIST'
-m 1 3 subscriber
-m 3 0 payment
-b 338 450 journal
-m 3 3 import
-m 4 1 requests
-m 5 0 tariffs
-m 8 2 settings
-m 6 0 calendar
+1|3|Добавление нового абонента|subscriber
+3|0|Ввод оплаты|payment
+2|2|Платежи|journal
+3|3|Импорт платежей|import
+4|1|Просмотр заявок|requests
+5|0|Тарифы|tariffs
+8|2|Настройки|settings
+6|0|Календарь|calendar
+2|0|Печать извещений|notices
 LIST

@@ -17,6 +17,9 @@ packages=(
     libreoffice-writer-nogui python3-uno
     git clang-format
     dpkg-dev file
+    lintian
+    desktop-file-utils
+    appstream
     clang libclang-rt-14-dev
     libcurl4-openssl-dev
     python3-aiosmtpd

@@ -1,5 +1,6 @@
 // korvel: the intercom-service workstation.
 #include "korvel/window_installers.h"
+#include "platform/cli/program_help.h"
 #include "platform/db/connection_settings.h"
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
@@ -16,13 +17,63 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace {
+
+// What "korvel --help" prints and the manual page korvel(1) is made of.
+cli::ProgramHelp programHelp() {
+    cli::ProgramHelp help;
+    help.program = QStringLiteral("korvel");
+    help.summary = QStringLiteral("the intercom-service workstation");
+    help.usage = {QString(), QStringLiteral("--help | --version")};
+    help.description = QStringLiteral(
+        "Korvel is the desktop workstation of a company that installs and services door-entry intercoms: "
+        "the register of subscribers, payment notices with a barcode and a QR code, payments by hand, by "
+        "barcode scanner and from bank files, registers for banks, debtors and repair requests. Its "
+        "windows are in Russian. Several workstations may share one database.\n\n"
+        "It connects to the database my on localhost:5432 as the user postgres, unless a libpq service "
+        "named korvel says otherwise; the database is prepared with korvelctl init-db. On the first start "
+        "the administrator logs in with the master code and then adds the operators' passwords. F1 "
+        "opens the manual at the page of the window in use.");
+    help.sections.push_back({QStringLiteral("Options"),
+                             {},
+                             {{QStringLiteral("--help"), QStringLiteral("print this help and exit")},
+                              {QStringLiteral("--version"), QStringLiteral("print the version and exit")}}});
+    help.sections.push_back(
+        {QStringLiteral("Files"),
+         {},
+         {{QStringLiteral("~/.config/korvel/dat.ini"), QStringLiteral("the workstation's settings")},
+          {QStringLiteral("~/.local/share/korvel"),
+           QStringLiteral("the user's report templates, contract template and logo, copied from "
+                          "/usr/share/korvel on the first start")},
+          {QStringLiteral("~/.pg_service.conf"),
+           QStringLiteral("the libpq service korvel: another server, database or user")}}});
+    help.sections.push_back(
+        {QStringLiteral("Environment"),
+         {},
+         {{QStringLiteral("XDG_CONFIG_HOME, XDG_DATA_HOME"),
+           QStringLiteral("move ~/.config and ~/.local/share")},
+          {QStringLiteral("PGSERVICEFILE"), QStringLiteral("the file of the libpq service korvel")}}});
+    help.sections.push_back(
+        {QStringLiteral("See also"), QStringLiteral("korvelctl(1), korvel-restore(1)"), {}});
+    return help;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // --help and --version answer without a display and without opening any window.
+    if (const std::optional<int> answered =
+            cli::answerInfoRequest(programHelp(), cli::argumentsOf(argc, argv)))
+        return *answered;
     shell::GuardedApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Qt's own dialogs (colour, file) in Russian; without the translations they stay English.
     ui::installQtTranslations(application);
     application.setWindowIcon(shell::programIcon());
     application.setDesktopFileName(QStringLiteral("korvel"));
+    // The window system shows every window's title followed by " — Корвел", so that the task bar
+    // tells the program's windows from others; the titles themselves stay as they are.
+    application.setApplicationDisplayName(QStringLiteral("Корвел"));
 
     // dat.ini and the templates: beside the executable in a build or a portable copy, in the
     // user's folders when installed (the shipped templates copied there on the first start).

@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -55,6 +56,57 @@ private slots:
     void cleanup() {
         qputenv("PATH", m_path);
         m_h->dialogs.clear();
+    }
+
+    // F1 in a window opens the manual at the page that tells of it, wherever the focus is in the
+    // window; in the main window F1 is the "Справка" command's.
+    void f1OpensThePageOfTheWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("payment entry") << "TForm17"
+                                       << "payments.html";
+        QTest::newRow("import") << "TForm24"
+                                << "bank.html";
+        QTest::newRow("request journal") << "TForm40"
+                                         << "requests.html";
+        QTest::newRow("notices' preview") << "NoticePreview"
+                                          << "notices.html";
+        QTest::newRow("a window the manual does not tell of") << "SomeDialog"
+                                                              << "index.html";
+        QTest::newRow("the main window") << ""
+                                         << "";
+    }
+    void f1OpensThePageOfTheWindow() {
+        QFETCH(QString, window);
+        QFETCH(QString, page);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        QDialog dialog(m_h->mainWindow.get());
+        dialog.setObjectName(window);
+        auto* edit = new QLineEdit(&dialog);
+        QWidget* target = edit;
+        if (window.isEmpty()) {
+            target = m_h->mainWindow.get();
+        } else {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            edit->setFocus();
+        }
+        if (window.isEmpty()) {
+            m_h->mainWindow->show();
+            m_h->mainWindow->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_h->mainWindow.get()));
+        }
+        QTest::keyClick(target, Qt::Key_F1);
+        if (page.isEmpty()) {
+            QVERIFY(catcher.urls.isEmpty());
+            m_h->mainWindow->hide();
+            return;
+        }
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls[0].toLocalFile(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/help/") + page);
     }
 
     // The manual laid beside the executable opens in the desktop's browser as a file URL.

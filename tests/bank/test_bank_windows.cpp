@@ -418,6 +418,15 @@ void TestBankWindows::importByFormat() {
     QCOMPARE(WindowHarness::child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->value(), 100);
     QVERIFY(!WindowHarness::child<QPlainTextEdit>(w, QStringLiteral("Memo2"))->toPlainText().isEmpty());
 
+    // A file dialog cancelled keeps the outcome; another file chosen starts with neither the
+    // previous file's line nor its full bar.
+    WindowHarness::click(w, QStringLiteral("BitBtn2"));
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label9"))->text(), result);
+    h->dialogs.answerFile(writeFile(QStringLiteral("next.txt"), QStringLiteral("1;2\n")));
+    WindowHarness::click(w, QStringLiteral("BitBtn2"));
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label9"))->text(), QString());
+    QCOMPARE(WindowHarness::child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->value(), 0);
+
     // The import staged its payments in a table of its own transaction: nothing is left.
     QCOMPARE(h->count(QStringLiteral("select count(*) from pg_class where relname = 'staged_payments' or "
                                      "relname like 'oplatar%'")),

@@ -1,6 +1,7 @@
 // The main window through its controls: login, lists and counters, search, sorting, refresh,
 // the password list, and what survives a restart.
 #include "korvel/window_installers.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -489,7 +490,7 @@ private slots:
         auto* popup = shell.find<QMenu>("PopupMenu1");
         QTRY_VERIFY(popup->isVisible());
         QAction* exportItem = popup->actions().last();
-        QCOMPARE(exportItem->text(), QStringLiteral("Экспорт в Excel"));
+        QCOMPARE(ui::withoutAccessKey(exportItem->text()), QStringLiteral("Экспорт в Excel"));
         QVERIFY(popup->actions().contains(shell.commands.action(shell::CommandId::DebtHistory)));
 
         QTemporaryDir out;

@@ -3,6 +3,9 @@
 // shortcuts, the panel labels keep their place and Tab follows the screen. The test runs at the
 // display's scale and again at QT_SCALE_FACTOR=2.
 #include "korvel/window_installers.h"
+#include "model/demo_register.h"
+#include "platform/report/ui/page_view.h"
+#include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/grid_header.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -12,6 +15,7 @@
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
 #include "tests/support/test_database.h"
+#include "tests/support/test_files.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -22,7 +26,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -195,6 +201,16 @@ QImage picture(const QIcon& icon) {
     return icon.pixmap(QSize(24, 24)).toImage();
 }
 
+// How many pixels of a picture are not transparent.
+int drawnPixels(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            drawn += qAlpha(argb.pixel(x, y)) > 0 ? 1 : 0;
+    return drawn;
+}
+
 } // namespace
 
 class TestWindowLook : public QObject {
@@ -289,6 +305,106 @@ private slots:
         checkGridTitles(&s.window, false);
     }
 
+    // The demo register at the main window's first start on a 1366-pixel screen: every amount and
+    // name of the subscribers of each entrance of each street of the first city is shown whole,
+    // never shortened with "…".
+    void moneyAndNamesShowWhole() {
+        const testsupport::TestDatabase demo;
+        model::DemoRegister(*demo.connect()).fill();
+        Shell s(demo, m_dir->path());
+        s.window.showNormal();
+        s.window.resize(1366, 700);
+        QTRY_COMPARE(s.window.width(), 1366);
+        auto* subscribers = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh1"));
+        auto* entrances = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh2"));
+        auto* streets = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh4"));
+        const int margin = 2 * (subscribers->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        int checked = 0, entrancesSeen = 0;
+        for (int street = 0; street < streets->model()->rowCount(); ++street) {
+            if (street > 0) {
+                streets->setFocus();
+                QTest::keyClick(streets, Qt::Key_Down);
+            }
+            for (int e = 0; e < entrances->model()->rowCount(); ++e) {
+                if (e > 0) {
+                    entrances->setFocus();
+                    QTest::keyClick(entrances, Qt::Key_Down);
+                }
+                ++entrancesSeen;
+                QTest::qWait(10);
+                for (const char* field : {"fio", "street", "znachenie", "ssumma", "xxx"}) {
+                    const int c = subscribers->columnOfField(QLatin1String(field));
+                    QVERIFY2(c >= 0 && !subscribers->isColumnHidden(c), field);
+                    for (int r = 0; r < subscribers->model()->rowCount(); ++r) {
+                        const QModelIndex index = subscribers->model()->index(r, c);
+                        auto* delegate =
+                            qobject_cast<QStyledItemDelegate*>(subscribers->itemDelegateForIndex(index));
+                        QVERIFY(delegate);
+                        const QString text = delegate->displayText(index.data(), subscribers->locale());
+                        const int needed = subscribers->fontMetrics().horizontalAdvance(text) + margin;
+                        QVERIFY2(needed <= subscribers->columnWidth(c),
+                                 qPrintable(QStringLiteral("%1 \"%2\" needs %3, has %4")
+                                                .arg(field, text)
+                                                .arg(needed)
+                                                .arg(subscribers->columnWidth(c))));
+                        ++checked;
+                    }
+                }
+            }
+        }
+        QVERIFY(entrancesSeen > 2 && checked > 0);
+        checkGridTitles(&s.window, true);
+    }
+
+    // The notices' preview opened from the main window (Ctrl+P) fits the screen, and its page
+    // shows whole across.
+    void previewFitsTheScreen() {
+        const testsupport::TestDatabase demo;
+        model::DemoRegister(*demo.connect()).fill();
+        testsupport::copyReportTemplates(m_dir->filePath(QStringLiteral("report")));
+        Shell s(demo, m_dir->path());
+        auto* entrances = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh2"));
+        entrances->setFocus();
+        QTest::keyClick(entrances, Qt::Key_P, Qt::ControlModifier);
+        QDialog* options = s.lastWindow();
+        QVERIFY(options && options->isVisible());
+        auto* entrance = options->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+        QVERIFY2(entrance, qPrintable(options->objectName()));
+        QTest::mouseClick(entrance, Qt::LeftButton);
+        QDialog* w = s.lastWindow();
+        QVERIFY(w && w->isVisible());
+        auto* preview = qobject_cast<report::ui::PreviewDialog*>(w);
+        QVERIFY2(preview, qPrintable(w->objectName() + ": " + s.dialogs.lastMessage().text));
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        keepShot(preview, preview->objectName());
+        const QRect room = preview->screen()->availableGeometry();
+        // Smaller than a 1366×768 screen at twice the scale, no window with a tool bar fits.
+        if (room.width() < 683 || room.height() < 384)
+            QSKIP("the screen is smaller than 1366×768 at twice the scale");
+        const QRect frame = preview->frameGeometry();
+        QVERIFY2(frame.width() <= room.width() && frame.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 on a screen of %3x%4")
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+        report::ui::PageView* view = preview->pageView();
+        QVERIFY(view->pageCount() > 0);
+        QVERIFY(view->zoom() <= view->fitWidthZoom() + 1e-9);
+
+        // "Сохранить в PDF" proposes a file named after the entrance's address and the month (the scripted
+        // file dialog cancels).
+        QTest::mouseClick(preview->findChild<QToolButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
+        QVERIFY(!s.dialogs.fileRequests().isEmpty());
+        const QString proposed = QFileInfo(s.dialogs.fileRequests().last().dir).fileName();
+        const QDate today = QDate::currentDate();
+        const QString month = QLocale(QLocale::Russian).standaloneMonthName(today.month());
+        QVERIFY2(proposed.startsWith(QStringLiteral("Извещения ВОЛГОГРАД ")) &&
+                     proposed.endsWith(QStringLiteral(" под. 1 %1 %2.pdf").arg(month).arg(today.year())),
+                 qPrintable(proposed));
+        preview->close();
+    }
+
     // Each window family opened from its command: no title of its grids is cut, Tab goes through
     // its fields in the order they stand on the screen, its menus have access keys.
     void everyWindowReads_data() {
@@ -311,6 +427,12 @@ private slots:
         QTest::qWait(10);
         keepShot(w, w->objectName());
         checkGridTitles(w, false);
+        // Wide enough for its title in the title bar (a window of a fixed size keeps its size).
+        if (w->maximumWidth() == QWIDGETSIZE_MAX)
+            QVERIFY2(w->width() >= w->fontMetrics().horizontalAdvance(w->windowTitle()) + 100,
+                     qPrintable(QStringLiteral("%1 \"%2\": %3 wide")
+                                    .arg(w->objectName(), w->windowTitle())
+                                    .arg(w->width())));
         const QString fault = tabFault(w);
         QVERIFY2(fault.isEmpty(), qPrintable(w->objectName() + ": " + fault));
         // The window's own menus have an access key on every item, distinct within the menu.
@@ -380,6 +502,30 @@ private slots:
         }
     }
 
+    // On a desktop without the icon theme (neither the theme nor its fallback installed) every
+    // tool button still shows a picture of its own.
+    void toolButtonsHaveIconsWithoutIconTheme() {
+        const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeName(theme);
+            QIcon::setFallbackThemeName(fallback);
+        });
+        QIcon::setThemeName(QStringLiteral("no-such-theme"));
+        QIcon::setFallbackThemeName(QStringLiteral("no-such-theme"));
+        Shell s(*m_db, m_dir->path());
+        QList<QImage> seen;
+        for (const shell::CommandPlacement& p : CommandMap::all()) {
+            if (p.menu != CommandMap::kToolPanel)
+                continue;
+            auto* button = s.window.findChild<QToolButton*>(p.objectName);
+            QVERIFY2(button, qPrintable(p.objectName));
+            const QImage image = picture(button->icon());
+            QVERIFY2(!image.isNull() && drawnPixels(image) > 24, qPrintable(p.objectName + " is blank"));
+            QVERIFY2(!seen.contains(image), qPrintable(p.objectName + " looks like another button"));
+            seen << image;
+        }
+    }
+
     // Each menu's items have access keys, distinct within the menu, and so have the menu titles;
     // without its access key mark each text is a title or caption of the command map.
     void accessKeysAreDistinctInEachMenu() {
@@ -411,15 +557,33 @@ private slots:
         }
     }
 
-    // Alt and a menu's letter open the menu; the item's letter runs its command.
+    // Alt and a menu's letter open the menu; the item's letter runs its command. Typed with the
+    // Latin layout, the keys of the same places do the same.
     void accessKeysRunCommands_data() {
         QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("latin");
         for (CommandId id : {CommandId::Cities, CommandId::Settings, CommandId::RequestJournal,
-                             CommandId::ManualPayment, CommandId::NewEntrance})
-            QTest::newRow(qPrintable(shell::commandName(id))) << int(id);
+                             CommandId::ManualPayment, CommandId::NewEntrance}) {
+            QTest::newRow(qPrintable(shell::commandName(id))) << int(id) << false;
+            QTest::newRow(qPrintable(shell::commandName(id) + " (Latin layout)")) << int(id) << true;
+        }
     }
     void accessKeysRunCommands() {
         QFETCH(int, command);
+        QFETCH(bool, latin);
+        // The Russian layout's letters and the Latin keys at their places.
+        const QString russian = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
+        const QString english = QStringLiteral("QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`");
+        const auto press = [&](QWidget* target, QChar letter, Qt::KeyboardModifiers modifiers) {
+            const qsizetype at = russian.indexOf(letter);
+            if (!latin || at < 0) {
+                pressLetter(target, letter, modifiers);
+                return;
+            }
+            const QChar key = english[at];
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(key.unicode()), QString(key.toLower()),
+                                modifiers);
+        };
         Shell s(*m_db, m_dir->path());
         QAction* action = s.commands.action(CommandId(command));
         const shell::CommandPlacement& place = CommandMap::primary(CommandId(command));
@@ -432,9 +596,9 @@ private slots:
         s.window.activateWindow();
         QWidget* focus = s.window.findChild<QWidget*>(QStringLiteral("DBGridEh1"));
         focus->setFocus();
-        pressLetter(focus, accessKey(CommandMap::menuTitle(place.menu)), Qt::AltModifier);
+        press(focus, accessKey(CommandMap::menuTitle(place.menu)), Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
-        pressLetter(menu, accessKey(action->text()), Qt::NoModifier);
+        press(menu, accessKey(action->text()), Qt::NoModifier);
         QCOMPARE(triggered.size(), 1);
         QVERIFY(!menu->isVisible());
         QVERIFY(s.lastWindow() && s.lastWindow()->isVisible());

@@ -1,98 +1,298 @@
 // korvelctl: administration of the workstation's database from the command line.
+//
+// Each command is one entry of kCommands below: its name, the function that runs it, its usage,
+// what it does and its options. The same entry gives "korvelctl COMMAND --help", the command's
+// line in "korvelctl --help" and its part of the manual page korvelctl(1), which the build makes
+// with "korvelctl --manpage".
+#include "platform/cli/program_help.h"
+#include "platform/cli/version.h"
 #include "platform/db/error.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
-#include <cstring>
 
 namespace {
 
+using cli::HelpEntry;
+
 struct Command {
-    const char* name;
+    QString name;
     int (*run)(const QStringList&);
-    const char* help;
+    QString usage;       // the arguments after the command's name
+    QString description; // what it does, paragraphs separated by empty lines
+    std::vector<HelpEntry> options;
 };
 
-const Command kCommands[] = {
-    {"init-db", korvelctl::runInitDb,
-     "[--operator NAME [--operator-group GROUP]]: create the schema korvel or bring it up to date; "
-     "with --operator also a login role for workstations (password from KORVEL_OPERATOR_PASSWORD or "
-     "asked)"},
-    {"demo", korvelctl::runDemo, "[--if-empty]: fill an empty database with a small demo register"},
-    {"generate", korvelctl::runGenerate, "--subscribers N: a synthetic register for benchmarks"},
-    {"report", korvelctl::runReport,
-     "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]..."},
-    {"import", korvelctl::runImport, "[--format 1..8|csv|erp] FILE: import a bank payment file"},
-    {"pay", korvelctl::runPay,
-     "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]: record one payment"},
-    {"archive", korvelctl::runArchive, "archive the payment register under today's month"},
-    {"contract", korvelctl::runContract, "--account N --out FILE(.odt|.docx|.pdf): a subscriber's contract"},
-    {"export", korvelctl::runExport,
-     "[--city ID] [--months 1|3|6|12] [--advance | --arrears] (--sber | --lines FILE.sxt --header FILE.zag "
-     "[--decimal C]) --out FILE: the subscriber register for a bank"},
-    {"notices", korvelctl::runNotices,
-     "(--entrance ID | --city ID | --all | --year | --account N ... [--months-list M,M,...]) "
-     "[--filter | [--min-debt AMOUNT] [--future-start] [--zero-tariff]] [--blank] [--double] "
-     "[--template FILE] [--months 1|3|6|12] [--advance | --arrears] --pdf OUT: payment notices to a PDF, "
-     "as the workstation prints them (its settings unless the options say otherwise)"},
-    {"mail-notices", korvelctl::runMailNotices,
-     "(--entrance ID | --city ID | --all | --account N ...) [--months 1|3|6|12] [--advance | --arrears] "
-     "[--again] [--dry-run] [--smtp HOST:PORT] [--smtp-security none|starttls|tls] [--smtp-user USER] "
-     "[--from ADDRESS]: mail each subscriber's notice as a PDF (password from KORVEL_SMTP_PASSWORD)"},
-    {"debtors", korvelctl::runDebtors, "[--min-debt AMOUNT] [--city ID]: the debtors with their total debt"},
-    {"paid-up-to", korvelctl::runPaidUpTo,
-     "--account N [--months 1|3|6|12] [--advance | --arrears]: a subscriber's debt and paid-up-to date"},
-    {"statement", korvelctl::runStatement,
-     "--account N --pdf OUT: a subscriber's account statement to a PDF"},
-    {"backup", korvelctl::runBackup, "FILE: a backup of the database with pg_dump (custom format)"},
-    {"restore", korvelctl::runRestore,
-     "FILE: restore the database from a backup, keeping the current one as NAME_before_<date>"},
-    {"tariff-change", korvelctl::runTariffChange,
-     "--tariff ID --value AMOUNT [--description TEXT] [--paid-ahead]: close the periods of the tariff's "
-     "subscribers and store its new value"},
-};
+const HelpEntry kMonths{"--months 1|3|6|12",
+                        "the charging period in months, as in the workstation's settings (default 1)"};
+const HelpEntry kAdvance{"--advance | --arrears", "charge the period ahead or after it (default: dat.ini)"};
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> kCommands = {
+        {"init-db",
+         korvelctl::runInitDb,
+         "[--operator NAME [--operator-group GROUP]]",
+         "Creates the schema korvel in the database, or applies the setup scripts it lacks; an existing "
+         "register keeps its data.",
+         {{"--operator NAME",
+           "also create the login role NAME for workstations (or give it a new password), a member of the "
+           "operators' group; the password comes from KORVEL_OPERATOR_PASSWORD or is asked for; run as the "
+           "superuser"},
+          {"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
+        {"demo",
+         korvelctl::runDemo,
+         "[--if-empty]",
+         "Fills an empty database with a small demo register; a database with subscribers is refused.",
+         {{"--if-empty", "leave a database with subscribers as it is and succeed"}}},
+        {"generate",
+         korvelctl::runGenerate,
+         "--database NAME --subscribers N [--seed S]",
+         "Creates the database NAME (which must be given) when missing and fills it with a synthetic "
+         "register of N subscribers "
+         "with payments, for benchmarks.",
+         {{"--subscribers N", "the number of subscribers"},
+          {"--seed S", "the seed of the random register, for the same register again"}}},
+        {"report",
+         korvelctl::runReport,
+         "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]...",
+         "Renders a report template to a PDF file without a window.",
+         {{"--template FILE", "the report template"},
+          {"--pdf OUT", "the PDF file to write"},
+          {"--sql NAME=SELECT", "the data set NAME of the template; a single SELECT, run read-only"},
+          {"--var NAME=VALUE", "a variable of the template"}}},
+        {"import",
+         korvelctl::runImport,
+         "[--format 1..8|csv|erp] FILE",
+         "Imports a bank payment file into the payment register and prints the number and total of the "
+         "payments taken.",
+         {{"--format 1..8|csv|erp", "the file's format (default: recognised from the file)"}}},
+        {"pay",
+         korvelctl::runPay,
+         "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]",
+         "Records one payment and prints its id.",
+         {{"--account N", "the subscriber's account"},
+          {"--amount X", "the amount, with a comma or a point before the kopecks"},
+          {"--date YYYY-MM-DD", "the payment date (default today)"},
+          {"--place TEXT", "the place of payment"}}},
+        {"archive", korvelctl::runArchive, "", "Moves the payment register into this month's archive.", {}},
+        {"contract",
+         korvelctl::runContract,
+         "--account N --out FILE",
+         "Makes a subscriber's service contract through LibreOffice without windows, which it ends again "
+         "when "
+         "it started it.",
+         {{"--account N", "the subscriber's account"},
+          {"--out FILE", "the contract to write; .odt, .docx or .pdf"}}},
+        {"export",
+         korvelctl::runExport,
+         "[--city ID] [--months 1|3|6|12] [--advance | --arrears] (--sber | --lines FILE.sxt --header "
+         "FILE.zag "
+         "[--decimal C]) --out FILE",
+         "Writes the subscriber register for a bank.",
+         {{"--city ID", "only the subscribers of this city"},
+          kMonths,
+          kAdvance,
+          {"--sber", "the savings bank's format"},
+          {"--lines FILE.sxt", "the template of a subscriber's line"},
+          {"--header FILE.zag", "the template of the file's header"},
+          {"--decimal C", "the decimal separator of the amounts (default a comma)"},
+          {"--out FILE", "the register to write"}}},
+        {"notices",
+         korvelctl::runNotices,
+         "(--entrance ID | --city ID | --all | --year | --account N ... [--months-list M,M,...]) "
+         "[--filter | [--min-debt AMOUNT] [--future-start] [--zero-tariff]] [--blank] [--double] "
+         "[--template FILE] [--months 1|3|6|12] [--advance | --arrears] --pdf OUT",
+         "Prints payment notices to a PDF file as the notice windows print them and prints their number and "
+         "total. The months, the charging mode, double notices and the period's form come from the "
+         "workstation's dat.ini unless the options say otherwise. An entrance, city or account that is not "
+         "in the register is an error and nothing is written.",
+         {{"--entrance ID", "the subscribers of an entrance"},
+          {"--city ID", "the subscribers of a city"},
+          {"--all", "every subscriber"},
+          {"--year", "the year print of every subscriber"},
+          {"--account N", "a subscriber; may be repeated"},
+          {"--months-list M,M,...", "with --account: notices for the chosen months (1..12)"},
+          {"--filter", "narrow the register by the workstation's print filter"},
+          {"--min-debt AMOUNT", "a filter of its own: only debts above this amount"},
+          {"--future-start", "a filter of its own: subscribers whose charging starts later"},
+          {"--zero-tariff", "a filter of its own: subscribers with a zero tariff"},
+          {"--blank", "blank notices, without a subscriber's data"},
+          {"--double", "two notices on a page"},
+          {"--template FILE", "the notice template (default the user's notice template)"},
+          kMonths,
+          kAdvance,
+          {"--pdf OUT", "the PDF file to write"}}},
+        {"mail-notices",
+         korvelctl::runMailNotices,
+         "(--entrance ID | --city ID | --all | --account N ...) [--months 1|3|6|12] [--advance | --arrears] "
+         "[--again] [--dry-run] [--smtp HOST:PORT] [--smtp-security none|starttls|tls] [--smtp-user USER] "
+         "[--from ADDRESS]",
+         "Mails each chosen subscriber's notice as a PDF to the address on the card; prints one line per "
+         "subscriber (sent, skipped or failed and why) and the totals, and exits non-zero when any failed. "
+         "Subscribers mailed this month are skipped unless --again. The server settings default to the "
+         "workstation's dat.ini; the password comes from KORVEL_SMTP_PASSWORD, else the password file.",
+         {{"--entrance ID", "the subscribers of an entrance"},
+          {"--city ID", "the subscribers of a city"},
+          {"--all", "every subscriber"},
+          {"--account N", "a subscriber; may be repeated"},
+          kMonths,
+          kAdvance,
+          {"--again", "also mail the subscribers mailed this month"},
+          {"--dry-run", "say what would be sent and send nothing"},
+          {"--smtp HOST:PORT", "the mail server"},
+          {"--smtp-security none|starttls|tls", "how the connection is protected"},
+          {"--smtp-user USER", "the login at the mail server"},
+          {"--from ADDRESS", "the sender's address"}}},
+        {"debtors",
+         korvelctl::runDebtors,
+         "[--min-debt AMOUNT] [--city ID]",
+         "Lists the subscribers who owe, one per line, and their number and total debt.",
+         {{"--min-debt AMOUNT", "only debts above this amount"},
+          {"--city ID", "only the subscribers of this city"}}},
+        {"paid-up-to",
+         korvelctl::runPaidUpTo,
+         "--account N [--months 1|3|6|12] [--advance | --arrears]",
+         "Prints a subscriber's debt, monthly fee, charging start and the date paid up to.",
+         {{"--account N", "the subscriber's account"}, kMonths, kAdvance}},
+        {"statement",
+         korvelctl::runStatement,
+         "--account N --pdf OUT",
+         "Writes a subscriber's account statement to a PDF file; the charging settings come from dat.ini.",
+         {{"--account N", "the subscriber's account"}, {"--pdf OUT", "the PDF file to write"}}},
+        {"backup",
+         korvelctl::runBackup,
+         "FILE",
+         "Backs the database up with pg_dump (custom format) into FILE, which replaces an earlier FILE only "
+         "when the backup is whole.",
+         {}},
+        {"restore",
+         korvelctl::runRestore,
+         "FILE",
+         "Restores the database from a backup into a new database and only then swaps the names, keeping the "
+         "old one as NAME_before_<date>; refused while anyone is connected to the database.",
+         {}},
+        {"tariff-change",
+         korvelctl::runTariffChange,
+         "--tariff ID --value AMOUNT [--description TEXT] [--paid-ahead]",
+         "Closes the charging period of every subscriber of the tariff on the server's date and stores the "
+         "tariff's new value, all in one transaction; prints how many periods were closed.",
+         {{"--tariff ID", "the tariff"},
+          {"--value AMOUNT", "the new monthly fee"},
+          {"--description TEXT", "the tariff's new description"},
+          {"--paid-ahead", "a subscriber who paid ahead keeps the whole months paid for as paid"}}},
+    };
+    return kCommands;
+}
+
+const HelpEntry kDatabaseOption{"--database NAME",
+                                "the database (default my, or the database of the libpq service korvel); "
+                                "every command takes it"};
+
+// The command's usage, with the database option every command takes unless its own usage names it.
+QString commandUsage(const Command& c) {
+    QString usage = c.name;
+    if (!c.usage.contains(QLatin1String("--database")))
+        usage += QStringLiteral(" [--database NAME]");
+    return c.usage.isEmpty() ? usage : usage + QLatin1Char(' ') + c.usage;
+}
+
+cli::ProgramHelp commandHelp(const Command& c) {
+    cli::ProgramHelp help;
+    help.program = QStringLiteral("korvelctl");
+    help.summary = c.description;
+    help.usage = {commandUsage(c)};
+    help.description = c.description;
+    std::vector<HelpEntry> options = c.options;
+    options.push_back(kDatabaseOption);
+    options.push_back({"--help", "print this help and exit"});
+    help.sections.push_back({"Options", {}, options});
+    return help;
+}
+
+cli::ProgramHelp programHelp() {
+    cli::ProgramHelp help;
+    help.program = QStringLiteral("korvelctl");
+    help.summary = QStringLiteral("administration of the Korvel workstation's database");
+    help.usage = {QStringLiteral("COMMAND [--database NAME] [OPTIONS]"), QStringLiteral("COMMAND --help"),
+                  QStringLiteral("--help | --version")};
+    help.description = QStringLiteral(
+        "korvelctl prepares and keeps the database of the Korvel intercom-service workstation: it creates "
+        "the schema, takes payments and bank files, writes registers and notices, and backs the database up "
+        "and restores it.\n\n"
+        "It reaches the server as the workstation does: localhost:5432 as the user postgres, unless a libpq "
+        "service named korvel says otherwise. A command exits with 0 on success, 1 on a failure and 2 on "
+        "bad arguments; its messages go to standard error.");
+    std::vector<HelpEntry> list;
+    for (const Command& c : commands())
+        list.push_back({commandUsage(c), c.description, c.options});
+    help.sections.push_back({"Commands", {}, list});
+    help.sections.push_back({"Options",
+                             {},
+                             {kDatabaseOption,
+                              {"--help", "print this help, or with a command the command's help, and exit"},
+                              {"--version", "print the version and exit"}}});
+    help.sections.push_back(
+        {"Environment",
+         {},
+         {{"PGSERVICEFILE", "the file of the libpq service korvel (default ~/.pg_service.conf)"},
+          {"KORVEL_OPERATOR_PASSWORD", "the password of the role init-db --operator creates"},
+          {"KORVEL_SMTP_PASSWORD", "the mail server's password for mail-notices"}}});
+    help.sections.push_back(
+        {"See also", QStringLiteral("korvel(1), korvel-restore(1), pg_service.conf of libpq"), {}});
+    return help;
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& c : commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
 
 int usage() {
-    QTextStream err(stderr);
-    err << "usage: korvelctl COMMAND [--database NAME] [options]\ncommands:\n";
-    for (const Command& c : kCommands)
-        err << "  " << c.name << "  " << c.help << "\n";
+    QTextStream(stderr) << cli::helpText(programHelp());
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The report command draws text and pictures, which needs a GUI application object;
-    // it runs without a display on the offscreen platform.
+    const QStringList arguments = cli::argumentsOf(argc, argv);
+    if (const std::optional<int> answered = cli::answerInfoRequest(programHelp(), arguments))
+        return *answered;
+    if (arguments.isEmpty())
+        return usage();
+    const Command* command = findCommand(arguments.first());
+    if (!command) {
+        QTextStream(stderr) << "korvelctl: unknown command \"" << arguments.first() << "\"\n";
+        return usage();
+    }
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        cli::printOut(cli::helpText(commandHelp(*command)));
+        return 0;
+    }
+
+    // The report and notices commands draw text and pictures, which needs a GUI application
+    // object; they run without a display on the offscreen platform.
     const bool needsGui =
-        argc > 1 && (std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "notices") == 0 ||
-                     std::strcmp(argv[1], "statement") == 0 || std::strcmp(argv[1], "mail-notices") == 0);
+        command->name == QLatin1String("report") || command->name == QLatin1String("notices") ||
+        command->name == QLatin1String("statement") || command->name == QLatin1String("mail-notices");
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)
                                                    : new QCoreApplication(argc, argv));
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
-        return usage();
-    const QString name = args.takeFirst();
+    QStringList args = QCoreApplication::arguments().mid(2);
     if (korvelctl::emptyDatabaseName(args))
         return korvelctl::usageError(QStringLiteral("--database needs a database name"));
-    for (const Command& c : kCommands) {
-        if (name != QLatin1String(c.name))
-            continue;
-        // A failure no command answers itself (the server unreachable, a statement refused)
-        // ends the command with its message.
-        try {
-            return c.run(args);
-        } catch (const db::Error& e) {
-            return korvelctl::failure(e.message());
-        } catch (const std::exception& e) {
-            return korvelctl::failure(QString::fromUtf8(e.what()));
-        }
+    // A failure no command answers itself (the server unreachable, a statement refused) ends the
+    // command with its message.
+    try {
+        return command->run(args);
+    } catch (const db::Error& e) {
+        return korvelctl::failure(e.message());
+    } catch (const std::exception& e) {
+        return korvelctl::failure(QString::fromUtf8(e.what()));
     }
-    QTextStream(stderr) << "korvelctl: unknown command \"" << name << "\"\n";
-    return usage();
 }

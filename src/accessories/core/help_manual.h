@@ -12,5 +12,8 @@ namespace accessories {
 QStringList manualCandidates(const QString& applicationDir);
 // The first candidate that exists; empty when none does.
 QString findManual(const QString& applicationDir);
+// The manual's page that tells of a window, by the window's object name ("TForm17" is told of
+// in "payments.html"); "index.html" for a window the manual has no page of.
+QString manualPageOf(const QString& windowName);
 
 } // namespace accessories

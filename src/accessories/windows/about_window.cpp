@@ -1,6 +1,7 @@
 // The about box: picture, program name and version, purpose.
 #include "accessories/windows/about_window.h"
 
+#include "platform/cli/version.h"
 #include "platform/ui/dialogs.h"
 
 #include <QGridLayout>
@@ -20,7 +21,7 @@ AboutWindow::AboutWindow(const shell::ShellContext& context)
 
     auto* program = new QLabel(QStringLiteral("Программа "), this);
     program->setObjectName(QStringLiteral("Label1"));
-    auto* name = new QLabel(QStringLiteral("Корвел V3.2"), this);
+    auto* name = new QLabel(QStringLiteral("Корвел V") + cli::shortVersion(), this);
     name->setObjectName(QStringLiteral("Label2"));
     QFont bold = name->font();
     bold.setBold(true);

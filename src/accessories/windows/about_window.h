@@ -5,8 +5,8 @@
 
 namespace accessories {
 
-// A tool window centred on the main window: a picture, "Программа " and "Корвел V3.2", and a
-// paragraph on what the program is for. It is closed with its close box (or Escape).
+// A tool window centred on the main window: a picture, "Программа " and "Корвел V" and the version (3.2), and
+// a paragraph on what the program is for. It is closed with its close box (or Escape).
 class AboutWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:

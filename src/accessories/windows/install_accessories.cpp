@@ -8,17 +8,53 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QUrl>
 
 namespace accessories {
 
-namespace {} // namespace
+namespace {
 
-bool openManual(ui::Dialogs& dialogs, const QString& applicationDir) {
-    const QString manual = findManual(applicationDir);
+// F1 in any window but the main one (whose "Справка" has the key) opens the manual at the page of
+// that window: the first window up from the focus that the manual tells of.
+class ManualKey : public QObject {
+public:
+    ManualKey(ui::Dialogs& dialogs, QWidget* mainWindow, QObject* parent)
+        : QObject(parent), m_dialogs(dialogs), m_mainWindow(mainWindow) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        QWidget* window = QApplication::activeWindow();
+        if (!window || window == m_mainWindow)
+            return false;
+        QString page = QStringLiteral("index.html");
+        for (QWidget* w = window; w && page == QLatin1String("index.html"); w = w->parentWidget())
+            page = manualPageOf(w->window()->objectName());
+        openManual(m_dialogs, QCoreApplication::applicationDirPath(), page);
+        return true;
+    }
+
+private:
+    ui::Dialogs& m_dialogs;
+    QWidget* m_mainWindow;
+};
+
+} // namespace
+
+bool openManual(ui::Dialogs& dialogs, const QString& applicationDir, const QString& page) {
+    QString manual = findManual(applicationDir);
+    if (!manual.isEmpty() && !page.isEmpty() && QFileInfo(QFileInfo(manual).dir().filePath(page)).isFile())
+        manual = QFileInfo(manual).dir().filePath(page);
     if (manual.isEmpty()) {
         dialogs.message(ui::kFailureCaption,
                         QStringLiteral("Не найдено руководство пользователя:\n%1")
@@ -44,6 +80,9 @@ AccessoryWindows installAccessories(const shell::ShellContext& context) {
     ui::Dialogs& dialogs = context.dialogs;
     context.commands.add(shell::CommandId::About, [about] { about->open(); });
     context.commands.add(shell::CommandId::Calendar, [calendar] { calendar->open(); });
+    // Lives as long as the main window (a window shown alone in a test has no manual key).
+    if (context.mainWindow)
+        qApp->installEventFilter(new ManualKey(dialogs, context.mainWindow, context.mainWindow));
     context.commands.add(shell::CommandId::Help,
                          [&dialogs] { openManual(dialogs, QCoreApplication::applicationDirPath()); });
     context.commands.add(shell::CommandId::Calculator, [&dialogs] {

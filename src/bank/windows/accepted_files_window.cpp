@@ -21,13 +21,17 @@ AcceptedFilesWindow::AcceptedFilesWindow(const shell::ShellContext& context)
       m_files(std::make_unique<db::DataSet>(context.workstation.session(), sql::kAcceptedFiles)) {
     setWindowFlag(Qt::Tool);
     setSizeGripEnabled(true);
+    resize(480, 420); // room for the bank's file names and a screenful of them
     m_files->setKeyField(QStringLiteral("id_reestr"));
     m_files->setDeleteSql(sql::kDeleteAcceptedFile);
 
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    m_grid->setColumns(
-        {ui::GridColumn(QStringLiteral("n_reestra"), QStringLiteral("Имя файла полученного из банка"))});
+    // File names are read whole: the column (and the grid, which scrolls otherwise) takes the width
+    // of the longest.
+    ui::GridColumn name(QStringLiteral("n_reestra"), QStringLiteral("Имя файла полученного из банка"));
+    name.wholeValues = ui::GridColumn::Whole::Always;
+    m_grid->setColumns({name});
     m_grid->setFitToWidth(true);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setDataSet(m_files.get());

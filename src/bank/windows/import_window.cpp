@@ -200,8 +200,12 @@ void ImportWindow::saveSettings() {
 
 void ImportWindow::browse() {
     const QString chosen = dialogs().openFile(QStringLiteral("Открыть"), kFileFilter);
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
         m_path->setText(chosen);
+        // The line and the bar of the previous file's import do not belong to this one.
+        m_progress->setValue(0);
+        m_result->clear();
+    }
     m_fileText->clear();
     QFile f(m_path->text());
     if (!m_path->text().isEmpty() && f.open(QIODevice::ReadOnly))

@@ -260,8 +260,9 @@ void DebtorsWindow::showPreview(std::shared_ptr<const report::PageSource> pages,
     preview->setAttribute(Qt::WA_DeleteOnClose);
     ui::Dialogs& d = dialogs();
     preview->setErrorReporter([&d](QWidget*, const QString& text) { d.message(ui::kFailureCaption, text); });
-    preview->setSaveFileChooser([&d](QWidget*) {
-        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    preview->setSaveFileChooser([&d, preview](QWidget*) {
+        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
+                          preview->proposedFilePath());
     });
     d.showModal(preview);
 }

@@ -5,8 +5,10 @@
 #include "platform/ui/window_color.h"
 
 #include <QChildEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -128,9 +130,35 @@ void BaseWindow::keyPressEvent(QKeyEvent* event) {
         target->click();
 }
 
+// The title bar's buttons and margins besides the title; the title's font is larger than the
+// window's, by this factor at most.
+constexpr int kTitleBarButtons = 160;
+constexpr double kTitleFontScale = 1.2;
+
 void BaseWindow::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         restoreSize();
+        // Wide enough for its title, with the program's name the window system shows after it
+        // ("Ввод оплаты со сканера штрих-кода — Корвел"), never wider than the screen.
+        QString title = windowTitle();
+        if (!QGuiApplication::applicationDisplayName().isEmpty() &&
+            QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName())
+            title += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+        int wanted = int(fontMetrics().horizontalAdvance(title) * kTitleFontScale) + kTitleBarButtons;
+        if (screen())
+            wanted = qMin(wanted, screen()->availableGeometry().width());
+        // (A window centred on the screen, the login, keeps the size it was laid out at.)
+        if (width() < wanted && !m_centred) {
+            // Widened about its centre, so that a window placed already stays where it was put.
+            const int before = width();
+            resize(qMin(qMax(wanted, minimumWidth()), maximumWidth()), height());
+            move(x() - (width() - before) / 2, y());
+            // A wider window may need fewer lines of wrapped text: its height settles now,
+            // before the window is placed.
+            if (layout())
+                layout()->activate();
+        }
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous() && m_centred && screen()) {
         const QRect area = screen()->availableGeometry();

@@ -6,6 +6,7 @@
 #include "platform/db/failure_text.h"
 #include "platform/db/sort_order.h"
 #include "platform/settings/ini_file.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/dialogs_owner.h"
 #include "platform/ui/grid_delegate.h"
 #include "platform/ui/grid_export.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <exception>
+#include <numeric>
 
 namespace ui {
 
@@ -280,8 +282,20 @@ void DbGrid::setFitToWidth(bool on) {
 // its title needs on two lines: when the titles need more than the grid has, the grid scrolls.
 void DbGrid::fitColumns() {
     // A grid not shown yet has no real width: fitting then would squeeze restored widths.
-    if (!m_fitToWidth || m_fitting || !m_model || !isVisible())
+    if (m_fitting || !m_model || !isVisible())
         return;
+    // Without fitting to the width, only the columns of whole values widen to their values.
+    if (!m_fitToWidth) {
+        QScopedValueRollback<bool> guard(m_fitting, true);
+        for (int c = 0; c < m_columns.size() && c < horizontalHeader()->count(); ++c) {
+            if (m_columns[c].wholeValues == GridColumn::Whole::Never || isColumnHidden(c))
+                continue;
+            const int content = contentWidth(c);
+            if (content > columnWidth(c))
+                setColumnWidth(c, content);
+        }
+        return;
+    }
     const int available = viewport()->width();
     const QHeaderView* h = horizontalHeader();
     const auto* titles = qobject_cast<const GridHeader*>(h);
@@ -294,11 +308,38 @@ void DbGrid::fitColumns() {
         shown << c;
         total += h->sectionSize(c);
     }
-    if (available <= 0 || total <= 0 || shown.isEmpty() || total == available)
+    if (available <= 0 || total <= 0 || shown.isEmpty())
         return;
-    QVector<int> minimum;
-    for (int c : std::as_const(shown))
-        minimum << qMax(titles ? titles->fittingWidth(c) : 0, h->minimumSectionSize());
+    // Each column at least as wide as its title on two lines, and as its values where they are
+    // to be whole: always, or when the grid has room for all of them.
+    QVector<int> minimum, roomy;
+    qint64 roomyTotal = 0;
+    for (int c : std::as_const(shown)) {
+        int least = qMax(titles ? titles->fittingWidth(c) : 0, h->minimumSectionSize());
+        const GridColumn::Whole whole =
+            c < m_columns.size() ? m_columns[c].wholeValues : GridColumn::Whole::Never;
+        const int content = whole == GridColumn::Whole::Never ? 0 : contentWidth(c);
+        if (whole == GridColumn::Whole::Always)
+            least = qMax(least, content);
+        minimum << least;
+        roomy << qMax(least, content);
+        roomyTotal += roomy.last();
+    }
+    // A grid that scrolls anyway gives them all their width; one that fits its width gives it to
+    // those that still let it fit, in the order of the columns.
+    qint64 needed = std::accumulate(minimum.cbegin(), minimum.cend(), qint64(0));
+    if (needed > available || roomyTotal <= available)
+        minimum = roomy;
+    for (int i = 0; i < shown.size() && needed <= available; ++i)
+        if (roomy[i] > minimum[i] && needed + roomy[i] - minimum[i] <= available) {
+            needed += roomy[i] - minimum[i];
+            minimum[i] = roomy[i];
+        }
+    bool belowMinimum = false;
+    for (int i = 0; i < shown.size(); ++i)
+        belowMinimum = belowMinimum || h->sectionSize(shown[i]) < minimum[i];
+    if (total == available && !belowMinimum)
+        return;
     // Columns whose share would be below their minimum keep the minimum; the rest share what is left.
     QVector<bool> atMinimum(shown.size(), false);
     qint64 room = available, weight = total;
@@ -424,6 +465,27 @@ void DbGrid::onRowsReset() {
     syncCurrentFromDataSet();
     syncSortIndicator();
     updateFooter();
+    // New rows may hold a longer name or a larger amount.
+    if (std::any_of(m_columns.cbegin(), m_columns.cend(),
+                    [](const GridColumn& c) { return c.wholeValues != GridColumn::Whole::Never; }))
+        fitColumns();
+}
+
+int DbGrid::contentWidth(int column) const {
+    // Enough rows for what a screen shows, and a bound on the time a large list takes.
+    constexpr int kRowsMeasured = 2000;
+    if (!m_model)
+        return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    const int rows = std::min(m_model->rowCount(), kRowsMeasured);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = m_model->index(r, column);
+        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    // The grid line between the columns.
+    return widest > 0 ? widest + (showGrid() ? 1 : 0) : 0;
 }
 
 int DbGrid::firstVisibleColumn() const {
@@ -489,6 +551,8 @@ void DbGrid::popupMenu(const QPoint& globalPos, const QList<QAction*>& windowAct
         m_menu->addSeparator();
     m_menu->addAction(m_exportAction);
     m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
+    // Every item reachable by its letter, as in the menu bar.
+    markAccessKeys(m_menu);
     // Run modally, as Qt runs a menu of the widget's actions: the chosen item has done its work
     // when the right click has been handled.
     m_menu->exec(globalPos);
@@ -514,6 +578,8 @@ bool DbGrid::routeContextMenu(QEvent* event, bool fromViewport) {
             menu->addSeparator();
             menu->addAction(m_exportAction);
         }
+        if (menu && menu != before)
+            markAccessKeys(menu);
         return true;
     }
     default:

@@ -75,6 +75,8 @@ public:
     void setFitToWidth(bool on);
     bool fitToWidth() const { return m_fitToWidth; }
     void fitColumns();
+    // The width the column's widest value takes (of the first rows), 0 without rows.
+    int contentWidth(int column) const;
 
     void setFooter(const QString& field, FooterKind kind, const QString& text = QString());
     QString footerText(const QString& field) const;

@@ -24,6 +24,11 @@ struct GridColumn {
     bool sortable = true;         // a click on the title sorts by the column
     bool visible = true;
     int width = 0; // 0: the header's default width
+    // Whether the column widens to its widest value: never (the title's width is enough),
+    // whenever the grid can give every such column that width (names), or always, the grid
+    // scrolling rather than cut one (amounts).
+    enum class Whole { Never, WhenRoom, Always };
+    Whole wholeValues = Whole::Never;
     FooterKind footer = FooterKind::None;
     QString footerText; // for FooterKind::Text
 

@@ -28,6 +28,17 @@ void keepWideEnough(QMessageBox& box) {
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A message may quote what a file holds (a line of a payment file that is not one): control
+// characters are shown as "�" rather than drawn raw, and the text is never read as HTML.
+QString printable(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            c = QChar::ReplacementCharacter;
+    return out;
+}
+
 } // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
@@ -39,7 +50,8 @@ QWidget* QtDialogs::parentWidget() const {
 }
 
 void QtDialogs::message(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parentWidget());
+    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parentWidget());
+    box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -48,7 +60,8 @@ void QtDialogs::message(const QString& caption, const QString& text) {
 }
 
 bool QtDialogs::question(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parentWidget());
+    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parentWidget());
+    box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

@@ -1,6 +1,7 @@
 // What the notice printing windows share.
 #include "printing/windows/notice_desk.h"
 
+#include "model/clock.h"
 #include "platform/db/error.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/dialogs.h"
@@ -20,6 +21,31 @@ qint64 NoticeDesk::currentEntrance() const {
     db::DataSet& entrances = workstation().entrances();
     const int row = entrances.isOpen() ? entrances.currentRow() : -1;
     return row >= 0 ? entrances.value(row, QStringLiteral("id_podezd")).toLongLong() : 0;
+}
+
+// What the notices are, for the file name "Сохранить в PDF" proposes: the entrance's address when
+// they are an entrance's, and the month.
+QString NoticeDesk::printedWhat(const NoticeRequest& request) const {
+    QStringList words{QStringLiteral("Извещения")};
+    db::DataSet& entrances = workstation().entrances();
+    const int row = entrances.isOpen() ? entrances.currentRow() : -1;
+    const bool ofEntrance =
+        request.kind == NoticeKind::Entrance || request.kind == NoticeKind::FilteredEntrance;
+    if (ofEntrance && row >= 0 &&
+        entrances.value(row, QStringLiteral("id_podezd")).toLongLong() == request.id) {
+        const auto text = [&](const char* field) {
+            return entrances.value(row, QLatin1String(field)).toString().trimmed();
+        };
+        QString house = text("n_dom");
+        const QString block = text("korpus");
+        if (!block.isEmpty() && block != QLatin1String("-"))
+            house += QStringLiteral(" корп. ") + block;
+        words << text("city") << text("street") << house << QStringLiteral("под. ") + text("n_podezda");
+    }
+    const QDate today = model::Clock::today();
+    words << QLocale(QLocale::Russian).standaloneMonthName(today.month()) << QString::number(today.year());
+    words.removeAll(QString());
+    return words.join(QLatin1Char(' '));
 }
 
 bool NoticeDesk::print(const NoticeRequest& request, QWidget* parent) const {
@@ -42,8 +68,10 @@ bool NoticeDesk::print(const NoticeRequest& request, QWidget* parent) const {
     preview->setObjectName(QStringLiteral("NoticePreview"));
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setErrorReporter([&d](QWidget*, const QString& text) { ui::showFailure(d, text); });
-    preview->setSaveFileChooser([&d](QWidget*) {
-        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    preview->setProposedFileName(printedWhat(request));
+    preview->setSaveFileChooser([&d, preview](QWidget*) {
+        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
+                          preview->proposedFilePath());
     });
     d.showModal(preview);
     return true;

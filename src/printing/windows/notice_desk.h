@@ -37,6 +37,7 @@ public:
     void offerChargeDate(NoticeKind kind) const;
 
     shell::Workstation& workstation() const { return m_context.workstation; }
+    QString printedWhat(const NoticeRequest& request) const;
     ui::Dialogs& dialogs() const { return m_context.dialogs; }
 
 private:

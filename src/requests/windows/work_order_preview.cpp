@@ -12,8 +12,10 @@ void showWorkOrderPreview(const report::Report& report, ui::Dialogs& dialogs, QW
     auto* preview = new report::ui::PreviewDialog(report.prepare(), parent);
     preview->setObjectName(QStringLiteral("WorkOrderPreview"));
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setSaveFileChooser([&dialogs](QWidget*) {
-        return dialogs.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF|*.pdf"));
+    preview->setProposedFileName(QStringLiteral("Заявка"));
+    preview->setSaveFileChooser([&dialogs, preview](QWidget*) {
+        return dialogs.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF|*.pdf"),
+                                preview->proposedFilePath());
     });
     preview->setErrorReporter(
         [&dialogs](QWidget*, const QString& text) { dialogs.message(ui::kFailureCaption, text); });

@@ -11,6 +11,9 @@ namespace shell {
 
 namespace {
 
+// A command's icon is the desktop theme's where the theme has it, else our own drawing. Every
+// command of the tool panel, whose buttons show nothing but the icon, has a drawing of its own, so
+// that no button is blank on a desktop without an icon theme.
 struct CommandIcon {
     const char* themeName; // freedesktop name, or null
     const char* ownName;   // our drawing in :/icons, or null
@@ -32,11 +35,11 @@ CommandIcon iconOf(CommandId id) {
         return {nullptr, "entrance-edit"};
     case CommandId::NewSubscriber:
     case CommandId::NewSubscriberInEntrance:
-        return {"contact-new", nullptr};
+        return {"contact-new", "subscriber-new"};
     case CommandId::DeleteSubscriber:
         return {"edit-delete", nullptr};
     case CommandId::EditSubscriber:
-        return {"user-info", nullptr};
+        return {"user-info", "subscriber-edit"};
     case CommandId::Banner:
         return {"insert-text", nullptr};
     case CommandId::ContractTemplate:
@@ -48,9 +51,9 @@ CommandIcon iconOf(CommandId id) {
     case CommandId::MailNotices:
         return {"mail-send", nullptr};
     case CommandId::Contract:
-        return {"x-office-document", nullptr};
+        return {"x-office-document", "contract"};
     case CommandId::PaymentsJournal:
-        return {"x-office-spreadsheet", nullptr};
+        return {"x-office-spreadsheet", "payments-journal"};
     case CommandId::Disconnected:
         return {nullptr, "intercom-off"};
     case CommandId::Debtors:
@@ -60,9 +63,9 @@ CommandIcon iconOf(CommandId id) {
     case CommandId::ScannerPayment:
         return {nullptr, "scanner"};
     case CommandId::RegisterExport:
-        return {"document-send", nullptr};
+        return {"document-send", "register-export"};
     case CommandId::PaymentImport:
-        return {"document-open", nullptr};
+        return {"document-open", "payment-import"};
     case CommandId::Archives:
         return {"document-open-recent", nullptr};
     case CommandId::ArchiveRegister:
@@ -91,9 +94,9 @@ CommandIcon iconOf(CommandId id) {
     case CommandId::SubscriberList:
         return {"x-office-address-book", nullptr};
     case CommandId::Calendar:
-        return {"x-office-calendar", nullptr};
+        return {"x-office-calendar", "calendar"};
     case CommandId::Calculator:
-        return {"accessories-calculator", nullptr};
+        return {"accessories-calculator", "calculator"};
     case CommandId::Help:
         return {"help-browser", nullptr};
     case CommandId::About:
@@ -115,7 +118,7 @@ CommandIcon iconOf(CommandId id) {
     case CommandId::Overview:
         return {"x-office-presentation", nullptr};
     case CommandId::Refresh:
-        return {"view-refresh", nullptr};
+        return {"view-refresh", "refresh"};
     }
     return {nullptr, nullptr};
 }
@@ -134,9 +137,11 @@ QIcon commandIcon(CommandId id) {
     }();
     Q_UNUSED(ready);
     const CommandIcon icon = iconOf(id);
+    if (icon.themeName && (!icon.ownName || QIcon::hasThemeIcon(QLatin1String(icon.themeName))))
+        return QIcon::fromTheme(QLatin1String(icon.themeName));
     if (icon.ownName)
         return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon.ownName)));
-    return QIcon::fromTheme(QLatin1String(icon.themeName));
+    return QIcon();
 }
 
 } // namespace shell

@@ -10,7 +10,8 @@ namespace shell {
 // The freedesktop icon name the command takes from the theme; empty for the commands no theme
 // names (payments, the scanner, notices, the intercom), which draw an icon of our own.
 QString commandIconName(CommandId id);
-// The command's icon: from the desktop's theme, or our own drawing.
+// The command's icon: from the desktop's theme, or our own drawing where the theme has none (every
+// tool-panel command has one, so that its button is never blank).
 QIcon commandIcon(CommandId id);
 
 } // namespace shell

@@ -4,6 +4,7 @@
 #include "model/clock.h"
 #include "model/period_text.h"
 #include "platform/db/error.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/base_window.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
@@ -109,6 +110,8 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("База данных абонентов"));
     resize(901, 505);
+    // Access letters work with the Latin layout too, in this window and those it opens.
+    ui::acceptLatinAccessKeys(this);
     buildLayout();
     defineGridColumns();
     buildCommands();
@@ -283,6 +286,13 @@ void MainWindow::defineGridColumns() {
             c.sortable = false;
         if (c.field == QLatin1String("ssumma"))
             c.textColor = c.titleColor = kGreen;
+        // Amounts are shown whole, names too where the grid has room.
+        for (const char* amount : {"znachenie", "ssumma", "xxx"})
+            if (c.field == QLatin1String(amount))
+                c.wholeValues = ui::GridColumn::Whole::Always;
+        for (const char* name : {"fio", "street"})
+            if (c.field == QLatin1String(name))
+                c.wholeValues = ui::GridColumn::Whole::WhenRoom;
         if (c.field == QLatin1String("xxx"))
             c.textColor = Qt::red;
     }

@@ -119,8 +119,12 @@ void SubscriberCard::printNotice() {
     preview->setAttribute(Qt::WA_DeleteOnClose);
     ui::Dialogs& d = dialogs();
     preview->setErrorReporter([&d](QWidget*, const QString& text) { d.message(ui::kFailureCaption, text); });
-    preview->setSaveFileChooser([&d](QWidget*) {
-        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    preview->setProposedFileName(QStringLiteral("Извещение ") +
+                                 m_found.value(0, QStringLiteral("id_abonenta")).toString() +
+                                 QLatin1Char(' ') + m_found.value(0, QStringLiteral("fio")).toString());
+    preview->setSaveFileChooser([&d, preview](QWidget*) {
+        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
+                          preview->proposedFilePath());
     });
     dialogs().showModal(preview);
 }

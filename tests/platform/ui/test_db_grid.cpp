@@ -2,14 +2,18 @@
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/grid_footer.h"
 #include "platform/ui/grid_header.h"
 #include "tests/support/test_database.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -371,6 +375,93 @@ private slots:
         QTRY_COMPARE(header->length(), grid.viewport()->width());
         QCOMPARE(header->lineCount(), 1); // every title fits on one line now
         QTRY_VERIFY(header->height() < 2 * header->fontMetrics().height());
+    }
+
+    // Amounts always, and names where there is room, are as wide as their widest value; a
+    // column of neither stays at its title's width.
+    void wholeValues_data() {
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("whole"); // GridColumn::Whole of the name column
+        QTest::addColumn<bool>("nameWhole");
+        QTest::newRow("fitted, narrow: amounts whole, the grid scrolls") << true << 200 << 1 << true;
+        QTest::newRow("fitted, room for the name") << true << 1200 << 1 << true;
+        QTest::newRow("fitted, room for the titles only: the name gives way") << true << 420 << 1 << false;
+        QTest::newRow("not fitted: widened to the values") << false << 300 << 1 << true;
+        QTest::newRow("name of no whole width") << true << 1200 << 0 << false;
+    }
+    void wholeValues() {
+        QFETCH(bool, fit);
+        QFETCH(int, width);
+        QFETCH(int, whole);
+        QFETCH(bool, nameWhole);
+        auto ds = openRows(QStringLiteral("select * from (values (1, 'КОНСТАНТИНОПОЛЬСКИЙ КОНСТАНТИН "
+                                          "КОНСТАНТИНОВИЧ', 1234567.89::numeric, 'x', "
+                                          "true)) as t(id, name, amount, note, flag)"));
+        DbGrid grid;
+        QVector<GridColumn> columns = threeColumns();
+        columns[1].wholeValues = GridColumn::Whole(whole);
+        columns[2].wholeValues = GridColumn::Whole::Always;
+        grid.setColumns(columns);
+        grid.setDataSet(ds.get());
+        grid.setFitToWidth(fit);
+        grid.resize(width, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const auto needed = [&](const QString& field) {
+            const QModelIndex index = grid.model()->index(0, grid.columnOfField(field));
+            const auto* delegate = qobject_cast<QStyledItemDelegate*>(grid.itemDelegateForIndex(index));
+            const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+            return grid.fontMetrics().horizontalAdvance(delegate->displayText(index.data(), grid.locale())) +
+                   margin;
+        };
+        QVERIFY2(grid.fieldWidth(QStringLiteral("amount")) >= needed(QStringLiteral("amount")),
+                 qPrintable(QString::number(grid.fieldWidth(QStringLiteral("amount")))));
+        QCOMPARE(grid.fieldWidth(QStringLiteral("name")) >= needed(QStringLiteral("name")), nameWhole);
+        if (fit && width >= 420)
+            QCOMPARE(grid.horizontalHeader()->length(), grid.viewport()->width());
+
+        // Rows with a larger amount widen the column again.
+        ds->setSelectSql(QStringLiteral("select * from (values (1, 'А', 98765432101.23::numeric, 'x', true)) "
+                                        "as t(id, name, amount, note, flag)"));
+        ds->open();
+        QVERIFY(grid.fieldWidth(QStringLiteral("amount")) >= needed(QStringLiteral("amount")));
+    }
+
+    // The context menu's items, the window's and "Экспорт в Excel", each have an access key of
+    // their own.
+    void contextMenuHasAccessKeys() {
+        auto ds = openRows();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        grid.setContextMenuPolicy(Qt::ActionsContextMenu);
+        grid.addAction(new QAction(QStringLiteral("Редактировать"), &grid));
+        grid.addAction(new QAction(QStringLiteral("Печать"), &grid));
+        grid.addAction(new QAction(QStringLiteral("Экспорт"), &grid)); // takes the "Э" first
+        showGrid(grid);
+        QStringList texts;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    texts << a->text();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        const QPoint at = grid.visualRect(grid.model()->index(0, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, grid.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid.viewport(), &event);
+        QCOMPARE(texts.size(), 4);
+        QSet<QChar> keys;
+        for (const QString& t : std::as_const(texts)) {
+            const QKeySequence key = QKeySequence::mnemonic(t);
+            QVERIFY2(!key.isEmpty(), qPrintable(t));
+            const QChar letter(char16_t(key[0].key()));
+            QVERIFY2(!keys.contains(letter), qPrintable(t));
+            keys.insert(letter);
+        }
+        QVERIFY(ui::withoutAccessKey(texts.last()) == QStringLiteral("Экспорт в Excel"));
     }
 
     void layoutRoundTrip_data() {

@@ -2,6 +2,7 @@
 // in their on-screen order, the rows in the grid's order and the footers, as XLSX or CSV.
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs_owner.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -170,6 +171,8 @@ private slots:
         const QStringList expectedItems = policy == Qt::DefaultContextMenu
                                               ? QStringList{"Экспорт в Excel"}
                                               : QStringList{"Своё", "-", "Экспорт в Excel"};
+        for (QString& item : items)
+            item = ui::withoutAccessKey(item); // the items have access keys
         QCOMPARE(items, expectedItems);
         QCOMPARE(host.scripted.fileRequests().size(), 1);
         QCOMPARE(host.scripted.fileRequests()[0].caption, QStringLiteral("Экспорт в Excel"));

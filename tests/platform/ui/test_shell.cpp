@@ -6,6 +6,7 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/window_color.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -389,6 +390,40 @@ private slots:
         QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
         QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("Открыть"));
+        // The file dialog's type column: a folder is a "Папка", not a "Folder".
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("Папка"));
+    }
+
+    // A message quoting what a file holds shows its control characters as replacement marks and
+    // its markup as typed; line breaks stay.
+    void messageShowsFileTextAsIs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("control characters") << QStringLiteral("строка \x01\x02\x1b[31m конец")
+                                            << QStringLiteral("строка \uFFFD\uFFFD\uFFFD[31m конец");
+        QTest::newRow("a NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
+                               << QStringLiteral("a\uFFFDb");
+        QTest::newRow("line breaks kept")
+            << QStringLiteral("один\r\nдва\nтри\tчетыре") << QStringLiteral("один\nдва\nтри\tчетыре");
+        QTest::newRow("markup") << QStringLiteral("<b>жирный</b> &amp;")
+                                << QStringLiteral("<b>жирный</b> &amp;");
+    }
+    void messageShowsFileTextAsIs() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        ui::QtDialogs dialogs;
+        QString seen;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen = box->text();
+            format = box->textFormat();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialogs.message(QStringLiteral("Ошибка"), text);
+        QCOMPARE(seen, shown);
+        QCOMPARE(format, Qt::PlainText);
     }
 };
 

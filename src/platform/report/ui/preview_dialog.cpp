@@ -7,13 +7,17 @@
 #include "platform/ui/background_job.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <mutex>
@@ -73,7 +77,6 @@ PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* 
                        ? QStringLiteral("Предварительный просмотр - %1").arg(m_source->title())
                        : QStringLiteral("Предварительный просмотр"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(900, 1000);
 
     auto* printButton =
         button(this, QStringLiteral("printButton"), QStringLiteral("Печать"), QStringLiteral("Печать"));
@@ -141,8 +144,33 @@ PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* 
     connect(m_view, &PageView::currentPageChanged, this, &PreviewDialog::updatePageControls);
     connect(m_zoom, &QComboBox::currentIndexChanged, this, &PreviewDialog::applyZoomChoice);
 
-    m_chooseFile = [](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить в PDF"), QString(),
+    // The keys of a viewer: pages, printing, saving and zoom, wherever the focus is in the window.
+    const auto key = [this](const QKeySequence& sequence, auto slot) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    key(QKeySequence(Qt::Key_PageDown), [this] { m_view->goToPage(m_view->currentPage() + 1); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { m_view->goToPage(m_view->currentPage() - 1); });
+    key(QKeySequence(Qt::Key_Home), [this] { m_view->goToPage(0); });
+    key(QKeySequence(Qt::Key_End), [this] { m_view->goToPage(m_view->pageCount() - 1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { savePdf(); });
+    for (const QKeySequence& in : {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        key(in, [this] { stepZoom(+1); });
+    for (const QKeySequence& out : {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Minus)})
+        key(out, [this] { stepZoom(-1); });
+    printButton->setToolTip(QStringLiteral("Печать (Ctrl+P)"));
+    pdfButton->setToolTip(QStringLiteral("Сохранить в PDF (Ctrl+S)"));
+    firstButton->setToolTip(QStringLiteral("Первая страница (Home)"));
+    prevButton->setToolTip(QStringLiteral("Предыдущая страница (PgUp)"));
+    nextButton->setToolTip(QStringLiteral("Следующая страница (PgDn)"));
+    lastButton->setToolTip(QStringLiteral("Последняя страница (End)"));
+    m_zoom->setToolTip(QStringLiteral("Масштаб (+ и −)"));
+    m_view->setFocus();
+
+    m_chooseFile = [this](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить в PDF"), proposedFilePath(),
                                             QStringLiteral("Документ PDF (*.pdf)"));
     };
     m_reportError = [](QWidget* parent, const QString& text) {
@@ -150,6 +178,82 @@ PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* 
         box.exec();
     };
     updatePageControls(0);
+    fitTheScreen();
+}
+
+// The window takes the screen's height (less a margin for the desktop's panels and the title bar)
+// and the width of a page at 100 % where the screen has room for it; never more than the screen.
+void PreviewDialog::fitTheScreen() {
+    const QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame the window system adds is not known before the window is shown.
+    const int width = room.width() - 32, height = room.height() - 64;
+    int wanted = width;
+    if (m_source) {
+        const QSizeF mm = m_source->pageLayout().fullRect(QPageLayout::Millimeter).size();
+        wanted = int(mm.width() * logicalDpiX() / 25.4) + 80;
+    }
+    resize(std::max(std::min(wanted, width), std::min(480, width)), std::max(height, std::min(360, height)));
+}
+
+void PreviewDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shownBefore)
+        return;
+    m_shownBefore = true;
+    // A page wider than the window at 100 % (a landscape page on a small screen) opens at the
+    // window's width instead of cut on the right.
+    if (m_view->fitWidthZoom() < 1.0)
+        m_zoom->setCurrentIndex(m_zoom->findData(-1.0));
+}
+
+void PreviewDialog::stepZoom(int direction) {
+    const double now = m_view->zoom();
+    double best = 0;
+    for (int i = 0; i < m_zoom->count(); ++i) {
+        const double z = m_zoom->itemData(i).toDouble();
+        if (z <= 0)
+            continue;
+        if (direction > 0 && z > now + 1e-6 && (best == 0 || z < best))
+            best = z;
+        if (direction < 0 && z < now - 1e-6 && z > best)
+            best = z;
+    }
+    if (best > 0)
+        m_zoom->setCurrentIndex(m_zoom->findData(best));
+}
+
+QString PreviewDialog::proposedFilePath() const {
+    const QString what = !m_proposedName.isEmpty() ? m_proposedName
+                         : m_source                ? m_source->title()
+                                                   : QString();
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
+    return dir + QLatin1Char('/') + pdfFileName(what);
+}
+
+QString pdfFileName(const QString& what) {
+    QString name;
+    for (const QChar c : what) {
+        const bool refused = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+                             QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += refused ? QChar(QLatin1Char(' ')) : c;
+    }
+    name = name.simplified();
+    // Neither hidden nor a parent folder's name.
+    while (name.startsWith(QLatin1Char('.')))
+        name = name.mid(1).trimmed();
+    if (name.size() > 120)
+        name = name.left(120).trimmed();
+    if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        name.chop(4);
+    if (name.isEmpty())
+        name = QStringLiteral("Отчёт");
+    return name + QStringLiteral(".pdf");
 }
 
 void PreviewDialog::updatePageControls(int page) {

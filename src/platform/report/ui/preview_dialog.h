@@ -34,15 +34,26 @@ public:
         m_reportError = std::move(reporter);
     }
 
+    // What is printed, in a few words ("Извещения ЛЕНИНА 5 под. 2 декабрь 2026"): the name
+    // "Сохранить в PDF" proposes is made of it (default: the pages' title, else "Отчёт").
+    void setProposedFileName(const QString& what) { m_proposedName = what; }
+    // The file "Сохранить в PDF" proposes: that name in the user's documents folder.
+    QString proposedFilePath() const;
+
     PageView* pageView() const { return m_view; }
     // Saves every page to the file the chooser gives; false when cancelled or failed.
     bool savePdf();
     // Shows the system print dialog and prints the pages chosen there.
     bool print();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updatePageControls(int page);
     void applyZoomChoice();
+    void stepZoom(int direction);
+    void fitTheScreen();
 
     std::shared_ptr<const PageSource> m_source;
     PageView* m_view = nullptr;
@@ -51,7 +62,14 @@ private:
     QComboBox* m_zoom = nullptr;
     std::function<QString(QWidget*)> m_chooseFile;
     std::function<void(QWidget*, const QString&)> m_reportError;
+    QString m_proposedName;
+    bool m_shownBefore = false;
 };
+
+// A file name for what is printed: the words kept, the characters no file name may hold (a slash,
+// control characters, and those other systems refuse) replaced by blanks, at most 120 characters,
+// with ".pdf"; "Отчёт.pdf" when nothing is left.
+QString pdfFileName(const QString& what);
 
 // Shows the pages modally; returns when the operator closes the preview.
 void showPreview(std::shared_ptr<const PageSource> source, QWidget* parent = nullptr);
