@@ -7,6 +7,7 @@
 #include "platform/db/error.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/db_date_edit.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "shell/core/workstation.h"
 
@@ -172,7 +173,6 @@ void ImportWindow::showEvent(QShowEvent* event) {
 
 void ImportWindow::hideEvent(QHideEvent* event) {
     saveSettings();
-    workstation().notifySubscribersChanged();
     shell::WorkstationWindow::hideEvent(event);
 }
 
@@ -247,7 +247,8 @@ void ImportWindow::runImport() {
     }
     m_result->setText(
         QStringLiteral("Принято платежей: %1 на сумму %2").arg(o.count).arg(o.total.toString()));
-    workstation().notifySubscribersChanged();
+    // The payments are committed: the lists show the payers' new paid sums and debts.
+    ui::guarded(dialogs(), [this, &o] { workstation().notifySubscribersChanged(o.accounts); });
     dialogs().message(ImportOutcome::caption(), ImportOutcome::message());
 }
 
