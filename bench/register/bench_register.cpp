@@ -1,6 +1,9 @@
 // Benchmark: the lists of the whole register over 100 000 subscribers (the subscriber list as it
 // opens, the main grid's all subscribers, the debtors), each read through db::DataSet value by
-// value, against psql running the same statement to /dev/null.
+// value, against psql running the same statement to /dev/null; then what an operator waits for:
+// the first screen of the subscriber list and of the debtors (read first screen first, as the
+// windows read them), a click on an entrance in the main window's navigator, and the card's
+// lookup by name and by account number.
 #include "bench/support/bench_support.h"
 #include "debts/core/debt_statements.h"
 #include "lists/core/list_statements.h"
@@ -10,6 +13,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "subscribers/core/subscriber_lookup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,6 +86,49 @@ Run readThroughDataSet(db::Session& s, const QString& sql) {
     return run;
 }
 
+// Opens the list first screen first and reads the values of its first screen (40 rows): what the
+// window shows at once. Then reads the rest, as the window does while idle.
+struct FirstScreen {
+    qint64 firstMs = 0, completeMs = 0;
+    int rows = 0;
+};
+
+FirstScreen readFirstScreen(db::Session& s, const QString& sql) {
+    FirstScreen run;
+    QElapsedTimer t;
+    t.start();
+    db::DataSet d(s, sql);
+    d.setPageRows(db::kListPageRows);
+    d.open();
+    qint64 checksum = 0;
+    for (int r = 0; r < qMin(40, d.rowCount()); ++r)
+        for (int f = 0; f < d.fieldCount(); ++f)
+            checksum += d.value(r, f).isValid();
+    run.firstMs = t.elapsed();
+    d.fetchAll();
+    run.completeMs = t.elapsed();
+    run.rows = d.rowCount() + int(checksum * 0);
+    return run;
+}
+
+// Time of the best of three runs of the work, in microseconds.
+template <typename Work> qint64 bestMicroseconds(Work work) {
+    qint64 best = -1;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        const qint64 us = t.nsecsElapsed() / 1000;
+        if (best < 0 || us < best)
+            best = us;
+    }
+    return best;
+}
+
+QString ms(qint64 microseconds) {
+    return QString::number(microseconds / 1000.0, 'f', 1) + QStringLiteral(" ms");
+}
+
 Run readThroughPsql(const db::ConnectionSettings& cs, const QString& sql) {
     const bench::PsqlRun p =
         bench::runPsql(cs, QString::fromLatin1(kDatabase), {QStringLiteral("-A"), QStringLiteral("-c"), sql});
@@ -135,6 +182,71 @@ int main(int argc, char** argv) {
                 << QString::number(psql.peakKiB / 1024.0, 'f', 1) << " MiB ("
                 << QString::number(psql.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
             out << "  time ratio DataSet / psql: " << bench::ratio(best.ms, psql.ms) << " (target <= 1.50)"
+                << Qt::endl;
+        }
+
+        // The first screen of the lists of the whole register, against psql reading the whole
+        // statement (what the window waited for when it read every row before showing any).
+        const QList<QPair<QString, QString>> firstScreens{
+            {QStringLiteral("subscriber list"), lists::SubscriberListStatements::kInitial},
+            {QStringLiteral("debtors"), debts::DebtorStatements::owing()},
+        };
+        for (const auto& [name, sql] : firstScreens) {
+            FirstScreen best;
+            best.firstMs = -1;
+            for (int i = 0; i < kRounds; ++i) {
+                const FirstScreen f = readFirstScreen(s, sql);
+                if (best.firstMs < 0 || f.firstMs < best.firstMs)
+                    best = f;
+            }
+            const Run p = readThroughPsql(s.settings(), sql);
+            out << name << ", first screen first (pages of " << db::kListPageRows << " rows)\n";
+            out << "  first screen: " << best.firstMs
+                << " ms (target < 300 ms); every row read: " << best.completeMs << " ms, " << best.rows
+                << " rows\n";
+            out << "  psql, the whole statement: " << p.ms
+                << " ms; ratio first screen / psql: " << bench::ratio(best.firstMs, p.ms) << Qt::endl;
+        }
+
+        // A click on an entrance in the main window's navigator: the subscriber grid follows the
+        // entrance list (its master) to the entrance clicked, against the same statement read
+        // straight through the session.
+        {
+            const QString sql = model::ChargeStatements::subscriberList(model::ChargingMode::InAdvance, 1);
+            db::DataSet entrances(s,
+                                  QStringLiteral("select id_podezd from korvel.podezd order by id_podezd"));
+            entrances.open();
+            db::DataSet subscribers(s, sql);
+            subscribers.setMaster(&entrances, {QStringLiteral("id_podezd")});
+            subscribers.open();
+            const int clicks = qMin(50, entrances.rowCount());
+            int next = 0;
+            const qint64 click = bestMicroseconds([&] {
+                for (int i = 0; i < clicks; ++i)
+                    entrances.setCurrentRow(next++ % entrances.rowCount());
+            });
+            const QVariant entrance = entrances.value(entrances.rowCount() / 2, 0);
+            const qint64 raw = bestMicroseconds([&] {
+                for (int i = 0; i < clicks; ++i)
+                    s.read(sql, {{QStringLiteral("id_podezd"), entrance}});
+            });
+            out << "entrance click (main grid follows the entrance)\n";
+            out << "  per click: " << ms(click / clicks)
+                << " (target < 50 ms); the statement alone: " << ms(raw / clicks) << "; ratio "
+                << bench::ratio(click, raw) << Qt::endl;
+        }
+
+        // The card's lookup, by a name and by an account number.
+        {
+            const db::Result any =
+                s.read(QStringLiteral("select fio, id_abonenta from korvel.abonenti "
+                                      "where fio is not null order by id_abonenta desc limit 1"));
+            const QString name = any.text(0, 0), account = any.text(0, 1);
+            const qint64 byName =
+                bestMicroseconds([&] { subscribers::SubscriberLookup::find(s, name, false, 3); });
+            const qint64 byAccount =
+                bestMicroseconds([&] { subscribers::SubscriberLookup::find(s, account, false, 3); });
+            out << "card lookup\n  by name: " << ms(byName) << ", by account number: " << ms(byAccount)
                 << Qt::endl;
         }
         return 0;

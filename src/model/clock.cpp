@@ -25,8 +25,8 @@ Clock::Pin::~Pin() {
 
 void Clock::pinServerDate(db::Session& session, const QDate& date) {
     // An empty setting reads as "not pinned" in korvel.today().
-    session.exec(QStringLiteral("select set_config('korvel.today', :d, false)"),
-                 {{QStringLiteral("d"), date.isValid() ? date.toString(Qt::ISODate) : QString()}});
+    session.setParameter(QStringLiteral("korvel.today"),
+                         date.isValid() ? date.toString(Qt::ISODate) : QString());
 }
 
 QDate Clock::serverToday(db::Session& session) {

@@ -92,11 +92,14 @@ private slots:
     void cleanup() { h.reset(); }
 
     // Two payments typed as the operator types them: Enter records exactly one, the date and the
-    // place stay for the next, and closing the window re-reads the main window's debts.
+    // place stay for the next, and each payment, once committed, is announced with its account.
     void entryWholeFlow() {
         const model::Clock::Pin leapDay(QDate(2016, 2, 29));
         fill(false);
         h->workstation->openLists();
+        db::DataSet& subscribers = h->workstation->subscribers();
+        QSignalSpy announced(h->workstation.get(), &shell::Workstation::subscribersChanged);
+        QSignalSpy reloaded(&subscribers, &db::DataSet::rowsReset);
         QDialog* entry = h->run(CommandId::ManualPayment);
         QCOMPARE(entry, static_cast<QDialog*>(w.entry));
         QCOMPARE(entry->windowTitle(), QStringLiteral("Ввод оплаты"));
@@ -137,13 +140,19 @@ private slots:
         QCOMPARE(paid(kOther), *Money::parse("1"));
         QVERIFY(h->dialogs.messages().isEmpty());
 
-        QSignalSpy refreshed(h->workstation.get(), &shell::Workstation::subscribersChanged);
+        // One announcement per payment, with the payer; the main list re-read just that row.
+        QCOMPARE(announced.count(), 3);
+        QCOMPARE(announced[0][0].value<QList<qint64>>(), QList<qint64>{kAccount});
+        QCOMPARE(announced[1][0].value<QList<qint64>>(), QList<qint64>{kAccount});
+        QCOMPARE(announced[2][0].value<QList<qint64>>(), QList<qint64>{kOther});
+        QCOMPARE(reloaded.count(), 0);
+        QVERIFY(subscribers.locate("id_abonenta", kAccount));
+        QCOMPARE(subscribers.fieldMoney("summa"), Money::parse("750,49"));
+        QVERIFY(subscribers.locate("id_abonenta", kOther));
+        QCOMPARE(subscribers.fieldMoney("summa"), Money::parse("1"));
         QTest::keyClick(entry, Qt::Key_Escape);
         QVERIFY(!entry->isVisible());
-        QCOMPARE(refreshed.count(), 1);
-        db::DataSet& subscribers = h->workstation->subscribers();
-        QVERIFY(subscribers.locate("id_abonenta", kAccount));
-        QCOMPARE(Money::fromDouble(subscribers.fieldValue("summa").toDouble()), *Money::parse("750,49"));
+        QCOMPARE(announced.count(), 3); // closing changed nothing
     }
 
     void entryRefusals_data() {

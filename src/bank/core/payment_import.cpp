@@ -118,6 +118,7 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
         });
         done.count = summary.count;
         done.total = summary.total;
+        done.accounts = summary.accounts;
     } catch (const RecordedElsewhere&) {
         throw alreadyImportedError();
     } catch (const db::Error& e) {

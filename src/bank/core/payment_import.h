@@ -45,6 +45,7 @@ private:
 struct ImportOutcome {
     int count = 0; // payments recorded
     money::Money total;
+    QList<qint64> accounts; // the payers whose paid sums were raised
 
     // What the operator is told when the file went in: "Успех", "Импорт успешно завершен.".
     static QString caption();

@@ -9,6 +9,7 @@
 #include "platform/settings/ini_file.h"
 #include "platform/ui/background_job.h"
 #include "platform/ui/db_date_edit.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "shell/core/workstation.h"
 
@@ -174,7 +175,6 @@ void ImportWindow::showEvent(QShowEvent* event) {
 
 void ImportWindow::hideEvent(QHideEvent* event) {
     saveSettings();
-    workstation().notifySubscribersChanged();
     shell::WorkstationWindow::hideEvent(event);
 }
 
@@ -275,7 +275,8 @@ void ImportWindow::runImport() {
     m_progress->setValue(100);
     m_result->setText(
         QStringLiteral("Принято платежей: %1 на сумму %2").arg(o.count).arg(o.total.toString()));
-    workstation().notifySubscribersChanged();
+    // The payments are committed: the lists show the payers' new paid sums and debts.
+    ui::guarded(dialogs(), [this, &o] { workstation().notifySubscribersChanged(o.accounts); });
     dialogs().message(ImportOutcome::caption(), ImportOutcome::message());
 }
 

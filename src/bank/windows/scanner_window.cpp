@@ -81,12 +81,6 @@ void ScannerWindow::showEvent(QShowEvent* event) {
     resetField();
 }
 
-void ScannerWindow::hideEvent(QHideEvent* event) {
-    // The main window's lists show the new paid sums and debts.
-    workstation().notifySubscribersChanged();
-    shell::WorkstationWindow::hideEvent(event);
-}
-
 bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_calendar && event->type() == QEvent::Hide) {
         QTimer::singleShot(0, this, [this] { m_scan->setFocus(); });
@@ -142,9 +136,11 @@ void ScannerWindow::completeScan() {
         m_account->setText(QString::number(o.account));
         m_amount->setText(QString::number(o.amount));
     }
-    if (o.kind == ScanOutcome::Kind::Recorded)
+    if (o.kind == ScanOutcome::Kind::Recorded) {
         m_counter->setText(QString::number(++m_scanned));
-    else
+        // The payment is committed: the lists show the payer's new paid sum and debt.
+        ui::guarded(dialogs(), [this, &o] { workstation().notifySubscribersChanged({o.account}); });
+    } else
         dialogs().message(ui::kFailureCaption, o.message);
     resetField();
 }

@@ -72,6 +72,8 @@ DebtorsWindow::DebtorsWindow(const shell::ShellContext& context)
     m_address = new shell::AddressNavigator(session, shell::AddressListShape(), controls, this);
     m_debtors = std::make_unique<db::DataSet>(session, DebtorStatements::owing());
     m_debtors->setKeyField(QStringLiteral("id_abonenta"));
+    // The debtors of the whole register show their first screen first.
+    m_debtors->setPageRows(db::kListPageRows);
     keepSize(21);
     setSizeGripEnabled(true);
     buildControls();
@@ -217,6 +219,9 @@ void DebtorsWindow::chooseMinimum() {
 void DebtorsWindow::printNotices() {
     const QString path = printing::debtNoticeTemplatePath(workstation().reportDir());
     printing::NoticePrint print;
+    // Notices for every debtor, not only those read so far.
+    if (!ui::guarded(dialogs(), [this] { m_debtors->fetchAll(); }))
+        return;
     try {
         print = printing::prepareDebtNotices(workstation().session(), *m_debtors, path);
     } catch (const printing::NoticeError& e) {
@@ -236,6 +241,8 @@ void DebtorsWindow::printNotices() {
 }
 
 void DebtorsWindow::printList() {
+    if (!ui::guarded(dialogs(), [this] { m_debtors->fetchAll(); }))
+        return;
     // The grid as it stands: visible columns in their on-screen order, its rows and its footer.
     const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
     report::GridPrintDescription d =

@@ -2,6 +2,7 @@
 #include "lists/core/tariff_change.h"
 
 #include "lists/core/tariff_change_statements.h"
+#include "model/register_writer.h"
 #include "platform/db/session.h"
 #include "platform/db/transaction_runner.h"
 
@@ -75,13 +76,8 @@ TariffChangeResult TariffChange::runOnce(const TariffChangeRequest& request, con
         for (int row = first; row < last; ++row)
             batch << accounts.text(row, 0);
         const QString accountsArray = QLatin1Char('{') + batch.join(QLatin1Char(',')) + QLatin1Char('}');
-        m_session.exec(TariffChangeStatements::kLockSubscribers,
-                       {{QStringLiteral("accounts"), accountsArray}, {tariffKey, request.tariff}});
-        const db::Result closed = m_session.exec(TariffChangeStatements::kClosePeriods,
-                                                 {{QStringLiteral("paid_ahead"), request.paidAhead},
-                                                  {QStringLiteral("accounts"), accountsArray},
-                                                  {tariffKey, request.tariff}});
-        result.closed += int(closed.affectedRows());
+        result.closed += int(
+            model::RegisterWriter(m_session).closePeriods(accountsArray, request.tariff, request.paidAhead));
         if (progress && !progress(last, result.subscribers))
             throw TariffChangeError(TariffChangeError::Kind::Cancelled, kCancelledText);
     }

@@ -36,6 +36,8 @@ ListWindow::ListWindow(const shell::ShellContext& context, const Layout& layout)
     keepSize(layout.formNumber);
     m_list = std::make_unique<db::DataSet>(workstation().session());
     m_list->setKeyField(kAccount);
+    // A list of the whole register shows its first screen first.
+    m_list->setPageRows(db::kListPageRows);
 
     QVector<ui::GridColumn> columns;
     for (const shell::SettingsColumn& c : layout.columns) {
@@ -50,6 +52,7 @@ ListWindow::ListWindow(const shell::ShellContext& context, const Layout& layout)
     m_grid->setFitToWidth(true);
     m_count = new QLabel(QStringLiteral("0"), this);
     m_count->setObjectName(layout.countLabelName);
+    followCount();
 
     connect(&workstation(), &shell::Workstation::subscribersChanged, this, &ListWindow::rereadAfterChange);
     connect(&workstation(), &shell::Workstation::settingsApplied, this, [this] {
@@ -65,6 +68,7 @@ ListWindow::~ListWindow() {
 void ListWindow::switchList(const QString& sql, const db::Params& params) {
     auto fresh = std::make_unique<db::DataSet>(workstation().session(), sql);
     fresh->setKeyField(kAccount);
+    fresh->setPageRows(m_list->pageRows());
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         fresh->setParam(it.key(), it.value());
     fresh->open(); // throws, and the old list stays
@@ -72,7 +76,13 @@ void ListWindow::switchList(const QString& sql, const db::Params& params) {
     m_grid->setDataSet(fresh.get());
     m_grid->setColumns(columns);
     m_list = std::move(fresh);
+    followCount();
     updateCount();
+}
+
+void ListWindow::followCount() {
+    // The count grows with the pages read.
+    connect(m_list.get(), &db::DataSet::rowsAppended, this, &ListWindow::updateCount);
 }
 
 void ListWindow::updateCount() {
@@ -94,15 +104,24 @@ void ListWindow::editCurrentSubscriber() {
     ui::guarded(dialogs(), [&] { workstation().requestSubscriberEdit(account); });
 }
 
-void ListWindow::rereadAfterChange() {
+void ListWindow::rereadAfterChange(const QList<qint64>& accounts) {
     if (!isVisible() || !m_list->isOpen())
         return;
-    ui::guarded(dialogs(), [this] { m_list->refresh(); });
+    // Just the rows of the accounts named, when the change names them.
+    ui::guarded(dialogs(), [this, &accounts] {
+        if (accounts.isEmpty())
+            m_list->refresh();
+        else
+            m_list->refreshRows(accounts);
+    });
     updateCount();
 }
 
 void ListWindow::printGrid(const QString& heading, const QFont& headingFont, const QFont& bodyFont,
                            double marginMm) {
+    // Every row is printed, not only those read so far.
+    if (!ui::guarded(dialogs(), [this] { m_list->fetchAll(); }))
+        return;
     const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
     report::GridPrintDescription d =
         report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);

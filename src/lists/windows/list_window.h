@@ -57,6 +57,8 @@ protected:
     // list as it was then. The count follows.
     void switchList(const QString& sql, const db::Params& params = {});
     void updateCount();
+    // Keeps the count up to date while the list's pages are read.
+    void followCount();
     // Edits the current row's subscriber in the subscriber window.
     void editCurrentSubscriber();
     // Prints the grid as shown (visible columns in their order, listed rows), landscape.
@@ -69,7 +71,7 @@ protected:
 
 private:
     void applyColumnSettings();
-    void rereadAfterChange();
+    void rereadAfterChange(const QList<qint64>& accounts);
 
     Layout m_layout;
     std::unique_ptr<db::DataSet> m_list;

@@ -2,7 +2,9 @@
 #include "payments/core/payment_recorder.h"
 
 #include "model/clock.h"
+#include "model/register_writer.h"
 #include "payments/core/payment_statements.h"
+#include "platform/db/error.h"
 #include "platform/db/session.h"
 
 namespace payments {
@@ -32,10 +34,7 @@ qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::
     // The amount travels as its exact decimal text; the server reads it as numeric.
     const QString amountText = amount.toFileString();
     db::Transaction transaction(m_session);
-    const db::Result raised =
-        m_session.exec(sql::kAddToPaidSum, {{QStringLiteral("summa_platega"), amountText},
-                                            {QStringLiteral("id_abonenta"), account}});
-    if (raised.affectedRows() != 1)
+    if (!model::RegisterWriter(m_session).addToPaidSum(account, amount))
         throw PaymentError(PaymentError::Kind::UnknownAccount, unknownAccountText(account));
     const db::Result inserted = m_session.exec(
         sql::kInsertPayment, {{QStringLiteral("id_abonenta"), account},
@@ -57,14 +56,14 @@ PaymentRecorder::Deletion PaymentRecorder::deletePayment(qint64 paymentId, bool 
     Deletion d;
     d.account = deleted.value(0, QStringLiteral("id_abonenta")).toLongLong();
     const QString amountText = deleted.text(0, deleted.columnIndex(QStringLiteral("summa_platega")));
-    // The amount as the server wrote it (numeric as text), exactly.
-    d.amount = money::Money::fromDecimal(amountText.toLatin1()).value_or(money::Money());
-    if (writeOff) {
-        const db::Result lowered =
-            m_session.exec(sql::kWriteOff, {{QStringLiteral("summa_platega"), amountText},
-                                            {QStringLiteral("id_abonenta"), d.account}});
-        d.writtenOff = lowered.affectedRows() == 1;
-    }
+    // The amount as the server wrote it (numeric as text), exactly; one that cannot be read to the
+    // kopeck is not written off as some other amount.
+    const std::optional<money::Money> amount = money::Money::fromDecimal(amountText.toLatin1());
+    if (!amount)
+        throw db::Error(QStringLiteral("Сумма платежа %1 не прочитана: платеж не удален").arg(amountText));
+    d.amount = *amount;
+    if (writeOff)
+        d.writtenOff = model::RegisterWriter(m_session).writeOff(d.account, d.amount);
     transaction.commit();
     return d;
 }

@@ -5,20 +5,15 @@
 
 namespace payments::sql {
 
-// Recording a payment. The paid sum is raised in the database on the value stored at that
-// moment, so payments recorded at the same time by other workstations are all counted.
-inline const QString kAddToPaidSum = QStringLiteral(
-    "update korvel.abonenti set summa = summa + :summa_platega where id_abonenta = :id_abonenta");
+// Recording a payment (the paid sum is raised by model::RegisterWriter).
 inline const QString kInsertPayment = QStringLiteral(
     "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) values (:id_abonenta, "
     ":data_platega, :summa_platega, :prizn) returning oplata_id");
 
-// Deleting a payment; the write-off lowers the paid sum by the deleted row's own amount.
+// Deleting a payment; model::RegisterWriter writes off the deleted row's own amount.
 inline const QString kDeletePayment =
     QStringLiteral("delete from korvel.oplata where oplata_id=:oplata_id returning id_abonenta, "
                    "summa_platega::text as summa_platega");
-inline const QString kWriteOff = QStringLiteral(
-    "update korvel.abonenti set summa = summa - :summa_platega where id_abonenta = :id_abonenta");
 // The payer of a payment of the current register (no row when no subscriber has its account).
 inline const QString kPayerOfPayment = QStringLiteral(
     "select a.id_abonenta, a.summa from korvel.abonenti a join korvel.oplata o using (id_abonenta) "

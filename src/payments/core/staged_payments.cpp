@@ -1,6 +1,7 @@
 // Payments of a bank file staged in a temporary table, moved into the register in bulk.
 #include "payments/core/staged_payments.h"
 
+#include "model/register_writer.h"
 #include "platform/db/session.h"
 
 #include <stdexcept>
@@ -20,12 +21,12 @@ void StagedPayments::stage(const QByteArray& copyData) {
 StagedPayments::Summary StagedPayments::transfer() {
     db::Transaction transaction(m_session);
     m_session.exec(sql::kInsertStagedPayments);
-    m_session.exec(sql::kLockPayers);
-    m_session.exec(sql::kAddPayerSums);
+    const QList<qint64> payers = model::RegisterWriter(m_session).addStagedPaymentSums();
     const db::Result summary = m_session.exec(sql::kStagedSummary);
     Summary s;
     s.count = int(summary.value(0, 0).toLongLong());
     s.total = money::Money::fromDecimal(summary.text(0, 1).toLatin1()).value_or(money::Money());
+    s.accounts = payers;
     transaction.commit();
     return s;
 }

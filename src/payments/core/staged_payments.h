@@ -4,6 +4,7 @@
 
 #include "platform/money/money.h"
 
+#include <QList>
 #include <QString>
 
 namespace db {
@@ -29,18 +30,6 @@ inline const QString kInsertStagedPayments =
     QStringLiteral("insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) SELECT "
                    "id_abonenta, data_platega, summa_platega, prizn FROM pg_temp.staged_payments");
 
-// The payers' rows are locked in the order of their accounts before any is changed, the order the
-// tariff change keeps as well, so that two such units of work wait for each other instead of
-// deadlocking.
-inline const QString kLockPayers =
-    QStringLiteral("select id_abonenta from korvel.abonenti where id_abonenta in (select id_abonenta from "
-                   "pg_temp.staged_payments) order by id_abonenta for no key update");
-
-inline const QString kAddPayerSums =
-    QStringLiteral("update korvel.abonenti a set summa = a.summa + p.summm from (select id_abonenta, "
-                   "sum(summa_platega) as summm from pg_temp.staged_payments group by id_abonenta) p where "
-                   "a.id_abonenta = p.id_abonenta");
-
 inline const QString kStagedSummary =
     QStringLiteral("select count(*), coalesce(sum(summa_platega), 0)::text from pg_temp.staged_payments");
 
@@ -63,6 +52,7 @@ public:
     struct Summary {
         int count = 0;
         money::Money total;
+        QList<qint64> accounts; // the payers
     };
     // Moves the staged rows into the register and raises the paid sums. Throws db::Error when
     // the server refuses (an account no subscriber has, a paid sum beyond its column); nothing

@@ -141,6 +141,13 @@ void PaymentEntryWindow::add() {
             showError(e);
         return;
     }
+    // The payment is committed: the lists show the payer's new paid sum and debt. A failure to
+    // re-read them is said; the payment stands.
+    try {
+        workstation().notifySubscribersChanged({account});
+    } catch (const db::Error& e) {
+        showError(e);
+    }
     // Ready for the next payment of the same day and place.
     m_account->clear();
     m_amount->clear();
@@ -157,17 +164,6 @@ void PaymentEntryWindow::showEvent(QShowEvent* event) {
         m_account->setFocus();
     }
     shell::WorkstationWindow::showEvent(event);
-}
-
-void PaymentEntryWindow::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) {
-        try {
-            workstation().notifySubscribersChanged();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
-    }
-    shell::WorkstationWindow::hideEvent(event);
 }
 
 } // namespace payments

@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QDate>
+#include <QHash>
 #include <algorithm>
 
 namespace db {
@@ -73,10 +74,17 @@ QString normalisedName(QString name) {
 
 } // namespace
 
-DataSet::DataSet(Session& session, QObject* parent) : QObject(parent), m_session(session) {}
+DataSet::DataSet(Session& session, QObject* parent) : DataSet(session, QString(), parent) {}
 
 DataSet::DataSet(Session& session, const QString& selectSql, QObject* parent)
-    : QObject(parent), m_session(session), m_selectSql(selectSql) {}
+    : QObject(parent), m_session(session), m_selectSql(selectSql) {
+    m_backgroundFetch.setSingleShot(true);
+    m_backgroundFetch.setInterval(0);
+    connect(&m_backgroundFetch, &QTimer::timeout, this, &DataSet::fetchInBackground);
+}
+
+// The cursor's connection goes with the data set; its transaction ends with it.
+DataSet::~DataSet() = default;
 
 void DataSet::setSelectSql(const QString& sql) {
     m_selectSql = sql;
@@ -173,11 +181,105 @@ Params DataSet::selectBindings() const {
 }
 
 void DataSet::runSelect() {
-    // A query: after a lost connection the session may send it again.
-    Result r = m_session.read(m_selectSql, selectBindings()); // throws before anything changes
+    const Params bindings = selectBindings();
+    Result r;
+    if (m_pageRows > 0 && !m_reader) {
+        // Without a second connection (the server refuses one more, or is gone: the session
+        // then says so itself) the rows are read the plain way.
+        try {
+            m_reader = m_session.openReader();
+        } catch (const Error&) {
+        }
+    }
+    if (m_pageRows > 0 && m_reader) {
+        r = openCursor(bindings);
+        // A sorted list is sorted over every row.
+        while (m_cursorOpen && !m_sortText.isEmpty())
+            r.appendRows(readPage());
+    } else {
+        closeCursor();
+        // A query: after a lost connection the session may send it again.
+        r = m_session.read(m_selectSql, bindings); // throws before anything changes
+    }
     m_result = r;
     m_stale = false;
     applySort();
+    if (m_cursorOpen)
+        m_backgroundFetch.start();
+}
+
+Result DataSet::openCursor(const Params& bindings) {
+    // The rows shown stay when the new cursor fails; those of an unfinished cursor are not all.
+    const bool unfinished = m_cursorOpen;
+    closeCursor();
+    try {
+        // One snapshot for every page, as one statement would read.
+        m_reader->exec(QStringLiteral("begin isolation level repeatable read, read only"));
+        m_reader->exec(QStringLiteral("declare korvel_page no scroll cursor for ") + m_selectSql, bindings);
+        m_cursorOpen = true;
+        return readPage();
+    } catch (const Error&) {
+        closeCursor();
+        m_stale = m_stale || unfinished;
+        throw;
+    }
+}
+
+Result DataSet::readPage() {
+    try {
+        Result page = m_reader->exec(QStringLiteral("fetch forward %1 from korvel_page").arg(m_pageRows));
+        if (page.rowCount() < m_pageRows)
+            closeCursor();
+        return page;
+    } catch (const Error&) {
+        closeCursor();
+        throw;
+    }
+}
+
+void DataSet::closeCursor() {
+    m_backgroundFetch.stop();
+    m_cursorOpen = false;
+    if (m_reader && m_reader->inTransaction())
+        m_reader->execIgnoringErrors(QStringLiteral("rollback"));
+}
+
+bool DataSet::fetchPage() {
+    if (!m_cursorOpen)
+        return false;
+    const Result page = readPage();
+    const int n = page.rowCount();
+    if (n == 0)
+        return false;
+    // Only an unsorted data set reads further pages (a sorted one read them all), so shown
+    // rows and result rows are the same.
+    const int first = rowCount();
+    emit rowsAboutToBeAppended(first, first + n - 1);
+    m_result.appendRows(page);
+    m_order.reserve(first + n);
+    for (int i = 0; i < n; ++i)
+        m_order.push_back(first + i);
+    emit rowsAppended(first, first + n - 1);
+    return true;
+}
+
+bool DataSet::fetchMore() {
+    try {
+        return fetchPage();
+    } catch (const Error& e) {
+        emit failed(e);
+        return false;
+    }
+}
+
+void DataSet::fetchAll() {
+    while (fetchPage()) {
+    }
+}
+
+void DataSet::fetchInBackground() {
+    if (fetchMore() && m_cursorOpen)
+        m_backgroundFetch.start();
 }
 
 void DataSet::reread(const QVariant& key, int row) {
@@ -211,6 +313,7 @@ void DataSet::open() {
 void DataSet::close() {
     if (!isOpen())
         return;
+    closeCursor();
     m_result = Result();
     m_order.clear();
     m_buffer.clear();
@@ -233,6 +336,76 @@ void DataSet::refresh() {
     moveToKeyOrClamp(key, row);
     emit rowsReset();
     emit currentRowChanged(m_current);
+}
+
+void DataSet::refreshRows(const QList<qint64>& keys) {
+    if (!isOpen() || keys.isEmpty())
+        return;
+    const int keyField = fieldIndex(m_keyField);
+    if (keyField < 0 || fieldType(keyField) != FieldType::Integer || m_state != DataSetState::Browse ||
+        m_cursorOpen) {
+        refresh();
+        return;
+    }
+    // The statement's own rows narrowed to the keys: the server applies the condition inside
+    // the statement, so a key column with an index is looked up, not scanned for.
+    QString sql = m_selectSql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.chopped(1).trimmed();
+    QStringList literal;
+    for (qint64 key : keys)
+        literal << QString::number(key);
+    Params bindings = selectBindings();
+    bindings.insert(QStringLiteral("korvel_keys"),
+                    QLatin1Char('{') + literal.join(QLatin1Char(',')) + QLatin1Char('}'));
+    Result fresh;
+    try {
+        fresh = m_session.read(QStringLiteral("select * from (") + sql +
+                                   QStringLiteral(") korvel_rows where korvel_rows.\"") + m_keyField +
+                                   QStringLiteral("\" = any(cast(:korvel_keys as bigint[]))"),
+                               bindings);
+    } catch (const Error&) {
+        // A statement that cannot be narrowed so (its columns clash) is read whole; a server
+        // that refuses is told by that read.
+        refresh();
+        return;
+    }
+    // Where each key is among the rows now.
+    QHash<qint64, int> sourceOf;
+    for (int r = 0; r < m_result.rowCount(); ++r)
+        if (!m_result.isNull(r, keyField)) {
+            const qint64 key =
+                Result::parseInteger(m_result.rawText(r, keyField), m_result.rawLength(r, keyField));
+            if (keys.contains(key))
+                sourceOf.insert(key, r);
+        }
+    const int freshKey = fresh.columnIndex(m_keyField);
+    if (fresh.rowCount() != sourceOf.size() || fresh.columnCount() != m_result.columnCount() ||
+        freshKey < 0) {
+        refresh();
+        return;
+    }
+    QList<int> changed;
+    for (int r = 0; r < fresh.rowCount(); ++r) {
+        const auto at = sourceOf.constFind(
+            Result::parseInteger(fresh.rawText(r, freshKey), fresh.rawLength(r, freshKey)));
+        if (at == sourceOf.constEnd()) {
+            refresh();
+            return;
+        }
+        m_result.replaceRow(*at, fresh, r);
+        changed << *at;
+    }
+    if (!m_sortText.isEmpty()) {
+        const QVariant key = currentKey();
+        applySort();
+        moveToKeyOrClamp(key, m_current);
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+        return;
+    }
+    for (int source : std::as_const(changed))
+        emit rowChanged(int(m_order.indexOf(source)));
 }
 
 void DataSet::reopen(const QString& selectSql, DataSet* master, const QStringList& linkFields) {
@@ -272,13 +445,19 @@ QVariant DataSet::currentKey() const {
 void DataSet::moveToKeyOrClamp(const QVariant& key, int fallbackRow) {
     const int n = rowCount();
     m_current = n == 0 ? -1 : qBound(0, fallbackRow, n - 1);
-    if (key.isValid()) {
-        const int f = fieldIndex(m_keyField);
-        for (int i = 0; f >= 0 && i < n; ++i)
-            if (sameValue(value(i, f), key)) {
-                m_current = i;
-                break;
-            }
+    if (!key.isValid())
+        return;
+    const int f = fieldIndex(m_keyField);
+    if (f < 0)
+        return;
+    // The key among the rows read, else among the pages still to come.
+    for (int i = 0;; ++i) {
+        if (i == rowCount() && !fetchMore())
+            return;
+        if (sameValue(value(i, f), key)) {
+            m_current = i;
+            return;
+        }
     }
 }
 
@@ -392,6 +571,14 @@ QVariant DataSet::fieldValue(const QString& field) const {
 }
 
 void DataSet::setSortText(const QString& sortText) {
+    if (!sortText.isEmpty() && m_cursorOpen) {
+        try {
+            fetchAll();
+        } catch (const Error& e) {
+            emit failed(e);
+            return;
+        }
+    }
     const QVariant key = currentKey();
     const int src = sourceRow(m_current);
     m_sortText = sortText;
@@ -449,11 +636,12 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
     const int f = fieldIndex(field);
     if (f < 0)
         return false;
-    for (int i = 0; i < rowCount(); ++i) {
+    for (int i = 0;; ++i) {
+        if (i == rowCount() && !fetchMore())
+            return false;
         if (sameValue(this->value(i, f), value))
             return setCurrentRow(i);
     }
-    return false;
 }
 
 void DataSet::setState(DataSetState state) {

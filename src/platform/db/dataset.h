@@ -8,11 +8,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
+#include <memory>
 
 namespace db {
 
 class Session;
+
+// Rows per page of a list that shows its first screen first (DataSet::setPageRows): a few
+// screens, so the first is read at once and scrolling seldom waits.
+inline constexpr int kListPageRows = 300;
 
 // States of a data set: closed, browsing its rows, editing the current row, inserting a new one.
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -43,13 +49,36 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // is made, only the shown rows are old. A data set whose rows are not those of its parameters
 // (following the master failed) is stale until it reads them: refresh() does, and so does the
 // master's next move even back to the same row.
+//
+// First screen first: a data set given setPageRows(n) reads its statement through a server
+// cursor on a connection of its own (a read-only transaction with one snapshot), n rows at a
+// time: open() and refresh() read the first page only, so a list of the whole register shows at
+// once. Further pages are read when a view asks for them (fetchMore(), as a grid scrolls) and,
+// page by page, whenever the event loop is idle, until the last row is read (isComplete(); the
+// cursor's transaction ends then). rowCount() is the rows read so far; whatever needs every row
+// reads the rest first: sorting, locate(), keeping the current row on its key, fetchAll().
+// rowsAboutToBeAppended()/rowsAppended() announce each further page.
 class DataSet : public QObject {
     Q_OBJECT
 public:
     explicit DataSet(Session& session, QObject* parent = nullptr);
     DataSet(Session& session, const QString& selectSql, QObject* parent = nullptr);
 
+    ~DataSet() override;
+
     Session& session() const { return m_session; }
+
+    // Reads the rows in pages of this many (see above); 0, the default, reads them all at once.
+    // Takes effect at the next read.
+    void setPageRows(int rows) { m_pageRows = rows; }
+    int pageRows() const { return m_pageRows; }
+    // Every row of the statement is read (always so without pages, and for a closed data set).
+    bool isComplete() const { return !m_cursorOpen; }
+    // Reads the next page; false when every row was read already or the reading failed (failed()
+    // carries why; the rows read stay). Never throws.
+    bool fetchMore();
+    // Reads every row not read yet. Throws Error; the rows read so far stay.
+    void fetchAll();
 
     void setSelectSql(const QString& sql);
     const QString& selectSql() const { return m_selectSql; }
@@ -77,6 +106,12 @@ public:
     void close();
     // Re-runs the statement, keeping the current row on the same key when it is still there.
     void refresh();
+    // Re-reads just the rows whose key (setKeyField(), a whole number) is among the keys, in
+    // place: rowChanged() for each (or rowsReset() when a sort order puts them elsewhere). When
+    // that cannot show what the statement gives now (a key new to the rows or gone from them,
+    // rows not read yet, no key field, an edit going on) it re-reads everything as refresh()
+    // does. Throws Error, and then the rows stay as they were.
+    void refreshRows(const QList<qint64>& keys);
     // Gives the data set another select statement and master link and reads its rows (opening
     // it when closed). Throws Error, and then keeps the statement, link, parameters and rows it
     // had: a list switched to another statement is never left empty by a failure.
@@ -148,10 +183,23 @@ signals:
     void valueChanged(const QString& field);
     // A signal-driven step failed (see above); the data set shows what it showed before.
     void failed(const db::Error& error);
+    // A further page of rows (rows first..last of the shown order) is about to be added, and was.
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended(int first, int last);
+    // Row `row` (in the shown order) was read again: any of its values may have changed.
+    void rowChanged(int row);
 
 private:
     void onMasterRowChanged();
     void runSelect();
+    // The first page of the statement through a new cursor (ending the one open before).
+    Result openCursor(const Params& bindings);
+    // The cursor's next page; the cursor is closed after its last. Throws Error.
+    Result readPage();
+    // Reads one page onto the rows; false when the cursor had no more. Throws Error.
+    bool fetchPage();
+    void closeCursor();
+    void fetchInBackground();
     // Re-reads after a change that was made: a failure leaves the old rows and is reported
     // through failed().
     void reread(const QVariant& key, int row);
@@ -178,6 +226,10 @@ private:
     QVariantMap m_oldValues; // values of the row before editing
     QStringList m_touched;   // fields given a value with setValue() since edit() or append()
     QStringList m_optionalFields;
+    int m_pageRows = 0;
+    bool m_cursorOpen = false;
+    std::unique_ptr<Session> m_reader; // the cursor's connection
+    QTimer m_backgroundFetch;
 };
 
 } // namespace db

@@ -7,6 +7,13 @@ namespace db {
 DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent)
     : QAbstractTableModel(parent), m_dataSet(dataSet) {
     connect(m_dataSet, &DataSet::rowsReset, this, &DataSetModel::reset);
+    connect(m_dataSet, &DataSet::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(m_dataSet, &DataSet::rowsAppended, this, [this] { endInsertRows(); });
+    connect(m_dataSet, &DataSet::rowChanged, this, [this](int row) {
+        if (row >= 0 && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
     connect(m_dataSet, &DataSet::valueChanged, this, [this](const QString& field) {
         const int c = columnOfField(field);
         const int r = m_dataSet->currentRow();
@@ -54,6 +61,15 @@ void DataSetModel::reset() {
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_dataSet->rowCount();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !m_dataSet->isComplete();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent) {
+    if (!parent.isValid())
+        m_dataSet->fetchMore();
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 
 namespace db {
@@ -51,25 +52,28 @@ char* RowStore::reserve(size_t n) {
     return p;
 }
 
-void RowStore::appendRow(pg_result* r) {
+template <typename Value> void RowStore::appendValues(Value value) {
     size_t n = 0;
-    for (int c = 0; c < m_columns; ++c)
-        n += PQgetisnull(r, 0, c) ? 1 : size_t(PQgetlength(r, 0, c)) + 6;
+    for (int c = 0; c < m_columns; ++c) {
+        int len = 0;
+        n += value(c, &len) ? size_t(len) + 6 : 1;
+    }
     char* out = reserve(n);
     m_rows.push_back(out);
     for (int c = 0; c < m_columns; ++c) {
-        if (PQgetisnull(r, 0, c)) {
+        int len = 0;
+        const char* text = value(c, &len);
+        if (!text) {
             *out++ = 0;
             continue;
         }
-        const int len = PQgetlength(r, 0, c);
         unsigned prefix = unsigned(len) + 1;
         do {
             unsigned char byte = prefix & 0x7f;
             prefix >>= 7;
             *out++ = char(prefix ? byte | 0x80 : byte);
         } while (prefix);
-        memcpy(out, PQgetvalue(r, 0, c), size_t(len));
+        memcpy(out, text, size_t(len));
         out += len;
         *out++ = 0;
     }
@@ -95,6 +99,30 @@ std::atomic<quint64> g_nextSerial{1};
 } // namespace
 
 RowStore::RowStore(int columns) : m_columns(columns), m_serial(g_nextSerial++) {}
+
+void RowStore::appendRow(pg_result* r) {
+    appendValues([r](int c, int* len) -> const char* {
+        if (PQgetisnull(r, 0, c))
+            return nullptr;
+        *len = PQgetlength(r, 0, c);
+        return PQgetvalue(r, 0, c);
+    });
+}
+
+void RowStore::appendRow(const RowStore& other, int row) {
+    // The other store's row is located once and read column by column.
+    appendValues([&other, row](int c, int* len) { return other.value(row, c, len); });
+}
+
+void RowStore::replaceRow(int row, const RowStore& other, int otherRow) {
+    // The new text goes to the end of the store and the row points there; the old text stays
+    // unused until the store goes (a few rows changed while a list is shown).
+    appendRow(other, otherRow);
+    m_rows[size_t(row)] = m_rows.back();
+    m_rows.pop_back();
+    // A new serial: whatever row any thread located in this store is located again.
+    m_serial = g_nextSerial++;
+}
 
 const char* RowStore::value(int row, int column, int* length) const {
     LocatedRow& located = t_located;
@@ -132,6 +160,22 @@ Result::Result(pg_result* res) : m_res(res, PQclear) {}
 
 Result::Result(pg_result* description, std::shared_ptr<const RowStore> rows)
     : m_res(description, PQclear), m_rows(std::move(rows)) {}
+
+void Result::appendRows(const Result& more) {
+    if (!m_rows || !more.m_rows || more.columnCount() != columnCount())
+        throw std::logic_error("rows appended to a result of other columns");
+    // This result's store is its own (made by the session for it); only copies share it.
+    auto* rows = const_cast<RowStore*>(m_rows.get());
+    for (int r = 0; r < more.rowCount(); ++r)
+        rows->appendRow(*more.m_rows, r);
+}
+
+void Result::replaceRow(int row, const Result& other, int otherRow) {
+    if (!m_rows || !other.m_rows || other.columnCount() != columnCount() || row < 0 || row >= rowCount() ||
+        otherRow < 0 || otherRow >= other.rowCount())
+        throw std::logic_error("a row replaced by one of other columns or out of range");
+    const_cast<RowStore*>(m_rows.get())->replaceRow(row, *other.m_rows, otherRow);
+}
 
 int Result::rowCount() const {
     if (m_rows)

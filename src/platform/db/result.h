@@ -21,6 +21,10 @@ class RowStore {
 public:
     explicit RowStore(int columns);
     void appendRow(pg_result* singleRow);
+    // Appends a copy of one row of another store with the same columns.
+    void appendRow(const RowStore& other, int row);
+    // Replaces a row with a copy of one row of another store with the same columns.
+    void replaceRow(int row, const RowStore& other, int otherRow);
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return m_columns; }
     // Text of a value (zero-terminated) and its length; nullptr for NULL.
@@ -28,6 +32,8 @@ public:
 
 private:
     char* reserve(size_t n);
+    // Appends a row from its values (nullptr for NULL) and their lengths.
+    template <typename Value> void appendValues(Value value);
 
     int m_columns;
     std::vector<std::unique_ptr<char[]>> m_chunks;
@@ -72,6 +78,13 @@ public:
     QString text(int row, int column) const;
     const char* rawText(int row, int column) const;
     int rawLength(int row, int column) const;
+
+    // Appends the rows of another result of the same statement (a further page of a cursor).
+    // The rows are shared with every copy of this result, which sees them too.
+    void appendRows(const Result& more);
+    // Replaces row `row` with row `otherRow` of another result of the same statement (the row
+    // read again), likewise seen by every copy of this result.
+    void replaceRow(int row, const Result& other, int otherRow);
 
     // Convenience for one-value statements: first column of the first row, invalid when none.
     QVariant scalar() const;

@@ -81,6 +81,21 @@ ConnectionSettings Session::connectedSettings() const {
     return s;
 }
 
+void Session::setParameter(const QString& name, const QString& value) {
+    exec(QStringLiteral("select set_config(:name, :value, false)"),
+         {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+    m_parameters.removeIf([&name](const QPair<QString, QString>& p) { return p.first == name; });
+    m_parameters.append({name, value});
+}
+
+std::unique_ptr<Session> Session::openReader() const {
+    auto reader = std::make_unique<Session>(connectedSettings());
+    reader->open();
+    for (const auto& [name, value] : m_parameters)
+        reader->setParameter(name, value);
+    return reader;
+}
+
 void Session::close() {
     if (m_conn) {
         PQfinish(m_conn);

@@ -5,7 +5,10 @@
 #include "platform/db/params.h"
 #include "platform/db/result.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <memory>
 #include <optional>
 
 struct pg_conn;
@@ -55,6 +58,13 @@ public:
     // Streams rows into "COPY ... FROM STDIN" (text format, rows already encoded).
     void copyIn(const QString& copySql, const QByteArray& data);
 
+    // Sets a run-time parameter of the server for this connection (set_config(name, value,
+    // false)), remembered so that the connections opened by openReader() get it too. Throws Error.
+    void setParameter(const QString& name, const QString& value);
+    // A second connection to the same database as the same user, with the parameters given with
+    // setParameter(): for reading through a cursor while this one goes on working. Throws Error.
+    std::unique_ptr<Session> openReader() const;
+
     // Server-side process id of this connection (pg_backend_pid()).
     int backendPid() const;
     bool inTransaction() const;
@@ -78,8 +88,9 @@ private:
 
     ConnectionSettings m_settings;
     pg_conn* m_conn = nullptr;
-    int m_depth = 0;                // nesting of Transaction guards
-    bool m_transactionLost = false; // the connection went away inside the open transaction
+    int m_depth = 0;                             // nesting of Transaction guards
+    bool m_transactionLost = false;              // the connection went away inside the open transaction
+    QList<QPair<QString, QString>> m_parameters; // given with setParameter(), in order
 };
 
 // A unit of work. The outermost guard of a session begins a transaction and commits it; a guard

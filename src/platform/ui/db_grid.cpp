@@ -102,6 +102,12 @@ void DbGrid::setDataSet(db::DataSet* dataSet) {
         // Connected after the model's own connection, so the model is reset when these run.
         connect(dataSet, &db::DataSet::rowsReset, this, &DbGrid::onRowsReset);
         connect(dataSet, &db::DataSet::currentRowChanged, this, &DbGrid::syncCurrentFromDataSet);
+        connect(dataSet, &db::DataSet::rowChanged, this, &DbGrid::updateFooter);
+        // Footers add up every row: they show once the last page is read.
+        connect(dataSet, &db::DataSet::rowsAppended, this, [this] {
+            if (m_dataSet->isComplete())
+                updateFooter();
+        });
     }
     setModel(m_model);
     delete old;
@@ -536,6 +542,7 @@ void DbGrid::exportToFile() {
     if (!dialogs || !m_dataSet)
         return;
     try {
+        m_dataSet->fetchAll(); // every row, not only those read so far
         exportGrid(*this, *dialogs);
     } catch (const std::exception& e) {
         showFailure(*dialogs, QString::fromUtf8(e.what()));
@@ -680,6 +687,9 @@ std::unique_ptr<db::DataSet> showNewList(DbGrid& grid, db::Session& session, con
                                          db::DataSet* master, const QStringList& link) {
     auto fresh = std::make_unique<db::DataSet>(session, sql);
     fresh->setKeyField(keyField);
+    // The new list is read the way the grid's list was: whole, or first screen first.
+    if (grid.dataSet())
+        fresh->setPageRows(grid.dataSet()->pageRows());
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         fresh->setParam(it.key(), it.value());
     if (master)

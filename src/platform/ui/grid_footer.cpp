@@ -77,8 +77,12 @@ QString GridFooter::compute(const db::DataSet& dataSet, const GridColumn& column
     case FooterKind::Text:
         return column.footerText;
     case FooterKind::Count:
-        return QString::number(dataSet.isOpen() ? dataSet.rowCount() : 0);
     case FooterKind::Sum:
+        // Nothing until every row is read: a count or sum of the first pages would be wrong.
+        if (!dataSet.isComplete())
+            return QString();
+        if (column.footer == FooterKind::Count)
+            return QString::number(dataSet.isOpen() ? dataSet.rowCount() : 0);
         break;
     }
     const int field = dataSet.isOpen() ? dataSet.fieldIndex(column.field) : -1;

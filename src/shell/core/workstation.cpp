@@ -157,8 +157,13 @@ void Workstation::notifyColorChanged() {
 }
 
 void Workstation::notifySubscribersChanged(const QList<qint64>& accounts) {
-    if (m_subscribers->isOpen())
-        m_subscribers->refresh();
+    // Just the rows of the accounts named, when the caller knows them.
+    if (m_subscribers->isOpen()) {
+        if (accounts.isEmpty())
+            m_subscribers->refresh();
+        else
+            m_subscribers->refreshRows(accounts);
+    }
     emit subscribersChanged(accounts);
 }
 

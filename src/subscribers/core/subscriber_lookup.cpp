@@ -6,25 +6,35 @@
 
 namespace subscribers {
 
-QString SubscriberLookup::statement(bool inArrears, int months) {
+namespace {
+
+QString columns(bool inArrears, int months) {
     using model::ChargeStatements;
     return ChargeStatements::noticeColumns() +
            ChargeStatements::from(inArrears ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance,
-                                  months) +
-           QStringLiteral(
-               " where fio = :fio or id_abonenta = :id_abonenta order by (fio = :fio) is true desc "
-               "limit 1");
+                                  months);
+}
+
+} // namespace
+
+QString SubscriberLookup::byNameStatement(bool inArrears, int months) {
+    return columns(inArrears, months) + QStringLiteral(" where fio = :fio limit 1");
+}
+
+QString SubscriberLookup::byAccountStatement(bool inArrears, int months) {
+    return columns(inArrears, months) + QStringLiteral(" where id_abonenta = :id_abonenta");
 }
 
 db::Result SubscriberLookup::find(db::Session& session, const QString& text, bool inArrears, int months) {
+    db::Result byName = session.read(byNameStatement(inArrears, months), {{QStringLiteral("fio"), text}});
+    if (byName.rowCount() > 0)
+        return byName;
     // The account number only when the text is one exactly as it is shown.
     bool isNumber = false;
     const qint64 account = text.toLongLong(&isNumber);
-    QVariant id;
-    if (isNumber && QString::number(account) == text)
-        id = account;
-    return session.exec(statement(inArrears, months),
-                        {{QStringLiteral("fio"), text}, {QStringLiteral("id_abonenta"), id}});
+    if (!isNumber || QString::number(account) != text)
+        return byName;
+    return session.read(byAccountStatement(inArrears, months), {{QStringLiteral("id_abonenta"), account}});
 }
 
 } // namespace subscribers

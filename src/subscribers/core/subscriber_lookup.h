@@ -13,13 +13,16 @@ namespace subscribers {
 
 class SubscriberLookup {
 public:
-    // The statement of the card: every column of d_abonenta with some_value, xxx, kopl, koplsh
+    // The statements of the card: every column of d_abonenta with some_value, xxx, kopl, koplsh
     // and ssumma for `months` months per notice, charged for the months past (inArrears) or to
-    // come, for the subscriber whose name is :fio or, failing that, whose account is :id_abonenta.
-    static QString statement(bool inArrears, int months);
+    // come, for one subscriber whose name is :fio, and for the subscriber whose account is
+    // :id_abonenta. Two statements rather than one "fio = :fio or id_abonenta = :id_abonenta",
+    // which no index serves: each of these reads one index.
+    static QString byNameStatement(bool inArrears, int months);
+    static QString byAccountStatement(bool inArrears, int months);
 
     // The subscriber whose fio equals the text exactly (case-sensitive), else the one whose
-    // account number is the text; no row when neither exists. One parameterised query.
+    // account number is the text; no row when neither exists. Parameterised queries.
     static db::Result find(db::Session& session, const QString& text, bool inArrears, int months);
 };
 

@@ -315,6 +315,35 @@ private slots:
         QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ЯЛТА"));
     }
 
+    // Rows re-read by key change in place: another session's change of the row named shows, a
+    // change of a row not named does not (nothing else was read), and the list is not reset. A
+    // key that left the statement, or one new to it, re-reads the whole list.
+    void refreshRowsInPlace() {
+        auto d = cities();
+        d->open();
+        d->locate("city", "ЯЛТА");
+        QSignalSpy resets(d.get(), &DataSet::rowsReset);
+        QSignalSpy changed(d.get(), &DataSet::rowChanged);
+        auto other = m_db->connect();
+        other->exec("update city set city = 'ОРЁЛ' where id_gorod = 1");
+        other->exec("update city set city = 'АНАПА' where id_gorod = 2");
+        d->refreshRows({1});
+        QCOMPARE(column(*d, "city"), (QStringList{"ОРЁЛ", "АБАКАН", "ЯЛТА"}));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toInt(), 0);
+        QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ЯЛТА")); // still the current row
+
+        other->exec("delete from city where id_gorod = 3");
+        d->refreshRows({3});
+        QCOMPARE(column(*d, "city"), (QStringList{"ОРЁЛ", "АНАПА"}));
+        QCOMPARE(resets.count(), 1);
+        other->exec("insert into city(id_gorod, city) values (7, 'ТУЛА')");
+        d->refreshRows({7});
+        QCOMPARE(column(*d, "city"), (QStringList{"ОРЁЛ", "АНАПА", "ТУЛА"}));
+        QCOMPARE(resets.count(), 2);
+    }
+
     // Amounts sort by their exact value (two of them one kopeck apart where a double cannot tell
     // them apart), are found and edited as Money, and are stored to the kopeck.
     void amountsSortAndPostExactly() {

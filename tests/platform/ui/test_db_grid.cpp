@@ -553,6 +553,56 @@ private slots:
         QVERIFY(ds->locate(QStringLiteral("id"), 99999));
         QCOMPARE(grid.currentIndex().row(), 99998);
     }
+
+    // A list read first screen first: it opens on its first page with the footers waiting;
+    // Ctrl+End, pressed until the list ends, brings every row exactly once in the statement's
+    // order and then the footers; a title click sorts all of them and a row of a later page is
+    // found before it was read.
+    void firstScreenFirst() {
+        const QString sql = QStringLiteral("select g as id, 'Ж' || (5001 - g) as name, 1.01::numeric as "
+                                           "amount from generate_series(1, 5000) g "
+                                           "order by g");
+        db::DataSet list(*m_session, sql);
+        list.setKeyField(QStringLiteral("id"));
+        list.setPageRows(db::kListPageRows);
+        list.open();
+        QCOMPARE(list.rowCount(), db::kListPageRows);
+        QVERIFY(!list.isComplete());
+        DbGrid grid;
+        grid.setColumns({GridColumn(QStringLiteral("id"), QStringLiteral("Код")),
+                         GridColumn(QStringLiteral("name"), QStringLiteral("Имя")),
+                         GridColumn(QStringLiteral("amount"), QStringLiteral("Сумма"))});
+        grid.setDataSet(&list);
+        grid.setFooter(QStringLiteral("id"), FooterKind::Count);
+        grid.setFooter(QStringLiteral("amount"), FooterKind::Sum);
+        QCOMPARE(grid.footerText(QStringLiteral("id")), QString());
+        showGrid(grid);
+        grid.setFocus();
+        for (int presses = 0; !list.isComplete() && presses < 5000 / db::kListPageRows + 2; ++presses)
+            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(list.isComplete());
+        QCOMPARE(grid.model()->rowCount(), 5000);
+        QVariantList expected;
+        for (int id = 1; id <= 5000; ++id)
+            expected << qint64(id);
+        QCOMPARE(keysInOrder(list), expected);
+        QCOMPARE(grid.footerText(QStringLiteral("id")), QStringLiteral("5000"));
+        QCOMPARE(grid.footerText(QStringLiteral("amount")), QLocale().toString(5050.0, 'f', 2));
+
+        clickTitle(grid, QStringLiteral("id"));
+        clickTitle(grid, QStringLiteral("id")); // descending
+        QCOMPARE(list.rowCount(), 5000);
+        QCOMPARE(list.value(0, QStringLiteral("id")).toLongLong(), 5000);
+        QCOMPARE(list.value(4999, QStringLiteral("id")).toLongLong(), 1);
+
+        db::DataSet fresh(*m_session, sql);
+        fresh.setPageRows(db::kListPageRows);
+        fresh.open();
+        QVERIFY(fresh.locate(QStringLiteral("name"), QStringLiteral("Ж1")));
+        QCOMPARE(fresh.fieldValue(QStringLiteral("id")).toLongLong(), 5000);
+        QVERIFY(!fresh.locate(QStringLiteral("name"), QStringLiteral("Ж0")));
+        QVERIFY(fresh.isComplete());
+    }
 };
 
 QTEST_MAIN(TestDbGrid)
