@@ -1,12 +1,16 @@
 // The six directory windows through their controls on a real database: add, duplicates, empty
 // entries, changes, deletions refused while in use, capitals, key filters and the closing steps.
 #include "directories/windows/install_windows.h"
+#include "platform/db/dataset.h"
+#include "platform/money/money.h"
 #include "tests/support/window_harness.h"
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 using shell::CommandId;
 using testsupport::WindowHarness;
@@ -522,6 +526,85 @@ private slots:
         streets->close();
         QCOMPARE(changed.count(), 2);
         QCOMPARE(h->workstation->streets().rowCount(), 1);
+    }
+
+    // A changed tariff or benefit is announced once it is stored, with the accounts of exactly the
+    // subscribers who have it; the main grid re-reads just those rows and shows their new
+    // charge, the others keep theirs, and nothing is read whole. Fixture: tariffs 100 and 200,
+    // benefits 10 % and 0 %; A has 100 and 10 %, B 100 and 0 %, C 200 and 10 %.
+    void changeRereadsTheSubscribersWhoHaveIt_data() {
+        QTest::addColumn<CommandId>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<qint64>>("announced");
+        QTest::addColumn<QStringList>("charges"); // A, B, C after the change
+        QTest::newRow("tariff 100 to 250,50")
+            << CommandId::Tariffs << "СТАРЫЙ"
+            << "250,50" << QList<qint64>{100501, 100502} << QStringList{"225,45", "250,50", "180"};
+        QTest::newRow("benefit 10 % to 50 %")
+            << CommandId::Benefits << "СТАРАЯ"
+            << "50" << QList<qint64>{100501, 100503} << QStringList{"50", "100", "100"};
+    }
+    void changeRereadsTheSubscribersWhoHaveIt() {
+        QFETCH(CommandId, action);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QList<qint64>, announced);
+        QFETCH(QStringList, charges);
+        prepareRows(*h);
+        auto f = h->fixture();
+        const int street =
+            f.street(h->count("select id_gorod from korvel.gorod where city = 'ГОРОД'"), "ЖИЛАЯ");
+        const int entrance = f.entrance(street, 1, 1, QString(), QString(),
+                                        h->count("select id_firmi from korvel.firma where name = 'ФИРМА'"));
+        const int oldTariff = h->count("select id_tarifa from korvel.tarifi where opisanie = 'СТАРЫЙ'");
+        const int oldBenefit = h->count("select id_lgoti from korvel.lgota where opisanie = 'СТАРАЯ'");
+        const int otherTariff = f.tariff(200, "ДРУГОЙ");
+        const int noBenefit = f.benefit(0, "НЕТ");
+        const QList<qint64> accounts{100501, 100502, 100503};
+        const int tariffs[] = {oldTariff, oldTariff, otherTariff};
+        const int benefits[] = {oldBenefit, noBenefit, oldBenefit};
+        for (int i = 0; i < 3; ++i) {
+            testsupport::Fixture::Subscriber s;
+            s.entrance = entrance;
+            s.apartment = i + 1;
+            s.tariff = tariffs[i];
+            s.benefit = benefits[i];
+            s.account = accounts[i];
+            f.subscriber(s);
+        }
+        // The main lists, opened before, are shown the new street's entrance.
+        for (db::DataSet* list : {&h->workstation->streets(), &h->workstation->entrances()})
+            list->refresh();
+        db::DataSet& subscribers = h->workstation->subscribers();
+        subscribers.refresh();
+        subscribers.fetchAll();
+        QCOMPARE(subscribers.rowCount(), 3);
+        QSignalSpy announcements(h->workstation.get(), &shell::Workstation::subscribersChanged);
+        QSignalSpy reloaded(&subscribers, &db::DataSet::rowsReset);
+
+        QDialog* w = h->run(action);
+        QVERIFY(WindowHarness::selectRow(listGrid(w), shown, 1));
+        QTest::mouseClick(WindowHarness::child<QPushButton>(w, "BitBtn3"), Qt::LeftButton);
+        auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
+        QVERIFY(bound->isVisible());
+        bound->selectAll();
+        QTest::keyClicks(bound, typed);
+        QTest::mouseClick(WindowHarness::child<QPushButton>(w, "BitBtn1"), Qt::LeftButton);
+        QVERIFY(!bound->isVisible());
+        QCOMPARE(announcements.count(), 1);
+        QList<qint64> named = announcements[0][0].value<QList<qint64>>();
+        std::sort(named.begin(), named.end());
+        QCOMPARE(named, announced);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+
+        QCOMPARE(announcements.count(), 1); // closing announces nothing more
+        QCOMPARE(reloaded.count(), 0);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(subscribers.locate("id_abonenta", accounts[i]));
+            QCOMPARE(subscribers.fieldMoney("some_value"), money::Money::parse(charges[i]));
+        }
     }
 
     // Enter in the entry field adds through "+" once; a value that cannot be stored as typed is

@@ -99,7 +99,7 @@ DirectoryDescription tariffs() {
                                      "приведет к изменению суммы долга! \n Для изменения абонплаты "
                                      "воспользуйтесь опцией \n\"Изменить тариф\" "
                                      "пункт \"Правка\" Главного меню");
-    s.closingRereadsSubscribers = true;
+    s.changeTouchesSubscribers = true;
     return s;
 }
 
@@ -130,7 +130,7 @@ DirectoryDescription benefits() {
     s.deleteMessage =
         QStringLiteral("Этот льгота используется! \n Для удаления выбраной льготы необходимо удалить "
                        "\n информацию из таблицы абоненты! ");
-    s.closingRereadsSubscribers = true;
+    s.changeTouchesSubscribers = true;
     return s;
 }
 

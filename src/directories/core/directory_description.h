@@ -64,9 +64,10 @@ struct DirectoryDescription {
     QString deleteMessage;    // any failure while deleting; empty: shown with the server's text
     QString changeWarning;    // shown (caption "Внимание!!!") before a change starts; empty: none
     bool changeEntersEdit = false; // the change button itself puts the row into edit state
-    // Closing re-reads the main window's subscriber list, whose charges are computed from the
-    // directory's current values (tariffs, benefits).
-    bool closingRereadsSubscribers = false;
+    // The directory's values enter the subscribers' charges (tariffs, benefits): the modify
+    // statement returns the accounts (id_abonenta) of the subscribers a change touches, and the
+    // window announces them once the change is stored.
+    bool changeTouchesSubscribers = false;
 };
 
 // The six directories.

@@ -21,15 +21,21 @@ inline const QString kStreetDelete = QStringLiteral("delete from korvel.street w
 inline const QString kTariffs = QStringLiteral("select * from korvel.tarifi");
 inline const QString kTariffInsert =
     QStringLiteral("insert into korvel.tarifi (znachenie, opisanie) values (:znachenie, :opisanie)");
-inline const QString kTariffModify = QStringLiteral(
-    "update korvel.tarifi set znachenie = :znachenie, opisanie = :opisanie where id_tarifa = :id_tarifa");
+// A change of a tariff or a benefit returns, from the same statement, the accounts of the
+// subscribers who have it: their charges follow the new value.
+inline const QString kTariffModify =
+    QStringLiteral("with changed as (update korvel.tarifi set znachenie = :znachenie, opisanie = :opisanie "
+                   "where id_tarifa = :id_tarifa returning id_tarifa) "
+                   "select a.id_abonenta from korvel.abonenti a join changed using (id_tarifa)");
 inline const QString kTariffDelete = QStringLiteral("delete from korvel.tarifi where id_tarifa = :id_tarifa");
 
 inline const QString kBenefits = QStringLiteral("select * from korvel.lgota");
 inline const QString kBenefitInsert =
     QStringLiteral("insert into korvel.lgota (znachl, opisanie) values (:znachl, :opisanie)");
-inline const QString kBenefitModify = QStringLiteral(
-    "update korvel.lgota set znachl = :znachl, opisanie = :opisanie where id_lgoti = :id_lgoti");
+inline const QString kBenefitModify =
+    QStringLiteral("with changed as (update korvel.lgota set znachl = :znachl, opisanie = :opisanie "
+                   "where id_lgoti = :id_lgoti returning id_lgoti) "
+                   "select a.id_abonenta from korvel.abonenti a join changed using (id_lgoti)");
 inline const QString kBenefitDelete = QStringLiteral("delete from korvel.lgota where id_lgoti = :id_lgoti");
 
 inline const QString kFirms = QStringLiteral("select * from korvel.firma");

@@ -71,6 +71,10 @@ DirectoryWindow::DirectoryWindow(const shell::ShellContext& context, DirectoryDe
     m_list->setDeleteSql(m_description.remove);
     if (m_master)
         m_list->setMaster(m_master.get(), {m_description.linkField});
+    // Whichever way a change is stored ("+", or moving off the edited row), it is announced once
+    // it is committed.
+    if (m_description.changeTouchesSubscribers)
+        connect(m_list.get(), &db::DataSet::posted, this, &DirectoryWindow::announceTouchedSubscribers);
     build();
 }
 
@@ -282,8 +286,17 @@ void DirectoryWindow::closingSteps() {
     m_list->cancel();
     setBoundEditsVisible(false);
     workstation().notifyDirectoriesChanged();
-    if (m_description.closingRereadsSubscribers && workstation().subscribers().isOpen())
-        workstation().notifySubscribersChanged();
+}
+
+void DirectoryWindow::announceTouchedSubscribers(const db::Result& returned) {
+    QList<qint64> accounts;
+    accounts.reserve(returned.rowCount());
+    for (int r = 0; r < returned.rowCount(); ++r)
+        accounts << returned.value(r, 0).toLongLong();
+    // Nobody has the changed value: no subscriber's row changed.
+    if (accounts.isEmpty())
+        return;
+    ui::guarded(dialogs(), [this, &accounts] { workstation().notifySubscribersChanged(accounts); });
 }
 
 void DirectoryWindow::showEvent(QShowEvent* event) {

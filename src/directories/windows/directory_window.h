@@ -11,7 +11,8 @@ class QLineEdit;
 
 namespace db {
 class DataSet;
-}
+class Result;
+} // namespace db
 namespace ui {
 class DbGrid;
 class DbLineEdit;
@@ -43,9 +44,8 @@ public:
     bool changing() const;
 
 protected:
-    // Common closing steps: a pending change is discarded, the bound edits are hidden, the other
-    // windows are told that the directories changed, and the subscriber list is re-read when the
-    // description says the directory's values enter the charges. Subclasses add theirs after.
+    // Common closing steps: a pending change is discarded, the bound edits are hidden and the
+    // other windows are told that the directories changed. Subclasses add theirs after.
     virtual void closingSteps();
 
     void showEvent(QShowEvent* event) override;
@@ -60,6 +60,9 @@ private:
     // stored: every amount reads exactly, every whole number lies in its range.
     bool storable(const QVector<QLineEdit*>& edits) const;
     void setLinkValue();
+    // A stored change of a value that enters the charges: the subscribers who have it are
+    // announced with their accounts, so the lists re-read just their rows.
+    void announceTouchedSubscribers(const db::Result& returned);
 
     DirectoryDescription m_description;
     std::unique_ptr<db::DataSet> m_master, m_list;

@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace db {
@@ -370,13 +371,15 @@ void DataSet::refreshRows(const QList<qint64>& keys) {
         refresh();
         return;
     }
-    // Where each key is among the rows now.
+    // Where each key is among the rows now. A change may name every row of the register: the
+    // lookups stay linear.
+    const QSet<qint64> wanted(keys.cbegin(), keys.cend());
     QHash<qint64, int> sourceOf;
     for (int r = 0; r < m_result.rowCount(); ++r)
         if (!m_result.isNull(r, keyField)) {
             const qint64 key =
                 Result::parseInteger(m_result.rawText(r, keyField), m_result.rawLength(r, keyField));
-            if (keys.contains(key))
+            if (wanted.contains(key))
                 sourceOf.insert(key, r);
         }
     const int freshKey = fresh.columnIndex(m_keyField);
@@ -404,8 +407,11 @@ void DataSet::refreshRows(const QList<qint64>& keys) {
         emit currentRowChanged(m_current);
         return;
     }
+    QVector<int> shownAt(m_result.rowCount(), -1);
+    for (int shown = 0; shown < m_order.size(); ++shown)
+        shownAt[m_order[shown]] = shown;
     for (int source : std::as_const(changed))
-        emit rowChanged(int(m_order.indexOf(source)));
+        emit rowChanged(shownAt[source]);
 }
 
 void DataSet::reopen(const QString& selectSql, DataSet* master, const QStringList& linkFields) {
@@ -748,6 +754,7 @@ void DataSet::post() {
     m_oldValues.clear();
     m_touched.clear();
     setState(DataSetState::Browse);
+    emit posted(r);
     reread(key, row);
 }
 

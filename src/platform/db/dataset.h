@@ -188,6 +188,9 @@ signals:
     void rowsAppended(int first, int last);
     // Row `row` (in the shown order) was read again: any of its values may have changed.
     void rowChanged(int row);
+    // post() stored the buffer: its statement committed and returned these rows (a modify
+    // statement may return what else it touched). Sent before the rows are re-read.
+    void posted(const db::Result& returned);
 
 private:
     void onMasterRowChanged();
