@@ -5,7 +5,8 @@
 #   scripts/help-screenshots.sh [BUILD_DIR]      (default build/test; korvel and korvelctl built there)
 #
 # Needs (not installed by setup.sh, since no test runs this): Xvfb (xvfb), xdotool, xwd (x11-apps),
-# xwdtopnm and pnmtopng (netpbm), psql (postgresql-client) and the ru_RU.UTF-8 locale.
+# xdpyinfo (x11-utils), xwdtopnm and pnmtopng (netpbm), psql (postgresql-client) and the
+# ru_RU.UTF-8 locale.
 # The database server is the tests' throwaway cluster unless PGHOST/PGPORT/PGUSER/PGPASSWORD say
 # otherwise; the scratch database KORVEL_SHOTS_DB (default korvel_help_shots) is dropped and made
 # anew. The database "my" is never used.
@@ -20,7 +21,7 @@ if [ "$db" = my ]; then
     echo "help-screenshots: refusing to use the database \"my\"" >&2
     exit 1
 fi
-for tool in Xvfb xdotool xwd xwdtopnm pnmtopng psql; do
+for tool in Xvfb xdotool xwd xdpyinfo xwdtopnm pnmtopng psql; do
     command -v "$tool" >/dev/null || { echo "help-screenshots: $tool is missing" >&2; exit 1; }
 done
 for program in korvel korvelctl; do
@@ -125,17 +126,25 @@ shoot "$main" main
 # What opens each window: MENU ITEM of the main menu (ITEM counts the menu's enabled items only,
 # as the keyboard does), then the window's title, by which it is found, and the picture's name.
 # The notices: their window, whose default button prints the current entrance into the preview.
+# A window not found is reported and the others are still taken; the script then fails.
+missing=0
 while IFS='|' read -r a b title name; do
     menu "$a" "$b"
-    w=$(window "$title")
+    w=$(window "$title") || true
     if [ -z "$w" ]; then
         echo "help-screenshots: no window \"$title\" for $name" >&2
+        missing=$((missing + 1))
         continue
     fi
     if [ "$name" = notices ]; then
         xdotool key Return
-        w=$(window 'Предварительный просмотр - Извещения')
-        [ -n "$w" ] || { echo "help-screenshots: no notices' preview" >&2; close_top; continue; }
+        w=$(window 'Предварительный просмотр - Извещения') || true
+        if [ -z "$w" ]; then
+            echo "help-screenshots: no notices' preview" >&2
+            missing=$((missing + 1))
+            close_top
+            continue
+        fi
         shoot "$w" "$name"
         close_top
         close_top
@@ -146,7 +155,7 @@ while IFS='|' read -r a b title name; do
 done <<'LIST'
 1|3|Добавление нового абонента|subscriber
 3|0|Ввод оплаты|payment
-2|2|Платежи|journal
+2|3|Платежи|journal
 3|3|Импорт платежей|import
 4|1|Просмотр заявок|requests
 5|0|Тарифы|tariffs
@@ -154,3 +163,4 @@ done <<'LIST'
 6|0|Календарь|calendar
 2|0|Печать извещений|notices
 LIST
+[ "$missing" -eq 0 ] || { echo "help-screenshots: $missing picture(s) not taken" >&2; exit 1; }

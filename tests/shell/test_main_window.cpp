@@ -512,6 +512,53 @@ private slots:
         QVERIFY(shell.dialogs.messages().isEmpty());
     }
 
+    // F5 and Ctrl+F are in no menu of the menu bar: both lists' context menus show them with their
+    // keys, and the items act as the keys do.
+    void listMenusShowTheWindowKeys_data() {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("subscribers") << "DBGridEh1"
+                                     << "PopupMenu1";
+        QTest::newRow("entrances") << "DBGridEh2"
+                                   << "PopupMenu2";
+    }
+    void listMenusShowTheWindowKeys() {
+        QFETCH(QString, grid);
+        QFETCH(QString, popup);
+        Shell shell(*m_db, m_dir->path());
+        shell.login("9086");
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+        ui::DbGrid* list = shell.grid(qPrintable(grid));
+        QVERIFY(list->model()->rowCount() > 0);
+        auto* search = shell.find<QLineEdit>("Edit1");
+        search->setText(QStringLiteral("ЛЕНИНА"));
+        const QRect cell = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(shell.window.windowHandle(), Qt::RightButton, {},
+                          list->viewport()->mapTo(&shell.window, cell.center()));
+        auto* menu = shell.find<QMenu>(qPrintable(popup));
+        QTRY_VERIFY(menu->isVisible());
+        QHash<QString, QAction*> byKey;
+        for (QAction* a : menu->actions())
+            if (!a->shortcut().isEmpty())
+                byKey.insert(a->shortcut().toString(), a);
+        QVERIFY(byKey.contains("F5") && byKey.contains("Ctrl+F"));
+        QCOMPARE(ui::withoutAccessKey(byKey["F5"]->text()), QStringLiteral("Обновить таблицы"));
+        QCOMPARE(ui::withoutAccessKey(byKey["Ctrl+F"]->text()), QStringLiteral("Найти"));
+        QCOMPARE(ui::withoutAccessKey(menu->actions().last()->text()), QStringLiteral("Экспорт в Excel"));
+
+        QSignalSpy refreshed(shell.commands.action(shell::CommandId::Refresh), &QAction::triggered);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(byKey["Ctrl+F"]).center());
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(search->hasFocus());
+        QCOMPARE(search->selectedText(), QStringLiteral("ЛЕНИНА"));
+        // The keys themselves, after the menu has been up.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F5);
+        QCOMPARE(refreshed.size(), 1);
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(search->hasFocus());
+    }
+
     void exitClosesTheWindow() {
         Shell shell(*m_db, m_dir->path());
         shell.login("9086");

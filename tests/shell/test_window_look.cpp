@@ -402,6 +402,12 @@ private slots:
         QVERIFY2(proposed.startsWith(QStringLiteral("Извещения ВОЛГОГРАД ")) &&
                      proposed.endsWith(QStringLiteral(" под. 1 %1 %2.pdf").arg(month).arg(today.year())),
                  qPrintable(proposed));
+        // Ctrl+S asks the same, the preview having taken the keyboard as it opened.
+        QTRY_VERIFY(preview->isActiveWindow());
+        const qsizetype asked = s.dialogs.fileRequests().size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(s.dialogs.fileRequests().size(), asked + 1);
+        QCOMPARE(QFileInfo(s.dialogs.fileRequests().last().dir).fileName(), proposed);
         preview->close();
     }
 

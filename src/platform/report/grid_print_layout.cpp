@@ -10,6 +10,7 @@ namespace report {
 namespace {
 
 constexpr double kPadding = 1.0; // mm between a cell's frame and its text
+constexpr double kSmallestTitlePoints = 3.0;
 
 // Font metrics in mm, measured on an image of a fixed resolution.
 class MmMetrics {
@@ -164,6 +165,10 @@ PageDisplayList GridPrintLayout::page(int index) const {
             cell(QRectF(x, y, m_widths[c], m_titleHeight), m_d.columns[c].title, titleFont, Qt::AlignHCenter);
         t.elide = false;
         t.flags |= Qt::TextWordWrap;
+        // The band's height is measured at a printer's resolution. On a coarse device (the preview
+        // at whole-page zoom) glyphs and line spacing round up and a word may no longer fit its
+        // line: there the title is drawn smaller until it fits the band, never into the first row.
+        t.minFontSize = kSmallestTitlePoints;
         t.fill = QColor(235, 235, 235);
         page.items.append(t);
         x += m_widths[c];

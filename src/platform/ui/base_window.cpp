@@ -152,7 +152,14 @@ void BaseWindow::showEvent(QShowEvent* event) {
             // Widened about its centre, so that a window placed already stays where it was put.
             const int before = width();
             resize(qMin(qMax(wanted, minimumWidth()), maximumWidth()), height());
-            move(x() - (width() - before) / 2, y());
+            // ... but never off its screen's left or right edge (a window at the screen's left
+            // edge would lose its labels there).
+            int left = x() - (width() - before) / 2;
+            if (screen()) {
+                const QRect area = screen()->availableGeometry();
+                left = qMax(area.left(), qMin(left, area.right() + 1 - width()));
+            }
+            move(left, y());
             // A wider window may need fewer lines of wrapped text: its height settles now,
             // before the window is placed.
             if (layout())

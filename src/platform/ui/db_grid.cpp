@@ -549,17 +549,53 @@ void DbGrid::exportToFile() {
     }
 }
 
+void DbGrid::appendMenuTail(QMenu* menu) {
+    // Taken out first: a window's own menu is shown again and again and keeps what it was given.
+    for (QAction* a : std::as_const(m_menuTail))
+        menu->removeAction(a);
+    menu->removeAction(m_exportAction);
+    qDeleteAll(m_menuTail);
+    m_menuTail.clear();
+    const auto separator = [this] {
+        auto* s = new QAction(this);
+        s->setSeparator(true);
+        m_menuTail << s;
+    };
+    if (!menu->actions().isEmpty())
+        separator();
+    // The window's keys (its actions that carry a shortcut, such as refreshing or going to the
+    // search field), with the keys beside them: the keyboard's commands are found with the mouse.
+    // Each item runs the window's action; its own key is the menu's only, so it never competes
+    // with the window's.
+    bool keys = false;
+    if (window() != this)
+        for (QAction* a : window()->actions()) {
+            if (a->isSeparator() || !a->isVisible() || a->shortcut().isEmpty() || a->text().isEmpty())
+                continue;
+            auto* item = new QAction(withoutAccessKey(a->text()), this);
+            item->setShortcut(a->shortcut());
+            item->setShortcutContext(Qt::WidgetShortcut);
+            item->setShortcutVisibleInContextMenu(true);
+            item->setEnabled(a->isEnabled());
+            connect(item, &QAction::triggered, a, &QAction::trigger);
+            m_menuTail << item;
+            keys = true;
+        }
+    if (keys)
+        separator();
+    menu->addActions(m_menuTail);
+    menu->addAction(m_exportAction);
+    m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
+    // Every item reachable by its letter, as in the menu bar.
+    markAccessKeys(menu);
+}
+
 void DbGrid::popupMenu(const QPoint& globalPos, const QList<QAction*>& windowActions) {
     if (!m_menu)
         m_menu = new QMenu(this);
     m_menu->clear();
     m_menu->addActions(windowActions);
-    if (!windowActions.isEmpty())
-        m_menu->addSeparator();
-    m_menu->addAction(m_exportAction);
-    m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
-    // Every item reachable by its letter, as in the menu bar.
-    markAccessKeys(m_menu);
+    appendMenuTail(m_menu);
     // Run modally, as Qt runs a menu of the widget's actions: the chosen item has done its work
     // when the right click has been handled.
     m_menu->exec(globalPos);
@@ -580,13 +616,8 @@ bool DbGrid::routeContextMenu(QEvent* event, bool fromViewport) {
         else
             QTableView::event(event);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        m_exportAction->setEnabled(m_dataSet && m_dataSet->isOpen() && dialogsFor(this));
-        if (menu && menu != before && !menu->actions().contains(m_exportAction)) {
-            menu->addSeparator();
-            menu->addAction(m_exportAction);
-        }
         if (menu && menu != before)
-            markAccessKeys(menu);
+            appendMenuTail(menu);
         return true;
     }
     default:

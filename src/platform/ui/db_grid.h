@@ -82,7 +82,8 @@ public:
     QString footerText(const QString& field) const;
     bool hasFooter() const;
 
-    // "Экспорт в Excel": every grid's context menu ends with it, whatever menu its window gives
+    // "Экспорт в Excel": every grid's context menu ends with it (after the keys of the grid's
+    // window: its actions that have a shortcut, each listed with its key), whatever menu its window gives
     // (no policy: a menu of its own; actions: the grid's actions, then this; a custom menu the
     // window pops up: added at its end). It writes the grid through exportGrid() with the dialogs
     // of the window around the grid (disabled without open rows or such a window).
@@ -126,11 +127,14 @@ private:
     // Shows the context menu for the policy; false when the base class is to handle the event.
     bool routeContextMenu(QEvent* event, bool fromViewport);
     void popupMenu(const QPoint& globalPos, const QList<QAction*>& windowActions);
+    // Ends a context menu with the window's keys and "Экспорт в Excel".
+    void appendMenuTail(QMenu* menu);
 
     QPointer<db::DataSet> m_dataSet;
     GridModel* m_model = nullptr;
     GridFooter* m_footer = nullptr;
     QAction* m_exportAction = nullptr;
+    QList<QAction*> m_menuTail; // the separators and key items appendMenuTail() added last
     QMenu* m_menu = nullptr;
     QVector<GridColumn> m_columns;
     QString m_keyField;

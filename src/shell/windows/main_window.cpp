@@ -30,7 +30,6 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
@@ -153,11 +152,15 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     connect(&m_ws, &Workstation::subscribersChanged, this, &MainWindow::updateCounters);
 
     // F5 anywhere in the window refreshes, like the tool button (the action carries the key).
+    // The window's actions are its keys: the grids' context menus list them with their keys.
     addAction(m_commands.action(shell::CommandId::Refresh));
     // Ctrl+F goes to the search field.
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WindowShortcut);
-    connect(find, &QShortcut::activated, this, [this] {
+    auto* find = new QAction(QStringLiteral("Найти"), this);
+    find->setObjectName(QStringLiteral("goToSearch"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
     });

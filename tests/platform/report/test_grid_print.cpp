@@ -17,6 +17,8 @@ private slots:
     void optimalWidthsFollowTheText();
     void shrinkToFitPrintsCellsWhole_data();
     void shrinkToFitPrintsCellsWhole();
+    void titlesStayInTheirBand_data();
+    void titlesStayInTheirBand();
 
 private:
     QTemporaryDir m_dir;
@@ -131,6 +133,56 @@ void TestGridPrint::shrinkToFitPrintsCellsWhole() {
     for (const double w : layout.columnWidths())
         total += w;
     QVERIFY(total <= 210 - 40 + 0.01);
+}
+
+void TestGridPrint::titlesStayInTheirBand_data() {
+    QTest::addColumn<double>("dpi");
+    // A landscape page whole in the preview is drawn at about a third of the screen's resolution:
+    // glyphs and line spacing round up there, so two lines of text take more of the page.
+    QTest::newRow("whole page") << 30.0;
+    QTest::newRow("whole page, larger window") << 40.0;
+    QTest::newRow("half") << 48.0;
+    QTest::newRow("screen") << 96.0;
+    QTest::newRow("printer") << 300.0;
+}
+
+// Titles that wrap onto two lines stay inside the title band at every scale: the first data row
+// (here empty) shows no ink of them, nor does the page above the band.
+void TestGridPrint::titlesStayInTheirBand() {
+    QFETCH(double, dpi);
+    GridPrintDescription d;
+    d.columns = {{QStringLiteral("Задолженность на начало"), 70, Qt::AlignRight},
+                 {QStringLiteral("Лицевой счет"), 50, Qt::AlignLeft}};
+    d.rowCount = 1;
+    d.cellText = [](int, int) { return QString(); };
+    d.landscape = true;
+    const GridPrintLayout layout(d);
+    const PageDisplayList page = layout.page(0);
+    QVERIFY(page.items.size() >= 4);
+    const DisplayItem title = page.items[0], cell = page.items[2];
+    QCOMPARE(title.text, d.columns[0].title);
+    QVERIFY(cell.text.isEmpty() && cell.rect.top() >= title.rect.bottom() - 1e-6);
+
+    const QImage image = PagePainter::renderImage(layout, 0, dpi).convertToFormat(QImage::Format_RGB32);
+    const double s = dpi / 25.4;
+    // Dark pixels inside a rectangle (mm), its frame lines left out.
+    const auto ink = [&](const QRectF& mm) {
+        const QRect px =
+            QRectF(mm.topLeft() * s, mm.bottomRight() * s).toAlignedRect().adjusted(2, 2, -2, -2);
+        int dark = 0;
+        for (int y = std::max(0, px.top()); y <= std::min(image.height() - 1, px.bottom()); ++y)
+            for (int x = std::max(0, px.left()); x <= std::min(image.width() - 1, px.right()); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ++dark;
+        return dark;
+    };
+    for (int c = 0; c < 2; ++c) {
+        const QRectF band = page.items[c].rect;
+        const QRectF row = page.items[2 + c].rect;
+        QVERIFY2(ink(band) > 0, "the title is drawn");
+        QCOMPARE(ink(row), 0);
+        QCOMPARE(ink(QRectF(band.left(), 0, band.width(), band.top())), 0);
+    }
 }
 
 QTEST_MAIN(TestGridPrint)

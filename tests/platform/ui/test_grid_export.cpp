@@ -235,6 +235,75 @@ private slots:
         QCOMPARE(host.ownMenu->actions().size(), 3); // own item, separator, export
     }
 
+    // The window's keys stand in the grid's context menu with their keys, whatever menu the window
+    // gives; an item runs the window's action, and the keys keep working after the menu has been up.
+    // Actions without a key, hidden ones and the grid's own are no window keys.
+    void windowKeysInContextMenu_data() {
+        QTest::addColumn<int>("policy");
+        QTest::newRow("grid's own menu") << int(Qt::DefaultContextMenu);
+        QTest::newRow("grid's actions") << int(Qt::ActionsContextMenu);
+        QTest::newRow("window's menu") << int(Qt::CustomContextMenu);
+    }
+    void windowKeysInContextMenu() {
+        QFETCH(int, policy);
+        Host host;
+        DbGrid& grid = *host.grid;
+        auto* refresh = new QAction(QStringLiteral("Обновить"), &host);
+        refresh->setShortcut(Qt::Key_F5);
+        auto* find = new QAction(QStringLiteral("&Найти"), &host);
+        find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+        auto* hidden = new QAction(QStringLiteral("Скрытое"), &host);
+        hidden->setShortcut(Qt::Key_F6);
+        hidden->setVisible(false);
+        auto* keyless = new QAction(QStringLiteral("Без клавиши"), &host);
+        host.addActions({refresh, find, hidden, keyless});
+        auto ds = prepare(host);
+        QVERIFY(ds);
+        grid.setContextMenuPolicy(Qt::ContextMenuPolicy(policy));
+        if (policy == Qt::ActionsContextMenu)
+            grid.addAction(host.ownAction);
+        if (policy == Qt::CustomContextMenu)
+            connect(&grid, &QWidget::customContextMenuRequested, &host,
+                    [&](const QPoint& p) { host.ownMenu->popup(grid.viewport()->mapToGlobal(p)); });
+        QSignalSpy refreshed(refresh, &QAction::triggered);
+        QSignalSpy found(find, &QAction::triggered);
+
+        for (int round = 0; round < 2; ++round) { // a window's own menu is shown again
+            QStringList items;
+            QAction* findItem = nullptr;
+            QVERIFY(rightClick(grid, [&](QMenu* menu) {
+                for (QAction* a : menu->actions()) {
+                    const QString text =
+                        a->isSeparator() ? QStringLiteral("-") : ui::withoutAccessKey(a->text());
+                    items << (a->shortcut().isEmpty() ? text : text + " " + a->shortcut().toString());
+                    if (text == QStringLiteral("Найти")) {
+                        findItem = a;
+                        QVERIFY(a->isShortcutVisibleInContextMenu());
+                    }
+                }
+                if (findItem)
+                    clickItem(menu, findItem);
+                else
+                    menu->close();
+            }));
+            const QStringList keys = {"Обновить F5", "Найти Ctrl+F", "-", "Экспорт в Excel"};
+            const QStringList expected =
+                policy == Qt::DefaultContextMenu ? keys : QStringList{"Своё", "-"} + keys;
+            QCOMPARE(items, expected);
+            QCOMPARE(found.size(), round + 1);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        QCOMPARE(refreshed.size(), 0);
+
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_F5);
+        QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(refreshed.size(), 1);
+        QCOMPARE(found.size(), 3);
+    }
+
     void cancelAndFailure_data() {
         QTest::addColumn<bool>("cancel");
         QTest::newRow("cancelled: nothing written, nothing said") << true;

@@ -164,6 +164,39 @@ private slots:
         QVERIFY(!ini.sectionExists(QStringLiteral("Form0")));
     }
 
+    // A small window widened for its long title stays whole on the screen wherever it was put:
+    // widened about its centre, but not past the screen's edges.
+    void widenedForTitleStaysOnScreen_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("left edge") << "left";
+        QTest::newRow("right edge") << "right";
+        QTest::newRow("middle") << "middle";
+    }
+    void widenedForTitleStaysOnScreen() {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        settings::WorkstationSettings ws(dir.filePath(QStringLiteral("dat.ini")));
+        ui::ScriptedDialogs dialogs;
+        ui::BaseWindow window(ws, dialogs);
+        window.setWindowTitle(QStringLiteral("Ввод оплаты со сканера штрих-кода"));
+        window.resize(200, 150);
+        const QRect area = window.screen()->availableGeometry();
+        const int x = where == "left"    ? area.left()
+                      : where == "right" ? area.right() + 1 - 200
+                                         : area.center().x() - 100;
+        window.move(x, area.top() + 50);
+        window.show();
+        QVERIFY(window.width() > 200);
+        QVERIFY2(window.x() >= area.left() && window.x() + window.width() <= area.right() + 1,
+                 qPrintable(QStringLiteral("%1..%2 on %3..%4")
+                                .arg(window.x())
+                                .arg(window.x() + window.width())
+                                .arg(area.left())
+                                .arg(area.right() + 1)));
+        if (where == "middle") // a placed window stays centred where it was
+            QVERIFY(qAbs(window.x() + window.width() / 2 - (x + 100)) <= 1);
+    }
+
     void scriptedDialogsRecordAndAnswer() {
         ui::ScriptedDialogs d;
         d.message(QStringLiteral("Ошибка"), QStringLiteral(" Пароль неверен\n"));

@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -201,6 +202,11 @@ void PreviewDialog::fitTheScreen() {
 
 void PreviewDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The window takes the keyboard as it opens. Without this, on an X display with no window
+    // manager (or one that keeps the focus where it was) the keys stay with the window that asked
+    // for the preview, and none of the preview's keys (Ctrl+S, Ctrl+P, the pages) reaches it.
+    if (!event->spontaneous())
+        activateWindow();
     if (m_shownBefore)
         return;
     m_shownBefore = true;
