@@ -790,4 +790,10 @@ void DataSet::remove() {
     reread(QVariant(), m_current);
 }
 
+std::unique_ptr<DataSet> keyedList(Session& session, const QString& selectSql, const QString& keyField) {
+    auto d = std::make_unique<DataSet>(session, selectSql);
+    d->setKeyField(keyField);
+    return d;
+}
+
 } // namespace db

@@ -235,6 +235,9 @@ private:
     QTimer m_backgroundFetch;
 };
 
+// A list over a statement whose rows are told apart by the key field (see setKeyField()).
+std::unique_ptr<DataSet> keyedList(Session& session, const QString& selectSql, const QString& keyField);
+
 } // namespace db
 
 Q_DECLARE_METATYPE(db::DataSetState)

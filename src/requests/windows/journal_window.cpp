@@ -55,12 +55,6 @@ const struct {
                    {91, "n_podezda"},
                    {101, "n_kvartiri_liter"}};
 
-std::unique_ptr<db::DataSet> list(db::Session& session, const QString& sql, const QString& key) {
-    auto d = std::make_unique<db::DataSet>(session, sql);
-    d->setKeyField(key);
-    return d;
-}
-
 ui::DbGrid* grid(QWidget* parent, const QString& name, db::DataSet* dataSet,
                  const QVector<ui::GridColumn>& columns) {
     auto* g = new ui::DbGrid(parent);
@@ -86,8 +80,8 @@ RequestJournalWindow::RequestJournalWindow(const shell::ShellContext& context, C
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     keepSize(40);
     db::Session& s = workstation().session();
-    m_requests = list(s, sql::kJournalInitial, QStringLiteral("id_zayavki"));
-    m_employees = list(s, sql::kEmployeesForFilter, QStringLiteral("id_sotrudnika"));
+    m_requests = db::keyedList(s, sql::kJournalInitial, QStringLiteral("id_zayavki"));
+    m_employees = db::keyedList(s, sql::kEmployeesForFilter, QStringLiteral("id_sotrudnika"));
     build();
     // Both dialogs change the request under the list.
     connect(m_completion, &CompletionDialog::requestChanged, this, &RequestJournalWindow::rereadRequests);

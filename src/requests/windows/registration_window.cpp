@@ -26,27 +26,17 @@
 
 namespace requests {
 
-namespace {
-
-std::unique_ptr<db::DataSet> list(db::Session& session, const QString& sql, const QString& key) {
-    auto d = std::make_unique<db::DataSet>(session, sql);
-    d->setKeyField(key);
-    return d;
-}
-
-} // namespace
-
 RequestRegistrationWindow::RequestRegistrationWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm38"), QStringLiteral("Добавление новой заявки")),
       m_book(context.workstation.session()) {
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
     db::Session& s = workstation().session();
-    m_cities = list(s, sql::kChoiceCities, QStringLiteral("id_gorod"));
-    m_streets = list(s, sql::kChoiceStreets, QStringLiteral("id_street"));
-    m_houses = list(s, sql::kChoiceHouses, QStringLiteral("n_dom_s_literoy"));
-    m_blocks = list(s, sql::kChoiceBlocks, QStringLiteral("korpus"));
-    m_entrances = list(s, sql::kChoiceEntrances, QStringLiteral("id_podezd"));
-    m_apartments = list(s, sql::kChoiceApartments, QStringLiteral("id_abonenta"));
+    m_cities = db::keyedList(s, sql::kChoiceCities, QStringLiteral("id_gorod"));
+    m_streets = db::keyedList(s, sql::kChoiceStreets, QStringLiteral("id_street"));
+    m_houses = db::keyedList(s, sql::kChoiceHouses, QStringLiteral("n_dom_s_literoy"));
+    m_blocks = db::keyedList(s, sql::kChoiceBlocks, QStringLiteral("korpus"));
+    m_entrances = db::keyedList(s, sql::kChoiceEntrances, QStringLiteral("id_podezd"));
+    m_apartments = db::keyedList(s, sql::kChoiceApartments, QStringLiteral("id_abonenta"));
     build();
 }
 

@@ -62,24 +62,14 @@ QString linkField(EntranceLink link) {
     return QStringLiteral("city");
 }
 
-namespace {
-
-std::unique_ptr<db::DataSet> list(db::Session& session, const QString& sql, const QString& key) {
-    auto d = std::make_unique<db::DataSet>(session, sql);
-    d->setKeyField(key);
-    return d;
-}
-
-} // namespace
-
 AddressLists::AddressLists(db::Session& session, const AddressListShape& shape) : m_shape(shape) {
-    m_cities = list(session, address_sql::cities(shape.cityOrder), QStringLiteral("id_gorod"));
-    m_streets = list(session, address_sql::streets(true), QStringLiteral("id_street"));
+    m_cities = db::keyedList(session, address_sql::cities(shape.cityOrder), QStringLiteral("id_gorod"));
+    m_streets = db::keyedList(session, address_sql::streets(true), QStringLiteral("id_street"));
     m_streets->setMaster(m_cities.get(), {QStringLiteral("id_gorod")});
-    m_entrances = list(session, QString(), QStringLiteral("id_podezd"));
+    m_entrances = db::keyedList(session, QString(), QStringLiteral("id_podezd"));
     restart();
     if (shape.apartments) {
-        m_apartments = list(session, address_sql::apartments(), QStringLiteral("id_abonenta"));
+        m_apartments = db::keyedList(session, address_sql::apartments(), QStringLiteral("id_abonenta"));
         m_apartments->setMaster(m_entrances.get(), {QStringLiteral("id_podezd")});
     }
 }
