@@ -2,11 +2,40 @@
 # Builds the payment file parsers' libFuzzer targets with clang in build/fuzz and runs each one
 # for SECONDS seconds (default 20), starting from the sample files of tests/data/bank.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 20   or   scripts/fuzz.sh 300 ncc csv
+#   scripts/fuzz.sh auto                      20 s each when the parsers, their fuzz targets or the
+#                                             sample files differ from those last fuzzed long
+#                                             (.ci/fuzzed-parsers), else 2 s each
+#   scripts/fuzz.sh record [SECONDS]          fuzzes every target long and, when nothing was found,
+#                                             records the parsers as fuzzed
 # Exit status 0 when no target found anything; findings are left in build/fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-20}"
-shift || true
+stamp=.ci/fuzzed-parsers
+# What the fuzzers exercise, as git has it: the parsers, the fuzz targets and the samples.
+parsers_state() { git ls-files -s src/bank/parsers tests/bank/fuzz tests/data/bank 2>/dev/null | sha256sum | cut -c1-64; }
+record=0
+case "${1:-}" in
+auto)
+    shift
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(parsers_state)" ]; then
+        echo "fuzz: the parsers and samples are as last fuzzed long; a short run of each"
+        seconds=2
+    else
+        echo "fuzz: the parsers or their samples changed since they were last fuzzed long"
+        seconds=20
+    fi
+    ;;
+record)
+    shift
+    record=1
+    seconds="${1:-20}"
+    shift || true
+    ;;
+*)
+    seconds="${1:-20}"
+    shift || true
+    ;;
+esac
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(sberbank_table sberbank_text ncc erip belarus_post csv erp kaluga bashkortostan custom)
@@ -35,4 +64,8 @@ for t in "${targets[@]}"; do
         echo
     fi
 done
+if [ $record -eq 1 ] && [ $status -eq 0 ]; then
+    parsers_state >"$stamp"
+    echo "fuzz: recorded in $stamp"
+fi
 exit $status

@@ -23,4 +23,14 @@ make_template "$build/bin/korvelctl" \
 
 export QT_QPA_PLATFORM=offscreen LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 cd "$build"
-ctest --output-on-failure -j2 "$@"
+mkdir -p Testing
+set +e
+ctest --output-on-failure -j2 "$@" | tee Testing/last-run.log
+status=${PIPESTATUS[0]}
+set -e
+# The slowest tests, so that a suite growing slow is seen where it grows.
+echo "Slowest tests:"
+grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' Testing/last-run.log |
+    sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/' | sort -rn | head -10 |
+    awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+exit "$status"

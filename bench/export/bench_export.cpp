@@ -1,11 +1,11 @@
 // Benchmark: the subscriber register of 100 000 subscribers exported by the core to a file, against
 // psql copying the rows of the same statement to a file. One run each; prints the ratio.
 #include "bench/support/bench_support.h"
-#include "export/core/export_error.h"
-#include "export/core/register_export.h"
-#include "export/core/register_statement.h"
-#include "model/register_generator.h"
-#include "model/schema_installer.h"
+#include "bankexport/core/export_error.h"
+#include "bankexport/core/register_export.h"
+#include "bankexport/core/register_statement.h"
+#include "tools/sample_register/synthetic_register.h"
+#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         db::Session s{database};
         s.open();
         QTemporaryDir dir;
-        const QString sql = bankexport::registerStatement(model::ChargingMode::InArrears, 1, false);
+        const QString sql = bankexport::registerStatement(billing::ChargingMode::InArrears, 1, false);
         copyThroughPsql(s.settings(), sql,
                         dir.filePath(QStringLiteral("warm.txt"))); // warm the server's caches
 

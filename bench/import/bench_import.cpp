@@ -5,7 +5,7 @@
 #include "bank/core/import_statements.h"
 #include "bank/core/payment_import.h"
 #include "bench/support/bench_support.h"
-#include "model/register_writer.h"
+#include "billing/balance_writer.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -63,8 +63,8 @@ QByteArray floorScript(const QList<Payment>& payments) {
         s += QByteArray::number(p.account) + '\t' + p.amount.toLatin1() + "\t2024-02-15\t" +
              QByteArray("Банк") + '\n';
     s += "\\.\n";
-    s += (payments::sql::kInsertStagedPayments + ";\n" + model::register_sql::kLockStagedPayers + ";\n" +
-          model::register_sql::kAddStagedSums + ";\nCOMMIT;\n")
+    s += (payments::sql::kInsertStagedPayments + ";\n" + billing::balance_sql::kLockStagedPayers + ";\n" +
+          billing::balance_sql::kAddStagedSums + ";\nCOMMIT;\n")
              .toUtf8();
     return s;
 }

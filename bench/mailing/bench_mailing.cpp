@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
         s.exec(
             QStringLiteral("update korvel.abonenti set e_mail = 'abonent' || id_abonenta || '@example.org', "
                            "data_rassilki = null"));
-        printing::NoticeRequest r;
-        r.kind = printing::NoticeKind::Register;
+        notices::NoticeRequest r;
+        r.kind = notices::NoticeKind::Register;
         r.months = 1;
         r.templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/report/Квитанция.fr3");
         mailing::MailingPlan plan = mailing::planMailing(s, r, true, QDate::currentDate());

@@ -6,7 +6,7 @@
 #include "platform/report/table_data_source.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
-#include "printing/core/notice_functions.h"
+#include "notices/core/notice_functions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,7 +66,7 @@ void bind(report::Report& r, int count) {
                     std::make_shared<report::TableDataSource>(
                         QStringList{"text_baner"}, QVector<QVariantList>{{"Оплачивайте вовремя!"}}));
     r.setVariable(QStringLiteral("mesy"), QStringLiteral("'Ноябрь 2016г. '"));
-    printing::installNoticeFunctions(r.data());
+    notices::installNoticeFunctions(r.data());
 }
 
 } // namespace

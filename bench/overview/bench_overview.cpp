@@ -3,8 +3,8 @@
 // over 100 000 subscribers, against psql running the same aggregates to /dev/null.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
-#include "model/clock.h"
-#include "payments/core/register_archiver.h"
+#include "billing/clock.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 
@@ -26,14 +26,14 @@ void makeArchives(db::Session& s, QTextStream& out) {
     if (s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() >= kArchives)
         return;
     out << "making " << kArchives << " archives of the payment register (once)..." << Qt::endl;
-    const QDate today = model::Clock::serverToday(s);
+    const QDate today = billing::Clock::serverToday(s);
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-kArchives + 1);
     s.exec(QStringLiteral(
                "create temporary table later as select * from korvel.oplata where data_platega >= :d"),
            {{QStringLiteral("d"), first}});
     s.exec(QStringLiteral("delete from korvel.oplata where data_platega >= :d"),
            {{QStringLiteral("d"), first}});
-    payments::RegisterArchiver archiver(s);
+    payments::PaymentArchiver archiver(s);
     for (int i = 0; i < kArchives; ++i) {
         const QDate month = first.addMonths(i - 1);
         if (i > 0)
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         db::Session s{QString::fromLatin1(kDatabase)};
         s.open();
         makeArchives(s, out);
-        const QDate today = model::Clock::serverToday(s);
+        const QDate today = billing::Clock::serverToday(s);
         const QDate current(today.year(), today.month(), 1);
         const QDate since = current.addMonths(-23);
         // psql fills the same named parameters as its own variables.

@@ -1,8 +1,8 @@
 // Benchmark: 10 000 payments recorded through the payment core (each one transaction: the paid sum
 // raised, the row inserted), against psql running the same transactions from one script.
 #include "bench/support/bench_support.h"
-#include "model/demo_register.h"
-#include "model/schema_installer.h"
+#include "tools/sample_register/demo_register.h"
+#include "setup/schema_installer.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
         bench::recreateDatabase(QString::fromLatin1(kDatabase));
         db::Session s{QString::fromLatin1(kDatabase)};
         s.open();
-        model::SchemaInstaller(s).upgrade();
-        model::DemoRegister(s).fill();
+        setup::SchemaInstaller(s).upgrade();
+        sample::DemoRegister(s).fill();
         const QList<Payment> payments = makePayments(s);
         money::Money expected;
         for (const Payment& p : payments)

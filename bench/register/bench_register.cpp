@@ -7,9 +7,9 @@
 #include "bench/support/bench_support.h"
 #include "debts/core/debt_statements.h"
 #include "lists/core/list_statements.h"
-#include "model/charge_statements.h"
-#include "model/register_generator.h"
-#include "model/schema_installer.h"
+#include "billing/charge_statements.h"
+#include "tools/sample_register/synthetic_register.h"
+#include "setup/schema_installer.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         const QList<QPair<QString, QString>> statements{
             {QStringLiteral("subscriber list"), lists::SubscriberListStatements::kInitial},
             {QStringLiteral("main grid, all subscribers"),
-             model::ChargeStatements::allSubscribers(model::ChargingMode::InArrears, 3)},
+             billing::ChargeStatements::allSubscribers(billing::ChargingMode::InArrears, 3)},
             {QStringLiteral("debtors"), debts::DebtorStatements::owing()},
         };
         for (const auto& [name, sql] : statements) {
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         // entrance list (its master) to the entrance clicked, against the same statement read
         // straight through the session.
         {
-            const QString sql = model::ChargeStatements::subscriberList(model::ChargingMode::InAdvance, 1);
+            const QString sql = billing::ChargeStatements::subscriberList(billing::ChargingMode::InAdvance, 1);
             db::DataSet entrances(s,
                                   QStringLiteral("select id_podezd from korvel.podezd order by id_podezd"));
             entrances.open();

@@ -4,7 +4,7 @@
 // started on the same database and answering the statement of the main list's first page.
 #include "bench/support/bench_support.h"
 #include "korvel/window_installers.h"
-#include "model/charge_statements.h"
+#include "billing/charge_statements.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -102,7 +102,7 @@ Round loginRound(const QString& dataDir) {
     const QVariant entrance = entrances.currentRow() >= 0
                                   ? entrances.value(entrances.currentRow(), QStringLiteral("id_podezd"))
                                   : QVariant();
-    round.firstPage = model::ChargeStatements::subscriberList(workstation.chargingMode(),
+    round.firstPage = billing::ChargeStatements::subscriberList(workstation.chargingMode(),
                                                               workstation.settings().monthsPerNotice())
                           .replace(QStringLiteral(":id_podezd"),
                                    entrance.isValid() ? entrance.toString() : QStringLiteral("null")) +

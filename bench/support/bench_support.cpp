@@ -1,7 +1,7 @@
 #include "bench/support/bench_support.h"
 
-#include "model/register_generator.h"
-#include "model/schema_installer.h"
+#include "tools/sample_register/synthetic_register.h"
+#include "setup/schema_installer.h"
 #include "platform/db/session.h"
 
 #include <QElapsedTimer>
@@ -49,11 +49,11 @@ void ensureRegisterDatabase(const QString& database, int subscribers, QTextStrea
     }
     db::Session s{database};
     s.open();
-    model::SchemaInstaller(s).upgrade();
-    model::RegisterGenerator generator(s);
+    setup::SchemaInstaller(s).upgrade();
+    sample::SyntheticRegister generator(s);
     if (!generator.registerExists()) {
         out << "generating " << subscribers << " subscribers in " << database << "..." << Qt::endl;
-        model::RegisterGenerator::Options o;
+        sample::SyntheticRegister::Options o;
         o.subscribers = subscribers;
         generator.fill(o);
     }

@@ -7,12 +7,13 @@
 #include "bank/windows/install_bank_windows.h"
 #include "debts/windows/install_debt_windows.h"
 #include "directories/windows/install_windows.h"
-#include "export/windows/install_export_windows.h"
+#include "bankexport/windows/install_export_windows.h"
 #include "lists/windows/install_list_windows.h"
+#include "tariffs/windows/install_tariff_windows.h"
 #include "mailing/windows/install_mailing_windows.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "payments/windows/install_payment_windows.h"
-#include "printing/windows/install_notice_windows.h"
+#include "notices/windows/install_notice_windows.h"
 #include "requests/windows/install_request_windows.h"
 #include "requisites/windows/install_requisites_windows.h"
 #include "shell/base/shell_context.h"
@@ -45,14 +46,15 @@ void installWindows(const shell::ShellContext& context) {
     accessories::installAccessories(context);
     // Notice printing offers the entrances' charge date and opens the settings on "Печать".
     subscribers::ChargeDateDialog* chargeDate = entranceWindows.chargeDate;
-    printing::NoticeLinks notices;
-    notices.offerChargeDate = [chargeDate](printing::ChargeDateScope scope) {
-        chargeDate->offer(scope == printing::ChargeDateScope::AllEntrances, model::Clock::today());
+    notices::NoticeLinks notices;
+    notices.offerChargeDate = [chargeDate](notices::ChargeDateScope scope) {
+        chargeDate->offer(scope == notices::ChargeDateScope::AllEntrances, billing::Clock::today());
     };
     notices.openPrintSettings = [settings] { settings->openOnPage(SettingsDialog::Page::Printing); };
-    printing::installNoticeWindows(context, notices);
+    notices::installNoticeWindows(context, notices);
     mailing::installMailingWindows(context);
     lists::installListWindows(context);
+    tariffs::installTariffWindows(context);
 }
 
 } // namespace shell

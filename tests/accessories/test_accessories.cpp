@@ -3,7 +3,7 @@
 #include "accessories/windows/about_window.h"
 #include "accessories/windows/calendar_window.h"
 #include "accessories/windows/install_accessories.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/ui/qt_dialogs.h"
 #include "tests/support/window_harness.h"
 
@@ -191,7 +191,7 @@ private slots:
 
     // The calendar comes up on today, in its size, and goes back to today on every activation.
     void calendarShowsToday() {
-        model::Clock::Pin pin(QDate(2024, 2, 29));
+        billing::Clock::Pin pin(QDate(2024, 2, 29));
         QDialog* window = m_h->run(shell::CommandId::Calendar);
         QCOMPARE(window, m_windows.calendar);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -210,7 +210,7 @@ private slots:
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        model::Clock::Pin later(QDate(2024, 3, 1));
+        billing::Clock::Pin later(QDate(2024, 3, 1));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 1));

@@ -2,9 +2,9 @@
 // archives, disconnections, a benefit, a period closed by a tariff change, both charging modes;
 // and korvelctl statement.
 #include "accountbook/core/account_statement.h"
-#include "lists/core/tariff_change.h"
-#include "model/clock.h"
-#include "payments/core/register_archiver.h"
+#include "tariffs/core/tariff_change.h"
+#include "billing/clock.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using accountbook::StatementLine;
-using model::ChargingMode;
+using billing::ChargingMode;
 using money::Money;
 
 Q_DECLARE_METATYPE(ChargingMode)
@@ -47,7 +47,7 @@ class TestAccountStatement : public QObject {
 
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
-    std::unique_ptr<model::Clock::Pin> m_pin;
+    std::unique_ptr<billing::Clock::Pin> m_pin;
 
     Money chargedDebt(qint64 account) {
         const db::Result r = m_session->exec(
@@ -77,8 +77,8 @@ private slots:
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_session = m_db->connect();
-        model::Clock::pinServerDate(*m_session, kToday);
-        m_pin = std::make_unique<model::Clock::Pin>(kToday);
+        billing::Clock::pinServerDate(*m_session, kToday);
+        m_pin = std::make_unique<billing::Clock::Pin>(kToday);
     }
     void cleanup() {
         m_pin.reset();
@@ -173,14 +173,14 @@ private slots:
         for (const Paid& p : paymentList(archived))
             fx.payment(account, p.date, p.amount, QStringLiteral("Банк"));
         if (!archived.isEmpty())
-            payments::RegisterArchiver(*m_session).archive(QDate(2025, 11, 1));
+            payments::PaymentArchiver(*m_session).archive(QDate(2025, 11, 1));
         for (const Paid& p : paymentList(inRegister))
             fx.payment(account, p.date, p.amount);
         if (tariffChange) {
-            lists::TariffChangeRequest request;
+            tariffs::TariffChangeRequest request;
             request.tariff = place.tariff;
             request.value = QStringLiteral("320");
-            QCOMPARE(lists::TariffChange(*m_session).run(request).closed, 2);
+            QCOMPARE(tariffs::TariffChange(*m_session).run(request).closed, 2);
             for (const Paid& p : paymentList(afterClose)) {
                 fx.payment(account, p.date, p.amount);
                 m_session->exec(

@@ -3,7 +3,7 @@
 #include "accountbook/windows/install_accountbook_windows.h"
 #include "accountbook/windows/overview_window.h"
 #include "accountbook/windows/statement_window.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "subscribers/windows/install_subscriber_windows.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
@@ -49,15 +49,15 @@ class TestAccountBookWindows : public QObject {
     Q_OBJECT
 
     std::unique_ptr<WindowHarness> h;
-    std::unique_ptr<model::Clock::Pin> pin;
+    std::unique_ptr<billing::Clock::Pin> pin;
     accountbook::AccountBookWindows w{};
     qint64 m_account = 0;
 
 private slots:
     void init() {
         h = std::make_unique<WindowHarness>();
-        pin = std::make_unique<model::Clock::Pin>(kToday);
-        model::Clock::pinServerDate(h->session(), kToday);
+        pin = std::make_unique<billing::Clock::Pin>(kToday);
+        billing::Clock::pinServerDate(h->session(), kToday);
         testsupport::Fixture fx = h->fixture();
         const int moscow = fx.city(QStringLiteral("МОСКВА"));
         const int tver = fx.city(QStringLiteral("ТВЕРЬ"));

@@ -1,9 +1,9 @@
 // The overview's figures against plain sums over a generated register whose payments lie in the
 // register and in archives of several months.
 #include "accountbook/core/overview_figures.h"
-#include "model/clock.h"
-#include "model/register_generator.h"
-#include "payments/core/register_archiver.h"
+#include "billing/clock.h"
+#include "tools/sample_register/synthetic_register.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"
 
@@ -33,7 +33,7 @@ class TestOverviewFigures : public QObject {
 
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
-    std::unique_ptr<model::Clock::Pin> m_pin;
+    std::unique_ptr<billing::Clock::Pin> m_pin;
     int m_city = 0; // a city with subscribers
 
     // Archives the payments dated before the day as the archiving of that day would have found
@@ -44,7 +44,7 @@ class TestOverviewFigures : public QObject {
                         {{QStringLiteral("d"), day}});
         m_session->exec(QStringLiteral("delete from korvel.oplata where data_platega >= :d"),
                         {{QStringLiteral("d"), day}});
-        payments::RegisterArchiver(*m_session).archive(day);
+        payments::PaymentArchiver(*m_session).archive(day);
         m_session->exec(QStringLiteral("insert into korvel.oplata select * from later"));
         m_session->exec(QStringLiteral("drop table later"));
     }
@@ -55,12 +55,12 @@ private slots:
     void initTestCase() {
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_session = m_db->connect();
-        model::Clock::pinServerDate(*m_session, kToday);
-        m_pin = std::make_unique<model::Clock::Pin>(kToday);
-        model::RegisterGenerator::Options options;
+        billing::Clock::pinServerDate(*m_session, kToday);
+        m_pin = std::make_unique<billing::Clock::Pin>(kToday);
+        sample::SyntheticRegister::Options options;
         options.subscribers = 400;
         options.today = kToday;
-        model::RegisterGenerator(*m_session).fill(options);
+        sample::SyntheticRegister(*m_session).fill(options);
         // Payments of every place and of a deleted payer's account, some older than the window.
         m_session->exec(QStringLiteral(
             "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) "
@@ -178,7 +178,7 @@ private slots:
     void emptyRegister() {
         testsupport::TestDatabase empty;
         auto session = empty.connect();
-        model::Clock::pinServerDate(*session, QDate(2024, 2, 29));
+        billing::Clock::pinServerDate(*session, QDate(2024, 2, 29));
         const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt);
         QCOMPARE(f.months.first(), QDate(2022, 3, 1));
         QCOMPARE(f.months.last(), QDate(2024, 2, 1));

@@ -2,7 +2,7 @@
 // subscribers' rows in the order of their accounts, so the import waits for the tariff change
 // without holding a row the tariff change still needs, and neither is ended by a deadlock.
 #include "bank/core/payment_import.h"
-#include "lists/core/tariff_change.h"
+#include "tariffs/core/tariff_change.h"
 #include "platform/db/error.h"
 #include "tests/support/test_database.h"
 
@@ -93,11 +93,11 @@ private slots:
         // The tariff change closes the lower account's period and stops before the higher one's,
         // holding the lower row.
         QSemaphore holdsLow, goOn;
-        lists::TariffChangeResult changed;
+        tariffs::TariffChangeResult changed;
         QString changeFailure;
         std::thread change([&] {
             auto session = m_db->connect();
-            lists::TariffChange run(*session);
+            tariffs::TariffChange run(*session);
             run.setBatchSize(1);
             try {
                 changed = run.run({m_tariff, QStringLiteral("350"), std::nullopt, false}, [&](int done, int) {

@@ -1,6 +1,6 @@
 // Scanner entry core: what a scan records, on a test database.
 #include "bank/core/scanner_entry.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -90,7 +90,7 @@ void TestScannerEntry::scan() {
     session->exec(QStringLiteral("insert into korvel.dann (inn) values (:inn)"),
                   {{QStringLiteral("inn"), inn}});
 
-    const model::Clock::Pin today(QDate(2016, 6, 1));
+    const billing::Clock::Pin today(QDate(2016, 6, 1));
     const ScanOutcome o = ScannerEntry(*session).scan(text, QDate(2016, 5, 31));
     using K = ScanOutcome::Kind;
     QCOMPARE(o.message.isEmpty(), kind == K::Recorded || kind == K::NotRead || kind == K::Partial);
@@ -131,7 +131,7 @@ void TestScannerEntry::date() {
     s.account = 100245;
     f.subscriber(s);
     session->exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
-    const model::Clock::Pin today(QDate(2016, 6, 1));
+    const billing::Clock::Pin today(QDate(2016, 6, 1));
     const ScanOutcome o = ScannerEntry(*session).scan(QStringLiteral("50505050501002451000000350"), date);
     QCOMPARE(o.kind, message.isEmpty() ? ScanOutcome::Kind::Recorded : ScanOutcome::Kind::DateRefused);
     QCOMPARE(o.message, message);

@@ -1,7 +1,7 @@
 // A small register of debtors for the debtors tests, counted to 15 November 2016.
 #pragma once
 
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "tests/support/test_database.h"
 
 #include <QDate>

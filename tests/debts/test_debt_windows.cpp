@@ -63,7 +63,7 @@ class TestDebtWindows : public QObject {
     Q_OBJECT
 
     std::unique_ptr<WindowHarness> h;
-    std::unique_ptr<model::Clock::Pin> pin;
+    std::unique_ptr<billing::Clock::Pin> pin;
     debts::DebtWindows w{};
     Register reg{};
 
@@ -77,8 +77,8 @@ class TestDebtWindows : public QObject {
 private slots:
     void init() {
         h = std::make_unique<WindowHarness>();
-        pin = std::make_unique<model::Clock::Pin>(kToday);
-        model::Clock::pinServerDate(h->session(), kToday);
+        pin = std::make_unique<billing::Clock::Pin>(kToday);
+        billing::Clock::pinServerDate(h->session(), kToday);
         reg = fillRegister(h->session());
         w = debts::installDebtWindows(*h->context);
     }

@@ -5,7 +5,7 @@
 #include "debts/core/paid_up_to.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
-#include "printing/core/notice_print.h"
+#include "notices/core/notice_print.h"
 #include "tests/debts/debtor_register.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
@@ -16,7 +16,7 @@
 
 using debts::DebtorQuery;
 using debts::DebtorStatements;
-using model::ChargingMode;
+using billing::ChargingMode;
 using money::Money;
 using namespace debtortest;
 
@@ -59,7 +59,7 @@ private slots:
     void initTestCase() {
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_session = m_db->connect();
-        model::Clock::pinServerDate(*m_session, kToday);
+        billing::Clock::pinServerDate(*m_session, kToday);
         m_register = fillRegister(*m_session);
     }
 
@@ -180,9 +180,9 @@ private slots:
         db::DataSet list(*m_session, DebtorStatements::owing());
         list.open();
         list.setSortText(QStringLiteral("xxx DESC"));
-        const QString path = printing::debtNoticeTemplatePath(QCoreApplication::applicationDirPath() +
+        const QString path = notices::debtNoticeTemplatePath(QCoreApplication::applicationDirPath() +
                                                               QStringLiteral("/report"));
-        const printing::NoticePrint print = printing::prepareDebtNotices(*m_session, list, path);
+        const notices::NoticePrint print = notices::prepareDebtNotices(*m_session, list, path);
         QVERIFY(print.report);
         QCOMPARE(print.count, 4);
         QCOMPARE(print.total, rub("1008,12"));
@@ -205,12 +205,12 @@ private slots:
     void debtNoticeFailures() {
         db::DataSet list(*m_session, DebtorStatements::owing());
         list.open();
-        printing::NoticePrint missing;
+        notices::NoticePrint missing;
         QString said;
         try {
-            missing = printing::prepareDebtNotices(*m_session, list,
+            missing = notices::prepareDebtNotices(*m_session, list,
                                                    QStringLiteral("/nonexistent/Квитанция_долг.fr3"));
-        } catch (const printing::NoticeError& e) {
+        } catch (const notices::NoticeError& e) {
             said = e.message();
         }
         QVERIFY(!said.isEmpty());

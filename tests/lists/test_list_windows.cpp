@@ -1,13 +1,14 @@
 // The disconnected apartments, the subscriber list and the tariff change driven through their
 // controls on a real database.
 #include "lists/core/list_filter.h"
-#include "lists/core/tariff_change.h"
+#include "tariffs/core/tariff_change.h"
 #include "lists/windows/disconnected_window.h"
 #include "lists/windows/install_list_windows.h"
 #include "lists/windows/subscriber_list_window.h"
-#include "lists/windows/tariff_change_window.h"
-#include "model/charge_statements.h"
-#include "model/clock.h"
+#include "tariffs/windows/install_tariff_windows.h"
+#include "tariffs/windows/tariff_change_window.h"
+#include "billing/charge_statements.h"
+#include "billing/clock.h"
 #include "platform/report/grid_print_layout.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/settings/workstation_settings.h"
@@ -91,6 +92,7 @@ class TestListWindows : public QObject {
 
     std::unique_ptr<WindowHarness> h;
     lists::ListWindows w{};
+    tariffs::TariffChangeWindow* tariffChange = nullptr;
     subscribers::SubscriberWindows editors{};
     testsupport::Fixture::Place place{};
     qint64 overpaid400 = 0, owes50 = 0, connected = 0, overpaid100 = 0, otherTariff = 0;
@@ -98,7 +100,7 @@ class TestListWindows : public QObject {
     // Four subscribers of one entrance at 300 (three disconnected: overpaying 400, owing 50,
     // overpaying 100; one connected, overpaying 1000) and one of another entrance at 250,50.
     void fill() {
-        model::Clock::pinServerDate(h->session(), kToday);
+        billing::Clock::pinServerDate(h->session(), kToday);
         auto f = h->fixture();
         place = f.place(300);
         auto s = f.subscriberIn(place);
@@ -135,6 +137,7 @@ private slots:
         h = std::make_unique<WindowHarness>();
         editors = subscribers::installSubscriberWindows(*h->context);
         w = lists::installListWindows(*h->context);
+        tariffChange = tariffs::installTariffWindows(*h->context);
         fill();
     }
     void cleanup() { h.reset(); }
@@ -227,7 +230,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
         QCOMPARE(h->workstation->subscribers().selectSql(),
-                 model::ChargeStatements::subscriberList(h->workstation->chargingMode(),
+                 billing::ChargeStatements::subscriberList(h->workstation->chargingMode(),
                                                          h->workstation->settings().monthsPerNotice()));
     }
 
@@ -333,25 +336,25 @@ private slots:
         QDialog* window = h->run(CommandId::TariffChange);
         QCOMPARE(window->windowTitle(), QStringLiteral("Изменение тарифа"));
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!!!"));
-        QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChangeWindow::kBackupWarning);
+        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChangeWindow::kBackupWarning);
         QVERIFY(chooseTariff(window, place.tariff));
         auto* value = child<QLineEdit>(window, "DBEditEh1");
         QCOMPARE(value->text(), QStringLiteral("300,00"));
-        QCOMPARE(w.tariffChange->subscribers().rowCount(), 4);
+        QCOMPARE(tariffChange->subscribers().rowCount(), 4);
         // 300 × 3 − 100 = 800, less 300 × 3 in arrears
-        QCOMPARE(w.tariffChange->subscribers().value(0, QStringLiteral("xxx")).toDouble(), -100.0);
+        QCOMPARE(tariffChange->subscribers().value(0, QStringLiteral("xxx")).toDouble(), -100.0);
         QVERIFY(!child<QCheckBox>(window, "CheckBox1")->isChecked());
 
         // A value that cannot be read is refused before anything is asked.
         retype(value, QStringLiteral("3,5,0"));
         QTest::keyClick(value, Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChange::kInvalidValueText);
+        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::kInvalidValueText);
         QCOMPARE(h->count("select count(*) from korvel.abonenti where summa = 0"), 1);
 
         retype(value, QStringLiteral("350,5"));
         h->dialogs.answerQuestion(false);
         QTest::keyClick(value, Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChange::questionText(4, kToday));
+        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::questionText(4, kToday));
         QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Изменить тариф для 4 абонентов?")));
         QVERIFY(h->dialogs.lastMessage().text.contains(QStringLiteral("31.01.2024")));
         QCOMPARE(h->count("select count(*) from korvel.abonenti where summa = 0"), 1);
@@ -387,7 +390,7 @@ private slots:
         h->dialogs.answerQuestion(true);
         QTest::mouseClick(child<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChange::kDuplicateText);
+        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::kDuplicateText);
         QCOMPARE(h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
                      .toString(),
                  before);
@@ -398,7 +401,7 @@ private slots:
     // "Отмена" pressed while the run goes on: nothing is changed, and the window is as before.
     void tariffChangeCancelled() {
         QDialog* window = h->run(CommandId::TariffChange);
-        w.tariffChange->setBatchSize(1);
+        tariffChange->setBatchSize(1);
         QVERIFY(chooseTariff(window, place.tariff));
         const QString before =
             h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
@@ -411,7 +414,7 @@ private slots:
         });
         h->dialogs.answerQuestion(true);
         QTest::mouseClick(child<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
-        QCOMPARE(h->dialogs.lastMessage().text, lists::TariffChange::kCancelledText);
+        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::kCancelledText);
         QCOMPARE(h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
                      .toString(),
                  before);
@@ -421,12 +424,12 @@ private slots:
 
     // The real modal loop of the tariff change; Escape closes it when no run goes on.
     void tariffChangeModal() {
-        QTimer::singleShot(0, w.tariffChange, [this] {
-            QVERIFY(w.tariffChange->tariffs().isOpen());
-            QTest::keyClick(w.tariffChange, Qt::Key_Escape);
+        QTimer::singleShot(0, tariffChange, [this] {
+            QVERIFY(tariffChange->tariffs().isOpen());
+            QTest::keyClick(tariffChange, Qt::Key_Escape);
         });
-        QCOMPARE(w.tariffChange->exec(), int(QDialog::Rejected));
-        QVERIFY(!w.tariffChange->tariffs().isOpen());
+        QCOMPARE(tariffChange->exec(), int(QDialog::Rejected));
+        QVERIFY(!tariffChange->tariffs().isOpen());
     }
 };
 

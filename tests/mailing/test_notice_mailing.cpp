@@ -4,7 +4,7 @@
 #include "mailing/core/mail_message.h"
 #include "mailing/core/mail_settings.h"
 #include "mailing/core/notice_mailing.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
 #include "tests/mailing/smtp_test_server.h"
@@ -88,7 +88,7 @@ void TestNoticeMailing::initTestCase() {
     m_session->exec(QStringLiteral("insert into korvel.dann(nazvanie, r_shet, k_shet, bank, bik, inn, tel) "
                                    "values ('ООО ДОМОФОН', '40702810900000000001', '30101810400000000225', "
                                    "'ПАО СБЕРБАНК', '044525225', '5050505050', '123-45-67')"));
-    m_today = model::Clock::today();
+    m_today = billing::Clock::today();
 }
 
 Entrance TestNoticeMailing::entrance() {
@@ -132,8 +132,8 @@ QString TestNoticeMailing::moneyState() {
 
 QList<mailing::LetterResult> TestNoticeMailing::mail(int entranceId, const mailing::MailSettings& settings,
                                                      bool again) {
-    printing::NoticeRequest r;
-    r.kind = printing::NoticeKind::Entrance;
+    notices::NoticeRequest r;
+    r.kind = notices::NoticeKind::Entrance;
     r.id = entranceId;
     r.months = 1;
     r.templatePath = templatePath();
@@ -301,8 +301,8 @@ void TestNoticeMailing::plansLetters() {
          {QStringLiteral("d"),
           mailedMonthsAgo < 0 ? QVariant() : QVariant(m_today.addMonths(-mailedMonthsAgo))},
          {QStringLiteral("id"), account}});
-    printing::NoticeRequest r;
-    r.kind = printing::NoticeKind::Selected;
+    notices::NoticeRequest r;
+    r.kind = notices::NoticeKind::Selected;
     r.accounts = {account};
     r.templatePath = templatePath();
     const mailing::MailingPlan p = mailing::planMailing(*m_session, r, again, m_today);

@@ -2,7 +2,7 @@
 // on the register and on an archive, and typed text cannot break the statement.
 #include "payments/core/journal_statements.h"
 #include "payments/core/payment_recorder.h"
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
 #include "tests/support/test_database.h"
@@ -132,7 +132,7 @@ private slots:
                                QStringLiteral("Офис"));
         recorder.recordPayment(a, QDate(2016, 11, 2), money::Money::fromKopecks(15050),
                                QStringLiteral("Банк"));
-        payments::RegisterArchiver(*s).archive(QDate(2016, 11, 15));
+        payments::PaymentArchiver(*s).archive(QDate(2016, 11, 15));
         recorder.recordPayment(a, QDate(2016, 12, 1), money::Money::fromKopecks(100), QStringLiteral("Офис"));
 
         const JournalStatements archive(QStringLiteral("11_2016"));

@@ -1,7 +1,7 @@
 // Payments recorded by four workstations at once while a fifth archives the register: every
 // payment is counted exactly once, in the paid sums and in the register or the archive.
 #include "payments/core/payment_recorder.h"
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/money/money.h"
 #include "tests/support/test_database.h"
 
@@ -70,7 +70,7 @@ private slots:
                 auto s = database.connect();
                 while (recorded < kWorkstations * kPaymentsEach / 2)
                     std::this_thread::yield();
-                payments::RegisterArchiver archiver(*s);
+                payments::PaymentArchiver archiver(*s);
                 archiver.archive(QDate(2016, 11, 15));
                 archived = archiver.movedPayments();
             } catch (...) {

@@ -1,7 +1,7 @@
 // Recording, deleting and archiving payments on a real database: what is written, what is refused,
 // and that a failure part-way leaves nothing behind.
 #include "payments/core/payment_recorder.h"
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
 #include "tests/support/test_database.h"
@@ -11,7 +11,7 @@
 using money::Money;
 using payments::PaymentError;
 using payments::PaymentRecorder;
-using payments::RegisterArchiver;
+using payments::PaymentArchiver;
 
 namespace {
 
@@ -228,14 +228,14 @@ private slots:
     void archiveName() {
         QFETCH(QDate, day);
         QFETCH(QString, name);
-        QCOMPARE(RegisterArchiver::archiveName(day), name);
-        QVERIFY(RegisterArchiver::isArchiveName(name));
+        QCOMPARE(PaymentArchiver::archiveName(day), name);
+        QVERIFY(PaymentArchiver::isArchiveName(name));
     }
 
     void archiveNameRefusesOtherTexts() {
         for (const char* text :
              {"", "11_16", "0_2016", "13_2016", "11_2016; drop table x", "11-2016", " 11_2016"})
-            QVERIFY2(!RegisterArchiver::isArchiveName(QString::fromLatin1(text)), text);
+            QVERIFY2(!PaymentArchiver::isArchiveName(QString::fromLatin1(text)), text);
     }
 
     // The register moves into a browsable archive, debts stay, and a second archiving of the month
@@ -256,7 +256,7 @@ private slots:
             QStringLiteral("select string_agg(id_abonenta || ':' || xxx, ',') from korvel.d_dolg1");
         const QString debtBefore = s->exec(debts).scalar().toString();
 
-        RegisterArchiver archiver(*s);
+        PaymentArchiver archiver(*s);
         QCOMPARE(archiver.archive(QDate(2016, 11, 15)), QStringLiteral("11_2016"));
         QCOMPARE(archiver.movedPayments(), 2);
         QCOMPARE(count(*s, QStringLiteral("korvel.oplata")), 0);
@@ -310,7 +310,7 @@ private slots:
                                      "create trigger refuse_listing before insert on korvel.spisarh for each "
                                      "row execute function korvel.refuse();"));
         try {
-            RegisterArchiver(*s).archive(QDate(2017, 3, 2));
+            PaymentArchiver(*s).archive(QDate(2017, 3, 2));
             QFAIL("archiving succeeded");
         } catch (const PaymentError& e) {
             QCOMPARE(e.kind(), PaymentError::Kind::ArchiveFailed);

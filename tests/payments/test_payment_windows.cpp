@@ -1,6 +1,6 @@
 // The payment entry window, the payments journal and the archives window driven through their
 // controls on a real database.
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "payments/windows/archives_window.h"
 #include "payments/windows/install_payment_windows.h"
 #include "payments/windows/payment_entry_window.h"
@@ -94,7 +94,7 @@ private slots:
     // Two payments typed as the operator types them: Enter records exactly one, the date and the
     // place stay for the next, and each payment, once committed, is announced with its account.
     void entryWholeFlow() {
-        const model::Clock::Pin leapDay(QDate(2016, 2, 29));
+        const billing::Clock::Pin leapDay(QDate(2016, 2, 29));
         fill(false);
         h->workstation->openLists();
         db::DataSet& subscribers = h->workstation->subscribers();
@@ -242,7 +242,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, message);
         QFETCH(QDate, recorded);
-        const model::Clock::Pin today(QDate(2026, 2, 10));
+        const billing::Clock::Pin today(QDate(2026, 2, 10));
         fill(false);
         QDialog* entry = h->run(CommandId::ManualPayment);
         auto* amount = child<QLineEdit>(entry, "DBEditEh2");
@@ -301,7 +301,7 @@ private slots:
     // A second opening of the archives window shows no archive and opens the register on "OK".
     void archivesSecondOpening() {
         fill(true);
-        model::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
+        billing::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         h->fixture().payment(kAccount, QDate(2016, 11, 30), 70, "Офис");
@@ -520,7 +520,7 @@ private slots:
     // the journal is back on the register afterwards.
     void archiveBrowsing() {
         fill(true);
-        model::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
+        billing::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
         h->dialogs.answerQuestion(false);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         QCOMPARE(h->count("select count(*) from korvel.spisarh"), 0);

@@ -3,7 +3,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/db_memo.h"
-#include "printing/contract/contract_fields.h"
+#include "contracts/core/contract_fields.h"
 #include "requisites/windows/banner_window.h"
 #include "requisites/windows/contract_commands.h"
 #include "requisites/windows/install_requisites_windows.h"
@@ -202,7 +202,7 @@ void TestRequisitesWindows::selectedCompanyFillsContracts() {
 
     testsupport::Fixture f = h.fixture();
     const qint64 account = f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
-    const auto fields = printing::readContractFields(h.session(), account, s->w.contracts->companyId());
+    const auto fields = notices::readContractFields(h.session(), account, s->w.contracts->companyId());
     QCOMPARE(fields.at(11).first, QStringLiteral("#ООО «Ваша организация»#"));
     QCOMPARE(fields.at(11).second, QStringLiteral("ВТОРАЯ"));
 }

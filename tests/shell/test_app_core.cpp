@@ -1,6 +1,6 @@
 // The shell's core: login check, the main lists when the server goes away, the period text on pinned days.
-#include "model/clock.h"
-#include "model/schema_installer.h"
+#include "billing/clock.h"
+#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "shell/core/login_check.h"
 #include "shell/core/workstation.h"
@@ -90,7 +90,7 @@ private slots:
         {
             db::Session old(db);
             old.open();
-            model::SchemaInstaller installer(old);
+            setup::SchemaInstaller installer(old);
             installer.upgrade(6);
             old.exec("insert into korvel.parol(parol) values ('секрет'), ('9086 '), (null)");
             QVERIFY(installer.upgrade().contains("007_password_hashes.sql"));
@@ -166,8 +166,8 @@ private slots:
         QFETCH(QDate, today);
         QFETCH(int, monthsIndex);
         QFETCH(QString, text);
-        const model::Clock::Pin pin(today);
-        QCOMPARE(model::Clock::today(), today);
+        const billing::Clock::Pin pin(today);
+        QCOMPARE(billing::Clock::today(), today);
         QTemporaryDir dir;
         shell::Workstation ws(m_db->connect(), dir.filePath("dat.ini"), dir.path());
         if (monthsIndex)

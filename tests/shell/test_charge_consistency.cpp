@@ -3,14 +3,14 @@
 // for every number of months per notice.
 #include "debts/core/debt_statements.h"
 #include "debts/core/paid_up_to.h"
-#include "export/core/register_export.h"
-#include "model/charge_statements.h"
-#include "model/register_generator.h"
+#include "bankexport/core/register_export.h"
+#include "billing/charge_statements.h"
+#include "tools/sample_register/synthetic_register.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "platform/settings/workstation_settings.h"
-#include "printing/core/notice_statements.h"
+#include "notices/core/notice_statements.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_lookup.h"
 #include "tests/support/test_database.h"
@@ -20,11 +20,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using model::ChargeStatements;
-using model::ChargingMode;
+using billing::ChargeStatements;
+using billing::ChargingMode;
 using money::Money;
 
-Q_DECLARE_METATYPE(model::ChargingMode)
+Q_DECLARE_METATYPE(billing::ChargingMode)
 
 namespace {
 
@@ -93,9 +93,9 @@ private slots:
     void initTestCase() {
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_s = m_db->connect();
-        model::RegisterGenerator::Options o;
+        sample::SyntheticRegister::Options o;
         o.subscribers = 2000;
-        model::RegisterGenerator(*m_s).fill(o);
+        sample::SyntheticRegister(*m_s).fill(o);
         // More apartments disconnected part of a month ago, and more paid ahead.
         m_s->exec("update korvel.abonenti set otkl = true, data_otkl = korvel.today() - 17 "
                   "where id_abonenta in (select id_abonenta from korvel.abonenti where not otkl "
@@ -174,9 +174,9 @@ private slots:
                      e.value(debtors.value(i, "id_abonenta").toLongLong()).debt);
 
         // The notices of the register (korvelctl notices), and the year notice's amount due.
-        const db::Result notices = m_s->read(printing::NoticeStatements::wholeRegister(mode, months));
+        const db::Result notices = m_s->read(notices::NoticeStatements::wholeRegister(mode, months));
         QCOMPARE(compareNoticeRows(notices, notices.rowCount(), e, "notices"), 2000);
-        const db::Result year = m_s->read(printing::NoticeStatements::year(mode, months));
+        const db::Result year = m_s->read(notices::NoticeStatements::year(mode, months));
         QCOMPARE(compareNoticeRows(year, year.rowCount(), e, "year notices", false), 2000);
 
         // The export for banks (korvelctl export).

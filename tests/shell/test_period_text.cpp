@@ -1,10 +1,10 @@
 // The period text of the notices in its four forms, across year boundaries.
-#include "model/period_text.h"
+#include "billing/period_text.h"
 
 #include <QtTest>
 
-using model::PeriodOptions;
-using model::PeriodText;
+using billing::PeriodOptions;
+using billing::PeriodText;
 
 class TestPeriodText : public QObject {
     Q_OBJECT

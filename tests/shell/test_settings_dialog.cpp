@@ -182,7 +182,7 @@ private slots:
                 QVERIFY2(raw("CheckBoxsnast", key) == "0", qPrintable(key));
         }
         QCOMPARE(raw("Edits", "Edit1"), QStringLiteral("0"));
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InArrears);
+        QCOMPARE(m_ws->chargingMode(), billing::ChargingMode::InArrears);
     }
 
     // Stored values come back into the controls; the months chosen show in the period label.
@@ -294,7 +294,7 @@ private slots:
             QStringLiteral("При выборе этого пункта начисление абонплаты производится за истекший период."));
         arrears->setChecked(false);
         d->close();
-        QCOMPARE(m_ws->chargingMode(), model::ChargingMode::InAdvance);
+        QCOMPARE(m_ws->chargingMode(), billing::ChargingMode::InAdvance);
 
         // A dialog created after the master code opens unlocked.
         auto later = open(SettingsDialog::Page::Charging);

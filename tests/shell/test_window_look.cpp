@@ -3,7 +3,7 @@
 // shortcuts, the panel labels keep their place and Tab follows the screen. The test runs at the
 // display's scale and again at QT_SCALE_FACTOR=2.
 #include "korvel/window_installers.h"
-#include "model/demo_register.h"
+#include "tools/sample_register/demo_register.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_grid.h"
@@ -310,7 +310,7 @@ private slots:
     // never shortened with "…".
     void moneyAndNamesShowWhole() {
         const testsupport::TestDatabase demo;
-        model::DemoRegister(*demo.connect()).fill();
+        sample::DemoRegister(*demo.connect()).fill();
         Shell s(demo, m_dir->path());
         s.window.showNormal();
         s.window.resize(1366, 700);
@@ -360,7 +360,7 @@ private slots:
     // shows whole across.
     void previewFitsTheScreen() {
         const testsupport::TestDatabase demo;
-        model::DemoRegister(*demo.connect()).fill();
+        sample::DemoRegister(*demo.connect()).fill();
         testsupport::copyReportTemplates(m_dir->filePath(QStringLiteral("report")));
         Shell s(demo, m_dir->path());
         auto* entrances = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh2"));

@@ -2,10 +2,10 @@
 // opened earlier, payments, tariff changes and archivings. Whatever is refused changes nothing,
 // and what commits is all there at the end: every subscriber's debt and paid sums, the payments
 // and the last name stored.
-#include "lists/core/tariff_change.h"
-#include "model/clock.h"
+#include "tariffs/core/tariff_change.h"
+#include "billing/clock.h"
 #include "payments/core/payment_recorder.h"
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "subscribers/core/subscriber_statements.h"
@@ -73,7 +73,7 @@ class TestConcurrentSaves : public QObject {
         const db::Result archives = main().exec("select imy from korvel.spisarh");
         for (int r = 0; r < archives.rowCount(); ++r) {
             const QString name = archives.value(r, 0).toString();
-            if (!payments::RegisterArchiver::isArchiveName(name))
+            if (!payments::PaymentArchiver::isArchiveName(name))
                 continue;
             total +=
                 main()
@@ -89,7 +89,7 @@ private slots:
         m_db = std::make_unique<testsupport::TestDatabase>();
         for (auto& s : m_sessions) {
             s = m_db->connect();
-            model::Clock::pinServerDate(*s, kFirstDay);
+            billing::Clock::pinServerDate(*s, kFirstDay);
         }
         Fixture f(main());
         const Fixture::Place place = f.place(300);
@@ -196,10 +196,10 @@ private slots:
                 expected[account].paid += amount;
                 paid += amount;
             } else if (action < 90) {
-                lists::TariffChangeRequest request;
+                tariffs::TariffChangeRequest request;
                 request.tariff = m_tariffs[random.bounded(2)];
                 request.value = QString::number(100 + random.bounded(400));
-                lists::TariffChange(s).run(request);
+                tariffs::TariffChange(s).run(request);
                 ++tariffChanges;
             } else if (action < 96) {
                 // A month passes on both workstations: every subscriber is charged one more month.
@@ -213,9 +213,9 @@ private slots:
                             .toLongLong();
                 today = today.addMonths(1);
                 for (auto& session : m_sessions)
-                    model::Clock::pinServerDate(*session, today);
+                    billing::Clock::pinServerDate(*session, today);
             } else {
-                payments::RegisterArchiver(s).archive(QDate(2020, 1, 1).addMonths(archives++));
+                payments::PaymentArchiver(s).archive(QDate(2020, 1, 1).addMonths(archives++));
             }
             // The debt of the subscriber touched is what everything committed made of it.
             QCOMPARE(moneyOf(account), expected.value(account));

@@ -1,7 +1,7 @@
 // The subscriber window in its three modes, the card and the deletion dialog, driven through their
 // controls on a real database.
 #include "directories/windows/install_windows.h"
-#include "lists/core/tariff_change.h"
+#include "tariffs/core/tariff_change.h"
 #include "platform/ui/db_check_box.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
@@ -438,10 +438,10 @@ private slots:
 
         auto other = h->database.connect();
         if (elsewhere == "tariff") {
-            lists::TariffChangeRequest request;
+            tariffs::TariffChangeRequest request;
             request.tariff = tariff;
             request.value = QStringLiteral("250");
-            lists::TariffChange(*other).run(request);
+            tariffs::TariffChange(*other).run(request);
         } else {
             subscribers::SubscriberValues read;
             const db::Result row = other->exec(subscribers::sql::kSubscriber, {{"id_abonenta", petrov}});

@@ -3,8 +3,8 @@
 #include "platform/db/session.h"
 #include "platform/office/word_processor.h"
 #include "platform/settings/app_paths.h"
-#include "printing/contract/contract_fields.h"
-#include "printing/contract/contract_printer.h"
+#include "contracts/core/contract_fields.h"
+#include "contracts/core/contract_printer.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QFileInfo>
@@ -46,14 +46,14 @@ int runContract(const QStringList& args) {
     if (!paths.prepare(&copyError))
         return failure(copyError);
     const QString templateFile = paths.contractTemplatePath();
-    printing::ContractPrinter printer(session, wordProcessor, templateFile);
+    notices::ContractPrinter printer(session, wordProcessor, templateFile);
     try {
         const office::OfficeResult result = printer.exportTo(accountNumber, a.value(out));
         if (result.status == office::OfficeResult::Status::CannotStart)
             return failure(QStringLiteral("LibreOffice cannot be started: ") + result.reason);
         if (!result.ok())
             return failure(result.reason);
-    } catch (const printing::NoSuchSubscriber&) {
+    } catch (const notices::NoSuchSubscriber&) {
         return failure(QStringLiteral("no subscriber with account %1").arg(accountNumber));
     }
     QTextStream(stdout) << "contract of " << accountNumber << " written to " << a.value(out) << "\n";

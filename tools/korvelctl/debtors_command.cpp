@@ -4,7 +4,7 @@
 
 #include "debts/core/debtor_list.h"
 #include "debts/core/paid_up_to.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/session.h"
 
 #include <QTextStream>
@@ -89,8 +89,8 @@ int runPaidUpTo(const QStringList& args) {
     if (a.flag(QStringLiteral("--advance")) && a.flag(QStringLiteral("--arrears")))
         return usageError(QStringLiteral("--advance and --arrears exclude each other"));
     // The workstation charges in arrears unless told otherwise.
-    const model::ChargingMode mode =
-        a.flag(QStringLiteral("--advance")) ? model::ChargingMode::InAdvance : model::ChargingMode::InArrears;
+    const billing::ChargingMode mode =
+        a.flag(QStringLiteral("--advance")) ? billing::ChargingMode::InAdvance : billing::ChargingMode::InArrears;
 
     db::Session session(connectionFor(a));
     session.open();
@@ -98,7 +98,7 @@ int runPaidUpTo(const QStringList& args) {
     if (!status)
         return failure(QStringLiteral("Лицевой счет %1 не зарегистрирован").arg(id));
     // The day the server counted the debt to.
-    const debts::PaidUpTo paid = status->paidUpTo(model::Clock::serverToday(session));
+    const debts::PaidUpTo paid = status->paidUpTo(billing::Clock::serverToday(session));
     QTextStream out(stdout);
     out << status->fio << '\n'
         << "Долг: " << status->debt.toString() << '\n'

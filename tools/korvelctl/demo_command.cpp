@@ -1,5 +1,5 @@
 // korvelctl demo: fills an empty database with the small demo register.
-#include "model/demo_register.h"
+#include "tools/sample_register/demo_register.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
@@ -29,7 +29,7 @@ int runDemo(const QStringList& args) {
             QStringLiteral("database %1 already has subscribers; the demo register fills only an empty one")
                 .arg(database));
     }
-    const int n = model::DemoRegister(session).fill();
+    const int n = sample::DemoRegister(session).fill();
     QTextStream(stdout) << "demo register written to " << database << ": " << n << " subscribers\n";
     return 0;
 }

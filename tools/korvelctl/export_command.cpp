@@ -1,7 +1,7 @@
 // korvelctl export: the subscriber register for a bank, in the Sberbank layout or a template's, to a file.
-#include "export/core/export_error.h"
-#include "export/core/register_export.h"
-#include "model/clock.h"
+#include "bankexport/core/export_error.h"
+#include "bankexport/core/register_export.h"
+#include "billing/clock.h"
 #include "platform/db/session.h"
 #include "platform/settings/app_paths.h"
 #include "platform/settings/ini_file.h"
@@ -44,11 +44,11 @@ int runExport(const QStringList& args) {
     bankexport::ExportRequest request;
     request.months = workstation.monthsPerNotice();
     request.mode =
-        workstation.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
+        workstation.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
     if (a.flag(QStringLiteral("--advance")))
-        request.mode = model::ChargingMode::InAdvance;
+        request.mode = billing::ChargingMode::InAdvance;
     if (a.flag(QStringLiteral("--arrears")))
-        request.mode = model::ChargingMode::InArrears;
+        request.mode = billing::ChargingMode::InArrears;
     const QString monthsText = a.value(QStringLiteral("--months"));
     if (!monthsText.isEmpty()) {
         if (!QStringList{"1", "3", "6", "12"}.contains(monthsText))
@@ -64,7 +64,7 @@ int runExport(const QStringList& args) {
     }
 
     bankexport::LayoutOptions& layout = request.layout;
-    layout.date = model::Clock::today();
+    layout.date = billing::Clock::today();
     if (sber) {
         layout.layout = bankexport::Layout::Sberbank;
     } else {

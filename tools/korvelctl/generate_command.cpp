@@ -1,6 +1,6 @@
 // korvelctl generate: a synthetic register of N subscribers in a database, created when missing.
-#include "model/register_generator.h"
-#include "model/schema_installer.h"
+#include "tools/sample_register/synthetic_register.h"
+#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
@@ -25,7 +25,7 @@ int runGenerate(const QStringList& args) {
     if (!ok || count < 1)
         return usageError(
             QStringLiteral("--subscribers must be a positive whole number, not \"%1\"").arg(countText));
-    model::RegisterGenerator::Options options;
+    sample::SyntheticRegister::Options options;
     options.subscribers = count;
     const QString seedText = a.value(QStringLiteral("--seed"));
     if (!seedText.isEmpty()) {
@@ -54,8 +54,8 @@ int runGenerate(const QStringList& args) {
 
     db::Session session(database);
     session.open();
-    model::SchemaInstaller(session).upgrade();
-    model::RegisterGenerator generator(session);
+    setup::SchemaInstaller(session).upgrade();
+    sample::SyntheticRegister generator(session);
     if (generator.registerExists())
         return failure(
             QStringLiteral("database %1 already holds a register; generate fills only an empty one")

@@ -1,5 +1,5 @@
-#include "model/operator_role.h"
-#include "model/schema_installer.h"
+#include "setup/operator_role.h"
+#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
@@ -58,12 +58,12 @@ int runInitDb(const QStringList& args) {
     if (!a.ok())
         return usageError(a.error());
     const QString role = a.value(QStringLiteral("--operator"));
-    const QString group = a.value(QStringLiteral("--operator-group"), model::OperatorRole::kDefaultGroup);
-    if (!role.isEmpty() && !model::OperatorRole::isValidName(role))
+    const QString group = a.value(QStringLiteral("--operator-group"), setup::OperatorRole::kDefaultGroup);
+    if (!role.isEmpty() && !setup::OperatorRole::isValidName(role))
         return usageError(
             QStringLiteral("--operator takes a name of lower-case letters, digits and _, not \"%1\"")
                 .arg(role));
-    if (!model::OperatorRole::isValidName(group) || group == role)
+    if (!setup::OperatorRole::isValidName(group) || group == role)
         return usageError(QStringLiteral("--operator-group takes a name of lower-case letters, digits and _ "
                                          "other than the operator's, not \"%1\"")
                               .arg(group));
@@ -82,16 +82,16 @@ int runInitDb(const QStringList& args) {
 
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
-    const QStringList applied = model::SchemaInstaller(session).upgrade();
+    const QStringList applied = setup::SchemaInstaller(session).upgrade();
     QTextStream out(stdout);
     if (applied.isEmpty())
         out << "schema korvel is up to date\n";
     for (const QString& s : applied)
         out << "applied " << s << "\n";
     if (!role.isEmpty()) {
-        const model::OperatorRole::Outcome outcome =
-            model::OperatorRole::setUp(session, role, password, group);
-        out << (outcome == model::OperatorRole::Outcome::Created ? "created" : "updated") << " operator role "
+        const setup::OperatorRole::Outcome outcome =
+            setup::OperatorRole::setUp(session, role, password, group);
+        out << (outcome == setup::OperatorRole::Outcome::Created ? "created" : "updated") << " operator role "
             << role << " in group " << group << "\n";
     }
     return 0;

@@ -4,12 +4,12 @@
 
 #include "mailing/core/mail_address.h"
 #include "mailing/core/notice_mailing.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/settings/app_paths.h"
 #include "platform/settings/workstation_settings.h"
-#include "printing/core/notice_setup.h"
+#include "notices/core/notice_setup.h"
 
 #include <QTextStream>
 
@@ -64,7 +64,7 @@ int runMailNotices(const QStringList& args) {
     // The notices and the server as the workstation has them, unless the options say otherwise.
     const settings::AppPaths paths = settings::AppPaths::forThisProgram();
     const settings::WorkstationSettings workstation(paths.iniPath());
-    printing::NoticeRequest r;
+    notices::NoticeRequest r;
     r.months = workstation.monthsPerNotice();
     if (!a.value(QStringLiteral("--months")).isEmpty()) {
         const QString months = a.value(QStringLiteral("--months"));
@@ -73,16 +73,16 @@ int runMailNotices(const QStringList& args) {
         r.months = months.toInt();
     }
     r.mode =
-        workstation.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
+        workstation.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
     if (a.flag(QStringLiteral("--advance")))
-        r.mode = model::ChargingMode::InAdvance;
+        r.mode = billing::ChargingMode::InAdvance;
     if (a.flag(QStringLiteral("--arrears")))
-        r.mode = model::ChargingMode::InArrears;
+        r.mode = billing::ChargingMode::InArrears;
     r.interval = workstation.printInterval();
     if (a.flag(all)) {
-        r.kind = printing::NoticeKind::Register;
+        r.kind = notices::NoticeKind::Register;
     } else if (!a.values(account).isEmpty()) {
-        r.kind = printing::NoticeKind::Selected;
+        r.kind = notices::NoticeKind::Selected;
         for (const QString& v : a.values(account)) {
             qint64 id = 0;
             if (!readId(v, &id))
@@ -92,7 +92,7 @@ int runMailNotices(const QStringList& args) {
         }
     } else {
         const bool byEntrance = !a.values(entrance).isEmpty();
-        r.kind = byEntrance ? printing::NoticeKind::Entrance : printing::NoticeKind::City;
+        r.kind = byEntrance ? notices::NoticeKind::Entrance : notices::NoticeKind::City;
         const QString v = a.value(byEntrance ? entrance : city);
         if (!readId(v, &r.id))
             return usageError(
@@ -139,17 +139,17 @@ int runMailNotices(const QStringList& args) {
     if (!paths.prepare(&copyError))
         return failure(copyError);
     r.templatePath =
-        printing::noticeTemplatePath(paths.reportDir(), r.kind, workstation.printDoubleNotices(), false);
+        notices::noticeTemplatePath(paths.reportDir(), r.kind, workstation.printDoubleNotices(), false);
 
     db::ConnectionSettings connection;
     connection.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
     db::Session session(connection);
     session.open();
-    const QDate today = model::Clock::today();
+    const QDate today = billing::Clock::today();
     mailing::MailingPlan plan;
     try {
         plan = mailing::planMailing(session, r, a.flag(QStringLiteral("--again")), today);
-    } catch (const printing::NoticeError& e) {
+    } catch (const notices::NoticeError& e) {
         return failure(e.message());
     }
     QTextStream out(stdout);

@@ -3,13 +3,13 @@
 // notices, made by the same statements and templates as the workstation and written to a PDF.
 #include "tools/korvelctl/commands.h"
 
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/session.h"
 #include "platform/settings/app_paths.h"
 #include "platform/settings/workstation_settings.h"
-#include "printing/core/notice_print.h"
-#include "printing/core/notice_setup.h"
-#include "printing/core/notice_statements.h"
+#include "notices/core/notice_print.h"
+#include "notices/core/notice_setup.h"
+#include "notices/core/notice_statements.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -78,17 +78,17 @@ int runNotices(const QStringList& args) {
     if (a.flag(blank) && (chosenMonths || a.flag(year)))
         return usageError(QStringLiteral("--blank does not apply to --months-list or --year"));
 
-    printing::NoticeKind kind = printing::NoticeKind::Register;
+    notices::NoticeKind kind = notices::NoticeKind::Register;
     if (byEntrance)
-        kind = filtered ? printing::NoticeKind::FilteredEntrance : printing::NoticeKind::Entrance;
+        kind = filtered ? notices::NoticeKind::FilteredEntrance : notices::NoticeKind::Entrance;
     else if (byCity)
-        kind = printing::NoticeKind::City;
+        kind = notices::NoticeKind::City;
     else if (byAccount)
-        kind = chosenMonths ? printing::NoticeKind::SelectedMonths : printing::NoticeKind::Selected;
+        kind = chosenMonths ? notices::NoticeKind::SelectedMonths : notices::NoticeKind::Selected;
     else if (a.flag(year))
-        kind = printing::NoticeKind::Year;
+        kind = notices::NoticeKind::Year;
     else
-        kind = filtered ? printing::NoticeKind::FilteredRegister : printing::NoticeKind::Register;
+        kind = filtered ? notices::NoticeKind::FilteredRegister : notices::NoticeKind::Register;
 
     // The workstation's own settings and templates (the user's copies when installed), as its
     // notice windows take them; what the arguments say wins.
@@ -100,7 +100,7 @@ int runNotices(const QStringList& args) {
         QString copyError;
         if (!paths.prepare(&copyError))
             return failure(copyError);
-        templatePath = printing::noticeTemplatePath(paths.reportDir(), kind, doubleNotices, a.flag(blank));
+        templatePath = notices::noticeTemplatePath(paths.reportDir(), kind, doubleNotices, a.flag(blank));
     } else if (const QString problem = QFileInfo::exists(templatePath)
                                            ? inputFileProblem(templatePath, kReportTemplateLimit)
                                            : QString();
@@ -109,7 +109,7 @@ int runNotices(const QStringList& args) {
         // refused.
         return failure(QStringLiteral("template: ") + problem);
     }
-    printing::NoticeRequest r = printing::noticeRequest(kind, workstation, paths.reportDir(), a.flag(blank));
+    notices::NoticeRequest r = notices::noticeRequest(kind, workstation, paths.reportDir(), a.flag(blank));
     r.templatePath = templatePath;
     const QString months = a.value(QStringLiteral("--months"));
     if (!months.isEmpty()) {
@@ -118,12 +118,12 @@ int runNotices(const QStringList& args) {
         r.months = months.toInt();
     }
     if (a.flag(QStringLiteral("--advance")))
-        r.mode = model::ChargingMode::InAdvance;
+        r.mode = billing::ChargingMode::InAdvance;
     if (a.flag(QStringLiteral("--arrears")))
-        r.mode = model::ChargingMode::InArrears;
+        r.mode = billing::ChargingMode::InArrears;
     if (ownFilter) {
         r.threshold = a.value(minDebt, QStringLiteral("0"));
-        if (!printing::parseThreshold(r.threshold))
+        if (!notices::parseThreshold(r.threshold))
             return usageError(QStringLiteral("--min-debt expects an amount, not \"%1\"").arg(r.threshold));
         r.chargingStartsLater = a.flag(futureStart);
         r.zeroTariff = a.flag(zeroTariff);
@@ -151,13 +151,13 @@ int runNotices(const QStringList& args) {
     db::Session session(settings);
     session.open();
     // The period is told for the date the server computes the debts for.
-    r.today = model::Clock::serverToday(session);
-    printing::NoticePrint print;
+    r.today = billing::Clock::serverToday(session);
+    notices::NoticePrint print;
     try {
-        if (const QString unknown = printing::unknownChoice(session, r); !unknown.isEmpty())
+        if (const QString unknown = notices::unknownChoice(session, r); !unknown.isEmpty())
             return failure(unknown);
-        print = printing::prepareNotices(session, r);
-    } catch (const printing::NoticeError& e) {
+        print = notices::prepareNotices(session, r);
+    } catch (const notices::NoticeError& e) {
         return failure(e.message());
     }
     for (const QString& w : print.warnings)

@@ -1,8 +1,8 @@
 // korvelctl pay and korvelctl archive: one payment, or the archiving of the register, through the
 // payment core.
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "payments/core/payment_recorder.h"
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "tools/korvelctl/commands.h"
@@ -38,7 +38,7 @@ int runPay(const QStringList& args) {
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
     if (!day.isValid())
-        day = model::Clock::serverToday(session);
+        day = billing::Clock::serverToday(session);
     try {
         payments::PaymentRecorder::checkEnteredDate(day);
         const qint64 id =
@@ -56,10 +56,10 @@ int runArchive(const QStringList& args) {
         return usageError(a.error());
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
-    payments::RegisterArchiver archiver(session);
+    payments::PaymentArchiver archiver(session);
     try {
         const QString name = archiver.archive();
-        QTextStream(stdout) << payments::RegisterArchiver::successText() << ": " << name << ", "
+        QTextStream(stdout) << payments::PaymentArchiver::successText() << ": " << name << ", "
                             << archiver.movedPayments() << "\n";
         return 0;
     } catch (const payments::PaymentError& e) {

@@ -4,7 +4,7 @@
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/report/report.h"
-#include "printing/core/notice_functions.h"
+#include "notices/core/notice_functions.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -62,7 +62,7 @@ int runReport(const QStringList& args) {
     report::Report report;
     if (!report.load(templateFile))
         return failure(report.errorText());
-    printing::installNoticeFunctions(report.data());
+    notices::installNoticeFunctions(report.data());
 
     for (const QString& v : a.values(QStringLiteral("--var"))) {
         QString name, value;

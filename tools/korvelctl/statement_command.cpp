@@ -38,7 +38,7 @@ int runStatement(const QStringList& args) {
     session.open();
     const auto statement = accountbook::readAccountStatement(
         session, id,
-        workstation.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance,
+        workstation.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance,
         workstation.monthsPerNotice());
     if (!statement)
         return failure(QStringLiteral("Лицевой счет %1 не зарегистрирован").arg(id));

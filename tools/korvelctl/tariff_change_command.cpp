@@ -1,5 +1,5 @@
 // korvelctl tariff-change: the tariff change run of the workstation, without its window.
-#include "lists/core/tariff_change.h"
+#include "tariffs/core/tariff_change.h"
 #include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
 
@@ -20,24 +20,24 @@ int runTariffChange(const QStringList& args) {
     if (!tariffOk)
         return usageError(QStringLiteral("tariff \"%1\" is not a number").arg(a.value(tariff)));
 
-    lists::TariffChangeRequest request;
+    tariffs::TariffChangeRequest request;
     request.tariff = tariffId;
     request.value = a.value(value);
     if (!a.values(description).isEmpty())
         request.description = a.value(description);
     request.paidAhead = a.flag(paidAhead);
     if (const std::optional<QString> refusal =
-            lists::TariffChange::check(request.value, request.description.value_or(QString())))
+            tariffs::TariffChange::check(request.value, request.description.value_or(QString())))
         return failure(*refusal);
 
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
     try {
-        const lists::TariffChangeResult r = lists::TariffChange(session).run(request);
+        const tariffs::TariffChangeResult r = tariffs::TariffChange(session).run(request);
         QTextStream(stdout) << "closed " << r.closed << " of " << r.subscribers << " subscribers on "
                             << r.today.toString(Qt::ISODate) << "\n";
         return 0;
-    } catch (const lists::TariffChangeError& e) {
+    } catch (const tariffs::TariffChangeError& e) {
         return failure(e.message());
     }
 }

@@ -1,7 +1,7 @@
 // The calendar window: colours, size, and today on every activation.
 #include "accessories/windows/calendar_window.h"
 
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCalendarWidget>
@@ -66,7 +66,7 @@ void CalendarWindow::open() {
 }
 
 void CalendarWindow::showToday() {
-    const QDate today = model::Clock::today();
+    const QDate today = billing::Clock::today();
     m_calendar->setSelectedDate(today);
     m_calendar->setCurrentPage(today.year(), today.month());
 }

@@ -79,7 +79,7 @@ QString monthText(const QDate& day) {
 }
 
 std::optional<AccountStatement> readAccountStatement(db::Session& session, qint64 account,
-                                                     model::ChargingMode mode, int months) {
+                                                     billing::ChargingMode mode, int months) {
     const db::Params byAccount{{QStringLiteral("id_abonenta"), account}};
     const db::Result head = session.read(kHead, byAccount);
     if (head.rowCount() == 0)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "debts/core/paid_up_to.h"
-#include "model/charge_statements.h"
+#include "billing/charge_statements.h"
 #include "platform/money/money.h"
 
 #include <QDate>
@@ -66,7 +66,7 @@ struct AccountStatement {
 // Reads the statement of an account for the charging mode and months per notice (they change
 // only the debt status figures); nothing when no subscriber has the account. Throws db::Error.
 std::optional<AccountStatement> readAccountStatement(db::Session& session, qint64 account,
-                                                     model::ChargingMode mode, int months);
+                                                     billing::ChargingMode mode, int months);
 
 // "январь 2026"
 QString monthText(const QDate& day);

@@ -1,7 +1,7 @@
 // The tables payments live in.
 #include "accountbook/core/payment_sources.h"
 
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
 
 #include <QStringList>
@@ -29,7 +29,7 @@ QVector<PaymentTable> paymentTables(db::Session& session) {
     const db::Result rows = session.read(kArchiveTables);
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString name = rows.text(r, 0);
-        if (!payments::RegisterArchiver::isArchiveName(name) || !monthOf(name).isValid())
+        if (!payments::PaymentArchiver::isArchiveName(name) || !monthOf(name).isValid())
             continue;
         archives.append({QStringLiteral("oplata") + name, name, monthOf(name)});
     }

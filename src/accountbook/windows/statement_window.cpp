@@ -126,8 +126,8 @@ void StatementWindow::readStatement() {
     const qint64 account = subscribers.fieldValue(QStringLiteral("id_abonenta")).toLongLong();
     const settings::WorkstationSettings& s = workstationSettings();
     m_statement = readAccountStatement(workstation().session(), account,
-                                       s.chargingInArrears() ? model::ChargingMode::InArrears
-                                                             : model::ChargingMode::InAdvance,
+                                       s.chargingInArrears() ? billing::ChargingMode::InArrears
+                                                             : billing::ChargingMode::InAdvance,
                                        s.monthsPerNotice());
 }
 

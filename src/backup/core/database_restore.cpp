@@ -1,7 +1,7 @@
 #include "backup/core/database_restore.h"
 
 #include "backup/core/pg_tools.h"
-#include "model/schema_installer.h"
+#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 
@@ -34,7 +34,7 @@ const QString kRestoredVersionSql =
 
 // The newest schema step this program knows.
 int knownSchemaVersion() {
-    const QStringList scripts = model::SchemaInstaller::scripts();
+    const QStringList scripts = setup::SchemaInstaller::scripts();
     return scripts.isEmpty() ? 0 : scripts.last().section(QLatin1Char('_'), 0, 0).toInt();
 }
 

@@ -2,7 +2,7 @@
 #include "bank/core/payment_import.h"
 
 #include "bank/core/import_statements.h"
-#include "model/copy_rows.h"
+#include "platform/db/copy_rows.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
@@ -101,7 +101,7 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
             }
             payments::StagedPayments staged(m_session);
             staged.createStaging();
-            model::CopyRows copy;
+            db::CopyRows copy;
             for (int i = 0; i < rows.size(); ++i) {
                 const PaymentRow& row = rows[i];
                 copy.add(row.account).add(row.amount).add(row.date).add(row.place);

@@ -3,7 +3,7 @@
 
 #include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
-#include "printing/codes/notice_codes.h"
+#include "notices/codes/notice_codes.h"
 
 namespace bank {
 
@@ -76,7 +76,7 @@ ScanOutcome ScannerEntry::scan(const QString& text, const QDate& date) {
         o.message = amountTooLargeText(field);
         return o;
     }
-    const auto barcode = printing::readPaymentBarcode(text, width);
+    const auto barcode = notices::readPaymentBarcode(text, width);
     if (!barcode)
         return o;
     o.decoded = true;

@@ -2,7 +2,7 @@
 #include "bank/windows/scanner_window.h"
 
 #include "bank/core/scanner_entry.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
@@ -77,7 +77,7 @@ void ScannerWindow::showEvent(QShowEvent* event) {
     m_counter->setText(QStringLiteral("0"));
     m_account->setText(QStringLiteral(" "));
     m_amount->setText(QStringLiteral(" "));
-    m_date->setNullableDate(model::Clock::today());
+    m_date->setNullableDate(billing::Clock::today());
     resetField();
 }
 

@@ -53,11 +53,11 @@ DebtorQuery DebtorStatements::filtered(const std::optional<money::Money>& minimu
     return q;
 }
 
-QString DebtorStatements::debtStatus(model::ChargingMode mode, int months) {
+QString DebtorStatements::debtStatus(billing::ChargingMode mode, int months) {
     // The fee of one month comes from a second join for one month.
     return QStringLiteral("select d_abonenta.*, m.period_charge as some_value, c.prior_debt as xxx, "
                           "c.amount_due as kopl, c.paid as ssumma") +
-           model::ChargeStatements::from(mode, months) +
+           billing::ChargeStatements::from(mode, months) +
            QStringLiteral(" cross join lateral korvel.charge(d_abonenta, 1, false) m where "
                           "id_abonenta=:id_abonenta");
 }

@@ -1,7 +1,7 @@
 // The statements of the debtors list and of one subscriber's debt status.
 #pragma once
 
-#include "model/charge_statements.h"
+#include "billing/charge_statements.h"
 #include "platform/db/params.h"
 #include "platform/money/money.h"
 
@@ -44,7 +44,7 @@ public:
     // One subscriber's debt status (:id_abonenta): some_value is the fee of one month after the
     // benefit, xxx the debt (without the N months just past when charging in arrears), kopl
     // what a notice asks for. Throws std::invalid_argument for months below 1.
-    static QString debtStatus(model::ChargingMode mode, int months);
+    static QString debtStatus(billing::ChargingMode mode, int months);
 };
 
 // The minimum debt as typed: digits with a comma or a point, at most two decimals ("500",

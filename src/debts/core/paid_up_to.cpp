@@ -42,7 +42,7 @@ DebtStatus DebtStatus::fromValues(const QString& fio, std::optional<money::Money
     return {fio, fee.value_or(money::Money()), debt.value_or(money::Money()), chargingStart};
 }
 
-std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, model::ChargingMode mode,
+std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, billing::ChargingMode mode,
                                          int months) {
     const db::Result r =
         session.read(DebtorStatements::debtStatus(mode, months), {{QStringLiteral("id_abonenta"), account}});

@@ -1,7 +1,7 @@
 // "Оплачено по": the date up to which a subscriber's payments reach, from the debt and the fee.
 #pragma once
 
-#include "model/charge_statements.h"
+#include "billing/charge_statements.h"
 #include "platform/money/money.h"
 
 #include <QDate>
@@ -54,7 +54,7 @@ struct DebtStatus {
 
 // Reads the status of the account for the charging mode and months per notice; nothing when no
 // subscriber has the account. Throws db::Error.
-std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, model::ChargingMode mode,
+std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, billing::ChargingMode mode,
                                          int months);
 
 // The message of a notice with its caption "Внимание"; empty for None.

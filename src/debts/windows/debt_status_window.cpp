@@ -3,7 +3,7 @@
 
 #include "debts/core/debt_statements.h"
 #include "debts/core/paid_up_to.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/settings/workstation_settings.h"
@@ -83,8 +83,8 @@ DebtStatusWindow::~DebtStatusWindow() {
 
 void DebtStatusWindow::readStatus() {
     const settings::WorkstationSettings& s = workstationSettings();
-    const model::ChargingMode mode =
-        s.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
+    const billing::ChargingMode mode =
+        s.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
     db::DataSet& subscribers = workstation().subscribers();
     const QVariant account = subscribers.isOpen() && subscribers.currentRow() >= 0
                                  ? subscribers.fieldValue(QStringLiteral("id_abonenta"))
@@ -103,7 +103,7 @@ void DebtStatusWindow::showPaidUpTo() {
         m_status->fieldValue(QStringLiteral("fio")).toString(),
         m_status->fieldMoney(QStringLiteral("some_value")), m_status->fieldMoney(QStringLiteral("xxx")),
         m_status->fieldValue(QStringLiteral("data_zakld")).toDate());
-    const PaidUpTo paid = status.paidUpTo(model::Clock::today());
+    const PaidUpTo paid = status.paidUpTo(billing::Clock::today());
     if (paid.date.isValid())
         m_paidUpTo->setText(paid.date.toString(QStringLiteral("dd/MM/yyyy")));
     m_paidUpTo->setCursorPosition(0); // the date read from its start

@@ -2,7 +2,7 @@
 #include "debts/windows/debtors_window.h"
 
 #include "debts/core/debt_statements.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/report/grid_print_layout.h"
@@ -13,7 +13,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/money_line_edit.h"
 #include "platform/ui/window_parts.h"
-#include "printing/core/notice_print.h"
+#include "notices/core/notice_print.h"
 #include "shell/base/address_navigator.h"
 #include "shell/base/grid_columns.h"
 #include "shell/core/workstation.h"
@@ -155,7 +155,7 @@ void DebtorsWindow::showEvent(QShowEvent* event) {
             showError(e);
         }
         // Each opening starts over.
-        m_today->setText(QLocale().toString(model::Clock::today(), QLocale::ShortFormat));
+        m_today->setText(QLocale().toString(billing::Clock::today(), QLocale::ShortFormat));
         m_minimum->setText(QStringLiteral("0"));
         try {
             switchDebtors(DebtorStatements::owing(), {}, nullptr, {});
@@ -217,14 +217,14 @@ void DebtorsWindow::chooseMinimum() {
 }
 
 void DebtorsWindow::printNotices() {
-    const QString path = printing::debtNoticeTemplatePath(workstation().reportDir());
-    printing::NoticePrint print;
+    const QString path = notices::debtNoticeTemplatePath(workstation().reportDir());
+    notices::NoticePrint print;
     // Notices for every debtor, not only those read so far.
     if (!ui::guarded(dialogs(), [this] { m_debtors->fetchAll(); }))
         return;
     try {
-        print = printing::prepareDebtNotices(workstation().session(), *m_debtors, path);
-    } catch (const printing::NoticeError& e) {
+        print = notices::prepareDebtNotices(workstation().session(), *m_debtors, path);
+    } catch (const notices::NoticeError& e) {
         // A template that is there but cannot be read is named with the reason.
         dialogs().message(ui::kFailureCaption, QFileInfo::exists(path)
                                                    ? e.message()

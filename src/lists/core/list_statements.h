@@ -2,7 +2,7 @@
 // SubscriberListWindow.
 #pragma once
 
-#include "model/charge_statements.h"
+#include "billing/charge_statements.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace lists {
 // overpayment (negative debt) is at least :pereplata roubles, bound as a number.
 struct DisconnectedStatements {
     static inline const QString kColumns = QStringLiteral("select d_abonenta.*, c.debt as xxx") +
-                                           model::ChargeStatements::from(model::ChargingMode::InAdvance, 1);
+                                           billing::ChargeStatements::from(billing::ChargingMode::InAdvance, 1);
     static inline const QString kAll = kColumns + QStringLiteral(" where otkl=true");
     static inline const QString kOverpaymentAtLeast =
         kColumns + QStringLiteral(" where otkl=true AND -c.debt >= :pereplata");

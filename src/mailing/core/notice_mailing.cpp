@@ -126,13 +126,13 @@ int MailingPlan::count(LetterPlan plan) const {
     return n;
 }
 
-MailingPlan planMailing(db::Session& session, const printing::NoticeRequest& request, bool again,
+MailingPlan planMailing(db::Session& session, const notices::NoticeRequest& request, bool again,
                         const QDate& today) {
     MailingPlan plan;
     plan.today = today;
-    printing::NoticeRequest r = request;
+    notices::NoticeRequest r = request;
     r.today = today;
-    plan.notices = printing::prepareNotices(session, r);
+    plan.notices = notices::prepareNotices(session, r);
     const db::Result& rows = plan.notices.rows;
     const int account = rows.columnIndex(QStringLiteral("id_abonenta"));
     const int address = rows.columnIndex(QStringLiteral("e_mail"));

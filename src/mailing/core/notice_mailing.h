@@ -5,7 +5,7 @@
 
 #include "mailing/core/mail_settings.h"
 #include "mailing/core/smtp_sender.h"
-#include "printing/core/notice_print.h"
+#include "notices/core/notice_print.h"
 
 #include <QDate>
 #include <QVector>
@@ -36,7 +36,7 @@ struct Letter {
 };
 
 struct MailingPlan {
-    printing::NoticePrint notices; // laid out over every subscriber of the choice
+    notices::NoticePrint notices; // laid out over every subscriber of the choice
     QVector<Letter> letters;       // in the notices' order
     QDate today;
 
@@ -47,8 +47,8 @@ struct MailingPlan {
 
 // Reads the notices of the request (entrance, city, register or chosen accounts) and plans one
 // letter per subscriber; with `again`, those mailed this month are sent again. Throws as
-// printing::prepareNotices does.
-MailingPlan planMailing(db::Session& session, const printing::NoticeRequest& request, bool again,
+// notices::prepareNotices does.
+MailingPlan planMailing(db::Session& session, const notices::NoticeRequest& request, bool again,
                         const QDate& today);
 
 // The attachment's file name: the account and the month, "<account>_<yyyy-MM>.pdf".

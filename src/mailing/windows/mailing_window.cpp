@@ -2,10 +2,10 @@
 #include "mailing/windows/mailing_window.h"
 
 #include "mailing/windows/mail_settings_dialog.h"
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/guarded.h"
-#include "printing/core/notice_setup.h"
+#include "notices/core/notice_setup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,23 +131,23 @@ void MailingWindow::showEvent(QShowEvent* event) {
     shell::WorkstationWindow::showEvent(event);
 }
 
-printing::NoticeRequest MailingWindow::request() const {
+notices::NoticeRequest MailingWindow::request() const {
     shell::Workstation& ws = workstation();
-    printing::NoticeKind kind = printing::NoticeKind::Entrance;
+    notices::NoticeKind kind = notices::NoticeKind::Entrance;
     if (m_city->isChecked())
-        kind = printing::NoticeKind::City;
+        kind = notices::NoticeKind::City;
     else if (m_all->isChecked())
-        kind = printing::NoticeKind::Register;
+        kind = notices::NoticeKind::Register;
     else if (m_selected->isChecked())
-        kind = printing::NoticeKind::Selected;
-    printing::NoticeRequest r = printing::noticeRequest(kind, ws.settings(), ws.reportDir(), false);
-    if (kind == printing::NoticeKind::Entrance) {
+        kind = notices::NoticeKind::Selected;
+    notices::NoticeRequest r = notices::noticeRequest(kind, ws.settings(), ws.reportDir(), false);
+    if (kind == notices::NoticeKind::Entrance) {
         db::DataSet& entrances = ws.entrances();
         const int row = entrances.isOpen() ? entrances.currentRow() : -1;
         r.id = row >= 0 ? entrances.value(row, QStringLiteral("id_podezd")).toLongLong() : 0;
-    } else if (kind == printing::NoticeKind::City) {
+    } else if (kind == notices::NoticeKind::City) {
         r.id = m_cities->currentData().toLongLong();
-    } else if (kind == printing::NoticeKind::Selected) {
+    } else if (kind == notices::NoticeKind::Selected) {
         r.accounts = ws.selectedSubscribers();
     }
     return r;
@@ -159,13 +159,13 @@ void MailingWindow::recount() {
         return;
     try {
         const MailingPlan plan =
-            planMailing(workstation().session(), request(), m_again->isChecked(), model::Clock::today());
+            planMailing(workstation().session(), request(), m_again->isChecked(), billing::Clock::today());
         m_count->setText(QStringLiteral("Абонентов: %1, с адресом: %2, к отправке: %3")
                              .arg(plan.letters.size())
                              .arg(plan.withAddress())
                              .arg(plan.count(LetterPlan::Send)));
         m_send->setEnabled(true);
-    } catch (const printing::NoticeError& e) {
+    } catch (const notices::NoticeError& e) {
         m_count->setText(e.message());
         m_send->setEnabled(false);
     } catch (const db::Error& e) {
@@ -194,7 +194,7 @@ void MailingWindow::send() {
         return;
     }
     auto plan = std::make_shared<MailingPlan>(
-        planMailing(workstation().session(), request(), m_again->isChecked(), model::Clock::today()));
+        planMailing(workstation().session(), request(), m_again->isChecked(), billing::Clock::today()));
     m_letters = QList<Letter>(plan->letters.begin(), plan->letters.end());
     m_told = QList<bool>(m_letters.size(), false);
     m_totals = {};
@@ -232,7 +232,7 @@ void MailingWindow::told(const LetterResult& r) {
     QString text = resultText(r);
     if (r.outcome == Outcome::Sent) {
         try {
-            markMailed(workstation().session(), r.account, model::Clock::today());
+            markMailed(workstation().session(), r.account, billing::Clock::today());
             m_marked << r.account;
         } catch (const db::Error& e) {
             text += QStringLiteral(", но дата рассылки не сохранена: ") + e.message();

@@ -41,7 +41,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    printing::NoticeRequest request() const;
+    notices::NoticeRequest request() const;
     void recount();
     void send();
     void cancel();

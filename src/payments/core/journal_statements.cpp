@@ -1,7 +1,7 @@
 // Statements of the payments journal.
 #include "payments/core/journal_statements.h"
 
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 
 #include <stdexcept>
 
@@ -18,7 +18,7 @@ const QString JournalStatements::kPaymentsOfChosenApartment = QStringLiteral(
 
 JournalStatements::JournalStatements(const QString& archiveSuffix) : m_suffix(archiveSuffix) {
     // The suffix becomes part of a view's name, so only the program's own archive names pass.
-    if (!m_suffix.isEmpty() && !RegisterArchiver::isArchiveName(m_suffix))
+    if (!m_suffix.isEmpty() && !PaymentArchiver::isArchiveName(m_suffix))
         throw std::invalid_argument("not an archive name: " + m_suffix.toStdString());
 }
 

@@ -1,8 +1,8 @@
 // Recording and deleting payments in one transaction each.
 #include "payments/core/payment_recorder.h"
 
-#include "model/clock.h"
-#include "model/register_writer.h"
+#include "billing/clock.h"
+#include "billing/balance_writer.h"
 #include "payments/core/payment_statements.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -16,7 +16,7 @@ QString PaymentRecorder::unknownAccountText(qint64 account) {
 void PaymentRecorder::checkEnteredDate(const QDate& date) {
     if (!date.isValid())
         throw PaymentError(PaymentError::Kind::InvalidDate, noDateText());
-    const QDate today = model::Clock::today();
+    const QDate today = billing::Clock::today();
     if (qAbs(date.daysTo(today)) > kEnteredDateDays)
         throw PaymentError(PaymentError::Kind::InvalidDate,
                            QStringLiteral("Дата платежа %1 отстоит от сегодняшней (%2) больше чем на год: "
@@ -34,7 +34,7 @@ qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::
     // The amount travels as its exact decimal text; the server reads it as numeric.
     const QString amountText = amount.toFileString();
     db::Transaction transaction(m_session);
-    if (!model::RegisterWriter(m_session).addToPaidSum(account, amount))
+    if (!billing::BalanceWriter(m_session).addToPaidSum(account, amount))
         throw PaymentError(PaymentError::Kind::UnknownAccount, unknownAccountText(account));
     const db::Result inserted = m_session.exec(
         sql::kInsertPayment, {{QStringLiteral("id_abonenta"), account},
@@ -63,7 +63,7 @@ PaymentRecorder::Deletion PaymentRecorder::deletePayment(qint64 paymentId, bool 
         throw db::Error(QStringLiteral("Сумма платежа %1 не прочитана: платеж не удален").arg(amountText));
     d.amount = *amount;
     if (writeOff)
-        d.writtenOff = model::RegisterWriter(m_session).writeOff(d.account, d.amount);
+        d.writtenOff = billing::BalanceWriter(m_session).writeOff(d.account, d.amount);
     transaction.commit();
     return d;
 }

@@ -5,12 +5,12 @@
 
 namespace payments::sql {
 
-// Recording a payment (the paid sum is raised by model::RegisterWriter).
+// Recording a payment (the paid sum is raised by billing::BalanceWriter).
 inline const QString kInsertPayment = QStringLiteral(
     "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) values (:id_abonenta, "
     ":data_platega, :summa_platega, :prizn) returning oplata_id");
 
-// Deleting a payment; model::RegisterWriter writes off the deleted row's own amount.
+// Deleting a payment; billing::BalanceWriter writes off the deleted row's own amount.
 inline const QString kDeletePayment =
     QStringLiteral("delete from korvel.oplata where oplata_id=:oplata_id returning id_abonenta, "
                    "summa_platega::text as summa_platega");

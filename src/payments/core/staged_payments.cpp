@@ -1,7 +1,7 @@
 // Payments of a bank file staged in a temporary table, moved into the register in bulk.
 #include "payments/core/staged_payments.h"
 
-#include "model/register_writer.h"
+#include "billing/balance_writer.h"
 #include "platform/db/session.h"
 
 #include <stdexcept>
@@ -21,7 +21,7 @@ void StagedPayments::stage(const QByteArray& copyData) {
 StagedPayments::Summary StagedPayments::transfer() {
     db::Transaction transaction(m_session);
     m_session.exec(sql::kInsertStagedPayments);
-    const QList<qint64> payers = model::RegisterWriter(m_session).addStagedPaymentSums();
+    const QList<qint64> payers = billing::BalanceWriter(m_session).addStagedPaymentSums();
     const db::Result summary = m_session.exec(sql::kStagedSummary);
     Summary s;
     s.count = int(summary.value(0, 0).toLongLong());

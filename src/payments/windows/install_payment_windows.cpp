@@ -2,7 +2,7 @@
 #include "payments/windows/install_payment_windows.h"
 
 #include "payments/core/payment_error.h"
-#include "payments/core/register_archiver.h"
+#include "payments/core/payment_archiver.h"
 #include "payments/windows/archives_window.h"
 #include "payments/windows/payment_entry_window.h"
 #include "payments/windows/payments_journal_window.h"
@@ -50,7 +50,7 @@ void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
     if (!dialogs.question(QStringLiteral("Внимание"), QStringLiteral("Провести архивацию реестра платежей?")))
         return;
     try {
-        RegisterArchiver(workstation.session()).archive();
+        PaymentArchiver(workstation.session()).archive();
     } catch (const PaymentError& e) {
         dialogs.message(ui::kFailureCaption, e.message());
         return;
@@ -59,7 +59,7 @@ void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
         ui::showFailure(dialogs, e);
         return;
     }
-    dialogs.message(QStringLiteral("Успех"), RegisterArchiver::successText());
+    dialogs.message(QStringLiteral("Успех"), PaymentArchiver::successText());
 }
 
 } // namespace payments

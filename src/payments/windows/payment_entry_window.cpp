@@ -1,7 +1,7 @@
 // The manual payment entry window PaymentEntryWindow.
 #include "payments/windows/payment_entry_window.h"
 
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
@@ -158,7 +158,7 @@ void PaymentEntryWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         m_account->clear();
         m_amount->clear();
-        m_date->setNullableDate(model::Clock::today());
+        m_date->setNullableDate(billing::Clock::today());
         m_place->setCurrentIndex(0);
         m_place->setEditText(QStringLiteral("Офис"));
         m_account->setFocus();

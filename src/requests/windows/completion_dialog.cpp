@@ -1,7 +1,7 @@
 // The completion dialog and the request text editor of the journal.
 #include "requests/windows/completion_dialog.h"
 
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
@@ -94,7 +94,7 @@ void CompletionDialog::showEvent(QShowEvent* event) {
             // Today is offered as the date; the request is now being edited.
             if (!m_request->isEmpty()) {
                 m_request->edit();
-                m_request->setValue(QStringLiteral("data_vipolneniya"), model::Clock::today());
+                m_request->setValue(QStringLiteral("data_vipolneniya"), billing::Clock::today());
             }
         } catch (const db::Error& e) {
             showError(e);

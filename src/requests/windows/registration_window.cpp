@@ -1,7 +1,7 @@
 // The request registration window: the address choice, storing once, printing the work order.
 #include "requests/windows/registration_window.h"
 
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
@@ -230,7 +230,7 @@ void RequestRegistrationWindow::startNew() {
     m_draft.start();
     m_apartmentBox->setCurrentKey(QVariant());
     m_text->clear();
-    m_date->setNullableDate(model::Clock::today());
+    m_date->setNullableDate(billing::Clock::today());
 }
 
 bool RequestRegistrationWindow::store() {

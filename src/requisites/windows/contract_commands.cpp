@@ -2,8 +2,8 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/guarded.h"
-#include "printing/contract/contract_fields.h"
-#include "printing/contract/contract_printer.h"
+#include "contracts/core/contract_fields.h"
+#include "contracts/core/contract_printer.h"
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
 
@@ -31,8 +31,8 @@ void ContractCommands::printContract() {
     const QString templateFile = ws.contractTemplatePath();
     const QVariantMap onScreen = ws.takeContractSubscriber();
     if (!onScreen.isEmpty()) {
-        const QList<printing::ContractField> fields =
-            printing::contractFieldsOf(ws.session(), onScreen, m_selection.companyId);
+        const QList<notices::ContractField> fields =
+            notices::contractFieldsOf(ws.session(), onScreen, m_selection.companyId);
         report(runOffice([&](office::WordProcessor& wp) { return wp.newDocument(templateFile, fields); }));
         return;
     }
@@ -43,10 +43,10 @@ void ContractCommands::printContract() {
         return; // no subscriber selected: nothing to print
     try {
         // Read here: the session belongs to this thread; only the office is waited for elsewhere.
-        const QList<printing::ContractField> fields =
-            printing::readContractFields(ws.session(), account.toLongLong(), m_selection.companyId);
+        const QList<notices::ContractField> fields =
+            notices::readContractFields(ws.session(), account.toLongLong(), m_selection.companyId);
         report(runOffice([&](office::WordProcessor& wp) { return wp.newDocument(templateFile, fields); }));
-    } catch (const printing::NoSuchSubscriber&) {
+    } catch (const notices::NoSuchSubscriber&) {
         // Deleted on another workstation since the list was read.
         m_context.dialogs.message(ui::kFailureCaption,
                                   QStringLiteral("Абонент %1 не найден").arg(account.toLongLong()));

@@ -1,14 +1,14 @@
 // Statements of the company requisites and of the banner printed on notices.
 #pragma once
 
-#include "printing/contract/contract_statements.h"
+#include "contracts/core/contract_statements.h"
 
 #include <QString>
 
 namespace requisites {
 
 // The companies, first by id: the one shown at start and filled into contracts.
-inline const QString& kRequisitesSelectSql = printing::kRequisitesListSql;
+inline const QString& kRequisitesSelectSql = notices::kRequisitesListSql;
 inline const QString kRequisitesInsertSql = QStringLiteral(
     "insert into korvel.dann (nazvanie, fio, adres, r_shet, k_shet, inn, kpp, bik, bank, tel, ogrn, okpo) "
     "values "

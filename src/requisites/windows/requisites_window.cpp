@@ -6,7 +6,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
-#include "printing/codes/notice_codes.h"
+#include "notices/codes/notice_codes.h"
 #include "requisites/windows/requisites_statements.h"
 #include "shell/core/workstation.h"
 
@@ -203,7 +203,7 @@ void RequisitesWindow::removeCompany() {
 
 void RequisitesWindow::showQrWarning() {
     auto text = [this](const char* field) { return m_edits.value(QString::fromLatin1(field))->text(); };
-    const QStringList warnings = printing::paymentQrWarnings(text("nazvanie"), text("r_shet"), text("bank"),
+    const QStringList warnings = notices::paymentQrWarnings(text("nazvanie"), text("r_shet"), text("bank"),
                                                              text("bik"), text("k_shet"));
     m_qrWarning->setText(warnings.join(QLatin1Char('\n')));
     m_qrWarning->setVisible(!warnings.isEmpty());

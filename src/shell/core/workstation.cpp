@@ -1,7 +1,7 @@
 #include "shell/core/workstation.h"
 
-#include "model/charge_statements.h"
-#include "model/period_text.h"
+#include "billing/charge_statements.h"
+#include "billing/period_text.h"
 #include "platform/db/error.h"
 #include "shell/core/main_lists.h"
 
@@ -42,7 +42,7 @@ QString Workstation::contractTemplatePath() const {
 void Workstation::openLists() {
     // The subscriber list's statement comes from the charging settings.
     m_subscribers->setSelectSql(
-        model::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
+        billing::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
     m_address->open();
     m_subscribers->open();
     m_requisites->open();
@@ -83,7 +83,7 @@ bool Workstation::showEntrancesDueBefore(const QDate& date) {
 void Workstation::rebuildChargeStatements() {
     const int months = m_settings.monthsPerNotice();
     m_subscribers->close();
-    m_subscribers->setSelectSql(model::ChargeStatements::subscriberList(chargingMode(), months));
+    m_subscribers->setSelectSql(billing::ChargeStatements::subscriberList(chargingMode(), months));
     m_subscribers->open();
 }
 
@@ -105,21 +105,21 @@ void Workstation::requestSubscriberEdit(qint64 account) {
     emit subscriberEditRequested(account);
 }
 
-model::ChargingMode Workstation::chargingMode() const {
-    return m_settings.chargingInArrears() ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance;
+billing::ChargingMode Workstation::chargingMode() const {
+    return m_settings.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
 }
 
 QString Workstation::monthsLabel() const {
-    return model::ChargeStatements::monthsText(m_settings.monthsPerNotice());
+    return billing::ChargeStatements::monthsText(m_settings.monthsPerNotice());
 }
 
 void Workstation::refreshPeriod(const QDate& today) {
     m_periodText.clear();
-    model::PeriodOptions options;
+    billing::PeriodOptions options;
     options.months = m_settings.monthsPerNotice();
     options.arrears = m_settings.chargingInArrears();
     options.interval = m_settings.printInterval();
-    m_periodText = model::PeriodText::build(today, options);
+    m_periodText = billing::PeriodText::build(today, options);
     emit periodTextChanged(m_periodText);
     if (m_subscribers->isOpen())
         m_subscribers->refresh();

@@ -1,8 +1,8 @@
 // The application context: the session, the settings and the main lists every window shares.
 #pragma once
 
-#include "model/charge_statements.h"
-#include "model/clock.h"
+#include "billing/charge_statements.h"
+#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/settings/workstation_settings.h"
@@ -85,10 +85,10 @@ public:
 
     // Runs on every activation of the main window: recomputes the period text for today and
     // re-reads the subscriber list (throws).
-    void refreshPeriod(const QDate& today = model::Clock::today());
+    void refreshPeriod(const QDate& today = billing::Clock::today());
     const QString& periodText() const { return m_periodText; }
     QString monthsLabel() const; // "3 месяца"
-    model::ChargingMode chargingMode() const;
+    billing::ChargingMode chargingMode() const;
 
     // Re-runs the subscriber list, the requisites (and whatever follows them) keeping positions,
     // and first every main list left stale by a failure, so that the lists catch up once the

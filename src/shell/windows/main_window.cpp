@@ -1,8 +1,8 @@
 #include "shell/windows/main_window.h"
 
-#include "model/charge_statements.h"
-#include "model/clock.h"
-#include "model/period_text.h"
+#include "billing/charge_statements.h"
+#include "billing/clock.h"
+#include "billing/period_text.h"
 #include "platform/db/error.h"
 #include "platform/ui/access_keys.h"
 #include "platform/ui/base_window.h"
@@ -90,13 +90,13 @@ void reservePanelWidths(QLabel* entrances, QLabel* subscribers, QLabel* today, Q
     for (int day = 0; day < 7; ++day) {
         const QDate date = QDate(2000, 12, 25).addDays(day); // two-digit day and month, all weekdays
         dates << QLocale().toString(date, QLocale::ShortFormat);
-        weekdays << model::PeriodText::weekdayName(date);
+        weekdays << billing::PeriodText::weekdayName(date);
     }
     reserveWidth(today, dates);
     reserveWidth(weekday, weekdays);
     QStringList texts;
     for (int n : {1, 3, 6, 12})
-        texts << model::ChargeStatements::monthsText(n);
+        texts << billing::ChargeStatements::monthsText(n);
     reserveWidth(months, texts);
 }
 
@@ -191,7 +191,7 @@ void MainWindow::buildLayout() {
     // A date edit of the widget layer, so a date can be typed as well as picked.
     m_chargeDate = new ui::DbDateEdit(m_panel2);
     m_chargeDate->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
-    m_chargeDate->setNullableDate(model::Clock::today());
+    m_chargeDate->setNullableDate(billing::Clock::today());
     auto* filter = new QPushButton(QStringLiteral("фильтровать"), m_panel2);
     filter->setAutoDefault(true);
     filter->setObjectName(QStringLiteral("BitBtn5"));
@@ -411,7 +411,7 @@ void MainWindow::clearSubscriberSelection() {
 void MainWindow::filterByChargeDate() {
     // Emptied, the date edit filters by today.
     const QDate date =
-        m_chargeDate->nullableDate().isValid() ? m_chargeDate->nullableDate() : model::Clock::today();
+        m_chargeDate->nullableDate().isValid() ? m_chargeDate->nullableDate() : billing::Clock::today();
     if (m_ws.showEntrancesDueBefore(date))
         updateCounters();
 }
@@ -467,9 +467,9 @@ void MainWindow::onActivated() {
 }
 
 void MainWindow::showToday() {
-    const QDate today = model::Clock::today();
+    const QDate today = billing::Clock::today();
     m_today->setText(QLocale().toString(today, QLocale::ShortFormat));
-    m_weekday->setText(model::PeriodText::weekdayName(today));
+    m_weekday->setText(billing::PeriodText::weekdayName(today));
     updateCounters();
 }
 
@@ -512,7 +512,7 @@ void MainWindow::start() {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
-    m_chargeDate->setNullableDate(model::Clock::today());
+    m_chargeDate->setNullableDate(billing::Clock::today());
     reveal();
 }
 

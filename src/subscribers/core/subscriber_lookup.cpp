@@ -1,7 +1,7 @@
 // The card's one query.
 #include "subscribers/core/subscriber_lookup.h"
 
-#include "model/charge_statements.h"
+#include "billing/charge_statements.h"
 #include "platform/db/session.h"
 
 namespace subscribers {
@@ -9,9 +9,9 @@ namespace subscribers {
 namespace {
 
 QString columns(bool inArrears, int months) {
-    using model::ChargeStatements;
+    using billing::ChargeStatements;
     return ChargeStatements::noticeColumns() +
-           ChargeStatements::from(inArrears ? model::ChargingMode::InArrears : model::ChargingMode::InAdvance,
+           ChargeStatements::from(inArrears ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance,
                                   months);
 }
 

@@ -7,7 +7,7 @@
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
-#include "printing/core/notice_functions.h"
+#include "notices/core/notice_functions.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_lookup.h"
 #include "subscribers/core/subscriber_statements.h"
@@ -113,7 +113,7 @@ void SubscriberCard::printNotice() {
     notice.setDataSet(QStringLiteral("frxDBDataset3"), session.read(sql::kNoticeBanner));
     notice.setVariable(QStringLiteral("mesy"),
                        QStringLiteral("'") + workstation().periodText() + QStringLiteral("'"));
-    printing::installNoticeFunctions(notice.data());
+    notices::installNoticeFunctions(notice.data());
     auto* preview = new report::ui::PreviewDialog(notice.prepare(QStringLiteral("Извещение")), this);
     preview->setObjectName(QStringLiteral("NoticePreview"));
     preview->setAttribute(Qt::WA_DeleteOnClose);

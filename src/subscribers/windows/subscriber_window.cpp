@@ -1,7 +1,7 @@
 // The subscriber window: building it, its three modes, the address chain, storing and closing.
 #include "subscribers/windows/subscriber_window.h"
 
-#include "model/clock.h"
+#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_check_box.h"
@@ -516,7 +516,7 @@ void SubscriberWindow::setNewSubscriberDefaults() {
     for (const char* f : {"summa", "d_otkl", "dolg", "summa2"})
         m_record->setValue(QString::fromLatin1(f), 0);
     m_record->setValue(QStringLiteral("otkl"), false);
-    m_record->setValue(QStringLiteral("data_zakld"), model::Clock::today());
+    m_record->setValue(QStringLiteral("data_zakld"), billing::Clock::today());
     m_calendarFlag = kNoDatePicked;
 }
 
@@ -609,7 +609,7 @@ void SubscriberWindow::onDisconnectionClicked(bool ticked) {
     }
     if (m_tickedByKey && m_record->fieldValue(date).toDate().isValid())
         return;
-    m_record->setValue(date, model::Clock::today());
+    m_record->setValue(date, billing::Clock::today());
 }
 
 // The days of the stored disconnection within the charging period, as "Текущее отключение" was
@@ -687,7 +687,7 @@ void SubscriberWindow::registerSubscriber() {
     // picked in the calendar or typed is kept.
     if (m_disconnected->isChecked() && m_calendarFlag == kNoDatePicked &&
         !m_record->fieldValue(QStringLiteral("data_otkl")).toDate().isValid())
-        m_record->setValue(QStringLiteral("data_otkl"), model::Clock::today());
+        m_record->setValue(QStringLiteral("data_otkl"), billing::Clock::today());
     qint64 account = 0;
     try {
         account = SubscriberStore(workstation().session()).insert(recordValues(), m_accountTyped);

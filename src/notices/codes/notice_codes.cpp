@@ -1,0 +1,112 @@
+// Payment barcode and payment QR code texts.
+#include "notices/codes/notice_codes.h"
+
+#include <algorithm>
+
+namespace notices {
+
+namespace {
+
+// The barcode's offset: the amount field carries the amount plus a milliard roubles.
+constexpr money::Money kBarcodeOffset = money::Money::fromKopecks(100000000000LL);
+
+QString qrValue(QString v) {
+    return v.replace(QLatin1Char('|'), QLatin1Char(' '));
+}
+
+// A name cut to the field's length, without a blank left at the cut.
+QString qrShortened(const QString& v, int max) {
+    const QString t = v.trimmed();
+    return t.size() <= max ? t : t.left(max).trimmed();
+}
+
+} // namespace
+
+QString barcodeAmountField(money::Money offsetAmount) {
+    const qint64 k = offsetAmount.kopecks();
+    // Half up, floor(x + 0.5) in whole kopecks: 350.50 gives 351, -500.50 gives -500.
+    const qint64 n = k + 50;
+    const qint64 roubles = n >= 0 ? n / 100 : -((-n + 99) / 100);
+    if (roubles < 0 || roubles > 9999999999LL)
+        return QString();
+    return QStringLiteral("%1").arg(roubles, 10, 10, QLatin1Char('0'));
+}
+
+bool isPayeeInn(const QString& inn) {
+    const QString t = inn.trimmed();
+    if (t.size() != 10 && t.size() != 12)
+        return false;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString invalidInnMessage() {
+    return QStringLiteral("ИНН в реквизитах должен содержать 10 или 12 цифр");
+}
+
+QString paymentBarcodeText(const QString& inn, qint64 account, money::Money offsetAmount) {
+    const QString field = barcodeAmountField(offsetAmount);
+    if (field.isEmpty() || !isPayeeInn(inn))
+        return QString();
+    return inn.trimmed() + QString::number(account) + field;
+}
+
+QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, money::Money amount) {
+    return paymentBarcodeText(inn, account, amount + kBarcodeOffset);
+}
+
+std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLength) {
+    constexpr int kAmountField = 10;
+    constexpr int kMaxAccountDigits = 18;
+    const int accountDigits = int(text.size()) - innLength - kAmountField;
+    if (innLength < 1 || accountDigits < 1 || accountDigits > kMaxAccountDigits)
+        return std::nullopt;
+    for (QChar c : text)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return std::nullopt;
+    PaymentBarcode b;
+    b.inn = text.left(innLength);
+    b.account = text.mid(innLength, accountDigits).toLongLong();
+    b.amount = text.right(kAmountField).toLongLong() - 1000000000LL;
+    return b;
+}
+
+QString paymentQrText(const PaymentQrFields& f) {
+    const QString personalAcc = f.personalAcc.trimmed(), correspAcc = f.correspAcc.trimmed(),
+                  bic = f.bic.trimmed();
+    if (personalAcc.size() > kQrAccountMax || correspAcc.size() > kQrAccountMax || bic.size() > kQrBicMax)
+        return QString();
+    const qint64 sum = std::max<qint64>(0, f.amount.kopecks());
+    return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(qrShortened(f.name, kQrNameMax)) +
+           QStringLiteral("|PersonalAcc=") + qrValue(personalAcc) + QStringLiteral("|BankName=") +
+           qrValue(qrShortened(f.bankName, kQrBankNameMax)) + QStringLiteral("|BIC=") + qrValue(bic) +
+           QStringLiteral("|CorrespAcc=") + qrValue(correspAcc) + QStringLiteral("|PayeeINN=") +
+           qrValue(f.payeeInn) + QStringLiteral("|PersAcc=") + QString::number(f.account) +
+           (f.withSum ? QStringLiteral("|Sum=") + QString::number(sum) : QString()) +
+           QStringLiteral("|PayerAddress=") +
+           qrValue(f.city + QStringLiteral(",") + f.street + QStringLiteral(",д.") + f.house +
+                   QStringLiteral(",к.") + f.korpus + QStringLiteral(",кв.") + f.apartment);
+}
+
+QStringList paymentQrWarnings(const QString& name, const QString& personalAcc, const QString& bankName,
+                              const QString& bic, const QString& correspAcc) {
+    QStringList w;
+    if (name.trimmed().size() > kQrNameMax)
+        w << QStringLiteral("Название фирмы длиннее %1 символов: в QR-коде квитанции оно будет сокращено")
+                 .arg(kQrNameMax);
+    if (bankName.trimmed().size() > kQrBankNameMax)
+        w << QStringLiteral("Название банка длиннее %1 символов: в QR-коде квитанции оно будет сокращено")
+                 .arg(kQrBankNameMax);
+    const QString noQr = QStringLiteral("QR-код на квитанциях печататься не будет");
+    if (personalAcc.trimmed().size() > kQrAccountMax)
+        w << QStringLiteral("Р. счет длиннее %1 цифр: %2").arg(kQrAccountMax).arg(noQr);
+    if (correspAcc.trimmed().size() > kQrAccountMax)
+        w << QStringLiteral("Кор. счет длиннее %1 цифр: %2").arg(kQrAccountMax).arg(noQr);
+    if (bic.trimmed().size() > kQrBicMax)
+        w << QStringLiteral("БИК длиннее %1 цифр: %2").arg(kQrBicMax).arg(noQr);
+    return w;
+}
+
+} // namespace notices

@@ -1,0 +1,76 @@
+// Texts of the payment notice's codes: the linear payment barcode and the GOST R 56042 payment QR code.
+#pragma once
+
+#include "platform/money/money.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace notices {
+
+// The ten-character amount field of the payment barcode from an amount that already carries
+// the offset 1000000000 (`koplsh`, `xxxx`): rounded to whole roubles half up and written with
+// leading zeros, so a negative amount keeps ten characters (koplsh 999999500, that is −500,
+// gives "0999999500"). Empty when the value does not fit ten digits.
+QString barcodeAmountField(money::Money offsetAmount);
+
+// Whether the payee's taxpayer number has 10 or 12 digits; with any other the barcode would be
+// unreadable at the desk, so none is printed.
+bool isPayeeInn(const QString& inn);
+// What a print says, once, when the requisites' taxpayer number is not 10 or 12 digits.
+QString invalidInnMessage();
+
+// Empty when the taxpayer number is not 10 or 12 digits. Taxpayer number, account number and the amount
+// field, with no separators:
+// ("5050505050", 100245, 1000000350,00) gives "50505050501002451000000350".
+QString paymentBarcodeText(const QString& inn, qint64 account, money::Money offsetAmount);
+// The same from an amount in roubles (the offset added here).
+QString paymentBarcodeTextForAmount(const QString& inn, qint64 account, money::Money amount);
+
+// What a scanned payment barcode says. The taxpayer number has the width of the company's
+// (10 or 12 digits); the last ten characters are the amount field; the account is every digit
+// between them, whatever its length (at most 18). The amount is the field less 1000000000, in
+// whole roubles ("0999999500" is −500). Empty when the text is not all digits or too short.
+struct PaymentBarcode {
+    QString inn;
+    qint64 account = 0;
+    qint64 amount = 0;
+};
+std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLength);
+
+// What the payment QR code says. Texts as they stand in the requisites and the subscriber row.
+struct PaymentQrFields {
+    QString name;                                   // nazvanie
+    QString personalAcc;                            // r_shet
+    QString bankName;                               // bank
+    QString bic;                                    // bik
+    QString correspAcc;                             // k_shet
+    QString payeeInn;                               // inn
+    qint64 account = 0;                             // id_abonenta
+    money::Money amount;                            // kopl
+    bool withSum = true;                            // false: no Sum, the payer enters the amount
+    QString city, street, house, korpus, apartment; // city, street, n_dom_s_literoy, korpus, n_kvartiri
+};
+
+// The longest values banks' apps accept in the payment QR code (GOST R 56042), in characters.
+constexpr int kQrNameMax = 160;
+constexpr int kQrBankNameMax = 45;
+constexpr int kQrAccountMax = 20; // PersonalAcc and CorrespAcc
+constexpr int kQrBicMax = 9;
+
+// "ST00012|Name=…|PersonalAcc=…|BankName=…|BIC=…|CorrespAcc=…|PayeeINN=…|PersAcc=…|Sum=…|PayerAddress=…"
+// Sum is the amount in kopecks, never below 0; without an amount (a blank notice) the field is left
+// out, as the standard allows, and the payer's bank asks for it. A '|' inside a value would end the field
+// early, so it is written as a blank. A name or bank name longer than its field is shortened to it (the BIC
+// identifies the bank); the notice prints them whole. An account or BIC longer than its field is a wrong
+// requisite, and cutting digits off would send the payment to another account, so then the text is empty and
+// no QR code is printed.
+QString paymentQrText(const PaymentQrFields& fields);
+
+// What the requisites window says about requisites the payment QR code cannot carry whole, one
+// line each; empty when every value fits its field.
+QStringList paymentQrWarnings(const QString& name, const QString& personalAcc, const QString& bankName,
+                              const QString& bic, const QString& correspAcc);
+
+} // namespace notices

@@ -1,0 +1,253 @@
+// One notice print without a window.
+#include "notices/core/notice_print.h"
+
+#include "billing/clock.h"
+#include "billing/period_text.h"
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/report/data_source.h"
+#include "notices/codes/notice_codes.h"
+#include "notices/core/notice_functions.h"
+#include "notices/core/notice_statements.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace notices {
+
+namespace {
+
+QString accountsArray(const QList<qint64>& accounts) {
+    QStringList parts;
+    for (const qint64 a : accounts)
+        parts << QString::number(a);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// Loads the template file into the report, or says which file could not be loaded and why.
+void loadTemplate(report::Report& report, const QString& path) {
+    if (QFileInfo::exists(path) && report.load(path))
+        return;
+    QString message = QStringLiteral("Не удалось загрузить шаблон %1").arg(path);
+    if (!report.errorText().isEmpty())
+        message += QStringLiteral(": ") + report.errorText();
+    throw NoticeError(message);
+}
+
+} // namespace
+
+QString noticeTemplatePath(const QString& reportDir, NoticeKind kind, bool doubleNotices, bool blank) {
+    QString dir = reportDir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    if (doubleNotices)
+        dir += QStringLiteral("двойные/");
+    if (kind == NoticeKind::SelectedMonths)
+        return dir + QStringLiteral("Квитанциявыбор.fr3");
+    if (kind == NoticeKind::Year)
+        return dir + QStringLiteral("Квитанция_год.fr3");
+    return dir + (blank ? QStringLiteral("Квитанция_пустая.fr3") : QStringLiteral("Квитанция.fr3"));
+}
+
+QString tickedMonthsText(const QList<int>& months) {
+    QString text;
+    for (int m = 1; m <= 12; ++m)
+        if (months.contains(m))
+            text += billing::PeriodText::monthName(m) + QLatin1Char(' ');
+    return text;
+}
+
+QString nobodyChosenMessage() {
+    return QStringLiteral("Не выбрано ни одного абонента.");
+}
+
+QString noMonthTickedMessage() {
+    return QStringLiteral("Не выбран ни один месяц");
+}
+
+NoticeQuery noticeQuery(const NoticeRequest& r) {
+    NoticeQuery q;
+    q.templatePath = r.templatePath;
+    QString& sql = q.sql;
+    db::Params& params = q.params;
+    try {
+        PrintFilter filter;
+        if (r.kind == NoticeKind::FilteredEntrance || r.kind == NoticeKind::FilteredRegister) {
+            const auto t = parseThreshold(r.threshold);
+            if (!t)
+                throw NoticeError(thresholdMessage(r.threshold));
+            filter = {*t, r.chargingStartsLater, r.zeroTariff};
+            params.insert(QStringLiteral("t"), QVariant::fromValue(*t));
+        }
+        switch (r.kind) {
+        case NoticeKind::Entrance:
+            sql = NoticeStatements::entrance(r.mode, r.months);
+            params.insert(QStringLiteral("id_podezd"), r.id);
+            break;
+        case NoticeKind::FilteredEntrance:
+            sql = NoticeStatements::filteredEntrance(r.mode, r.months, filter);
+            params.insert(QStringLiteral("id_podezd"), r.id);
+            break;
+        case NoticeKind::Register:
+            sql = NoticeStatements::wholeRegister(r.mode, r.months);
+            break;
+        case NoticeKind::FilteredRegister:
+            sql = NoticeStatements::filteredRegister(r.mode, r.months, filter);
+            break;
+        case NoticeKind::City:
+            sql = NoticeStatements::city(r.mode, r.months);
+            params.insert(QStringLiteral("id_gorod"), r.id);
+            break;
+        case NoticeKind::Selected:
+        case NoticeKind::SelectedMonths:
+            if (r.accounts.isEmpty())
+                throw NoticeError(nobodyChosenMessage());
+            if (r.kind == NoticeKind::SelectedMonths && r.monthsTicked.isEmpty())
+                throw NoticeError(noMonthTickedMessage());
+            sql = r.kind == NoticeKind::Selected
+                      ? NoticeStatements::selected(r.mode, r.months)
+                      : NoticeStatements::selectedMonths(int(r.monthsTicked.size()));
+            params.insert(QStringLiteral("ids"), accountsArray(r.accounts));
+            break;
+        case NoticeKind::Year:
+            sql = NoticeStatements::year(r.mode, r.months);
+            break;
+        }
+    } catch (const std::invalid_argument& e) {
+        throw NoticeError(QString::fromUtf8(e.what()));
+    }
+    return q;
+}
+
+QString unknownChoice(db::Session& session, const NoticeRequest& r) {
+    switch (r.kind) {
+    case NoticeKind::Entrance:
+    case NoticeKind::FilteredEntrance:
+        if (session.read(QStringLiteral("select 1 from korvel.podezd where id_podezd = :id"), {{"id", r.id}})
+                .rowCount() == 0)
+            return QStringLiteral("Подъезд с кодом %1 не найден").arg(r.id);
+        return QString();
+    case NoticeKind::City:
+        if (session.read(QStringLiteral("select 1 from korvel.gorod where id_gorod = :id"), {{"id", r.id}})
+                .rowCount() == 0)
+            return QStringLiteral("Город с кодом %1 не найден").arg(r.id);
+        return QString();
+    case NoticeKind::Selected:
+    case NoticeKind::SelectedMonths: {
+        const db::Result missing = session.read(
+            QStringLiteral("select a from unnest(cast(:ids as bigint[])) with ordinality as u(a, n) "
+                           "where not exists (select 1 from korvel.abonenti b where b.id_abonenta = u.a) "
+                           "order by n"),
+            {{"ids", accountsArray(r.accounts)}});
+        QStringList accounts;
+        for (int i = 0; i < missing.rowCount(); ++i)
+            accounts << missing.value(i, 0).toString();
+        return accounts.isEmpty()
+                   ? QString()
+                   : QStringLiteral("Лицевые счета не найдены: ") + accounts.join(QStringLiteral(", "));
+    }
+    case NoticeKind::Register:
+    case NoticeKind::FilteredRegister:
+    case NoticeKind::Year:
+        return QString();
+    }
+    return QString();
+}
+
+NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
+    NoticePrint out;
+    const QDate today = r.today.isValid() ? r.today : billing::Clock::today();
+    const NoticeQuery query = noticeQuery(r);
+    auto report = std::make_unique<report::Report>();
+    loadTemplate(*report, query.templatePath);
+    const db::Result rows = session.read(query.sql, query.params);
+    const db::Result requisites = session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
+    const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
+    const QString amountColumn =
+        r.kind == NoticeKind::Year ? QStringLiteral("koplsh") : QStringLiteral("kopl");
+    out.count = rows.rowCount();
+    const int amountField = rows.columnIndex(amountColumn);
+    for (int i = 0; i < rows.rowCount(); ++i)
+        out.total += rows.money(i, amountField).value_or(money::Money());
+    const QString inn =
+        requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
+    if (out.count > 0 && !isPayeeInn(inn))
+        out.warnings << invalidInnMessage();
+    report->setDataSet(QStringLiteral("frxDBDataset1"), rows);
+    out.rows = rows;
+    report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
+    report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
+    report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
+    const QString period = r.kind == NoticeKind::SelectedMonths
+                               ? tickedMonthsText(r.monthsTicked)
+                               : billing::PeriodText::build(
+                                     today, {r.months, r.mode == billing::ChargingMode::InArrears, r.interval});
+    report->setVariableValue(QStringLiteral("mesy"), period);
+    out.period = period;
+    if (r.kind == NoticeKind::Year)
+        report->setVariableValue(QStringLiteral("god"), today.toString(QStringLiteral("01.01.yyyy.")) +
+                                                            QStringLiteral(" - ") +
+                                                            today.toString(QStringLiteral("31.12.yyyy.")));
+    installNoticeFunctions(report->data());
+    out.report = std::move(report);
+    return out;
+}
+
+namespace {
+
+// The rows of a list in the order it shows them, kept after the list has moved on.
+class ShownRows : public report::DataSource {
+public:
+    explicit ShownRows(const db::DataSet& list) : m_rows(list.result()) {
+        for (int r = 0; r < list.rowCount(); ++r)
+            m_order << list.sourceRow(r);
+    }
+    int rowCount() const override { return int(m_order.size()); }
+    int fieldIndex(const QString& name) const override { return m_rows.columnIndex(name); }
+    QVariant value(int row, int field) const override {
+        return row >= 0 && row < m_order.size() ? m_rows.value(m_order[row], field) : QVariant();
+    }
+
+private:
+    db::Result m_rows;
+    QVector<int> m_order;
+};
+
+} // namespace
+
+QString debtNoticeTemplatePath(const QString& reportDir) {
+    QString dir = reportDir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("Квитанция_долг.fr3");
+}
+
+NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
+                               const QString& templatePath) {
+    NoticePrint out;
+    auto report = std::make_unique<report::Report>();
+    loadTemplate(*report, templatePath);
+    if (!debtors.isOpen())
+        throw NoticeError(QStringLiteral("Список должников не прочитан"));
+    const db::Result requisites = session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
+    const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
+    out.count = debtors.rowCount();
+    for (int i = 0; i < out.count; ++i)
+        out.total += debtors.money(i, QStringLiteral("xxx")).value_or(money::Money());
+    const QString inn =
+        requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
+    if (out.count > 0 && !isPayeeInn(inn))
+        out.warnings << invalidInnMessage();
+    report->setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<ShownRows>(debtors));
+    out.rows = debtors.result();
+    report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
+    report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
+    report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
+    out.period = QStringLiteral(" ");
+    report->setVariableValue(QStringLiteral("mesy"), out.period);
+    installNoticeFunctions(report->data());
+    out.report = std::move(report);
+    return out;
+}
+
+} // namespace notices

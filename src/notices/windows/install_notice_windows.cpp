@@ -1,0 +1,39 @@
+// Creates the notice printing windows once and registers the print commands.
+#include "notices/windows/install_notice_windows.h"
+
+#include "platform/ui/guarded.h"
+#include "notices/windows/months_window.h"
+#include "notices/windows/notice_window.h"
+#include "shell/base/shell_context.h"
+
+namespace notices {
+
+NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeLinks& links) {
+    using shell::CommandId;
+    const NoticeDesk desk(ctx, links.offerChargeDate);
+    NoticeWindows w{};
+    w.notices = new NoticeWindow(ctx, desk, links.openPrintSettings);
+    w.months = new MonthsWindow(ctx, desk);
+    ui::Dialogs& dialogs = ctx.dialogs;
+    ctx.commands.add(CommandId::PrintEntrance, [&dialogs, form = w.notices] { dialogs.showModal(form); });
+    ctx.commands.add(CommandId::PrintMonths, [&dialogs, form = w.months] { dialogs.showModal(form); });
+    QWidget* parent = ctx.mainWindow;
+    ctx.commands.add(CommandId::PrintSelected, [desk, parent] { printSelectedSubscribers(desk, parent); });
+    return w;
+}
+
+void printSelectedSubscribers(const NoticeDesk& desk, QWidget* parent) {
+    shell::Workstation& ws = desk.workstation();
+    NoticeRequest request = desk.request(NoticeKind::Selected);
+    request.accounts = ws.selectedSubscribers();
+    if (request.accounts.isEmpty()) {
+        ui::showFailure(desk.dialogs(), nobodyChosenMessage());
+        return;
+    }
+    const bool printed = desk.print(request, parent);
+    ws.clearSubscriberSelection();
+    if (printed)
+        desk.offerChargeDate(NoticeKind::Selected);
+}
+
+} // namespace notices

@@ -1,0 +1,37 @@
+// Creation of the notice printing windows and registration of the main window's print commands.
+#pragma once
+
+#include "notices/windows/notice_desk.h"
+
+#include <functional>
+
+namespace shell {
+struct ShellContext;
+}
+
+namespace notices {
+
+class NoticeWindow;
+class MonthsWindow;
+
+struct NoticeWindows {
+    NoticeWindow* notices;
+    MonthsWindow* months;
+};
+
+// What the notice windows reach through the composition root.
+struct NoticeLinks {
+    ChargeDateOffer offerChargeDate;         // the entrances' charge date dialog
+    std::function<void()> openPrintSettings; // the settings dialog on its "Печать" page
+};
+
+// Creates NoticeWindow and MonthsWindow (parented to the context's main window) and registers
+// PrintEntrance (NoticeWindow), PrintMonths (MonthsWindow) and PrintSelected, the notices of the
+// subscribers highlighted in the main window's subscriber grid, in grid order.
+NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeLinks& links);
+
+// "Обычная печать извещений": the highlighted subscribers' notices, then the highlight cleared and,
+// when the notices were shown, the charge date of the current entrance offered.
+void printSelectedSubscribers(const NoticeDesk& desk, QWidget* parent);
+
+} // namespace notices

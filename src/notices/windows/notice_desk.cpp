@@ -1,0 +1,85 @@
+// What the notice printing windows share.
+#include "notices/windows/notice_desk.h"
+
+#include "billing/clock.h"
+#include "platform/db/error.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
+
+namespace notices {
+
+NoticeDesk::NoticeDesk(const shell::ShellContext& context, ChargeDateOffer offer)
+    : m_context(context), m_offer(std::move(offer)) {}
+
+NoticeRequest NoticeDesk::request(NoticeKind kind) const {
+    shell::Workstation& ws = workstation();
+    return noticeRequest(kind, ws.settings(), ws.reportDir(), ws.printBlankNotices());
+}
+
+qint64 NoticeDesk::currentEntrance() const {
+    db::DataSet& entrances = workstation().entrances();
+    const int row = entrances.isOpen() ? entrances.currentRow() : -1;
+    return row >= 0 ? entrances.value(row, QStringLiteral("id_podezd")).toLongLong() : 0;
+}
+
+// What the notices are, for the file name "Сохранить в PDF" proposes: the entrance's address when
+// they are an entrance's, and the month.
+QString NoticeDesk::printedWhat(const NoticeRequest& request) const {
+    QStringList words{QStringLiteral("Извещения")};
+    db::DataSet& entrances = workstation().entrances();
+    const int row = entrances.isOpen() ? entrances.currentRow() : -1;
+    const bool ofEntrance =
+        request.kind == NoticeKind::Entrance || request.kind == NoticeKind::FilteredEntrance;
+    if (ofEntrance && row >= 0 &&
+        entrances.value(row, QStringLiteral("id_podezd")).toLongLong() == request.id) {
+        const auto text = [&](const char* field) {
+            return entrances.value(row, QLatin1String(field)).toString().trimmed();
+        };
+        QString house = text("n_dom");
+        const QString block = text("korpus");
+        if (!block.isEmpty() && block != QLatin1String("-"))
+            house += QStringLiteral(" корп. ") + block;
+        words << text("city") << text("street") << house << QStringLiteral("под. ") + text("n_podezda");
+    }
+    const QDate today = billing::Clock::today();
+    words << QLocale(QLocale::Russian).standaloneMonthName(today.month()) << QString::number(today.year());
+    words.removeAll(QString());
+    return words.join(QLatin1Char(' '));
+}
+
+bool NoticeDesk::print(const NoticeRequest& request, QWidget* parent) const {
+    ui::Dialogs& d = dialogs();
+    NoticePrint notices;
+    try {
+        notices = prepareNotices(workstation().session(), request);
+    } catch (const NoticeError& e) {
+        ui::showFailure(d, e.message());
+        return false;
+    } catch (const db::Error& e) {
+        ui::showFailure(d, e);
+        return false;
+    }
+    for (const QString& warning : std::as_const(notices.warnings))
+        d.message(QStringLiteral("Внимание"), warning);
+    // The pages are laid out as the preview shows them, never all at once up front.
+    auto* preview = new report::ui::PreviewDialog(notices.report->prepare(QStringLiteral("Извещения")),
+                                                  m_context.mainWindow ? m_context.mainWindow : parent);
+    preview->setObjectName(QStringLiteral("NoticePreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setErrorReporter([&d](QWidget*, const QString& text) { ui::showFailure(d, text); });
+    preview->setProposedFileName(printedWhat(request));
+    preview->setSaveFileChooser([&d, preview](QWidget*) {
+        return d.saveFile(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
+                          preview->proposedFilePath());
+    });
+    d.showModal(preview);
+    return true;
+}
+
+void NoticeDesk::offerChargeDate(NoticeKind kind) const {
+    if (m_offer && workstation().settings().offerChargeDateAfterPrint())
+        m_offer(chargeDateScope(kind));
+}
+
+} // namespace notices

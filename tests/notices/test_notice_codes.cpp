@@ -1,0 +1,196 @@
+// Texts of the payment barcode and the payment QR code.
+#include "notices/codes/notice_codes.h"
+
+#include <QtTest>
+
+using money::Money;
+using namespace printing;
+
+namespace {
+
+Money kopecks(qint64 k) {
+    return Money::fromKopecks(k);
+}
+
+} // namespace
+
+class TestNoticeCodes : public QObject {
+    Q_OBJECT
+private slots:
+    void barcode_data();
+    void barcode();
+    void barcodeForAmount();
+    void qrSum_data();
+    void qrSum();
+    void qrText();
+    void qrFieldLimits_data();
+    void qrFieldLimits();
+};
+
+void TestNoticeCodes::barcode_data() {
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<qint64>("account");
+    QTest::addColumn<Money>("koplsh");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("worked example") << "5050505050" << qint64(100245) << kopecks(100000035000)
+                                    << "50505050501002451000000350";
+    QTest::newRow("12-digit taxpayer")
+        << "505050505050" << qint64(100245) << kopecks(100000035000) << "5050505050501002451000000350";
+    QTest::newRow("half a rouble rounds up")
+        << "5050505050" << qint64(100245) << kopecks(100000035050) << "50505050501002451000000351";
+    QTest::newRow("just under a half rounds down")
+        << "5050505050" << qint64(100245) << kopecks(100000035049) << "50505050501002451000000350";
+    QTest::newRow("kopecks adding up to half a rouble")
+        << "5050505050" << qint64(7) << kopecks(100000000000) + kopecks(10) + kopecks(40)
+        << "505050505071000000001";
+    QTest::newRow("nothing to pay") << "5050505050" << qint64(100245) << kopecks(100000000000)
+                                    << "50505050501002451000000000";
+    QTest::newRow("paid ahead keeps ten digits")
+        << "5050505050" << qint64(100245) << kopecks(99999950000) << "50505050501002450999999500";
+    QTest::newRow("paid ahead, half rounds up")
+        << "5050505050" << qint64(100245) << kopecks(99999949950) << "50505050501002450999999500";
+    QTest::newRow("beyond the field is no barcode") << "5050505050" << qint64(100245) << kopecks(-100) << "";
+    QTest::newRow("largest the field holds")
+        << "5050505050" << qint64(100245) << kopecks(999999999949) << "50505050501002459999999999";
+    QTest::newRow("rounded beyond ten digits is no barcode")
+        << "5050505050" << qint64(100245) << kopecks(999999999950) << "";
+}
+
+void TestNoticeCodes::barcode() {
+    QFETCH(QString, inn);
+    QFETCH(qint64, account);
+    QFETCH(Money, koplsh);
+    QFETCH(QString, expected);
+    QCOMPARE(paymentBarcodeText(inn, account, koplsh), expected);
+    if (!expected.isEmpty())
+        QCOMPARE(barcodeAmountField(koplsh).size(), 10);
+}
+
+void TestNoticeCodes::barcodeForAmount() {
+    // The year notice's amount carries no offset; the barcode adds it.
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, kopecks(380000)),
+             QStringLiteral("50505050501002451000003800"));
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, kopecks(-50000)),
+             QStringLiteral("50505050501002450999999500"));
+    QCOMPARE(paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, kopecks(35050)),
+             QStringLiteral("50505050501002451000000351"));
+}
+
+void TestNoticeCodes::qrSum_data() {
+    QTest::addColumn<Money>("kopl");
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("whole roubles") << kopecks(35000) << "35000";
+    QTest::newRow("kopecks") << kopecks(35050) << "35050";
+    QTest::newRow("kopecks only") << kopecks(10) + kopecks(20) << "30";
+    QTest::newRow("nothing to pay") << kopecks(0) << "0";
+    QTest::newRow("paid ahead is 0, not negative") << kopecks(-70000) << "0";
+    QTest::newRow("beyond a double's 53 bits") << kopecks(9007199254740993) << "9007199254740993";
+}
+
+void TestNoticeCodes::qrSum() {
+    QFETCH(Money, kopl);
+    QFETCH(QString, sum);
+    PaymentQrFields f;
+    f.amount = kopl;
+    QVERIFY2(paymentQrText(f).contains(QStringLiteral("|Sum=") + sum + QStringLiteral("|")),
+             qPrintable(paymentQrText(f)));
+}
+
+void TestNoticeCodes::qrText() {
+    PaymentQrFields f;
+    f.name = QStringLiteral("ООО \"ДОМОФОН|СЕРВИС\"");
+    f.personalAcc = QStringLiteral("40702810900000000001");
+    f.bankName = QStringLiteral("ПАО СБЕРБАНК");
+    f.bic = QStringLiteral("044525225");
+    f.correspAcc = QStringLiteral("30101810400000000225");
+    f.payeeInn = QStringLiteral("5050505050");
+    f.account = 100245;
+    f.amount = kopecks(35000);
+    f.city = QStringLiteral("МОСКВА");
+    f.street = QStringLiteral("ЛЕНИНА");
+    f.house = QStringLiteral("5Б");
+    f.korpus = QStringLiteral("2");
+    f.apartment = QStringLiteral("12");
+    QCOMPARE(paymentQrText(f),
+             QStringLiteral(
+                 "ST00012|Name=ООО \"ДОМОФОН СЕРВИС\"|PersonalAcc=40702810900000000001|BankName=ПАО СБЕРБАНК"
+                 "|BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=5050505050|PersAcc=100245"
+                 "|Sum=35000|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,к.2,кв.12"));
+}
+
+void TestNoticeCodes::qrFieldLimits_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<QString>("personalAcc");
+    QTest::addColumn<QString>("bic");
+    QTest::addColumn<QString>("correspAcc");
+    QTest::addColumn<QString>("qrName");  // Name= of the QR text; empty: no QR text at all
+    QTest::addColumn<QString>("qrBank");  // BankName=
+    QTest::addColumn<QString>("warning"); // the word its warning starts with; empty: no warning
+    const QString acc = QStringLiteral("40702810900000000001"), corr = QStringLiteral("30101810400000000225");
+    const QString bic = QStringLiteral("044525225");
+    // 100 characters, as long as the requisites column allows.
+    const QString bank100 =
+        QStringLiteral("ПУБЛИЧНОЕ АКЦИОНЕРНОЕ ОБЩЕСТВО СБЕРБАНК РОССИИ ДОПОЛНИТЕЛЬНЫЙ ОФИС "
+                       "НОМЕР 9038/01234 Г. МОСКВА ДОМ 19");
+    const QString name100 = QString(100, QChar(0x0424));
+    const QString name170 = QString(170, QChar(0x0424));
+    QTest::newRow("every value fits")
+        << name100 << "ПАО СБЕРБАНК" << acc << bic << corr << name100 << "ПАО СБЕРБАНК"
+        << "";
+    QTest::newRow("bank name of 100 characters")
+        << "ООО" << bank100 << acc << bic << corr << "ООО" << bank100.left(45) << "Название банка";
+    QTest::newRow("name over 160 characters")
+        << name170 << "ПАО СБЕРБАНК" << acc << bic << corr << name170.left(160) << "ПАО СБЕРБАНК"
+        << "Название фирмы";
+    QTest::newRow("account of 21 digits") << "ООО"
+                                          << "ПАО СБЕРБАНК" << acc + "1" << bic << corr << ""
+                                          << ""
+                                          << "Р. счет";
+    QTest::newRow("correspondent account of 21 digits") << "ООО"
+                                                        << "ПАО СБЕРБАНК" << acc << bic << corr + "1"
+                                                        << ""
+                                                        << ""
+                                                        << "Кор. счет";
+    QTest::newRow("BIC of 10 digits") << "ООО"
+                                      << "ПАО СБЕРБАНК" << acc << bic + "1" << corr << ""
+                                      << ""
+                                      << "БИК";
+}
+
+void TestNoticeCodes::qrFieldLimits() {
+    QFETCH(QString, name);
+    QFETCH(QString, bank);
+    QFETCH(QString, personalAcc);
+    QFETCH(QString, bic);
+    QFETCH(QString, correspAcc);
+    QFETCH(QString, qrName);
+    QFETCH(QString, qrBank);
+    QFETCH(QString, warning);
+    PaymentQrFields f;
+    f.name = name;
+    f.bankName = bank;
+    f.personalAcc = personalAcc;
+    f.bic = bic;
+    f.correspAcc = correspAcc;
+    f.payeeInn = QStringLiteral("5050505050");
+    f.account = 100245;
+    f.amount = kopecks(35000);
+    const QString text = paymentQrText(f);
+    if (qrName.isEmpty()) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+    } else {
+        QVERIFY2(text.contains(QStringLiteral("|Name=") + qrName + QStringLiteral("|PersonalAcc=") +
+                               personalAcc + QStringLiteral("|BankName=") + qrBank + QStringLiteral("|BIC=") +
+                               bic + QStringLiteral("|CorrespAcc=") + correspAcc + QStringLiteral("|")),
+                 qPrintable(text));
+    }
+    const QStringList warnings = paymentQrWarnings(name, personalAcc, bank, bic, correspAcc);
+    if (warning.isEmpty())
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    else
+        QVERIFY2(warnings.size() == 1 && warnings[0].startsWith(warning), qPrintable(warnings.join('\n')));
+}
+
+QTEST_MAIN(TestNoticeCodes)
+#include "test_notice_codes.moc"

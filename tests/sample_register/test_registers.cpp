@@ -1,0 +1,102 @@
+// The synthetic and the demo register: consistent accounts, usable keys afterwards, refusals.
+#include "platform/db/copy_rows.h"
+#include "tools/sample_register/demo_register.h"
+#include "tools/sample_register/synthetic_register.h"
+#include "platform/db/session.h"
+#include "tests/support/test_database.h"
+
+#include <QtTest>
+
+class TestRegisters : public QObject {
+    Q_OBJECT
+
+    static qint64 number(db::Session& s, const char* sql) {
+        return s.exec(QString::fromUtf8(sql)).scalar().toLongLong();
+    }
+
+    // summa of every subscriber is the sum of the subscriber's payments.
+    static qint64 subscribersWithUnbalancedSumma(db::Session& s) {
+        return number(
+            s,
+            "select count(*) from korvel.abonenti a left join (select id_abonenta, sum(summa_platega) as paid"
+            " from korvel.oplata group by id_abonenta) p using (id_abonenta)"
+            " where a.summa <> coalesce(p.paid, 0)");
+    }
+
+private slots:
+    void generatedRegister() {
+        testsupport::TestDatabase tdb;
+        auto s = tdb.connect();
+        sample::SyntheticRegister g(*s);
+        sample::SyntheticRegister::Options o;
+        o.subscribers = 700;
+        const auto sum = g.fill(o);
+        QCOMPARE(sum.subscribers, 700);
+        QCOMPARE(
+            number(
+                *s,
+                "select count(*) from korvel.d_abonenta1 where mesrab is not null and znachenie is not null"),
+            qint64(700));
+        QCOMPARE(number(*s, "select count(*) from korvel.oplata"), qint64(sum.payments));
+        QCOMPARE(subscribersWithUnbalancedSumma(*s), qint64(0));
+        QCOMPARE(number(*s, "select min(id_abonenta) from korvel.abonenti"), qint64(100000));
+
+        // The key sequences continue after the generated rows.
+        testsupport::Fixture fx(*s);
+        const auto place = fx.place();
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        QCOMPARE(fx.subscriber(sub), qint64(100700));
+        fx.payment(100700, QDate::currentDate(), 5);
+
+        QVERIFY(g.registerExists());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, g.fill(o));
+        o.subscribers = 0;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, g.fill(o));
+    }
+
+    void demoRegister() {
+        testsupport::TestDatabase tdb;
+        auto s = tdb.connect();
+        QCOMPARE(sample::DemoRegister(*s).fill(), 40);
+        QCOMPARE(number(*s, "select count(*) from korvel.gorod"), qint64(2));
+        QCOMPARE(number(*s, "select count(*) from korvel.abonenti where otkl"), qint64(1));
+        QCOMPARE(number(*s, "select count(*) from korvel.dann where inn ~ '^[0-9]{10}$'"), qint64(1));
+        QCOMPARE(number(*s, "select count(*) from korvel.baner"), qint64(1));
+        QCOMPARE(
+            number(*s, "select count(*) from korvel.d_zayavka where fio_sot is not null and fio is not null"),
+            qint64(1));
+        QVERIFY(number(*s, "select count(*) from korvel.oplata") > 0);
+        QVERIFY(number(*s, "select count(*) from korvel.abonenti where id_lgoti in (select id_lgoti from "
+                           "korvel.lgota where znachl > 0)") > 0);
+        QCOMPARE(subscribersWithUnbalancedSumma(*s), qint64(0));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, sample::DemoRegister(*s).fill());
+        QCOMPARE(number(*s, "select count(*) from korvel.abonenti"), qint64(40));
+    }
+
+    void copyRowsEscapeTexts() {
+        testsupport::TestDatabase tdb;
+        auto s = tdb.connect();
+        s->exec("create temp table t (n bigint, s text, d date, m numeric(12,2), b boolean)");
+        const QString awkward = QString::fromUtf8("таб\tперевод\nстроки\\слэш\rвозврат");
+        db::CopyRows rows;
+        rows.add(qint64(7))
+            .add(awkward)
+            .add(QDate(2026, 2, 28))
+            .add(*money::Money::parse("-12,05"))
+            .add(true)
+            .endRow();
+        rows.add(8).add(QString()).add(QDate()).add(money::Money()).null().endRow();
+        s->copyIn("copy t from stdin", rows.data());
+        const db::Result r = s->exec("select n, s, d, m::text, b from t order by n");
+        QCOMPARE(r.rowCount(), 2);
+        QCOMPARE(r.value(0, 1).toString(), awkward);
+        QCOMPARE(r.value(0, 2).toDate(), QDate(2026, 2, 28));
+        QCOMPARE(r.text(0, 3), QStringLiteral("-12.05"));
+        QCOMPARE(r.value(0, 4).toBool(), true);
+        QVERIFY(r.isNull(1, 1) && r.isNull(1, 2) && r.isNull(1, 4));
+        QCOMPARE(r.text(1, 3), QStringLiteral("0.00"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegisters)
+#include "test_registers.moc"
