@@ -23,22 +23,26 @@ int PagedReader::backendPid() const {
 }
 
 Error PagedReader::breakWith(const Error& cause, bool rowsGiven) {
-    const QString& state = cause.sqlState();
+    m_firstPage = false;
+    // What the server said when it ended the connection while it waited for the next page.
+    const Error farewell = m_connection ? m_connection->farewell() : Error();
+    const Error& why = farewell.message().isEmpty() ? cause : farewell;
+    const QString& state = why.sqlState();
     const bool connectionGone =
         state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"));
     // A connection that is gone, or was made anew under the cursor (the session reconnects by
     // itself when it finds its connection closed), lost the snapshot and the cursor with it.
     const bool lost =
         connectionGone || !m_connection || !m_connection->isOpen() || m_connection->backendPid() != m_pid;
-    QString what = cause.message();
+    QString what = why.message();
     if (lost && state == QLatin1String("34000")) // "the cursor does not exist" on a new connection
         what = QStringLiteral("соединение, по которому он читался, разорвано сервером или сетью");
     else if (lost)
-        what = QStringLiteral("соединение, по которому он читался, разорвано (%1)").arg(cause.message());
+        what = QStringLiteral("соединение, по которому он читался, разорвано (%1)").arg(why.message());
     m_error = Error(rowsGiven ? QStringLiteral("Список прочитан не полностью: ") + what
                     : lost    ? QStringLiteral("Список не прочитан: ") + what
                               : what,
-                    lost && !connectionGone ? kConnectionLost : state, cause.constraintName());
+                    lost && !connectionGone ? kConnectionLost : state, why.constraintName());
     m_state = State::Broken;
     // The connection is not used again: the next open() makes a new one.
     m_connection.reset();

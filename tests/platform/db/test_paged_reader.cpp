@@ -110,8 +110,8 @@ private slots:
     }
 
     // The reader's connection ended by the server after the first page: the next page fails,
-    // the reader is broken (never complete) with a message saying the list is incomplete, and
-    // stays so until it is opened again, on a new connection.
+    // the reader is broken (never complete) with a message saying the list is incomplete and why
+    // the server ended it, and stays so until it is opened again, on a new connection.
     void lostConnectionBreaksTheReader() {
         PagedReader reader(*m_s);
         reader.open(kSelect, {}, kPage);
@@ -122,8 +122,8 @@ private slots:
         QVERIFY(!reader.isComplete());
         QVERIFY2(reader.error().message().contains(QStringLiteral("не полностью")),
                  qPrintable(reader.error().message()));
-        QVERIFY(reader.error().sqlState().startsWith(QLatin1String("08")) ||
-                reader.error().sqlState().startsWith(QLatin1String("57P")));
+        // The server's own reason: ended by an administrator.
+        QCOMPARE(reader.error().sqlState(), QStringLiteral("57P01"));
         QVERIFY_THROWS_EXCEPTION(db::Error, reader.fetchPage(kPage));
         QCOMPARE(reader.state(), PagedReader::State::Broken);
 
