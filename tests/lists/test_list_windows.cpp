@@ -325,6 +325,58 @@ private slots:
         QCOMPARE(child<QLabel>(window, "Label1")->text(), QStringLiteral("5"));
     }
 
+    // The list's reader connection ended by the server after the first page, then Ctrl+End in
+    // the list: "Ошибка" says the list was not read whole, and the count does not give the rows
+    // read as the number of subscribers.
+    void subscriberListReaderKilled() {
+        h->session().exec(
+            QStringLiteral(
+                "insert into korvel.abonenti(id_podezd, n_kvartiri, fio, id_tarifa, id_lgoti, data_zakld, "
+                "summa, summa2, dolg, otkl, d_otkl) select :podezd, 100 + g, 'АБОНЕНТ ' || g, :tarif, "
+                ":lgota, :zakld, 0, 0, 0, false, 0 from generate_series(1, 3000) g"),
+            {{QStringLiteral("podezd"), place.entrance},
+             {QStringLiteral("tarif"), place.tariff},
+             {QStringLiteral("lgota"), place.benefit},
+             {QStringLiteral("zakld"), kToday}});
+        const QString others =
+            QStringLiteral("select coalesce(string_agg(pid::text, ','), '') from pg_stat_activity "
+                           "where datname = current_database() and pid <> pg_backend_pid()");
+        const QStringList before = h->scalar(others).toString().split(QLatin1Char(','));
+        QDialog* window = h->run(CommandId::SubscriberList);
+        auto* count = child<QLabel>(window, "Label1");
+        auto* grid = child<ui::DbGrid>(window, "DBGridEh2");
+        QVERIFY(w.subscriberList->list().isReading());
+        // The list's own reader is the connection the window made.
+        int killed = 0;
+        for (const QString& pid : h->scalar(others).toString().split(QLatin1Char(',')))
+            if (!before.contains(pid))
+                killed += h->scalar(QStringLiteral("select pg_terminate_backend(:pid, 10000)::int"),
+                                    {{QStringLiteral("pid"), pid.toInt()}})
+                              .toInt();
+        QCOMPARE(killed, 1);
+
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(!h->dialogs.messages().isEmpty());
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h->dialogs.lastMessage().text.contains(QStringLiteral("не полностью")),
+                 qPrintable(h->dialogs.lastMessage().text));
+        const int read = w.subscriberList->list().rowCount();
+        QVERIFY(read < 3005);
+        QVERIFY(w.subscriberList->list().isBroken());
+        QVERIFY2(count->text() != QString::number(read), qPrintable(count->text()));
+        QVERIFY2(count->text().contains(QStringLiteral("не полностью")), qPrintable(count->text()));
+        QCOMPARE(grid->currentIndex().row(), read - 1);
+
+        // Printing needs every row: the list is read whole again, and the count follows.
+        chooseFromContextMenu(grid, 0, 1); // "Печать списка"
+        QCOMPARE(w.subscriberList->lastPrintout()->pageCount() > 1, true);
+        QCOMPARE(count->text(), QStringLiteral("3005"));
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        h->dialogs.modalWindows().last()->close();
+    }
+
     // The whole change as the operator makes it, charging in arrears for three months: the list
     // shows the debt less three months, but the debt fixed is the whole debt.
     void tariffChange() {

@@ -74,6 +74,7 @@ DebtorsWindow::DebtorsWindow(const shell::ShellContext& context)
     m_debtors->setKeyField(QStringLiteral("id_abonenta"));
     // The debtors of the whole register show their first screen first.
     m_debtors->setPageRows(db::kListPageRows);
+    followFailures();
     keepSize(21);
     setSizeGripEnabled(true);
     buildControls();
@@ -142,6 +143,12 @@ void DebtorsWindow::switchDebtors(const QString& sql, const db::Params& params, 
                                   const QStringList& link) {
     m_debtors = ui::showNewList(*m_grid, workstation().session(), sql, QStringLiteral("id_abonenta"), params,
                                 master, link);
+    followFailures();
+}
+
+void DebtorsWindow::followFailures() {
+    // A reading that broke is shown as "Ошибка"; the footers say the list is incomplete.
+    ui::showFailuresOf(dialogs(), m_debtors.get(), &db::DataSet::failed, this);
 }
 
 void DebtorsWindow::showEvent(QShowEvent* event) {
@@ -241,13 +248,12 @@ void DebtorsWindow::printNotices() {
 }
 
 void DebtorsWindow::printList() {
-    if (!ui::guarded(dialogs(), [this] { m_debtors->fetchAll(); }))
+    // The grid as it stands: visible columns in their on-screen order, every row and its footer,
+    // taken as a snapshot that the preview lays out and prints on a thread of its own.
+    report::GridPrintDescription d;
+    if (!ui::guarded(dialogs(), [this, &d] { d = m_grid->printDescription(); }))
         return;
-    // The grid as it stands: visible columns in their on-screen order, its rows and its footer.
-    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
-    report::GridPrintDescription d =
-        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
-    d.footerRows = {shown.footers};
+    d.footerRows = {m_grid->shownColumns().footers};
     d.heading = windowTitle();
     d.landscape = true;
     d.marginsMm = QMarginsF(20, 20, 20, 20); // 0.7874 inch on every side

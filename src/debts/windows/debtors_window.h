@@ -45,6 +45,8 @@ private:
     // Gives the list another statement; throws db::Error and keeps the old list then.
     void switchDebtors(const QString& sql, const db::Params& params, db::DataSet* master,
                        const QStringList& link);
+    // Shows the failures the debtors list reports (a reading that broke) as "Ошибка".
+    void followFailures();
     void cityClicked();
     void streetClicked();
     void entranceClicked();

@@ -21,6 +21,8 @@ namespace lists {
 namespace {
 
 const QString kAccount = QStringLiteral("id_abonenta");
+// The count of a list whose reading broke: the rows read are a part of the list.
+const QString kIncompleteCountText = QStringLiteral("не менее %1 (список прочитан не полностью)");
 
 QString gridSection(const QString& objectName, const QString& gridName) {
     return QStringLiteral("Form") + objectName.mid(5) + gridName; // "TForm14" -> "Form14DBGridEh1"
@@ -81,12 +83,18 @@ void ListWindow::switchList(const QString& sql, const db::Params& params) {
 }
 
 void ListWindow::followCount() {
-    // The count grows with the pages read.
+    // The count grows with the pages read; a reading that broke is shown as "Ошибка" and the
+    // count says the list is incomplete.
     connect(m_list.get(), &db::DataSet::rowsAppended, this, &ListWindow::updateCount);
+    connect(m_list.get(), &db::DataSet::rowsReset, this, &ListWindow::updateCount);
+    connect(m_list.get(), &db::DataSet::readStateChanged, this, &ListWindow::updateCount);
+    ui::showFailuresOf(dialogs(), m_list.get(), &db::DataSet::failed, this);
 }
 
 void ListWindow::updateCount() {
-    m_count->setText(QString::number(m_list->isOpen() ? m_list->rowCount() : 0));
+    const int rows = m_list->isOpen() ? m_list->rowCount() : 0;
+    m_count->setText(m_list->isOpen() && m_list->isBroken() ? kIncompleteCountText.arg(rows)
+                                                            : QString::number(rows));
 }
 
 void ListWindow::refuseFilterValue() {
@@ -119,12 +127,13 @@ void ListWindow::rereadAfterChange(const QList<qint64>& accounts) {
 
 void ListWindow::printGrid(const QString& heading, const QFont& headingFont, const QFont& bodyFont,
                            double marginMm) {
-    // Every row is printed, not only those read so far.
-    if (!ui::guarded(dialogs(), [this] { m_list->fetchAll(); }))
+    // Every row is printed, not only those read so far, from a snapshot that the preview lays
+    // out and prints on a thread of its own.
+    report::GridPrintDescription d;
+    const bool read = ui::guarded(dialogs(), [this, &d] { d = m_grid->printDescription(); });
+    updateCount();
+    if (!read)
         return;
-    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
-    report::GridPrintDescription d =
-        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
     d.heading = heading;
     d.headingFont = headingFont;
     d.bodyFont = bodyFont;

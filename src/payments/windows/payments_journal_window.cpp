@@ -404,11 +404,12 @@ void PaymentsJournalWindow::removePayment() {
 }
 
 void PaymentsJournalWindow::print() {
-    // The grid as it stands: visible columns in their on-screen order, its rows and its footer.
-    const ui::DbGrid::ShownColumns shown = m_grid->shownColumns();
-    report::GridPrintDescription d =
-        report::GridPrintDescription::fromModel(m_grid->model(), shown.columns, shown.widths);
-    d.footerRows = {shown.footers};
+    // The grid as it stands: visible columns in their on-screen order, its rows and its footer,
+    // taken as a snapshot that the preview lays out and prints on a thread of its own.
+    report::GridPrintDescription d;
+    if (!ui::guarded(dialogs(), [this, &d] { d = m_grid->printDescription(); }))
+        return;
+    d.footerRows = {m_grid->shownColumns().footers};
     d.heading = QStringLiteral("Платежи");
     d.landscape = true;
     d.marginsMm = QMarginsF(1, 1, 1, 1);

@@ -1,6 +1,7 @@
 #include "platform/db/dataset.h"
 
 #include "platform/db/error.h"
+#include "platform/db/paged_reader.h"
 #include "platform/db/session.h"
 #include "platform/db/sort_order.h"
 
@@ -181,106 +182,30 @@ Params DataSet::selectBindings() const {
     return bound; // a name of the select without a value is refused by the session
 }
 
-void DataSet::runSelect() {
-    const Params bindings = selectBindings();
-    Result r;
-    if (m_pageRows > 0 && !m_reader) {
-        // Without a second connection (the server refuses one more, or is gone: the session
-        // then says so itself) the rows are read the plain way.
+bool DataSet::readFurther(int* from) {
+    if (isComplete())
+        return false;
+    if (isReading()) {
         try {
-            m_reader = m_session.openReader();
+            fetchPage();
+            return true;
         } catch (const Error&) {
         }
     }
-    if (m_pageRows > 0 && m_reader) {
-        r = openCursor(bindings);
-        // A sorted list is sorted over every row.
-        while (m_cursorOpen && !m_sortText.isEmpty())
-            r.appendRows(readPage());
-    } else {
-        closeCursor();
-        // A query: after a lost connection the session may send it again.
-        r = m_session.read(m_selectSql, bindings); // throws before anything changes
-    }
-    m_result = r;
-    m_stale = false;
-    applySort();
-    if (m_cursorOpen)
-        m_backgroundFetch.start();
-}
-
-Result DataSet::openCursor(const Params& bindings) {
-    // The rows shown stay when the new cursor fails; those of an unfinished cursor are not all.
-    const bool unfinished = m_cursorOpen;
-    closeCursor();
-    try {
-        // One snapshot for every page, as one statement would read.
-        m_reader->exec(QStringLiteral("begin isolation level repeatable read, read only"));
-        m_reader->exec(QStringLiteral("declare korvel_page no scroll cursor for ") + m_selectSql, bindings);
-        m_cursorOpen = true;
-        return readPage();
-    } catch (const Error&) {
-        closeCursor();
-        m_stale = m_stale || unfinished;
-        throw;
-    }
-}
-
-Result DataSet::readPage() {
-    try {
-        Result page = m_reader->exec(QStringLiteral("fetch forward %1 from korvel_page").arg(m_pageRows));
-        if (page.rowCount() < m_pageRows)
-            closeCursor();
-        return page;
-    } catch (const Error&) {
-        closeCursor();
-        throw;
-    }
-}
-
-void DataSet::closeCursor() {
-    m_backgroundFetch.stop();
-    m_cursorOpen = false;
-    if (m_reader && m_reader->inTransaction())
-        m_reader->execIgnoringErrors(QStringLiteral("rollback"));
-}
-
-bool DataSet::fetchPage() {
-    if (!m_cursorOpen)
-        return false;
-    const Result page = readPage();
-    const int n = page.rowCount();
-    if (n == 0)
-        return false;
-    // Only an unsorted data set reads further pages (a sorted one read them all), so shown
-    // rows and result rows are the same.
-    const int first = rowCount();
-    emit rowsAboutToBeAppended(first, first + n - 1);
-    m_result.appendRows(page);
-    m_order.reserve(first + n);
-    for (int i = 0; i < n; ++i)
-        m_order.push_back(first + i);
-    emit rowsAppended(first, first + n - 1);
+    readWholeAgain(); // throws
+    *from = 0;
     return true;
 }
 
-bool DataSet::fetchMore() {
-    try {
-        return fetchPage();
-    } catch (const Error& e) {
-        emit failed(e);
-        return false;
-    }
-}
-
-void DataSet::fetchAll() {
-    while (fetchPage()) {
-    }
-}
-
-void DataSet::fetchInBackground() {
-    if (fetchMore() && m_cursorOpen)
-        m_backgroundFetch.start();
+int DataSet::findRow(int field, const QVariant& value) {
+    int from = 0;
+    do {
+        for (int i = from; i < rowCount(); ++i)
+            if (sameValue(this->value(i, field), value))
+                return i;
+        from = rowCount();
+    } while (readFurther(&from));
+    return -1;
 }
 
 void DataSet::reread(const QVariant& key, int row) {
@@ -314,7 +239,9 @@ void DataSet::open() {
 void DataSet::close() {
     if (!isOpen())
         return;
-    closeCursor();
+    stopReading();
+    m_broken = false;
+    m_readError = Error();
     m_result = Result();
     m_order.clear();
     m_buffer.clear();
@@ -344,7 +271,7 @@ void DataSet::refreshRows(const QList<qint64>& keys) {
         return;
     const int keyField = fieldIndex(m_keyField);
     if (keyField < 0 || fieldType(keyField) != FieldType::Integer || m_state != DataSetState::Browse ||
-        m_cursorOpen) {
+        !isComplete()) {
         refresh();
         return;
     }
@@ -457,13 +384,11 @@ void DataSet::moveToKeyOrClamp(const QVariant& key, int fallbackRow) {
     if (f < 0)
         return;
     // The key among the rows read, else among the pages still to come.
-    for (int i = 0;; ++i) {
-        if (i == rowCount() && !fetchMore())
-            return;
-        if (sameValue(value(i, f), key)) {
-            m_current = i;
-            return;
-        }
+    try {
+        if (const int at = findRow(f, key); at >= 0)
+            m_current = at;
+    } catch (const Error& e) {
+        emit failed(e);
     }
 }
 
@@ -577,7 +502,7 @@ QVariant DataSet::fieldValue(const QString& field) const {
 }
 
 void DataSet::setSortText(const QString& sortText) {
-    if (!sortText.isEmpty() && m_cursorOpen) {
+    if (!sortText.isEmpty() && !isComplete()) {
         try {
             fetchAll();
         } catch (const Error& e) {
@@ -642,12 +567,15 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
     const int f = fieldIndex(field);
     if (f < 0)
         return false;
-    for (int i = 0;; ++i) {
-        if (i == rowCount() && !fetchMore())
-            return false;
-        if (sameValue(this->value(i, f), value))
-            return setCurrentRow(i);
+    int at = -1;
+    try {
+        at = findRow(f, value);
+    } catch (const Error& e) {
+        // The rows not read yet could not be searched: not found is not claimed silently.
+        emit failed(e);
+        return false;
     }
+    return at >= 0 && setCurrentRow(at);
 }
 
 void DataSet::setState(DataSetState state) {

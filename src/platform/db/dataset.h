@@ -14,6 +14,7 @@
 
 namespace db {
 
+class PagedReader;
 class Session;
 
 // Rows per page of a list that shows its first screen first (DataSet::setPageRows): a few
@@ -50,14 +51,22 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // (following the master failed) is stale until it reads them: refresh() does, and so does the
 // master's next move even back to the same row.
 //
-// First screen first: a data set given setPageRows(n) reads its statement through a server
-// cursor on a connection of its own (a read-only transaction with one snapshot), n rows at a
-// time: open() and refresh() read the first page only, so a list of the whole register shows at
-// once. Further pages are read when a view asks for them (fetchMore(), as a grid scrolls) and,
-// page by page, whenever the event loop is idle, until the last row is read (isComplete(); the
-// cursor's transaction ends then). rowCount() is the rows read so far; whatever needs every row
-// reads the rest first: sorting, locate(), keeping the current row on its key, fetchAll().
-// rowsAboutToBeAppended()/rowsAppended() announce each further page.
+// First screen first: a data set given setPageRows(n) reads its statement through a PagedReader
+// (a cursor on a connection of its own, one read-only snapshot), n rows at a time: open() and
+// refresh() read the first page only, so a list of the whole register shows at once. Further
+// pages are read when a view asks for them (fetchMore(), as a grid scrolls) and, page by page,
+// whenever the event loop is idle, until the last row is read (isComplete()). rowCount() is the
+// rows read so far. rowsAboutToBeAppended()/rowsAppended() announce each further page.
+//
+// A reader that breaks (its connection lost or ended by the server) leaves the rows read so far
+// and makes the data set broken (isBroken(), never isComplete()): failed() carries why, once.
+// Whatever needs every row never takes that part for the whole: sorting, locate(), keeping the
+// current row on its key, fetchAll() and snapshot() read the whole statement again on the
+// session's own connection (one statement, one new snapshot) and the data set is complete again;
+// a footer or a count reads isBroken() and says that the list is incomplete. A second connection
+// that is refused at open() (too many connections, the database closed to new ones) is no
+// failure of the list: its rows are read whole on the session's connection, and readError()
+// keeps the refusal.
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -73,12 +82,27 @@ public:
     void setPageRows(int rows) { m_pageRows = rows; }
     int pageRows() const { return m_pageRows; }
     // Every row of the statement is read (always so without pages, and for a closed data set).
-    bool isComplete() const { return !m_cursorOpen; }
+    bool isComplete() const { return !isReading() && !m_broken; }
+    // Pages are still to be read.
+    bool isReading() const;
+    // The reader broke before the last row: the rows are a part of the statement's (see above).
+    bool isBroken() const { return m_broken; }
+    // The last failure of the paged reading (a break, or a second connection refused), empty
+    // when there was none since the data set was read.
+    const Error& readError() const { return m_readError; }
     // Reads the next page; false when every row was read already or the reading failed (failed()
-    // carries why; the rows read stay). Never throws.
+    // carries why; the rows read stay, and the data set is broken). Never throws.
     bool fetchMore();
-    // Reads every row not read yet. Throws Error; the rows read so far stay.
+    // Reads every row not read yet; a broken data set is read again whole (rowsReset()). Throws
+    // Error, and then the rows stay as they were.
     void fetchAll();
+    // Every row (fetchAll()) and their shown order, for reading elsewhere, on another thread too:
+    // what the data set does afterwards does not change them. Throws Error.
+    struct Snapshot {
+        Result rows;
+        QVector<int> order; // shown row -> row of `rows`
+    };
+    Snapshot snapshot();
 
     void setSelectSql(const QString& sql);
     const QString& selectSql() const { return m_selectSql; }
@@ -186,6 +210,9 @@ signals:
     // A further page of rows (rows first..last of the shown order) is about to be added, and was.
     void rowsAboutToBeAppended(int first, int last);
     void rowsAppended(int first, int last);
+    // The paged reading ended: every row is read (isComplete()), or the reader broke
+    // (isBroken()). Counts and footers follow it.
+    void readStateChanged();
     // Row `row` (in the shown order) was read again: any of its values may have changed.
     void rowChanged(int row);
     // post() stored the buffer: its statement committed and returned these rows (a modify
@@ -195,14 +222,24 @@ signals:
 private:
     void onMasterRowChanged();
     void runSelect();
-    // The first page of the statement through a new cursor (ending the one open before).
-    Result openCursor(const Params& bindings);
-    // The cursor's next page; the cursor is closed after its last. Throws Error.
-    Result readPage();
-    // Reads one page onto the rows; false when the cursor had no more. Throws Error.
+    // The rows of the statement: the first page through the reader (all pages when sorted), or
+    // every row on the session's connection. Throws Error.
+    Result readRows(const Params& bindings, Error* readError);
+    // The statement read whole on the session's own connection, for a reader that broke: the
+    // rows are replaced (rowsReset(); the current row kept on its key). Throws Error, and then the
+    // rows stay as they were.
+    void readWholeAgain();
+    // Reads one page onto the rows; false when the reader had no more. Throws Error, and the
+    // data set is broken then (failed() carries the error).
     bool fetchPage();
-    void closeCursor();
+    void stopReading();
     void fetchInBackground();
+    // The first row from the shown order whose field equals the value, reading the rows not read
+    // yet as needed (the whole again when the reader broke); -1 when none. Throws Error.
+    int findRow(int field, const QVariant& value);
+    // More rows to search: the next page, or the whole read again (from then 0). False when
+    // every row was read. Throws Error.
+    bool readFurther(int* from);
     // Re-reads after a change that was made: a failure leaves the old rows and is reported
     // through failed().
     void reread(const QVariant& key, int row);
@@ -230,8 +267,9 @@ private:
     QStringList m_touched;   // fields given a value with setValue() since edit() or append()
     QStringList m_optionalFields;
     int m_pageRows = 0;
-    bool m_cursorOpen = false;
-    std::unique_ptr<Session> m_reader; // the cursor's connection
+    std::unique_ptr<PagedReader> m_reader; // made at the first paged read
+    bool m_broken = false;
+    Error m_readError{QString()};
     QTimer m_backgroundFetch;
 };
 

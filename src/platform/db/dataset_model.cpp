@@ -64,7 +64,7 @@ int DataSetModel::rowCount(const QModelIndex& parent) const {
 }
 
 bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !m_dataSet->isComplete();
+    return !parent.isValid() && m_dataSet->isReading();
 }
 
 void DataSetModel::fetchMore(const QModelIndex& parent) {
@@ -95,6 +95,28 @@ QString DataSetModel::displayText(const QVariant& value, FieldType type) {
     }
 }
 
+QString DataSetModel::cellText(const Result& rows, int row, int field) {
+    const FieldType type = rows.columnType(field);
+    if (type == FieldType::Boolean)
+        return QString();
+    // A double precision column is shown from the server's text, exactly as the footer adds it up.
+    if (type == FieldType::Float)
+        if (const std::optional<money::Money> amount = rows.money(row, field))
+            return amount->toLocaleString();
+    return displayText(rows.value(row, field), type);
+}
+
+bool DataSetModel::isTicked(const QVariant& v) {
+    if (const std::optional<money::Money> amount = toMoney(v)) // a numeric's text, "0.00"
+        return !amount->isZero();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") &&
+               s != QLatin1String("false");
+    }
+    return v.toBool();
+}
+
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= m_fieldIndex.size())
         return QVariant();
@@ -104,18 +126,18 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     // The row being edited shows the edit buffer.
     const bool editing = row == m_dataSet->currentRow() && m_dataSet->state() == DataSetState::Edit;
+    const FieldType type = m_dataSet->fieldType(field);
+    if (role == Qt::DisplayRole && !editing) {
+        if (type == FieldType::Boolean)
+            return QVariant();
+        return cellText(m_dataSet->result(), m_dataSet->sourceRow(row), field);
+    }
     const QVariant v =
         editing ? m_dataSet->fieldValue(m_dataSet->fieldName(field)) : m_dataSet->value(row, field);
-    const FieldType type = m_dataSet->fieldType(field);
     switch (role) {
     case Qt::DisplayRole:
         if (type == FieldType::Boolean)
             return QVariant();
-        // A double precision column is shown from the server's text, exactly as the footer
-        // adds it up.
-        if (type == FieldType::Float && !editing)
-            if (const std::optional<money::Money> amount = m_dataSet->money(row, field))
-                return amount->toLocaleString();
         return displayText(v, type);
     case Qt::EditRole:
         return v;

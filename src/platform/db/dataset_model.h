@@ -34,6 +34,13 @@ public:
 
     // Display text of a value of the given type (used by grids, footers and printing).
     static QString displayText(const QVariant& value, FieldType type);
+    // The text a cell shows: field `field` of row `row` of the rows (their own order, not a sorted
+    // one), as data() shows it outside editing; empty for a boolean, which shows a check state.
+    // Reads nothing but the rows, so a copy of them can be formatted on any thread.
+    static QString cellText(const Result& rows, int row, int field);
+    // Whether a value shows as a ticked check mark: true, a non-zero amount, a text other than
+    // empty, "0", "f" and "false".
+    static bool isTicked(const QVariant& value);
 
 private:
     void reset();

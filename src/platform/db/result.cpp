@@ -44,7 +44,7 @@ char* RowStore::reserve(size_t n) {
         m_chunkSize = std::max(kChunkSize, n);
         // Left uninitialised: every byte is written before it is read, and clearing a whole chunk
         // for a result of one row (an INSERT ... RETURNING) cost more than the statement.
-        m_chunks.push_back(std::unique_ptr<char[]>(new char[m_chunkSize]));
+        m_chunks.push_back(std::shared_ptr<char[]>(new char[m_chunkSize]));
         m_chunkUsed = 0;
     }
     char* p = m_chunks.back().get() + m_chunkUsed;
@@ -99,6 +99,11 @@ std::atomic<quint64> g_nextSerial{1};
 } // namespace
 
 RowStore::RowStore(int columns) : m_columns(columns), m_serial(g_nextSerial++) {}
+
+// The chunks are shared; the end of the last one stays the other store's to write into, so this
+// one starts a chunk of its own when it appends.
+RowStore::RowStore(const RowStore& other)
+    : m_columns(other.m_columns), m_chunks(other.m_chunks), m_rows(other.m_rows), m_serial(g_nextSerial++) {}
 
 void RowStore::appendRow(pg_result* r) {
     appendValues([r](int c, int* len) -> const char* {
@@ -158,23 +163,79 @@ const char* RowStore::value(int row, int column, int* length) const {
 
 Result::Result(pg_result* res) : m_res(res, PQclear) {}
 
-Result::Result(pg_result* description, std::shared_ptr<const RowStore> rows)
-    : m_res(description, PQclear), m_rows(std::move(rows)) {}
+Result::Result(pg_result* description, std::shared_ptr<RowStore> rows)
+    : m_res(description, PQclear), m_rows(std::move(rows)) {
+    hold();
+}
+
+Result::Result(const Result& other) : m_res(other.m_res), m_rows(other.m_rows) {
+    hold();
+}
+
+Result::Result(Result&& other) noexcept : m_res(std::move(other.m_res)), m_rows(std::move(other.m_rows)) {}
+
+Result& Result::operator=(const Result& other) {
+    if (this != &other) {
+        release();
+        m_res = other.m_res;
+        m_rows = other.m_rows;
+        hold();
+    }
+    return *this;
+}
+
+Result& Result::operator=(Result&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_res = std::move(other.m_res);
+        m_rows = std::move(other.m_rows);
+    }
+    return *this;
+}
+
+Result::~Result() {
+    release();
+}
+
+// The store's holders are counted apart from the shared pointer's own count: a result that lets
+// go of a store on another thread publishes what it read there (release), and the result that
+// then finds itself alone sees that (acquire) before it changes the store in place.
+void Result::hold() {
+    if (m_rows)
+        m_rows->m_holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Result::release() {
+    if (m_rows)
+        m_rows->m_holders.fetch_sub(1, std::memory_order_acq_rel);
+    m_rows.reset();
+}
+
+RowStore& Result::ownRows() {
+    if (m_rows->m_holders.load(std::memory_order_acquire) != 1) {
+        auto copy = std::make_shared<RowStore>(*m_rows);
+        release();
+        m_rows = std::move(copy);
+        hold();
+    }
+    return *m_rows;
+}
 
 void Result::appendRows(const Result& more) {
     if (!m_rows || !more.m_rows || more.columnCount() != columnCount())
         throw std::logic_error("rows appended to a result of other columns");
-    // This result's store is its own (made by the session for it); only copies share it.
-    auto* rows = const_cast<RowStore*>(m_rows.get());
+    if (more.rowCount() == 0)
+        return;
+    RowStore& rows = ownRows();
     for (int r = 0; r < more.rowCount(); ++r)
-        rows->appendRow(*more.m_rows, r);
+        rows.appendRow(*more.m_rows, r);
 }
 
 void Result::replaceRow(int row, const Result& other, int otherRow) {
     if (!m_rows || !other.m_rows || other.columnCount() != columnCount() || row < 0 || row >= rowCount() ||
         otherRow < 0 || otherRow >= other.rowCount())
         throw std::logic_error("a row replaced by one of other columns or out of range");
-    const_cast<RowStore*>(m_rows.get())->replaceRow(row, *other.m_rows, otherRow);
+    ownRows().replaceRow(row, *other.m_rows, otherRow);
 }
 
 int Result::rowCount() const {

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -17,9 +18,15 @@ namespace db {
 // length plus one, as a variable-length number), the text and a terminating zero. Compared with
 // libpq's own result (a pointer and a length per value) this keeps a whole register in about a
 // third of the memory. Rows are appended as they arrive from the server.
+//
+// Bytes once written are never changed: a copy of a store shares its chunks and copies only the
+// list of where each row starts, and it writes rows of its own into chunks of its own. So a copy
+// costs a pointer per row, and what one store appends or replaces is never seen by the other.
 class RowStore {
 public:
     explicit RowStore(int columns);
+    RowStore(const RowStore& other);
+    RowStore& operator=(const RowStore&) = delete;
     void appendRow(pg_result* singleRow);
     // Appends a copy of one row of another store with the same columns.
     void appendRow(const RowStore& other, int row);
@@ -35,24 +42,40 @@ private:
     // Appends a row from its values (nullptr for NULL) and their lengths.
     template <typename Value> void appendValues(Value value);
 
+    friend class Result;
+
     int m_columns;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<std::shared_ptr<char[]>> m_chunks;
+    // The free end of the last chunk, which only this store writes into (0 and 0 in a copy, which
+    // starts a chunk of its own).
     size_t m_chunkUsed = 0, m_chunkSize = 0;
     std::vector<const char*> m_rows; // first byte of each row
     // Tells this store from every other in the cache of the row read last (see value()).
     quint64 m_serial;
+    // The results that hold this store (see Result): one alone may change it in place.
+    mutable std::atomic<int> m_holders{0};
 };
 
 // What kind of value a column holds, taken from the column's type.
 enum class FieldType { Integer, Float, Numeric, Text, Date, Timestamp, Boolean, Other };
 
+// A copy of a result is a snapshot: it keeps exactly the rows it had, whatever is appended to or
+// replaced in the result it was copied from (copy on write), so a copy can be read on another
+// thread while the original goes on growing. Copying costs a pointer per row at most, and only
+// when one of the two is changed afterwards. One Result object itself is not to be used on two
+// threads at once.
 class Result {
 public:
     Result() = default;
     explicit Result(pg_result* res); // takes ownership; rows read from it
     // Takes ownership of a result describing the columns (and the command's status), with the
-    // rows held in a store.
-    Result(pg_result* description, std::shared_ptr<const RowStore> rows);
+    // rows held in a store that nobody else holds.
+    Result(pg_result* description, std::shared_ptr<RowStore> rows);
+    Result(const Result& other);
+    Result(Result&& other) noexcept;
+    Result& operator=(const Result& other);
+    Result& operator=(Result&& other) noexcept;
+    ~Result();
 
     bool isNull() const { return !m_res; }
     int rowCount() const;
@@ -80,10 +103,10 @@ public:
     int rawLength(int row, int column) const;
 
     // Appends the rows of another result of the same statement (a further page of a cursor).
-    // The rows are shared with every copy of this result, which sees them too.
+    // Copies of this result made before keep the rows they had.
     void appendRows(const Result& more);
     // Replaces row `row` with row `otherRow` of another result of the same statement (the row
-    // read again), likewise seen by every copy of this result.
+    // read again). Copies of this result made before keep the row as it was.
     void replaceRow(int row, const Result& other, int otherRow);
 
     // Convenience for one-value statements: first column of the first row, invalid when none.
@@ -102,9 +125,13 @@ public:
 
 private:
     const char* cell(int row, int column, int* length) const;
+    void hold();
+    void release();
+    // The store to change: this result's own, or a copy of it when another result holds it too.
+    RowStore& ownRows();
 
     std::shared_ptr<pg_result> m_res;
-    std::shared_ptr<const RowStore> m_rows;
+    std::shared_ptr<RowStore> m_rows;
 };
 
 // The amount a value holds: a Money, an exact decimal text (a numeric as read, "1250.50"), or

@@ -91,6 +91,19 @@ void Session::setParameter(const QString& name, const QString& value) {
 std::unique_ptr<Session> Session::openReader() const {
     auto reader = std::make_unique<Session>(connectedSettings());
     reader->open();
+    // A server that ends an idle connection says why in an error that libpq hands to the notice
+    // receiver, there being no statement to fail: kept, so that the reader can tell it.
+    PQsetNoticeReceiver(
+        reader->m_conn,
+        [](void* self, const PGresult* notice) {
+            const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (!severity || (qstrcmp(severity, "FATAL") != 0 && qstrcmp(severity, "PANIC") != 0))
+                return;
+            auto* session = static_cast<Session*>(self);
+            session->m_farewell = QString::fromUtf8(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
+            session->m_farewellState = QString::fromLatin1(PQresultErrorField(notice, PG_DIAG_SQLSTATE));
+        },
+        reader.get());
     for (const auto& [name, value] : m_parameters)
         reader->setParameter(name, value);
     return reader;
@@ -119,10 +132,13 @@ void Session::ensureConnected() {
     // A server that closed the connection while it was idle (restarted, or the session was
     // ended by an administrator) has left its farewell and the end of the stream in the socket:
     // reading what is there without waiting notices it before a statement is sent. The two
-    // arrive as separate reads.
-    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK && socketReadable(PQsocket(m_conn)); ++i)
+    // arrive as separate reads; what was read is parsed at once (PQisBusy), so that the farewell
+    // reaches the notice receiver (see openReader()) before the connection is made anew.
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK && socketReadable(PQsocket(m_conn)); ++i) {
         if (!PQconsumeInput(m_conn))
             break;
+        PQisBusy(m_conn);
+    }
     if (PQstatus(m_conn) == CONNECTION_OK)
         return;
     if (m_depth > 0)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/db/connection_settings.h"
+#include "platform/db/error.h"
 #include "platform/db/params.h"
 #include "platform/db/result.h"
 
@@ -64,6 +65,10 @@ public:
     // A second connection to the same database as the same user, with the parameters given with
     // setParameter(): for reading through a cursor while this one goes on working. Throws Error.
     std::unique_ptr<Session> openReader() const;
+    // What the server said when it ended a connection made by openReader() while it was idle (an
+    // administrator's pg_terminate_backend, an idle time-out, a shutdown): its message and
+    // SQLSTATE. An empty message when it said nothing so.
+    Error farewell() const { return Error(m_farewell, m_farewellState); }
 
     // Server-side process id of this connection (pg_backend_pid()).
     int backendPid() const;
@@ -91,6 +96,7 @@ private:
     int m_depth = 0;                             // nesting of Transaction guards
     bool m_transactionLost = false;              // the connection went away inside the open transaction
     QList<QPair<QString, QString>> m_parameters; // given with setParameter(), in order
+    QString m_farewell, m_farewellState;         // see farewell()
 };
 
 // A unit of work. The outermost guard of a session begins a transaction and commits it; a guard

@@ -1,35 +1,27 @@
-// Building a grid print description from an item model.
+// Building a grid print description from a snapshot of a grid's rows.
 #include "platform/report/grid_print_description.h"
 
-#include <QAbstractItemModel>
+#include "platform/db/dataset_model.h"
 
 namespace report {
 
-GridPrintDescription GridPrintDescription::fromModel(const QAbstractItemModel* model,
-                                                     const QVector<int>& columns,
-                                                     const QVector<double>& widths) {
+GridPrintDescription GridPrintDescription::fromSnapshot(db::Result rows, QVector<int> order,
+                                                        const QVector<GridPrintField>& fields) {
     GridPrintDescription d;
-    if (!model)
-        return d;
-    for (int i = 0; i < columns.size(); ++i) {
-        GridPrintColumn c;
-        c.title = model->headerData(columns[i], Qt::Horizontal, Qt::DisplayRole).toString();
-        c.width = i < widths.size() ? widths[i] : 100;
-        const QVariant align = model->index(0, columns[i]).data(Qt::TextAlignmentRole);
-        if (align.isValid())
-            c.alignment = Qt::Alignment(align.toInt());
-        d.columns.append(c);
-    }
-    d.rowCount = model->rowCount();
-    d.cellText = [model, columns](int row, int column) {
-        if (column >= columns.size())
+    for (const GridPrintField& f : fields)
+        d.columns.append(GridPrintColumn{f.title, f.width, f.alignment});
+    d.rowCount = int(order.size());
+    d.cellText = [rows = std::move(rows), order = std::move(order), fields](int row, int column) {
+        if (row < 0 || row >= order.size() || column < 0 || column >= fields.size())
             return QString();
-        const QModelIndex index = model->index(row, columns[column]);
+        const GridPrintField& f = fields[column];
+        if (f.field < 0 || f.field >= rows.columnCount())
+            return QString();
+        const int source = order[row];
         // A check-mark column shows no text on screen; printed, a ticked cell says so.
-        const QVariant checked = index.data(Qt::CheckStateRole);
-        if (checked.isValid())
-            return Qt::CheckState(checked.toInt()) == Qt::Checked ? kCheckedText : QString();
-        return index.data(Qt::DisplayRole).toString();
+        if (f.checkMark || rows.columnType(f.field) == db::FieldType::Boolean)
+            return db::DataSetModel::isTicked(rows.value(source, f.field)) ? kCheckedText : QString();
+        return db::DataSetModel::cellText(rows, source, f.field);
     };
     return d;
 }

@@ -1,6 +1,8 @@
 // What a grid hands over to be printed as a table: visible columns in order, rows, footers, page set-up.
 #pragma once
 
+#include "platform/db/result.h"
+
 #include <QFont>
 #include <QMarginsF>
 #include <QPageSize>
@@ -9,14 +11,21 @@
 #include <QVector>
 #include <functional>
 
-class QAbstractItemModel;
-
 namespace report {
 
 struct GridPrintColumn {
     QString title;
     double width = 0; // width as shown on screen, in pixels (used as proportions)
     Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// A column of a grid as printed from a snapshot of its rows.
+struct GridPrintField {
+    int field = -1; // the column of the rows it shows; -1 prints empty cells
+    QString title;
+    double width = 100; // on screen, in pixels
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool checkMark = false; // shows a check mark on screen: printed kCheckedText when ticked
 };
 
 // A grid fills this from what it shows: hidden columns are simply left out, and cellText reads
@@ -44,14 +53,13 @@ struct GridPrintDescription {
     // points) until every cell fits whole, as far as it can, instead of having its cells cut.
     bool shrinkToFit = false;
 
-    // Columns and cells from an item model as a view shows it: `columns` are the model columns
-    // that are visible, in their visual order, `widths` their widths on screen (same length, or
-    // empty for equal widths). Titles come from the horizontal header, texts and alignments
-    // from Qt::DisplayRole and Qt::TextAlignmentRole; a cell with a check state (a check-mark
-    // column, which shows no text) prints kCheckedText when ticked. The model must outlive the
-    // printing.
-    static GridPrintDescription fromModel(const QAbstractItemModel* model, const QVector<int>& columns,
-                                          const QVector<double>& widths = {});
+    // Columns and cells from a snapshot of a grid's rows: `rows` a copy of the rows (a snapshot,
+    // see db::Result), `order` the shown order (printed row -> row of `rows`), `fields` the
+    // visible columns in their on-screen order. Cells print the text the grid shows
+    // (db::DataSetModel::cellText); the description reads nothing else, so it can be laid out on
+    // any thread whatever the grid and its data set do meanwhile.
+    static GridPrintDescription fromSnapshot(db::Result rows, QVector<int> order,
+                                             const QVector<GridPrintField>& fields);
 };
 
 } // namespace report

@@ -14,7 +14,7 @@ namespace report {
 // Typical use:
 //   report::Report r;
 //   if (!r.load(dir + "/report/Квитанция.fr3")) { /* r.errorText() names the file and line */ }
-//   r.setDataSet("frxDBDataset1", &subscribers);     // a db::DataSet or a db::Result
+//   r.setDataSet("frxDBDataset1", rows);              // a db::Result: a snapshot of the rows
 //   r.setVariable("mesy", "'" + periodText + "'");   // a report expression
 //   auto pages = r.prepare();                         // give to the preview, or:
 //   r.exportPdf(path);
@@ -29,7 +29,6 @@ public:
     const QString& errorText() const { return m_error; }
 
     ReportData& data() { return m_data; }
-    void setDataSet(const QString& name, const db::DataSet* dataSet) { m_data.setDataSet(name, dataSet); }
     void setDataSet(const QString& name, const db::Result& result) { m_data.setDataSet(name, result); }
     void setDataSource(const QString& name, std::shared_ptr<const DataSource> source) {
         m_data.setDataSource(name, std::move(source));

@@ -1,7 +1,6 @@
 // Named data sets, variables and functions of a report.
 #include "platform/report/report_data.h"
 
-#include "platform/report/dataset_data_source.h"
 #include "platform/report/result_data_source.h"
 
 namespace report {
@@ -14,10 +13,6 @@ const QString& ReportData::key(const QString& name) const {
 
 void ReportData::setDataSource(const QString& name, std::shared_ptr<const DataSource> source) {
     m_sources.insert(key(name), Source{std::move(source), {}});
-}
-
-void ReportData::setDataSet(const QString& name, const db::DataSet* dataSet) {
-    setDataSource(name, std::make_shared<DataSetDataSource>(dataSet));
 }
 
 void ReportData::setDataSet(const QString& name, const db::Result& result) {

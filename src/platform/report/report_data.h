@@ -10,7 +10,6 @@
 #include <memory>
 
 namespace db {
-class DataSet;
 class Result;
 } // namespace db
 
@@ -23,9 +22,8 @@ using ReportFunction = std::function<QVariant(const QVariantList& args)>;
 class ReportData {
 public:
     void setDataSource(const QString& name, std::shared_ptr<const DataSource> source);
-    // A window's data set, read as it stands when pages are laid out.
-    void setDataSet(const QString& name, const db::DataSet* dataSet);
-    // The rows of an executed statement (shared, not copied).
+    // The rows of an executed statement: a copy of the result, which keeps its rows whatever the
+    // result it was copied from (a window's data set) reads later.
     void setDataSet(const QString& name, const db::Result& result);
     void removeDataSet(const QString& name);
     const DataSource* dataSource(const QString& name) const;

@@ -14,7 +14,7 @@ public:
     QVariant value(int row, int field) const override;
 
 private:
-    db::Result m_result; // shares the libpq result; no copy of the rows
+    db::Result m_result; // a snapshot: shares the rows, which never change under it
 };
 
 } // namespace report

@@ -103,11 +103,9 @@ void DbGrid::setDataSet(db::DataSet* dataSet) {
         connect(dataSet, &db::DataSet::rowsReset, this, &DbGrid::onRowsReset);
         connect(dataSet, &db::DataSet::currentRowChanged, this, &DbGrid::syncCurrentFromDataSet);
         connect(dataSet, &db::DataSet::rowChanged, this, &DbGrid::updateFooter);
-        // Footers add up every row: they show once the last page is read.
-        connect(dataSet, &db::DataSet::rowsAppended, this, [this] {
-            if (m_dataSet->isComplete())
-                updateFooter();
-        });
+        // Footers add up every row: they show once the last page is read, and say that the list
+        // is incomplete when its reading broke.
+        connect(dataSet, &db::DataSet::readStateChanged, this, &DbGrid::updateFooter);
     }
     setModel(m_model);
     delete old;
@@ -183,6 +181,35 @@ DbGrid::ShownColumns DbGrid::shownColumns() const {
         shown.footers << footerText(fieldAt(logical));
     }
     return shown;
+}
+
+report::GridPrintDescription DbGrid::printDescription() {
+    if (!m_dataSet || !m_model)
+        return {};
+    db::DataSet::Snapshot rows = m_dataSet->snapshot(); // throws; may read the list again
+    const ShownColumns shown = shownColumns();
+    QVector<report::GridPrintField> fields;
+    for (int i = 0; i < shown.columns.size(); ++i) {
+        const int column = shown.columns[i];
+        const GridColumn def = column < m_columns.size() ? m_columns[column] : GridColumn();
+        report::GridPrintField f;
+        f.field = m_dataSet->fieldIndex(fieldAt(column));
+        f.title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        f.width = shown.widths.value(i, 100);
+        f.checkMark = def.checkMark;
+        // As the grid aligns the column (GridModel): check marks centred, the column's own
+        // alignment, else numbers right.
+        const db::FieldType type = f.field >= 0 ? m_dataSet->fieldType(f.field) : db::FieldType::Text;
+        if (def.checkMark)
+            f.alignment = Qt::AlignHCenter;
+        else if (def.alignment & Qt::AlignHorizontal_Mask)
+            f.alignment = def.alignment & Qt::AlignHorizontal_Mask;
+        else if (type == db::FieldType::Integer || type == db::FieldType::Float ||
+                 type == db::FieldType::Numeric)
+            f.alignment = Qt::AlignRight;
+        fields << f;
+    }
+    return report::GridPrintDescription::fromSnapshot(std::move(rows.rows), std::move(rows.order), fields);
 }
 
 int DbGrid::columnOfField(const QString& field) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/db/params.h"
+#include "platform/report/grid_print_description.h"
 #include "platform/ui/grid_column.h"
 
 #include <QPointer>
@@ -54,6 +55,13 @@ public:
         QStringList footers;
     };
     ShownColumns shownColumns() const;
+    // What a printout of the grid as it stands needs, taken here (on the GUI thread) as a
+    // snapshot: every row of the data set (read whole first, see db::DataSet::snapshot()) in the
+    // shown order, and the visible columns in their on-screen order with their titles, widths,
+    // alignment and check marks. The description reads neither the grid, its model nor the data
+    // set afterwards, so it can be laid out and printed on a worker thread. The caller adds the
+    // heading, footers and page set-up. Throws db::Error when the rows cannot be read.
+    report::GridPrintDescription printDescription();
     int columnOfField(const QString& field) const; // model column, -1 when there is none
     QString fieldAt(int column) const;
 

@@ -78,7 +78,10 @@ QString GridFooter::compute(const db::DataSet& dataSet, const GridColumn& column
         return column.footerText;
     case FooterKind::Count:
     case FooterKind::Sum:
-        // Nothing until every row is read: a count or sum of the first pages would be wrong.
+        // Never a count or sum of a part of the rows: nothing while pages are still being read,
+        // and a word that the list is incomplete when its reading broke.
+        if (dataSet.isBroken())
+            return kIncompleteText;
         if (!dataSet.isComplete())
             return QString();
         if (column.footer == FooterKind::Count)

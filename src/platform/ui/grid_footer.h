@@ -19,6 +19,9 @@ namespace ui {
 class GridFooter : public QWidget {
     Q_OBJECT
 public:
+    // What a count or a sum shows for a list whose reading broke before its last row.
+    static inline const QString kIncompleteText = QStringLiteral("список неполный");
+
     explicit GridFooter(QTableView* view);
 
     // Texts per model column; alignments per model column.

@@ -39,17 +39,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole: {
         if (!c.checkMark)
             return db::DataSetModel::data(index, role);
-        const QVariant v = db::DataSetModel::data(index, Qt::EditRole);
-        bool checked = false;
-        if (const std::optional<money::Money> amount = db::toMoney(v)) { // a numeric's text, "0.00"
-            checked = !amount->isZero();
-        } else if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString().trimmed().toLower();
-            checked = !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") &&
-                      s != QLatin1String("false");
-        } else {
-            checked = v.toBool();
-        }
+        const bool checked = isTicked(db::DataSetModel::data(index, Qt::EditRole));
         return checked ? Qt::Checked : Qt::Unchecked;
     }
     default:

@@ -3,7 +3,6 @@
 #include "platform/report/page_painter.h"
 #include "tests/platform/report/pdf_tools.h"
 
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,17 +24,19 @@ private:
 };
 
 void TestGridPrint::hiddenColumnsAreNotPrinted() {
-    QStandardItemModel model(3, 4);
-    model.setHorizontalHeaderLabels({"Лицевой счет", "Пароль", "ФИО", "Долг"});
-    const QStringList fio{"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ"};
-    for (int r = 0; r < 3; ++r) {
-        model.setItem(r, 0, new QStandardItem(QString::number(100245 + r)));
-        model.setItem(r, 1, new QStandardItem(QStringLiteral("секрет%1").arg(r)));
-        model.setItem(r, 2, new QStandardItem(fio[r]));
-        model.setItem(r, 3, new QStandardItem(QStringLiteral("%1,00").arg(100 * (r + 1))));
-    }
-    // The grid shows "Долг" before "ФИО" and hides "Пароль".
-    GridPrintDescription d = GridPrintDescription::fromModel(&model, {0, 3, 2}, {80, 60, 150});
+    // The grid shows "Долг" before "ФИО" and hides "Пароль": the description it hands over (see
+    // DbGrid::printDescription) has the shown columns only, in their order.
+    GridPrintDescription d;
+    d.columns = {{QStringLiteral("Лицевой счет"), 80, Qt::AlignLeft},
+                 {QStringLiteral("Долг"), 60, Qt::AlignRight},
+                 {QStringLiteral("ФИО"), 150, Qt::AlignLeft}};
+    d.rowCount = 3;
+    d.cellText = [](int row, int column) {
+        const QStringList fio{"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ"};
+        return column == 0   ? QString::number(100245 + row)
+               : column == 1 ? QStringLiteral("%1,00").arg(100 * (row + 1))
+                             : fio.value(row);
+    };
     d.heading = QStringLiteral("Список должников");
     d.footerRows = {{QStringLiteral("Итого: 3"), QStringLiteral("600,00"), QString()}};
     d.landscape = true;

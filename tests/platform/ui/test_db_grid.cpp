@@ -1,6 +1,8 @@
 // Tests of the data grid: title sorting, selection keys, current row, footers, visibility, layouts.
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/money/money.h"
+#include "platform/report/grid_print_layout.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/access_keys.h"
 #include "platform/ui/db_grid.h"
@@ -16,6 +18,8 @@
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 using ui::DbGrid;
 using ui::FooterKind;
@@ -602,6 +606,61 @@ private slots:
         QCOMPARE(fresh.fieldValue(QStringLiteral("id")).toLongLong(), 5000);
         QVERIFY(!fresh.locate(QStringLiteral("name"), QStringLiteral("Ж0")));
         QVERIFY(fresh.isComplete());
+    }
+
+    // The printout is a snapshot taken when it is asked for: every row of a list read page by
+    // page, the shown columns in their on-screen order without the hidden one, texts and check
+    // marks as the grid shows them. What the data set does afterwards (a row read again, another
+    // sort, closing) does not reach it, and it is laid out on another thread as the preview does.
+    void printoutIsASnapshot() {
+        m_session->exec(
+            QStringLiteral("create table printed (id int primary key, name text, amount numeric(12,2), "
+                           "note text, flag boolean)"));
+        m_session->exec(
+            QStringLiteral("insert into printed select g, 'Имя ' || g, g + 0.5, 'секрет', g % 2 = 0 "
+                           "from generate_series(1, 700) g"));
+        db::DataSet list(*m_session, QStringLiteral("select * from printed order by id"));
+        list.setKeyField(QStringLiteral("id"));
+        list.setPageRows(db::kListPageRows);
+        list.open();
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(&list);
+        grid.horizontalHeader()->moveSection(2, 0); // "Сумма" first
+        grid.setColumnVisible(QStringLiteral("note"), false);
+        const QString shownAmount = grid.model()->index(0, 2).data().toString();
+
+        const report::GridPrintDescription d = grid.printDescription();
+        QVERIFY(list.isComplete());
+        QCOMPARE(d.rowCount, 700);
+        QStringList titles;
+        for (const report::GridPrintColumn& c : d.columns)
+            titles << c.title;
+        QCOMPARE(titles, QStringList({"Сумма", "Код", "Имя", "Флаг"}));
+        QCOMPARE(d.columns[0].alignment, Qt::AlignRight);
+        QCOMPARE(d.cellText(0, 0), shownAmount);
+        QCOMPARE(d.cellText(0, 0), money::Money::fromKopecks(150).toLocaleString());
+        QCOMPARE(d.cellText(0, 3), QString());
+        QCOMPARE(d.cellText(1, 3), report::GridPrintDescription::kCheckedText);
+
+        m_session->exec(QStringLiteral("update printed set name = 'ДРУГОЕ' where id = 1"));
+        list.refreshRows({1});
+        QCOMPARE(list.value(0, QStringLiteral("name")).toString(), QStringLiteral("ДРУГОЕ"));
+        list.setSortText(QStringLiteral("id DESC"));
+        list.close();
+
+        const report::GridPrintLayout layout(d);
+        QStringList printed;
+        std::thread worker([&layout, &printed] {
+            for (const int page : {0, layout.pageCount() - 1})
+                for (const report::DisplayItem& item : layout.page(page).items)
+                    printed << item.text;
+        });
+        worker.join();
+        QVERIFY(printed.contains(QStringLiteral("Имя 1")));
+        QVERIFY(!printed.contains(QStringLiteral("ДРУГОЕ")));
+        QVERIFY(printed.contains(QStringLiteral("700")));
+        QVERIFY(!printed.contains(QStringLiteral("секрет")));
     }
 };
 

@@ -1,0 +1,233 @@
+// Paged reading: one snapshot for every page, a refused or lost reader connection broken and
+// never complete, and a data set that never takes the rows read before the break for the whole.
+#include "platform/db/dataset.h"
+#include "platform/db/error.h"
+#include "platform/db/paged_reader.h"
+#include "platform/db/session.h"
+#include "platform/money/money.h"
+#include "platform/ui/grid_footer.h"
+#include "tests/support/test_database.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using db::DataSet;
+using db::PagedReader;
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kPage = 100;
+const QString kSelect = QStringLiteral("select id, amount from t order by id");
+
+} // namespace
+
+class TestPagedReader : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_s;
+
+    // Ends every other connection to the test database (the readers) and waits until they are gone.
+    void killReaders() {
+        const qint64 killed =
+            m_s->exec(QStringLiteral("select count(pg_terminate_backend(pid, 10000)) from pg_stat_activity "
+                                     "where datname = current_database() and pid <> pg_backend_pid()"))
+                .scalar()
+                .toLongLong();
+        QVERIFY(killed > 0);
+    }
+
+    // The database closed to new connections (from the server's own database: one cannot close
+    // itself to others while connected to it).
+    void allowConnections(bool allow) {
+        db::ConnectionSettings s = m_db->settings();
+        s.database = QStringLiteral("postgres");
+        db::Session admin(s);
+        admin.open();
+        admin.exec(QStringLiteral("ALTER DATABASE \"%1\" WITH ALLOW_CONNECTIONS %2")
+                       .arg(m_db->name(), allow ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+
+    std::unique_ptr<DataSet> pagedList() {
+        auto d = db::keyedList(*m_s, kSelect, QStringLiteral("id"));
+        d->setPageRows(kPage);
+        return d;
+    }
+
+    qint64 ids(const db::Result& r) {
+        qint64 sum = 0;
+        for (int i = 0; i < r.rowCount(); ++i)
+            sum += r.value(i, 0).toLongLong();
+        return sum;
+    }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_s = m_db->connect();
+        // Amounts id + 0.25: the whole sums to 500 750,00.
+        m_s->exec(QStringLiteral("create table t (id int primary key, amount numeric(12,2))"));
+        m_s->exec(
+            QStringLiteral("insert into t select n, n + 0.25 from generate_series(1, %1) n").arg(kRows));
+    }
+    void cleanup() {
+        allowConnections(true);
+        m_s.reset();
+        m_db.reset();
+    }
+
+    // What another session changes after the first page is not seen by the pages that follow:
+    // every page comes from the snapshot of the first.
+    void pagesComeFromOneSnapshot_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qint64>("idSum"); // of every row read
+        QTest::addColumn<QString>("lastAmount");
+        const qint64 all = qint64(kRows) * (kRows + 1) / 2;
+        QTest::newRow("insert") << "insert into t values (5000, 1)" << all << "1000.25";
+        QTest::newRow("delete") << "delete from t where id in (999, 1000)" << all << "1000.25";
+        QTest::newRow("update") << "update t set amount = 0 where id = 1000" << all << "1000.25";
+    }
+    void pagesComeFromOneSnapshot() {
+        QFETCH(QString, change);
+        QFETCH(qint64, idSum);
+        QFETCH(QString, lastAmount);
+        PagedReader reader(*m_s);
+        db::Result rows = reader.open(kSelect, {}, kPage);
+        QCOMPARE(rows.rowCount(), kPage);
+        QVERIFY(reader.isReading());
+        m_s->exec(change);
+        while (reader.isReading())
+            rows.appendRows(reader.fetchPage(kPage));
+        QCOMPARE(reader.state(), PagedReader::State::Complete);
+        QCOMPARE(rows.rowCount(), kRows);
+        QCOMPARE(ids(rows), idSum);
+        QCOMPARE(rows.text(kRows - 1, 1), lastAmount);
+        // Opened again, the reader reads a new snapshot, which has the change.
+        db::Result again = reader.open(kSelect, {}, 5000);
+        QCOMPARE(reader.state(), PagedReader::State::Complete);
+        QCOMPARE(again.rowCount(), m_s->exec(QStringLiteral("select count(*) from t")).scalar().toInt());
+    }
+
+    // The reader's connection ended by the server after the first page: the next page fails,
+    // the reader is broken (never complete) with a message saying the list is incomplete and why
+    // the server ended it, and stays so until it is opened again, on a new connection.
+    void lostConnectionBreaksTheReader() {
+        PagedReader reader(*m_s);
+        reader.open(kSelect, {}, kPage);
+        const int pid = reader.backendPid();
+        killReaders();
+        QVERIFY_THROWS_EXCEPTION(db::Error, reader.fetchPage(kPage));
+        QCOMPARE(reader.state(), PagedReader::State::Broken);
+        QVERIFY(!reader.isComplete());
+        QVERIFY2(reader.error().message().contains(QStringLiteral("не полностью")),
+                 qPrintable(reader.error().message()));
+        // The server's own reason: ended by an administrator.
+        QCOMPARE(reader.error().sqlState(), QStringLiteral("57P01"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, reader.fetchPage(kPage));
+        QCOMPARE(reader.state(), PagedReader::State::Broken);
+
+        const db::Result all = reader.open(kSelect, {}, 2 * kRows);
+        QCOMPARE(all.rowCount(), kRows);
+        QCOMPARE(reader.state(), PagedReader::State::Complete);
+        QVERIFY(reader.backendPid() != pid);
+    }
+
+    // A second connection the server refuses: the reader is broken with the server's own words;
+    // a data set over it reads its rows whole on the session's connection instead, complete, and
+    // keeps the refusal.
+    void refusedConnectionBreaksTheReader() {
+        allowConnections(false);
+        QString refusal;
+        try {
+            db::Session(m_db->settings()).open();
+        } catch (const db::Error& e) {
+            refusal = e.message();
+        }
+        QVERIFY(!refusal.isEmpty());
+
+        PagedReader reader(*m_s);
+        QVERIFY_THROWS_EXCEPTION(db::Error, reader.open(kSelect, {}, kPage));
+        QCOMPARE(reader.state(), PagedReader::State::Broken);
+        QVERIFY2(reader.error().message().contains(refusal), qPrintable(reader.error().message()));
+
+        auto list = pagedList();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(refusal)));
+        list->open();
+        QVERIFY(list->isComplete());
+        QVERIFY(!list->isBroken());
+        QCOMPARE(list->rowCount(), kRows);
+        QVERIFY(list->readError().message().contains(refusal));
+    }
+
+    // The reader killed after the first page, then whatever needs every row: the whole is read
+    // again in a new snapshot (which has a row inserted after the kill), or, for the footer that
+    // cannot read, the list says it is incomplete and the break is reported. Never the 100 rows
+    // (or their sum) as the whole.
+    void killedReaderNeverGivesAPart_data() {
+        QTest::addColumn<QString>("need");
+        QTest::newRow("read all") << "read all";
+        QTest::newRow("sort") << "sort";
+        QTest::newRow("locate the last key") << "locate";
+        QTest::newRow("print snapshot") << "snapshot";
+        QTest::newRow("footer sum") << "footer";
+    }
+    void killedReaderNeverGivesAPart() {
+        QFETCH(QString, need);
+        auto list = pagedList();
+        QSignalSpy failed(list.get(), &DataSet::failed);
+        list->open();
+        QCOMPARE(list->rowCount(), kPage);
+        QVERIFY(list->isReading());
+        killReaders();
+        m_s->exec(QStringLiteral("insert into t values (%1, 1)").arg(kRows + 1));
+        const int whole = kRows + 1;
+
+        if (need == QLatin1String("footer")) {
+            ui::GridColumn sum(QStringLiteral("amount"), QString());
+            sum.footer = ui::FooterKind::Sum;
+            ui::GridColumn count(QStringLiteral("id"), QString());
+            count.footer = ui::FooterKind::Count;
+            // The pages go on in the background until the break is found.
+            QTRY_VERIFY(!list->isReading());
+            QVERIFY(list->isBroken());
+            QVERIFY(!list->isComplete());
+            QCOMPARE(list->rowCount(), kPage);
+            QCOMPARE(ui::GridFooter::compute(*list, sum), ui::GridFooter::kIncompleteText);
+            QCOMPARE(ui::GridFooter::compute(*list, count), ui::GridFooter::kIncompleteText);
+            QTRY_COMPARE(failed.size(), 1);
+            QVERIFY(
+                failed.first().first().value<db::Error>().message().contains(QStringLiteral("не полностью")));
+            // Reading the whole afterwards mends it.
+            list->fetchAll();
+            QVERIFY(list->isComplete());
+            QCOMPARE(ui::GridFooter::compute(*list, count), QString::number(whole));
+            QCOMPARE(ui::GridFooter::compute(*list, sum),
+                     money::Money::fromKopecks(50075000 + 100).toLocaleString());
+            return;
+        }
+        if (need == QLatin1String("read all")) {
+            list->fetchAll();
+        } else if (need == QLatin1String("sort")) {
+            list->setSortText(QStringLiteral("id DESC"));
+            QCOMPARE(list->value(0, QStringLiteral("id")).toInt(), whole);
+            QCOMPARE(list->value(list->rowCount() - 1, QStringLiteral("id")).toInt(), 1);
+        } else if (need == QLatin1String("locate")) {
+            QVERIFY(list->locate(QStringLiteral("id"), kRows));
+            QCOMPARE(list->fieldValue(QStringLiteral("id")).toInt(), kRows);
+        } else {
+            const DataSet::Snapshot snapshot = list->snapshot();
+            QCOMPARE(snapshot.rows.rowCount(), whole);
+            QCOMPARE(snapshot.order.size(), whole);
+            QCOMPARE(ids(snapshot.rows), qint64(whole) * (whole + 1) / 2);
+        }
+        QVERIFY(list->isComplete());
+        QVERIFY(!list->isBroken());
+        QCOMPARE(list->rowCount(), whole);
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(!list->readError().message().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPagedReader)
+#include "test_paged_reader.moc"
