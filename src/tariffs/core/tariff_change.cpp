@@ -1,10 +1,10 @@
 // The tariff change run: one transaction, every value computed in the database.
 #include "tariffs/core/tariff_change.h"
 
-#include "tariffs/core/tariff_change_statements.h"
 #include "billing/balance_writer.h"
 #include "platform/db/session.h"
 #include "platform/db/transaction_runner.h"
+#include "tariffs/core/tariff_change_statements.h"
 
 #include <QStringList>
 
@@ -85,6 +85,8 @@ TariffChangeResult TariffChange::runOnce(const TariffChangeRequest& request, con
                    {{QStringLiteral("znachenie"), value.toFileString()},
                     {QStringLiteral("opisanie"), description},
                     {tariffKey, request.tariff}});
+    // Every subscriber of the tariff is charged the new value from here on.
+    m_session.note(QStringLiteral("subscribers"));
     return result;
 }
 
