@@ -2,7 +2,7 @@
 # Checks of the sources that need no build, run by CI before the tests. Prints every finding and
 # fails when any check fails. (The layer rule, that no core includes QtWidgets, is enforced by the
 # build itself.)
-#   KORVEL_SKIP_CHECKS=all, or a comma-separated list of check names (vocabulary, format), skips
+#   KORVEL_SKIP_CHECKS=all, or a comma-separated list of check names (vocabulary, format, balances), skips
 #   checks on a local run; CI never sets it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -35,8 +35,129 @@ check_format() {
     }
 }
 
+# Money has one owner: only src/billing writes the balance columns of korvel.abonenti (summa,
+# summa2, dolg, d_otkl, data_zakld). The SQL texts of the C++ sources in src/ and tools/ (string
+# literals, adjacent ones joined, comments left out) are searched for an UPDATE of abonenti that
+# sets one of them, a SET clause that names one (a statement made of parts), and an INSERT into
+# abonenti that names one or names no columns at all. SELECTs, comments and COPY (the synthetic
+# register bulk-loads whole new rows) are not writes of a balance.
+check_balances() {
+    command -v python3 >/dev/null || {
+        echo "check balances: python3 not found"
+        return 1
+    }
+    git ls-files -z -co --exclude-standard -- src tools | grep -zE '\.(c|cc|cpp|cxx|h|hh|hpp|hxx)$' |
+        grep -zv '^src/billing/' | python3 -c '
+import re, sys
+
+COLUMNS = r"(?:summa2|summa|dolg|d_otkl|data_zakld)"
+TABLE = r"(?:\"?\w+\"?\.)?\"?abonenti\"?"
+UPDATE = re.compile(r"\bupdate\s+(?:only\s+)?((?:\"?\w+\"?\.)?\"?\w+\"?)(?:\s+(?:as\s+)?(?!set\b)\w+)?\s+set\b(.*?)(?=\bwhere\b|\bfrom\b|\breturning\b|;|$)", re.S)
+SET_FRAGMENT = re.compile(r"\bset\s+\(?[^;]*?\b" + COLUMNS + r"\b\s*[,)=]")
+ASSIGNED = re.compile(r"(?:^|[\s,(])" + COLUMNS + r"\s*(?:=|,[^=]*\)\s*=|\)\s*=)")
+INSERT = re.compile(r"\binsert\s+into\s+" + TABLE + r"(?:\s+(?:as\s+)?\w+)?\s*(\([^)]*\))?")
+CONFLICT = re.compile(r"\bdo\s+update\s+set\b(.*?)(?=\bwhere\b|\breturning\b|;|$)", re.S)
+
+JOIN = re.compile(r"[\s()+]*(?:(?:QStringLiteral|QLatin1String|QString::fromUtf8|QString::fromLatin1)[\s(]*)?")
+LITERAL_START = re.compile(r"(?:u8|u|U|L)?(R?)\"")
+
+def literals(code):
+    """(line, text) of the string literals; literals with only blanks, brackets, "+" or a Qt
+    string macro between them are one text. Comments are skipped."""
+    found, parts, start, gap = [], [], 0, ""
+    i, n, line = 0, len(code), 1
+    while i < n:
+        if code.startswith("//", i):
+            j = code.find("\n", i)
+            i = n if j < 0 else j
+            continue
+        if code.startswith("/*", i):
+            j = code.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            line += code.count("\n", i, j)
+            i = j
+            continue
+        m = LITERAL_START.match(code, i)
+        if m and (i == 0 or not (code[i - 1].isalnum() or code[i - 1] == "_")):
+            if m.group(1):  # raw literal: R"delim( ... )delim"
+                open_paren = code.find("(", m.end())
+                delim = code[m.end():open_paren]
+                close = code.find(")" + delim + "\"", open_paren)
+                close = n if close < 0 else close
+                text, end = code[open_paren + 1:close], close + len(delim) + 2
+            else:
+                j, chars = m.end(), []
+                while j < n and code[j] != "\"":
+                    if code[j] == "\\" and j + 1 < n:
+                        chars.append(" " if code[j + 1] in "nt" else code[j + 1])
+                        j += 2
+                    else:
+                        chars.append(code[j])
+                        j += 1
+                text, end = "".join(chars), j + 1
+            if parts and not JOIN.fullmatch(gap):
+                found.append((start, "".join(parts)))
+                parts = []
+            if not parts:
+                start = line
+            parts.append(text)
+            line += code.count("\n", i, end)
+            gap, i = "", end
+            continue
+        if code[i] == "\x27":  # a character literal
+            j = i + 1
+            while j < n and code[j] != "\x27":
+                j += 2 if code[j] == "\\" else 1
+            gap += "?"
+            i = j + 1
+            continue
+        if code[i] == "\n":
+            line += 1
+        gap += code[i]
+        i += 1
+    if parts:
+        found.append((start, "".join(parts)))
+    return found
+
+def writes(sql):
+    sql = " ".join(sql.lower().split())
+    for m in UPDATE.finditer(sql):
+        if re.fullmatch(TABLE, m.group(1)) and ASSIGNED.search(m.group(2)):
+            return True
+    if not UPDATE.search(sql) and SET_FRAGMENT.search(sql) and ASSIGNED.search(sql):
+        return True
+    for m in INSERT.finditer(sql):
+        columns = m.group(1)
+        if columns is None or re.search(r"\b" + COLUMNS + r"\b", columns):
+            return True
+        rest = sql[m.end():]
+        for c in CONFLICT.finditer(rest):
+            if ASSIGNED.search(c.group(1)):
+                return True
+    return False
+
+found = False
+for name in sys.stdin.read().split("\0"):
+    if not name:
+        continue
+    try:
+        code = open(name, encoding="utf-8").read()
+    except (OSError, UnicodeDecodeError):
+        continue
+    for line, text in literals(code):
+        if writes(text):
+            found = True
+            print("%s:%d: %s" % (name, line, " ".join(text.split())[:160]))
+sys.exit(1 if found else 0)
+' || {
+        echo "check balances: the statements above write balance columns of korvel.abonenti outside src/billing" \
+            "(billing::BalanceWriter is their one writer)"
+        return 1
+    }
+}
+
 status=0
-for check in vocabulary format; do
+for check in vocabulary format balances; do
     if skipped "$check"; then
         echo "check $check: SKIPPED (KORVEL_SKIP_CHECKS=$KORVEL_SKIP_CHECKS)"
     elif "check_$check"; then

@@ -7,18 +7,87 @@ namespace billing {
 
 using namespace balance_sql;
 
+namespace {
+
+const QString kTopic = QStringLiteral("subscribers");
+const QString kAccount = QStringLiteral("id_abonenta");
+
+QVariant amountValue(const std::optional<money::Money>& amount) {
+    return amount ? QVariant(amount->toFileString()) : QVariant();
+}
+
+} // namespace
+
+bool BalanceWriter::changed(qint64 account, qint64 rows) {
+    if (rows != 1)
+        return false;
+    m_session.note(kTopic, account);
+    return true;
+}
+
 bool BalanceWriter::addToPaidSum(qint64 account, money::Money amount) {
-    return m_session
-               .exec(kAddToPaidSum, {{QStringLiteral("amount"), amount.toFileString()},
-                                     {QStringLiteral("id_abonenta"), account}})
-               .affectedRows() == 1;
+    return changed(account, m_session
+                                .exec(kAddToPaidSum, {{QStringLiteral("amount"), amount.toFileString()},
+                                                      {kAccount, account}})
+                                .affectedRows());
 }
 
 bool BalanceWriter::writeOff(qint64 account, money::Money amount) {
-    return m_session
-               .exec(kWriteOff, {{QStringLiteral("amount"), amount.toFileString()},
-                                 {QStringLiteral("id_abonenta"), account}})
-               .affectedRows() == 1;
+    return changed(
+        account,
+        m_session.exec(kWriteOff, {{QStringLiteral("amount"), amount.toFileString()}, {kAccount, account}})
+            .affectedRows());
+}
+
+bool BalanceWriter::setOpeningBalances(qint64 account, const OpeningBalances& b) {
+    const qint64 rows =
+        m_session
+            .exec(kOpeningBalances, {{QStringLiteral("summa"), amountValue(b.paid)},
+                                     {QStringLiteral("summa2"), amountValue(b.paidOutside)},
+                                     {QStringLiteral("dolg"), amountValue(b.debt)},
+                                     {QStringLiteral("d_otkl"),
+                                      b.disconnectedDays ? QVariant(*b.disconnectedDays) : QVariant()},
+                                     {QStringLiteral("data_zakld"), b.chargeStart},
+                                     {kAccount, account}})
+            .affectedRows();
+    return changed(account, rows);
+}
+
+bool BalanceWriter::setPaidSum(qint64 account, std::optional<money::Money> amount) {
+    const money::Money value = amount.value_or(money::Money());
+    return changed(
+        account,
+        m_session.exec(kSetPaidSum, {{QStringLiteral("summa"), value.toFileString()}, {kAccount, account}})
+            .affectedRows());
+}
+
+bool BalanceWriter::setDebt(qint64 account, std::optional<money::Money> amount) {
+    const money::Money value = amount.value_or(money::Money());
+    return changed(
+        account,
+        m_session.exec(kSetDebt, {{QStringLiteral("dolg"), value.toFileString()}, {kAccount, account}})
+            .affectedRows());
+}
+
+bool BalanceWriter::setPaidOutsideCharge(qint64 account, std::optional<money::Money> amount) {
+    const money::Money value = amount.value_or(money::Money());
+    return changed(account, m_session
+                                .exec(kSetPaidOutsideCharge,
+                                      {{QStringLiteral("summa2"), value.toFileString()}, {kAccount, account}})
+                                .affectedRows());
+}
+
+bool BalanceWriter::setChargeStartAndDays(qint64 account, const QDate& chargeStart,
+                                          std::optional<qint64> earlierDays, bool disconnected) {
+    const qint64 rows =
+        m_session
+            .exec(kChargeStartAndDays,
+                  {{QStringLiteral("data_zakld"), chargeStart},
+                   {QStringLiteral("d_otkl"), earlierDays ? QVariant(*earlierDays) : QVariant()},
+                   {QStringLiteral("otkl"), disconnected},
+                   {kAccount, account}})
+            .affectedRows();
+    return changed(account, rows);
 }
 
 QList<qint64> BalanceWriter::addStagedPaymentSums() {
@@ -28,6 +97,7 @@ QList<qint64> BalanceWriter::addStagedPaymentSums() {
     accounts.reserve(payers.rowCount());
     for (int r = 0; r < payers.rowCount(); ++r)
         accounts << payers.value(r, 0).toLongLong();
+    m_session.note(kTopic, accounts);
     return accounts;
 }
 
@@ -35,11 +105,15 @@ qint64 BalanceWriter::closePeriods(const QString& accountsArray, qint64 tariff, 
     const QString tariffKey = QStringLiteral("id_tarifa");
     m_session.exec(kLockTariffSubscribers,
                    {{QStringLiteral("accounts"), accountsArray}, {tariffKey, tariff}});
-    return m_session
-        .exec(kClosePeriods, {{QStringLiteral("paid_ahead"), paidAhead},
-                              {QStringLiteral("accounts"), accountsArray},
-                              {tariffKey, tariff}})
-        .affectedRows();
+    const db::Result closed = m_session.exec(kClosePeriods, {{QStringLiteral("paid_ahead"), paidAhead},
+                                                             {QStringLiteral("accounts"), accountsArray},
+                                                             {tariffKey, tariff}});
+    QList<qint64> accounts;
+    accounts.reserve(closed.rowCount());
+    for (int r = 0; r < closed.rowCount(); ++r)
+        accounts << closed.value(r, 0).toLongLong();
+    m_session.note(kTopic, accounts);
+    return closed.rowCount();
 }
 
 } // namespace billing

@@ -1,11 +1,14 @@
-// The one writer of the money and period columns of subscriber rows outside the subscriber window:
-// payments, their write-offs, the bulk sums of a bank import and the periods closed by a tariff change.
+// The one writer of the money and period columns of subscriber rows (summa, summa2, dolg, d_otkl,
+// data_zakld): payments, their write-offs, the bulk sums of a bank import, the periods closed by a
+// tariff change, the opening balances of a registration and the values an operator typed.
 #pragma once
 
 #include "platform/money/money.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace db {
 class Session;
@@ -40,15 +43,51 @@ inline const QString kClosePeriods = QStringLiteral(
     "update korvel.abonenti a set (dolg, summa2, summa, d_otkl, data_zakld) = "
     "(select c.dolg, a.summa2 + a.summa, 0, 0, c.data_zakld from korvel.closed_period(a, :paid_ahead) c) "
     "where a.id_abonenta = any(cast(:accounts as bigint[])) and a.id_tarifa = :id_tarifa "
-    "and (korvel.closed_period(a, :paid_ahead)).changed");
+    "and (korvel.closed_period(a, :paid_ahead)).changed returning a.id_abonenta");
+
+// A registration's opening balances, written onto the row just inserted (which the insert leaves
+// with the columns' defaults).
+inline const QString kOpeningBalances = QStringLiteral(
+    "update korvel.abonenti set summa = :summa, summa2 = :summa2, dolg = :dolg, d_otkl = :d_otkl, "
+    "data_zakld = :data_zakld where id_abonenta = :id_abonenta");
+
+// Amounts an operator typed over the stored ones.
+inline const QString kSetPaidSum =
+    QStringLiteral("update korvel.abonenti set summa = :summa where id_abonenta = :id_abonenta");
+inline const QString kSetDebt =
+    QStringLiteral("update korvel.abonenti set dolg = :dolg where id_abonenta = :id_abonenta");
+inline const QString kSetPaidOutsideCharge =
+    QStringLiteral("update korvel.abonenti set summa2 = :summa2 where id_abonenta = :id_abonenta");
+
+// The charge start and the disconnected days of a changed subscriber. The days of a disconnection
+// that the change ends are added from the stored row: the right-hand side reads the row as it
+// was, so they are counted exactly once. Only its days within the current charging period are
+// added (since the later of data_otkl and data_zakld): the days before a period was closed are
+// inside the debt it fixed. :d_otkl is therefore the earlier days without that disconnection.
+// Run before the change itself writes otkl and data_otkl.
+inline const QString kChargeStartAndDays = QStringLiteral(
+    "update korvel.abonenti set data_zakld = :data_zakld, d_otkl = coalesce(:d_otkl, 0) + case when otkl "
+    "and not :otkl then korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) else 0 end "
+    "where id_abonenta = :id_abonenta");
 
 } // namespace balance_sql
+
+// The balances a subscriber is registered with; nothing is stored as NULL.
+struct OpeningBalances {
+    std::optional<money::Money> paid;        // summa
+    std::optional<money::Money> paidOutside; // summa2, not part of the charge
+    std::optional<money::Money> debt;        // dolg
+    std::optional<qint64> disconnectedDays;  // d_otkl
+    QDate chargeStart;                       // data_zakld; invalid is NULL
+};
 
 // Each change is one statement run on the stored row ("summa = summa + amount", never a value read
 // earlier), so payments recorded at the same moment on other workstations all count. None opens a
 // transaction of its own: the caller's unit of work (a payment with its row in the register, an
-// import with its file, a tariff change run) holds them, so they stand or fall with it. Amounts are
-// bound as exact decimal text. Throws db::Error when the server refuses.
+// import with its file, a tariff change run, a subscriber's registration or change) holds them, so
+// they stand or fall with it. Amounts are bound as exact decimal text. Every row changed is noted
+// on the session as "subscribers" with its account (db::Session::note), for the views to show once
+// the unit is committed. Throws db::Error when the server refuses.
 class BalanceWriter {
 public:
     explicit BalanceWriter(db::Session& session) : m_session(session) {}
@@ -68,7 +107,27 @@ public:
     // value comes from the row being updated. Returns the number of periods closed.
     qint64 closePeriods(const QString& accountsArray, qint64 tariff, bool paidAhead);
 
+    // The balances of a subscriber just inserted, in the unit of work of the insert. False when
+    // no subscriber has the account.
+    bool setOpeningBalances(qint64 account, const OpeningBalances& balances);
+
+    // An amount the operator typed in place of the stored one; nullopt stores 0, as a new
+    // subscriber starts. Whether to write it (the stored value is still the one the operator saw)
+    // is the caller's decision. False when no subscriber has the account.
+    bool setPaidSum(qint64 account, std::optional<money::Money> amount);
+    bool setDebt(qint64 account, std::optional<money::Money> amount);
+    bool setPaidOutsideCharge(qint64 account, std::optional<money::Money> amount);
+
+    // The charge start of a changed subscriber and the days it was disconnected earlier in the
+    // period (nullopt: none), plus, when `disconnected` is false and the stored row is
+    // disconnected, the days of that disconnection within the period (see kChargeStartAndDays).
+    // Runs before the change writes otkl and data_otkl. False when no subscriber has the account.
+    bool setChargeStartAndDays(qint64 account, const QDate& chargeStart, std::optional<qint64> earlierDays,
+                               bool disconnected);
+
 private:
+    bool changed(qint64 account, qint64 rows);
+
     db::Session& m_session;
 };
 

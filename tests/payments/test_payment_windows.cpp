@@ -155,6 +155,45 @@ private slots:
         QCOMPARE(announced.count(), 3); // closing changed nothing
     }
 
+    // The F7 window only records the payment: the main list's row of the payer is re-read by the
+    // workstation when the payment's unit of work commits, and a payment the server refuses
+    // after the paid sum was raised (its row in the register refused) leaves the row as it was.
+    void entryRefreshesMainRowOnCommitOnly() {
+        const billing::Clock::Pin day(QDate(2016, 3, 10));
+        fill(false);
+        h->session().execScript(QStringLiteral(
+            "create function korvel.refuse_13() returns trigger language plpgsql as $$ begin "
+            "if new.summa_platega = 13 then raise exception 'refused'; end if; return new; end $$;"
+            "create trigger refuse_13 before insert on korvel.oplata for each row "
+            "execute function korvel.refuse_13();"));
+        h->workstation->openLists();
+        db::DataSet& subscribers = h->workstation->subscribers();
+        QVERIFY(subscribers.locate("id_abonenta", kAccount));
+        QSignalSpy announced(h->workstation.get(), &shell::Workstation::subscribersChanged);
+        QSignalSpy reloaded(&subscribers, &db::DataSet::rowsReset);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        auto* account = child<QLineEdit>(entry, "DBEditEh3");
+        auto* amount = child<QLineEdit>(entry, "DBEditEh2");
+
+        QTest::keyClicks(account, "100245");
+        QTest::keyClicks(amount, "13");
+        QTest::keyClick(amount, Qt::Key_Return);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QVERIFY(h->dialogs.lastMessage().text.contains(QStringLiteral("refused")));
+        QCOMPARE(paid(kAccount), *Money::parse("500"));
+        QCOMPARE(announced.count(), 0);
+
+        retype(account, "100245");
+        retype(amount, "20,25");
+        QTest::keyClick(amount, Qt::Key_Return);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced[0][0].value<QList<qint64>>(), QList<qint64>{kAccount});
+        QCOMPARE(reloaded.count(), 0); // just the payer's row
+        QVERIFY(subscribers.locate("id_abonenta", kAccount));
+        QCOMPARE(subscribers.fieldMoney("summa"), Money::parse("520,25"));
+    }
+
     void entryRefusals_data() {
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("amount");

@@ -98,6 +98,49 @@ private slots:
         QCOMPARE(scalar("select count(*) from korvel.abonenti").toInt(), 2);
     }
 
+    // The store writes the opening balances with the row and notes on the session what it stored,
+    // once per unit of work; a refused registration or change notes nothing.
+    void storeNotesWhatItStored() {
+        QList<QList<qint64>> delivered;
+        m_session->setChangeListener(
+            [&delivered](const db::Changes& c) { delivered << c.keys("subscribers"); });
+        SubscriberStore store(*m_session);
+        const subscribers::SubscriberValues v{{"id_podezd", m_place.entrance},
+                                              {"n_kvartiri", 7},
+                                              {"fio", "ПЕТРОВ"},
+                                              {"id_tarifa", m_place.tariff},
+                                              {"id_lgoti", m_place.benefit},
+                                              {"summa", "12.50"},
+                                              {"dolg", 3},
+                                              {"summa2", QVariant()},
+                                              {"d_otkl", "4"},
+                                              {"data_zakld", QDate(2024, 1, 15)}};
+        const qint64 account = store.insert(v, false);
+        QCOMPARE(delivered, QList<QList<qint64>>{{account}});
+        QCOMPARE(
+            scalar("select concat_ws('|', summa, dolg, coalesce(summa2::text, 'null'), d_otkl, data_zakld) "
+                   "from korvel.abonenti where id_abonenta = :a",
+                   {{"a", account}})
+                .toString(),
+            QStringLiteral("12.50|3.00|null|4|2024-01-15"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, store.insert(v, false)); // the same apartment
+        QCOMPARE(delivered.size(), 1);
+
+        const subscribers::SubscriberValues before = read(account);
+        subscribers::SubscriberValues changed = before;
+        changed.insert("fio", "СИДОРОВ");
+        changed.insert("dolg", "7,25");
+        QCOMPARE(store.modify(account, changed, before), SubscriberStore::Outcome::Stored);
+        QCOMPARE(delivered.size(), 2);
+        QCOMPARE(delivered.last(), QList<qint64>{account});
+        QCOMPARE(
+            scalar("select dolg from korvel.abonenti where id_abonenta = :a", {{"a", account}}).toString(),
+            QStringLiteral("7.25"));
+        // The same change again, on the row as it was read: refused, nothing noted.
+        QCOMPARE(store.modify(account, changed, before), SubscriberStore::Outcome::ChangedElsewhere);
+        QCOMPARE(delivered.size(), 2);
+    }
+
     // A payment recorded on another connection while the operator edits: a change that leaves the
     // money alone keeps it; a change of the paid sum itself is refused as a whole.
     void paymentDuringChangeSurvives_data() {

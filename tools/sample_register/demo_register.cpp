@@ -1,6 +1,7 @@
 // The demo register: fixed, readable rows written with ordinary bound inserts.
 #include "tools/sample_register/demo_register.h"
 
+#include "billing/balance_writer.h"
 #include "billing/clock.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
@@ -38,6 +39,7 @@ struct EntranceRow {
 int DemoRegister::fill() {
     db::Session& s = m_session;
     db::Transaction tx(s);
+    billing::BalanceWriter balances(s);
     if (s.exec(QStringLiteral("select exists (select 1 from korvel.abonenti)")).scalar().toBool())
         throw std::runtime_error("the database already has subscribers");
     auto id = [&s](const QString& sql, const db::Params& p) { return s.exec(sql, p).scalar().toLongLong(); };
@@ -124,12 +126,9 @@ int DemoRegister::fill() {
             const qint64 account = id(
                 QStringLiteral(
                     "insert into korvel.abonenti (id_podezd, fio, n_kvartiri, n_kvartiri_liter, n_phone, "
-                    "id_tarifa,"
-                    " id_lgoti, otkl, data_otkl, prichina, d_otkl, data_zakld, summa, summa2, dolg)"
+                    "id_tarifa, id_lgoti, otkl, data_otkl, prichina)"
                     " values (:id_podezd, :fio, :n_kvartiri, :n_kvartiri_liter, :n_phone, :id_tarifa, "
-                    ":id_lgoti,"
-                    " :otkl, :data_otkl, :prichina, :d_otkl, :data_zakld, 0, :summa2, :dolg) returning "
-                    "id_abonenta"),
+                    ":id_lgoti, :otkl, :data_otkl, :prichina) returning id_abonenta"),
                 {{"id_podezd", entrance},
                  {"fio", QString::fromUtf8(kNames[made % (sizeof kNames / sizeof kNames[0])])},
                  {"n_kvartiri", firstApartment + a},
@@ -140,12 +139,14 @@ int DemoRegister::fill() {
                  {"id_lgoti", benefit},
                  {"otkl", disconnected},
                  {"data_otkl", disconnected ? QVariant(today.addDays(-20)) : QVariant()},
-                 {"prichina", disconnected ? QVariant(QString::fromUtf8("НЕУПЛАТА")) : QVariant()},
-                 {"d_otkl", made == 4 ? 10 : 0},
-                 {"data_zakld", start},
-                 {"summa2", money::Money::fromKopecks(made % 3 == 0 ? 50000 : 0).toFileString()},
-                 {"dolg", money::Money::fromKopecks(made % 6 == 1 ? 15000 : (made % 11 == 3 ? -25000 : 0))
-                              .toFileString()}});
+                 {"prichina", disconnected ? QVariant(QString::fromUtf8("НЕУПЛАТА")) : QVariant()}});
+            billing::OpeningBalances opening;
+            opening.paid = money::Money();
+            opening.paidOutside = money::Money::fromKopecks(made % 3 == 0 ? 50000 : 0);
+            opening.debt = money::Money::fromKopecks(made % 6 == 1 ? 15000 : (made % 11 == 3 ? -25000 : 0));
+            opening.disconnectedDays = made == 4 ? 10 : 0;
+            opening.chargeStart = start;
+            balances.setOpeningBalances(account, opening);
             if (!firstSubscriber)
                 firstSubscriber = account;
             // Some months paid, each payment recorded together with the rise of summa.
@@ -161,9 +162,7 @@ int DemoRegister::fill() {
                         {"data_platega", today.addDays(-qMin(p * 30, days))},
                         {"summa_platega", amount.toFileString()},
                         {"prizn", place}});
-                s.exec(QStringLiteral("update korvel.abonenti set summa = summa + :amount where id_abonenta "
-                                      "= :id_abonenta"),
-                       {{"amount", amount.toFileString()}, {"id_abonenta", account}});
+                balances.addToPaidSum(account, amount);
             }
         }
     }

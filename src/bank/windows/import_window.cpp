@@ -245,6 +245,8 @@ void ImportWindow::runImport() {
             try {
                 db::Session session(connection);
                 session.open();
+                // The payers' rows in the lists are re-read once the transfer is committed.
+                workstation().listenTo(session);
                 PaymentImport importer(session);
                 importer.setProgress([&job](int percent) {
                     // At 100 the payments are committed: too late to stop.
@@ -275,8 +277,6 @@ void ImportWindow::runImport() {
     m_progress->setValue(100);
     m_result->setText(
         QStringLiteral("Принято платежей: %1 на сумму %2").arg(o.count).arg(o.total.toString()));
-    // The payments are committed: the lists show the payers' new paid sums and debts.
-    ui::guarded(dialogs(), [this, &o] { workstation().notifySubscribersChanged(o.accounts); });
     dialogs().message(ImportOutcome::caption(), ImportOutcome::message());
 }
 

@@ -136,11 +136,9 @@ void ScannerWindow::completeScan() {
         m_account->setText(QString::number(o.account));
         m_amount->setText(QString::number(o.amount));
     }
-    if (o.kind == ScanOutcome::Kind::Recorded) {
+    if (o.kind == ScanOutcome::Kind::Recorded)
         m_counter->setText(QString::number(++m_scanned));
-        // The payment is committed: the lists show the payer's new paid sum and debt.
-        ui::guarded(dialogs(), [this, &o] { workstation().notifySubscribersChanged({o.account}); });
-    } else
+    else
         dialogs().message(ui::kFailureCaption, o.message);
     resetField();
 }

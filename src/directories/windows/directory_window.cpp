@@ -1,6 +1,7 @@
 // The shared directory window: building it from its description and its add, change, delete and close steps.
 #include "directories/windows/directory_window.h"
 
+#include "directories/core/directory_changes.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
@@ -289,14 +290,7 @@ void DirectoryWindow::closingSteps() {
 }
 
 void DirectoryWindow::announceTouchedSubscribers(const db::Result& returned) {
-    QList<qint64> accounts;
-    accounts.reserve(returned.rowCount());
-    for (int r = 0; r < returned.rowCount(); ++r)
-        accounts << returned.value(r, 0).toLongLong();
-    // Nobody has the changed value: no subscriber's row changed.
-    if (accounts.isEmpty())
-        return;
-    ui::guarded(dialogs(), [this, &accounts] { workstation().notifySubscribersChanged(accounts); });
+    noteTouchedSubscribers(workstation().session(), returned);
 }
 
 void DirectoryWindow::showEvent(QShowEvent* event) {

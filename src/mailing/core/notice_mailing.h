@@ -63,7 +63,8 @@ QByteArray noticePdf(MailingPlan& plan, int letter, QString* error = nullptr);
 MailMessage letterMessage(const MailingPlan& plan, int letter, const MailSettings& settings,
                           const QByteArray& pdf);
 
-// Stores the day as the subscriber's mailing date: one statement, committed at once.
+// Stores the day as the subscriber's mailing date: one statement, committed at once (or with the
+// caller's unit of work), noted as a change of the subscriber.
 void markMailed(db::Session& session, qint64 account, const QDate& day);
 
 enum class Outcome { Sent, Skipped, Failed };

@@ -198,7 +198,6 @@ void MailingWindow::send() {
     m_letters = QList<Letter>(plan->letters.begin(), plan->letters.end());
     m_told = QList<bool>(m_letters.size(), false);
     m_totals = {};
-    m_marked.clear();
     m_results->clear();
     m_totalsLabel->clear();
     m_progress->setRange(0, std::max<int>(1, int(m_letters.size())));
@@ -233,7 +232,6 @@ void MailingWindow::told(const LetterResult& r) {
     if (r.outcome == Outcome::Sent) {
         try {
             markMailed(workstation().session(), r.account, billing::Clock::today());
-            m_marked << r.account;
         } catch (const db::Error& e) {
             text += QStringLiteral(", но дата рассылки не сохранена: ") + e.message();
         }
@@ -279,8 +277,6 @@ void MailingWindow::finished() {
         totals += QStringLiteral(", не отправлено после отмены: %1").arg(notReached);
     m_totalsLabel->setText(totals);
     setSending(false);
-    if (!m_marked.isEmpty())
-        workstation().notifySubscribersChanged(m_marked);
     recount();
     m_close->setFocus();
 }

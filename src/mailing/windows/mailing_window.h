@@ -70,7 +70,6 @@ private:
     QList<Letter> m_letters; // of the mailing in hand
     QList<bool> m_told;
     MailingTotals m_totals;
-    QList<qint64> m_marked;
 };
 
 } // namespace mailing

@@ -141,13 +141,6 @@ void PaymentEntryWindow::add() {
             showError(e);
         return;
     }
-    // The payment is committed: the lists show the payer's new paid sum and debt. A failure to
-    // re-read them is said; the payment stands.
-    try {
-        workstation().notifySubscribersChanged({account});
-    } catch (const db::Error& e) {
-        showError(e);
-    }
     // Ready for the next payment of the same day and place.
     m_account->clear();
     m_amount->clear();

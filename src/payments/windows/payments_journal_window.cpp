@@ -381,14 +381,12 @@ void PaymentsJournalWindow::removePayment() {
     if (!dialogs().question(caption, QStringLiteral("Вы уверены, что хотите удалить платежку?")))
         return;
     PaymentRecorder recorder(workstation().session());
-    // The payer's account once the payment is deleted; none (every row re-read) when that failed.
-    QList<qint64> changed;
     try {
         // A payer is asked about the write-off; a payment nobody has made is just deleted.
         const bool writeOff =
             recorder.payerOf(id).has_value() &&
             dialogs().question(caption, QStringLiteral("Списать данные средства со счета клиента?"));
-        changed << recorder.deletePayment(id, writeOff).account;
+        recorder.deletePayment(id, writeOff);
     } catch (const PaymentError& e) {
         dialogs().message(ui::kFailureCaption, e.message());
     } catch (const db::Error& e) {
@@ -396,7 +394,6 @@ void PaymentsJournalWindow::removePayment() {
     }
     try {
         m_payments->refresh();
-        workstation().notifySubscribersChanged(changed);
     } catch (const db::Error& e) {
         showError(e);
     }

@@ -2,12 +2,16 @@
 
 #include "platform/db/error.h"
 
+#include <QLoggingCategory>
+#include <exception>
 #include <libpq-fe.h>
 #include <poll.h>
 
 namespace db {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcNotes, "korvel.db.notes")
 
 QString trimmed(const char* msg) {
     return QString::fromUtf8(msg).trimmed();
@@ -304,6 +308,44 @@ void Session::copyIn(const QString& copySql, const QByteArray& data) {
     }
 }
 
+void Session::note(const QString& topic) {
+    Changes c;
+    c.note(topic);
+    keep(std::move(c));
+}
+
+void Session::note(const QString& topic, qint64 key) {
+    Changes c;
+    c.note(topic, key);
+    keep(std::move(c));
+}
+
+void Session::note(const QString& topic, const QList<qint64>& keys) {
+    Changes c;
+    c.note(topic, keys);
+    keep(std::move(c));
+}
+
+void Session::keep(Changes changes) {
+    if (m_notes.isEmpty())
+        deliver(changes);
+    else
+        m_notes.last().merge(changes);
+}
+
+void Session::deliver(const Changes& changes) {
+    if (changes.isEmpty() || !m_listener)
+        return;
+    // The work is committed: whatever goes wrong in a view's refresh is not the unit's failure.
+    try {
+        m_listener(changes);
+    } catch (const std::exception& e) {
+        qCWarning(lcNotes, "the change listener failed: %s", e.what());
+    } catch (...) {
+        qCWarning(lcNotes, "the change listener failed");
+    }
+}
+
 int Session::backendPid() const {
     return m_conn ? PQbackendPID(m_conn) : 0;
 }
@@ -319,6 +361,7 @@ Transaction::Transaction(Session& session) : m_session(session) {
         m_session.exec(QStringLiteral("BEGIN"));
     }
     m_level = ++m_session.m_depth;
+    m_session.m_notes.append(Changes());
 }
 
 Transaction::~Transaction() {
@@ -333,14 +376,15 @@ Transaction::~Transaction() {
                 m_session.execIgnoringErrors(QStringLiteral("RELEASE SAVEPOINT ") + sp);
         }
     }
-    end();
+    end(); // what was noted at this level is undone with it
 }
 
-void Transaction::end() {
+Changes Transaction::end() {
     m_done = true;
     --m_session.m_depth;
     if (m_session.m_depth == 0)
         m_session.m_transactionLost = false;
+    return m_session.m_notes.isEmpty() ? Changes() : m_session.m_notes.takeLast();
 }
 
 void Transaction::commit() {
@@ -354,14 +398,16 @@ void Transaction::commit() {
         throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));
     if (!m_savepoint.isEmpty()) {
         m_session.exec(QStringLiteral("RELEASE SAVEPOINT ") + QString::fromLatin1(m_savepoint));
-        end();
+        // The notes join the guard around (or, under a transaction begun by hand, go out now).
+        m_session.keep(end());
         return;
     }
     try {
         const Result r = m_session.exec(QStringLiteral("COMMIT"));
-        end();
+        const Changes notes = end();
         if (qstrcmp(PQcmdStatus(r.handle()), "COMMIT") != 0)
             throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));
+        m_session.deliver(notes);
     } catch (const Error&) {
         if (!m_done && !m_session.inTransaction())
             end(); // the server ended it

@@ -1,6 +1,7 @@
 // One connection to the database server, shared by every window of a workstation.
 #pragma once
 
+#include "platform/db/changes.h"
 #include "platform/db/connection_settings.h"
 #include "platform/db/error.h"
 #include "platform/db/params.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +78,23 @@ public:
     // Transaction guards open on this session (0 outside a transaction).
     int transactionDepth() const { return m_depth; }
 
+    // What the unit of work changed ("subscribers" with an account, or without a key for all of
+    // them), noted by the core that changed it after its statement succeeded. The notes are kept
+    // with the innermost open guard: a savepoint rolled back drops its own, a released one hands
+    // them to the guard around it, and the outermost guard delivers them all once, to the
+    // listener, after its COMMIT succeeded; a rollback, a refused COMMIT or one whose answer was
+    // lost delivers nothing. Outside any guard (a statement that committed by itself) the note
+    // is delivered at once. Inside a transaction begun by hand (BEGIN without a guard) the notes
+    // of the outermost guard are delivered when that guard is released.
+    void note(const QString& topic);
+    void note(const QString& topic, qint64 key);
+    void note(const QString& topic, const QList<qint64>& keys);
+    // The one receiver of the changes, called on the thread that committed. What it throws is
+    // caught and logged (category "korvel.db.notes"), never thrown into the unit of work, which
+    // is committed by then. An empty function removes it; without one, notes are dropped.
+    using ChangeListener = std::function<void(const Changes&)>;
+    void setChangeListener(ChangeListener listener) { m_listener = std::move(listener); }
+
 private:
     friend class Transaction;
     // Encrypts a role's password with the connection's own libpq handle (role_password.h).
@@ -90,6 +109,9 @@ private:
     void ensureConnected();
     [[noreturn]] void throwConnectionLost();
     void noteLostConnection();
+    // Keeps the changes with the innermost guard, or delivers them when none is open.
+    void keep(Changes changes);
+    void deliver(const Changes& changes);
 
     ConnectionSettings m_settings;
     pg_conn* m_conn = nullptr;
@@ -97,6 +119,8 @@ private:
     bool m_transactionLost = false;              // the connection went away inside the open transaction
     QList<QPair<QString, QString>> m_parameters; // given with setParameter(), in order
     QString m_farewell, m_farewellState;         // see farewell()
+    QList<Changes> m_notes;                      // one per open guard, the outermost first
+    ChangeListener m_listener;
 };
 
 // A unit of work. The outermost guard of a session begins a transaction and commits it; a guard
@@ -117,7 +141,8 @@ public:
     bool isNested() const { return m_level > 1; }
 
 private:
-    void end();
+    // Ends the guard; returns the notes of its level, taken off the session.
+    Changes end();
 
     Session& m_session;
     int m_level = 0; // 1 for the outermost guard

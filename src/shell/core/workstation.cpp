@@ -6,6 +6,7 @@
 #include "shell/core/main_lists.h"
 
 #include <QDir>
+#include <QThread>
 
 namespace shell {
 
@@ -27,9 +28,13 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     m_requisites = make(sql::kRequisites, QStringLiteral("id"));
     for (db::DataSet* d : {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
+    m_session->setChangeListener([this](const db::Changes& changes) { changesCommitted(changes); });
 }
 
-Workstation::~Workstation() = default;
+Workstation::~Workstation() {
+    // The lists go before the session; nothing is delivered to them meanwhile.
+    m_session->setChangeListener({});
+}
 
 QString Workstation::reportDir() const {
     return QDir(m_appDir).filePath(QStringLiteral("report"));
@@ -157,13 +162,34 @@ void Workstation::notifyColorChanged() {
     emit colorChanged(m_settings.colorNumber());
 }
 
-void Workstation::notifySubscribersChanged(const QList<qint64>& accounts) {
-    // Just the rows of the accounts named, when the caller knows them.
-    if (m_subscribers->isOpen()) {
-        if (accounts.isEmpty())
-            m_subscribers->refresh();
+void Workstation::listenTo(db::Session& worker) {
+    // Called on the worker's thread: the changes travel to this object's thread as a copy, behind
+    // any event posted there before (so before the work's end is seen there).
+    worker.setChangeListener([this](const db::Changes& changes) {
+        if (QThread::currentThread() == thread())
+            changesCommitted(changes);
         else
-            m_subscribers->refreshRows(accounts);
+            QMetaObject::invokeMethod(
+                this, [this, changes] { changesCommitted(changes); }, Qt::QueuedConnection);
+    });
+}
+
+void Workstation::changesCommitted(const db::Changes& changes) {
+    const QString topic = QStringLiteral("subscribers");
+    if (!changes.touches(topic))
+        return;
+    // Just the rows of the accounts noted, unless the change reached subscribers it did not list.
+    const QList<qint64> accounts = changes.touchesAll(topic) ? QList<qint64>() : changes.keys(topic);
+    try {
+        if (m_subscribers->isOpen()) {
+            if (accounts.isEmpty())
+                m_subscribers->refresh();
+            else
+                m_subscribers->refreshRows(accounts);
+        }
+    } catch (const db::Error& e) {
+        // The change is committed; the list shows what it showed and catches up on the next refresh.
+        emit failed(e);
     }
     emit subscribersChanged(accounts);
 }

@@ -23,8 +23,10 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 
 // Owns what the windows share, so that they need not reach into each other: the database
 // session, dat.ini, the chain of lists city → street → entrance → subscriber,
-// the requisites and the period text. Windows that change data call the
-// notify functions; the main window listens to the signals.
+// the requisites and the period text. A change of subscribers is announced by the unit of work
+// that made it: the cores note it on the session, and the workstation's listener on the session
+// re-reads the rows once the change is committed. Windows that change entrances or directories
+// call the notify functions; the main window listens to the signals.
 //
 // A main list that fails to follow its master (the server went away, say) keeps the rows it
 // showed; the failure comes out of failed(), once, for the window to show.
@@ -117,11 +119,11 @@ public:
     // "Применить" stored a new colour number: every window takes it at once.
     void notifyColorChanged();
 
-    // Cross-window notifications, each once, after the change is committed. Subscribers: the
-    // accounts whose rows were stored, registered or deleted; empty when the change reached
-    // subscribers the caller does not list (an import, a tariff change). The subscriber list is
-    // re-read, then subscribersChanged() tells the other windows.
-    void notifySubscribersChanged(const QList<qint64>& accounts = {});
+    // A connection of the workstation's own made for work on another thread (a bank import):
+    // what its units of work note is delivered like the session's own, on this object's thread.
+    void listenTo(db::Session& worker);
+
+    // Cross-window notifications, each once, after the change is committed.
     void notifyEntrancesChanged();
     void notifyDirectoriesChanged();
 
@@ -130,6 +132,9 @@ signals:
     void settingsApplied();
     void colorChanged(int colorNumber);
     void periodTextChanged(const QString& text);
+    // Subscribers were stored, registered, deleted, paid for, ...: the accounts whose rows
+    // changed, empty when the change reached subscribers it does not list (a tariff change).
+    // Emitted once per committed unit of work, after the subscriber list has re-read them.
     void subscribersChanged(const QList<qint64>& accounts);
     void subscriberEditRequested(qint64 account);
     void entrancesChanged();
@@ -141,6 +146,9 @@ signals:
 
 private:
     bool setEntranceStatement(EntranceMode mode, const std::function<void()>& reopen);
+    // The session's listener: re-reads the subscriber rows a committed unit of work noted and
+    // emits subscribersChanged(); a failure to re-read comes out of failed().
+    void changesCommitted(const db::Changes& changes);
 
     std::unique_ptr<db::Session> m_session;
     settings::WorkstationSettings m_settings;

@@ -24,6 +24,7 @@ bool SubscriberDeletion::remove(db::Session& session, qint64 account) {
             return false; // rolled back by the guard
         throw;
     }
+    session.note(QStringLiteral("subscribers"), account);
     transaction.commit();
     return true;
 }

@@ -9,54 +9,36 @@ namespace subscribers::sql {
 inline const QString kSubscriber =
     QStringLiteral("select * from korvel.abonenti where id_abonenta=:id_abonenta");
 
-// Registration when the database numbers the subscriber.
+// Registration when the database numbers the subscriber. The opening balances (summa, summa2,
+// dolg, d_otkl, data_zakld) are written by billing::BalanceWriter in the same unit of work.
 inline const QString kSubscriberInsert = QStringLiteral(
     "insert into korvel.abonenti (id_podezd, fio, n_kvartiri, n_phone, seriya_pasporta, n_pasporta, "
-    "kem_vidan, "
-    "data_vidachi, id_tarifa, id_lgoti, otkl, data_otkl, prichina, data_zakld, summa, d_otkl, dolg, summa2, "
-    "n_kvartiri_liter, e_mail, data_rassilki) values (:id_podezd, :fio, :n_kvartiri, :n_phone, "
-    ":seriya_pasporta, "
-    ":n_pasporta, :kem_vidan, :data_vidachi, :id_tarifa, :id_lgoti, :otkl, :data_otkl, :prichina, "
-    ":data_zakld, "
-    ":summa, :d_otkl, :dolg, :summa2, :n_kvartiri_liter, :e_mail, :data_rassilki)");
+    "kem_vidan, data_vidachi, id_tarifa, id_lgoti, otkl, data_otkl, prichina, n_kvartiri_liter, e_mail, "
+    "data_rassilki) values (:id_podezd, :fio, :n_kvartiri, :n_phone, :seriya_pasporta, :n_pasporta, "
+    ":kem_vidan, :data_vidachi, :id_tarifa, :id_lgoti, :otkl, :data_otkl, :prichina, :n_kvartiri_liter, "
+    ":e_mail, :data_rassilki)");
 // Registration with the account number typed by the operator.
 inline const QString kSubscriberInsertWithAccount = QStringLiteral(
     "insert into korvel.abonenti (id_abonenta, id_podezd, fio, n_kvartiri, n_phone, seriya_pasporta, "
-    "n_pasporta, "
-    "kem_vidan, data_vidachi, id_tarifa, id_lgoti, otkl, data_otkl, prichina, data_zakld, summa, d_otkl, "
-    "dolg, "
-    "summa2, n_kvartiri_liter, e_mail, data_rassilki) values (:id_abonenta, :id_podezd, :fio, :n_kvartiri, "
-    ":n_phone, :seriya_pasporta, :n_pasporta, :kem_vidan, :data_vidachi, :id_tarifa, :id_lgoti, :otkl, "
-    ":data_otkl, "
-    ":prichina, :data_zakld, :summa, :d_otkl, :dolg, :summa2, :n_kvartiri_liter, :e_mail, :data_rassilki)");
+    "n_pasporta, kem_vidan, data_vidachi, id_tarifa, id_lgoti, otkl, data_otkl, prichina, n_kvartiri_liter, "
+    "e_mail, data_rassilki) values (:id_abonenta, :id_podezd, :fio, :n_kvartiri, :n_phone, "
+    ":seriya_pasporta, :n_pasporta, :kem_vidan, :data_vidachi, :id_tarifa, :id_lgoti, :otkl, :data_otkl, "
+    ":prichina, :n_kvartiri_liter, :e_mail, :data_rassilki)");
 
-// A change of an existing subscriber. The money columns are not here: each is written by its own
-// statement, only when the operator changed it (see SubscriberStore). The days of a finished
-// disconnection are added here, from the stored row: the right-hand side of an update reads the
-// row as it was, so a disconnection ended by this change is counted exactly once. Only its days
-// within the current charging period are added (since the later of data_otkl and data_zakld):
-// the days before a period was closed are inside the debt it fixed. :d_otkl is therefore the
-// earlier days without the disconnection this change ends.
+// A change of an existing subscriber. The balance columns are not here: billing::BalanceWriter
+// writes the charge start and the disconnected days (adding those of a disconnection this change
+// ends) before this statement, and each amount only when the operator changed it (see
+// SubscriberStore).
 inline const QString kSubscriberModify = QStringLiteral(
     "update korvel.abonenti set id_podezd = :id_podezd, fio = :fio, n_kvartiri = :n_kvartiri, n_phone = "
-    ":n_phone, "
-    "seriya_pasporta = :seriya_pasporta, n_pasporta = :n_pasporta, kem_vidan = :kem_vidan, data_vidachi = "
-    ":data_vidachi, id_tarifa = :id_tarifa, id_lgoti = :id_lgoti, otkl = :otkl, data_otkl = :data_otkl, "
-    "prichina = "
-    ":prichina, data_zakld = :data_zakld, d_otkl = coalesce(:d_otkl, 0) + case when otkl and not :otkl then "
-    "korvel.period_otkl_days(data_zakld, 0, otkl, data_otkl) else 0 end, n_kvartiri_liter = "
-    ":n_kvartiri_liter, e_mail = :e_mail, "
+    ":n_phone, seriya_pasporta = :seriya_pasporta, n_pasporta = :n_pasporta, kem_vidan = :kem_vidan, "
+    "data_vidachi = :data_vidachi, id_tarifa = :id_tarifa, id_lgoti = :id_lgoti, otkl = :otkl, data_otkl = "
+    ":data_otkl, prichina = :prichina, n_kvartiri_liter = :n_kvartiri_liter, e_mail = :e_mail, "
     "data_rassilki = :data_rassilki where id_abonenta = :id_abonenta");
 // The row as stored now, locked until the change is written: compared with the row the window
 // read before anything is written.
 inline const QString kSubscriberForUpdate =
     QStringLiteral("select * from korvel.abonenti where id_abonenta = :id_abonenta for update");
-inline const QString kSubscriberSetSumma =
-    QStringLiteral("update korvel.abonenti set summa = :summa where id_abonenta = :id_abonenta");
-inline const QString kSubscriberSetDolg =
-    QStringLiteral("update korvel.abonenti set dolg = :dolg where id_abonenta = :id_abonenta");
-inline const QString kSubscriberSetSumma2 =
-    QStringLiteral("update korvel.abonenti set summa2 = :summa2 where id_abonenta = :id_abonenta");
 // The account number of the subscriber just registered (one per entrance and apartment).
 inline const QString kSubscriberOfApartment = QStringLiteral(
     "select id_abonenta from korvel.abonenti where id_podezd = :id_podezd and n_kvartiri = :n_kvartiri and "

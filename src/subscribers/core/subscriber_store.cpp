@@ -1,6 +1,8 @@
 // Registration and change of subscribers.
 #include "subscribers/core/subscriber_store.h"
 
+#include "billing/balance_writer.h"
+#include "platform/db/error.h"
 #include "platform/db/params.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
@@ -41,6 +43,40 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a == b || a.toString() == b.toString();
 }
 
+bool isBlank(const QVariant& v) {
+    return isAbsent(v) || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+// An amount of the values: nothing for NULL; a value that is no amount to the kopeck is refused
+// as the server would refuse it.
+std::optional<money::Money> amountOf(const SubscriberValues& values, const QString& field) {
+    const QVariant v = values.value(field);
+    if (isAbsent(v))
+        return std::nullopt;
+    if (const std::optional<money::Money> m = db::exactMoney(v))
+        return m;
+    // A number handed over as a double goes as the text the server would have been sent.
+    if (v.typeId() == QMetaType::Double)
+        if (const std::optional<QByteArray> text = db::parameterText(v))
+            if (const std::optional<money::Money> m = db::toMoney(QString::fromLatin1(*text)))
+                return m;
+    throw db::Error(QStringLiteral("Сумма \"%1\" в поле %2 не прочитана").arg(v.toString(), field));
+}
+
+// A whole number of days: nothing for NULL or blank.
+std::optional<qint64> daysOf(const SubscriberValues& values, const QString& field) {
+    const QVariant v = values.value(field);
+    if (isBlank(v))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 days = v.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw db::Error(QStringLiteral("Число \"%1\" в поле %2 не прочитано").arg(v.toString(), field));
+    return days;
+}
+
+const QString kTopic = QStringLiteral("subscribers");
+
 } // namespace
 
 const QStringList& SubscriberStore::moneyFields() {
@@ -56,9 +92,21 @@ qint64 SubscriberStore::insert(const SubscriberValues& given, bool accountTyped)
     if (values.value(QStringLiteral("otkl")).toBool() && values.value(QStringLiteral("data_otkl")).isNull())
         values.insert(QStringLiteral("data_otkl"), m_session.exec(sql::kServerDate).scalar());
     const QString& statement = accountTyped ? sql::kSubscriberInsertWithAccount : sql::kSubscriberInsert;
+    billing::OpeningBalances opening;
+    opening.paid = amountOf(values, QStringLiteral("summa"));
+    opening.paidOutside = amountOf(values, QStringLiteral("summa2"));
+    opening.debt = amountOf(values, QStringLiteral("dolg"));
+    opening.disconnectedDays = daysOf(values, QStringLiteral("d_otkl"));
+    opening.chargeStart = values.value(QStringLiteral("data_zakld")).toDate();
+    // The row and its opening balances stand or fall together.
+    db::Transaction transaction(m_session);
     const db::Result r =
         m_session.exec(statement + QStringLiteral(" RETURNING id_abonenta"), bindingsFor(statement, values));
-    return r.scalar().toLongLong();
+    const qint64 account = r.scalar().toLongLong();
+    billing::BalanceWriter(m_session).setOpeningBalances(account, opening);
+    m_session.note(kTopic, account);
+    transaction.commit();
+    return account;
 }
 
 SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const SubscriberValues& given,
@@ -97,16 +145,24 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
             return Outcome::ChangedElsewhere;
         }
     }
+    // The charge start and the disconnected days first: the days of a disconnection this change
+    // ends are read from the row before the statement below writes otkl and data_otkl.
+    billing::BalanceWriter writer(m_session);
+    writer.setChargeStartAndDays(account, values.value(QStringLiteral("data_zakld")).toDate(),
+                                 daysOf(values, QStringLiteral("d_otkl")),
+                                 values.value(QStringLiteral("otkl")).toBool());
     m_session.exec(sql::kSubscriberModify, bindingsFor(sql::kSubscriberModify, values));
     for (const QString& field : changed) {
-        const QString& statement = field == QLatin1String("summa")  ? sql::kSubscriberSetSumma
-                                   : field == QLatin1String("dolg") ? sql::kSubscriberSetDolg
-                                                                    : sql::kSubscriberSetSumma2;
         // An emptied amount is stored as 0, as a new subscriber starts.
-        if (values.value(field).isNull())
-            values.insert(field, 0);
-        m_session.exec(statement, bindingsFor(statement, values));
+        const std::optional<money::Money> amount = amountOf(values, field);
+        if (field == QLatin1String("summa"))
+            writer.setPaidSum(account, amount);
+        else if (field == QLatin1String("dolg"))
+            writer.setDebt(account, amount);
+        else
+            writer.setPaidOutsideCharge(account, amount);
     }
+    m_session.note(kTopic, account);
     transaction.commit();
     return Outcome::Stored;
 }

@@ -300,8 +300,6 @@ void EntranceEditor::store() {
     }
     try {
         workstation().notifyEntrancesChanged();
-        if (workstation().subscribers().isOpen())
-            workstation().notifySubscribersChanged();
     } catch (const db::Error& e) {
         showError(e);
     }

@@ -93,11 +93,8 @@ void SubscriberDeleteDialog::deleteSubscriber() {
     if (!m_subscriber->isOpen() || m_subscriber->isEmpty())
         return;
     const qint64 account = m_subscriber->value(0, kIdAbonenta).toLongLong();
-    if (!SubscriberDeletion::remove(workstation().session(), account)) {
+    if (!SubscriberDeletion::remove(workstation().session(), account))
         dialogs().message(ui::kFailureCaption, SubscriberDeletion::refusalMessage());
-        return;
-    }
-    workstation().notifySubscribersChanged({account});
 }
 
 } // namespace subscribers

@@ -467,7 +467,7 @@ void SubscriberWindow::readRecord(qint64 account) {
     m_currentDays->setParam(kIdAbonenta, key);
     m_currentDays->refresh();
     m_readValues.clear();
-    m_addedDays = 0;
+    m_endedDays.reset();
     if (!m_record->isEmpty()) {
         m_editedAccount = account;
         m_readValues = recordValues();
@@ -499,7 +499,7 @@ void SubscriberWindow::rereadAddressLists() {
 void SubscriberWindow::startNewSubscriber() {
     m_record->cancel();
     m_record->append();
-    m_addedDays = 0;
+    m_endedDays.reset();
     setNewSubscriberDefaults();
     if (m_mode == Mode::RegisterInEntrance) {
         db::DataSet& main = workstation().entrances();
@@ -615,28 +615,18 @@ void SubscriberWindow::onDisconnectionClicked(bool ticked) {
 // The days of the stored disconnection within the charging period, as "Текущее отключение" was
 // read with the record; nothing when the record has none or "Было отключено" is no number.
 void SubscriberWindow::addEndedDays() {
-    if (m_addedDays != 0 || m_currentDays->isEmpty())
-        return;
     const QString earlier = QStringLiteral("d_otkl");
-    bool ok = false, daysOk = false;
-    const qint64 before = m_record->fieldValue(earlier).toString().trimmed().toLongLong(&ok);
-    const qint64 days = m_currentDays->fieldValue(QStringLiteral("period_dni_otkl")).toLongLong(&daysOk);
-    if (!ok || !daysOk || days <= 0)
-        return;
-    m_record->setValue(earlier, before + days);
-    m_addedDays = days;
+    const QVariant days =
+        m_currentDays->isEmpty() ? QVariant() : m_currentDays->fieldValue(QStringLiteral("period_dni_otkl"));
+    if (const std::optional<qint64> shown = m_endedDays.end(m_record->fieldValue(earlier), days))
+        m_record->setValue(earlier, *shown);
 }
 
 // Ticked again before storing: the disconnection goes on, its days are not yet "earlier" ones.
 void SubscriberWindow::takeBackEndedDays() {
-    if (m_addedDays == 0)
-        return;
     const QString earlier = QStringLiteral("d_otkl");
-    bool ok = false;
-    const qint64 shown = m_record->fieldValue(earlier).toString().trimmed().toLongLong(&ok);
-    if (ok)
-        m_record->setValue(earlier, qMax<qint64>(shown - m_addedDays, 0));
-    m_addedDays = 0;
+    if (const std::optional<qint64> shown = m_endedDays.resume(m_record->fieldValue(earlier)))
+        m_record->setValue(earlier, *shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -657,10 +647,7 @@ QVariantMap SubscriberWindow::recordValues() const {
 QVariantMap SubscriberWindow::valuesToModify() const {
     QVariantMap values = recordValues();
     const QString earlier = QStringLiteral("d_otkl");
-    bool ok = false;
-    const qint64 shown = values.value(earlier).toString().trimmed().toLongLong(&ok);
-    if (m_addedDays != 0 && ok)
-        values.insert(earlier, shown - m_addedDays);
+    values.insert(earlier, m_endedDays.toStore(values.value(earlier)));
     return values;
 }
 
@@ -704,7 +691,6 @@ void SubscriberWindow::registerSubscriber() {
     // The next apartment of the same house: city, street, house and building stay chosen.
     startNewSubscriber();
     updatePrintButton();
-    workstation().notifySubscribersChanged({account});
 }
 
 void SubscriberWindow::storeSubscriber() {
@@ -755,7 +741,6 @@ void SubscriberWindow::storeSubscriber() {
     m_storedAccounts.insert(account);
     m_calendarFlag = kNoDatePicked;
     m_record->cancel();
-    workstation().notifySubscribersChanged({account});
     accept();
 }
 

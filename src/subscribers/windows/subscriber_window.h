@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/base/workstation_window.h"
+#include "subscribers/core/disconnection_days.h"
 
 #include <QVariantMap>
 #include <memory>
@@ -104,7 +105,7 @@ private:
     Mode m_mode = Mode::Register;
     bool m_accountTyped = false;
     bool m_tickedByKey = false;
-    qint64 m_addedDays = 0;        // the days a clearing of the box added to "Было отключено"
+    DisconnectionDays m_endedDays; // the days a clearing of the box added to "Было отключено"
     qint64 m_requestedAccount = 0; // mode C: the subscriber to open on
     qint64 m_editedAccount = 0;    // mode C
     qint64 m_lastStored = 0;       // the subscriber last stored by this window

@@ -85,6 +85,8 @@ TariffChangeResult TariffChange::runOnce(const TariffChangeRequest& request, con
                    {{QStringLiteral("znachenie"), value.toFileString()},
                     {QStringLiteral("opisanie"), description},
                     {tariffKey, request.tariff}});
+    // Every subscriber of the tariff is charged the new value from here on.
+    m_session.note(QStringLiteral("subscribers"));
     return result;
 }
 

@@ -245,10 +245,7 @@ void TariffChangeWindow::save() {
     });
     showCurrentTariff();
     if (result) {
-        ui::guarded(dialogs(), [this] {
-            workstation().notifyDirectoriesChanged();
-            workstation().notifySubscribersChanged();
-        });
+        ui::guarded(dialogs(), [this] { workstation().notifyDirectoriesChanged(); });
         dialogs().message(QStringLiteral("Успех"),
                           QStringLiteral("Тариф изменен. Закрыт период начислений у %1 абонентов из %2.")
                               .arg(result->closed)
