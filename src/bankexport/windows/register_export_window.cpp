@@ -89,12 +89,10 @@ void RegisterExportWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         applyWorkstationColor();
         m_templateWindow->loadFromSettings();
-        try {
+        ui::guarded(dialogs(), [&] {
             if (!m_cities->isOpen())
                 m_cities->open();
-        } catch (const db::Error& e) {
-            ui::showFailure(dialogs(), e);
-        }
+        });
     }
     shell::WorkstationWindow::showEvent(event);
 }
@@ -115,7 +113,8 @@ void RegisterExportWindow::buildRegister() {
     const settings::WorkstationSettings& s = workstationSettings();
     ExportRequest request;
     request.months = s.monthsPerNotice();
-    request.mode = s.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
+    request.mode =
+        s.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
     if (m_city->currentIndex() >= 0 && m_city->currentKey().isValid())
         request.city = m_city->currentKey().toInt();
     LayoutOptions& layout = request.layout;
@@ -147,6 +146,7 @@ void RegisterExportWindow::buildRegister() {
                 });
                 return true;
             } catch (const Stopped&) {
+                // Cancelled by the operator, who knows it: no register, nothing to say.
             } catch (const ExportError& e) {
                 refusal = e.message();
             } catch (const db::Error& e) {
@@ -180,13 +180,11 @@ void RegisterExportWindow::saveRegister() {
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".txt");
     path = QFileInfo(path).absoluteFilePath();
-    try {
+    ui::guarded(dialogs(), [&] {
         RegisterExport::save(path, m_text);
         dialogs().message(QStringLiteral("Успех"),
                           QStringLiteral("Реестр абонентов сохранен в файл ") + path);
-    } catch (const ExportError& e) {
-        dialogs().message(ui::kFailureCaption, e.message());
-    }
+    });
 }
 
 } // namespace bankexport

@@ -1,14 +1,15 @@
 // The debt status DebtStatusWindow.
 #include "debts/windows/debt_status_window.h"
 
+#include "billing/clock.h"
 #include "debts/core/debt_statements.h"
 #include "debts/core/paid_up_to.h"
-#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
 #include <QFormLayout>
@@ -114,11 +115,7 @@ void DebtStatusWindow::showPaidUpTo() {
 void DebtStatusWindow::showEvent(QShowEvent* event) {
     const bool opening = !event->spontaneous();
     if (opening) {
-        try {
-            readStatus();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        ui::guarded(dialogs(), [&] { readStatus(); });
     }
     shell::WorkstationWindow::showEvent(event);
     // Once per opening: the date follows from what was just read.

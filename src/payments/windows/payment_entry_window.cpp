@@ -143,11 +143,7 @@ void PaymentEntryWindow::add() {
     }
     // The payment is committed: the lists show the payer's new paid sum and debt. A failure to
     // re-read them is said; the payment stands.
-    try {
-        workstation().notifySubscribersChanged({account});
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    ui::guarded(dialogs(), [&] { workstation().notifySubscribersChanged({account}); });
     // Ready for the next payment of the same day and place.
     m_account->clear();
     m_amount->clear();

@@ -1,8 +1,6 @@
 // The tariff change TariffChangeWindow.
 #include "tariffs/windows/tariff_change_window.h"
 
-#include "tariffs/core/tariff_change.h"
-#include "tariffs/core/tariff_change_statements.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
@@ -14,6 +12,8 @@
 #include "platform/ui/tab_order.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "shell/core/workstation.h"
+#include "tariffs/core/tariff_change.h"
+#include "tariffs/core/tariff_change_statements.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -207,9 +207,14 @@ void TariffChangeWindow::save() {
 
     TariffChange change(workstation().session());
     change.setBatchSize(m_batchSize);
-    const int count = change.subscriberCount(request.tariff);
-    if (!dialogs().question(QStringLiteral("Внимание"),
-                            TariffChange::questionText(count, change.serverToday())))
+    int count = 0;
+    QDate today;
+    if (!ui::guarded(dialogs(), [&] {
+            count = change.subscriberCount(request.tariff);
+            today = change.serverToday();
+        }))
+        return;
+    if (!dialogs().question(QStringLiteral("Внимание"), TariffChange::questionText(count, today)))
         return;
 
     m_cancelRequested = false;
