@@ -2,10 +2,10 @@
 // archives, disconnections, a benefit, a period closed by a tariff change, both charging modes;
 // and korvelctl statement.
 #include "accountbook/core/account_statement.h"
-#include "tariffs/core/tariff_change.h"
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"

@@ -2,10 +2,10 @@
 // register and in archives of several months.
 #include "accountbook/core/overview_figures.h"
 #include "billing/clock.h"
-#include "tools/sample_register/synthetic_register.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"
+#include "tools/sample_register/synthetic_register.h"
 
 #include <QHash>
 #include <QtTest>

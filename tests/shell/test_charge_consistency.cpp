@@ -1,19 +1,19 @@
 // Every place that shows a subscriber's debt or amount due agrees with every other, on a
 // generated register with payments, disconnections and benefits, in both charging modes and
 // for every number of months per notice.
-#include "debts/core/debt_statements.h"
-#include "debts/core/paid_up_to.h"
 #include "bankexport/core/register_export.h"
 #include "billing/charge_statements.h"
-#include "tools/sample_register/synthetic_register.h"
+#include "debts/core/debt_statements.h"
+#include "debts/core/paid_up_to.h"
+#include "notices/core/notice_statements.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "platform/settings/workstation_settings.h"
-#include "notices/core/notice_statements.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_lookup.h"
 #include "tests/support/test_database.h"
+#include "tools/sample_register/synthetic_register.h"
 
 #include <QHash>
 #include <QRegularExpression>
