@@ -55,6 +55,7 @@ private slots:
     void cleanupTestCase() { m_h.reset(); }
     void cleanup() {
         qputenv("PATH", m_path);
+        m_h->dialogs.verifyAllSeen();
         m_h->dialogs.clear();
     }
 

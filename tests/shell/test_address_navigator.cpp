@@ -1,8 +1,10 @@
 // The address lists and their navigator: which entrances each way of following a city or street
 // lists (a street name shared by two cities among them), going back to the opening statement,
-// and a click whose entrance statement fails.
+// and a click whose entrance statement fails, which the window's operator is told of.
 #include "platform/db/dataset.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs_owner.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "shell/base/address_navigator.h"
 #include "shell/core/address_lists.h"
 #include "tests/support/test_database.h"
@@ -22,6 +24,13 @@ QString houses(const db::DataSet& entrances) {
         out << entrances.value(r, QStringLiteral("n_dom")).toString();
     return out.join(QLatin1Char(','));
 }
+
+// A window holding the dialogs its controls report through.
+class Host : public QWidget, public ui::DialogsOwner {
+public:
+    ui::Dialogs& dialogs() const override { return scripted; }
+    mutable ui::ScriptedDialogs scripted;
+};
 
 void clickRow(ui::DbGrid* grid, int row) {
     const QRect r = grid->visualRect(grid->model()->index(row, 0));
@@ -128,10 +137,10 @@ private slots:
     }
 
     // A click whose entrance statement fails keeps the entrance rows and is not passed on (the
-    // window would narrow its own list by a choice the entrances do not show); a click that
-    // follows is.
-    void failedFollowingIsNotRelayed() {
-        QWidget host;
+    // window would narrow its own list by a choice the entrances do not show) but is shown to the
+    // operator as the server's failure; a click that follows is passed on.
+    void failedFollowingIsReportedNotRelayed() {
+        Host host;
         host.resize(400, 600);
         AddressListShape shape;
         shell::AddressControls controls;
@@ -147,6 +156,7 @@ private slots:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QSignalSpy chosen(&navigator, &shell::AddressNavigator::cityChosen);
+        QSignalSpy failed(&navigator, &shell::AddressNavigator::followFailed);
         const QString before = houses(navigator.lists().entrances());
 
         m_session->exec(QStringLiteral("alter view korvel.d_podezda rename to d_podezda_gone"));
@@ -154,9 +164,15 @@ private slots:
         m_session->exec(QStringLiteral("alter view korvel.d_podezda_gone rename to d_podezda"));
         QCOMPARE(chosen.count(), 0);
         QCOMPARE(houses(navigator.lists().entrances()), before);
+        const ui::ScriptedDialogs::Message shown = host.scripted.takeMessage();
+        QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
+        QVERIFY2(shown.text.contains(QLatin1String("d_podezda")), qPrintable(shown.text));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), shown.text);
 
         clickRow(navigator.cityGrid(), 0);
         QCOMPARE(chosen.count(), 1);
+        QCOMPARE(failed.count(), 1);
         QCOMPARE(navigator.lists().entrances().selectSql(),
                  shell::address_sql::entrances(EntranceLink::City, true));
     }

@@ -1,9 +1,10 @@
 // The desktop's calculator: the first of the known calculator programs found on the search path.
 #pragma once
 
+#include "platform/errors/failure.h"
+
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 namespace accessories {
 
@@ -15,14 +16,9 @@ QStringList calculatorPrograms();
 QString findCalculator(const QStringList& searchPaths = {});
 
 // No calculator to start: the Russian message to show.
-class CalculatorError : public std::runtime_error {
+class CalculatorError : public errors::Failure {
 public:
-    explicit CalculatorError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit CalculatorError(const QString& message) : errors::Failure(message) {}
 };
 
 // Starts the first calculator found, detached (the workstation does not wait for it). Throws

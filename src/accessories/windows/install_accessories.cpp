@@ -85,13 +85,8 @@ AccessoryWindows installAccessories(const shell::ShellContext& context) {
         qApp->installEventFilter(new ManualKey(dialogs, context.mainWindow, context.mainWindow));
     context.commands.add(shell::CommandId::Help,
                          [&dialogs] { openManual(dialogs, QCoreApplication::applicationDirPath()); });
-    context.commands.add(shell::CommandId::Calculator, [&dialogs] {
-        try {
-            startCalculator();
-        } catch (const CalculatorError& e) {
-            dialogs.message(ui::kFailureCaption, e.message());
-        }
-    });
+    context.commands.add(shell::CommandId::Calculator,
+                         [&dialogs] { ui::guarded(dialogs, [&] { startCalculator(); }); });
     return w;
 }
 

@@ -228,25 +228,21 @@ void OverviewWindow::readCities() {
     const QVariant chosen = m_city->currentData();
     m_city->clear();
     m_city->addItem(QStringLiteral("Все города"));
-    try {
+    ui::guarded(dialogs(), [&] {
         for (const City& c : accountbook::readCities(workstation().session()))
             m_city->addItem(c.name, c.id);
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     const int again = m_city->findData(chosen);
     m_city->setCurrentIndex(again > 0 ? again : 0);
 }
 
 void OverviewWindow::refresh() {
     const QVariant city = m_city->currentData();
-    try {
-        m_figures = readOverview(workstation().session(),
-                                 city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt);
-    } catch (const db::Error& e) {
-        showError(e);
+    if (!ui::guarded(dialogs(), [&] {
+            m_figures = readOverview(workstation().session(),
+                                     city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt);
+        }))
         return;
-    }
     m_pages[0]->show(paymentsChart(m_figures), paymentsTable(m_figures));
     m_pages[1]->show(areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false),
                      debtByCityTable(m_figures));

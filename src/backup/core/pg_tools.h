@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/db/connection_settings.h"
+#include "platform/errors/failure.h"
 
 #include <QTemporaryFile>
 #include <memory>
@@ -9,7 +10,6 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 
 namespace db {
 class Session;
@@ -19,14 +19,9 @@ namespace backup {
 
 // A client program that cannot be used, or a password file that cannot be written, with the
 // message the operator is shown.
-class ToolError : public std::runtime_error {
+class ToolError : public errors::Failure {
 public:
-    explicit ToolError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit ToolError(const QString& message) : errors::Failure(message) {}
 };
 
 // A client program (pg_dump, pg_restore) chosen for the server.

@@ -3,12 +3,12 @@
 
 #include "bank/parsers/custom_layout.h"
 #include "bank/parsers/layouts.h"
+#include "platform/errors/failure.h"
 #include "platform/money/money.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace db {
 class Session;
@@ -17,7 +17,7 @@ class Session;
 namespace bank {
 
 // A file the import refused; nothing of it was recorded.
-class ImportError : public std::runtime_error {
+class ImportError : public errors::Failure {
 public:
     enum class Kind {
         AlreadyImported, // the file's name is in the register (also when another workstation won the race)
@@ -26,19 +26,15 @@ public:
                          // conflict with another workstation that persisted when run again)
     };
 
+    // The message is the operator's ("Ошибка импорта информации!"...); the detail what exactly
+    // was refused, when known (an unknown account, the server's text).
     ImportError(Kind kind, const QString& message, const QString& detail = QString())
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_detail(detail) {}
+        : errors::Failure(message, detail), m_kind(kind) {}
 
     Kind kind() const { return m_kind; }
-    // The operator's message ("Ошибка импорта информации!"...).
-    const QString& message() const { return m_message; }
-    // What exactly was refused, when known (an unknown account, the server's text).
-    const QString& detail() const { return m_detail; }
 
 private:
     Kind m_kind;
-    QString m_message;
-    QString m_detail;
 };
 
 // The payments of an imported file.

@@ -5,6 +5,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
 #include <QAction>
@@ -67,11 +68,7 @@ AcceptedFilesWindow::~AcceptedFilesWindow() {
 
 void AcceptedFilesWindow::showEvent(QShowEvent* event) {
     shell::WorkstationWindow::showEvent(event);
-    try {
-        m_files->open();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    ui::guarded(dialogs(), [&] { m_files->open(); });
 }
 
 void AcceptedFilesWindow::hideEvent(QHideEvent* event) {
@@ -100,12 +97,10 @@ void AcceptedFilesWindow::deleteCurrent(bool ask) {
     if (ask && !dialogs().question(QStringLiteral("Внимание!"),
                                    QStringLiteral("Вы уверены, что хотите удалить эту запись?")))
         return;
-    try {
+    ui::guarded(dialogs(), [&] {
         m_files->remove();
         m_files->refresh();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 } // namespace bank

@@ -256,6 +256,7 @@ void ImportWindow::runImport() {
                 o = own ? importer.importCustom(path, custom) : importer.importFile(path, listed);
                 return true;
             } catch (const Stopped&) {
+                // Cancelled by the operator, who knows it: nothing was recorded, nothing to say.
             } catch (const ImportError& e) {
                 refused = e;
             } catch (const db::Error& e) {

@@ -121,10 +121,9 @@ void ScannerWindow::openCalendar() {
 
 void ScannerWindow::completeScan() {
     ScanOutcome o;
-    try {
-        o = ScannerEntry(workstation().session()).scan(m_scan->text(), m_date->nullableDate());
-    } catch (const db::Error& e) {
-        ui::showFailure(dialogs(), e);
+    if (!ui::guarded(dialogs(), [&] {
+            o = ScannerEntry(workstation().session()).scan(m_scan->text(), m_date->nullableDate());
+        })) {
         resetField();
         return;
     }

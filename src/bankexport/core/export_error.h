@@ -1,16 +1,13 @@
 // A failure of building or saving a register, with the message the operator is shown.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "platform/errors/failure.h"
 
 namespace bankexport {
 
-class ExportError : public std::runtime_error {
+class ExportError : public errors::Failure {
 public:
-    explicit ExportError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
+    explicit ExportError(const QString& message) : errors::Failure(message) {}
 
     // "Не задан тариф абонента, л. счет N": the amount to pay of that subscriber is unknown.
     static ExportError missingTariff(qint64 account);
@@ -22,9 +19,6 @@ public:
     static ExportError amountOutOfBarcode(qint64 account);
     // The register could not be written to the file.
     static ExportError notSaved(const QString& fileName, const QString& reason);
-
-private:
-    QString m_message;
 };
 
 } // namespace bankexport

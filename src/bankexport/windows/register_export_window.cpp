@@ -89,12 +89,10 @@ void RegisterExportWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         applyWorkstationColor();
         m_templateWindow->loadFromSettings();
-        try {
+        ui::guarded(dialogs(), [&] {
             if (!m_cities->isOpen())
                 m_cities->open();
-        } catch (const db::Error& e) {
-            ui::showFailure(dialogs(), e);
-        }
+        });
     }
     shell::WorkstationWindow::showEvent(event);
 }
@@ -148,6 +146,7 @@ void RegisterExportWindow::buildRegister() {
                 });
                 return true;
             } catch (const Stopped&) {
+                // Cancelled by the operator, who knows it: no register, nothing to say.
             } catch (const ExportError& e) {
                 refusal = e.message();
             } catch (const db::Error& e) {
@@ -181,13 +180,11 @@ void RegisterExportWindow::saveRegister() {
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".txt");
     path = QFileInfo(path).absoluteFilePath();
-    try {
+    ui::guarded(dialogs(), [&] {
         RegisterExport::save(path, m_text);
         dialogs().message(QStringLiteral("Успех"),
                           QStringLiteral("Реестр абонентов сохранен в файл ") + path);
-    } catch (const ExportError& e) {
-        dialogs().message(ui::kFailureCaption, e.message());
-    }
+    });
 }
 
 } // namespace bankexport

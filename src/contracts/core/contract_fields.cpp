@@ -74,7 +74,7 @@ db::Result companyRow(db::Session& session, int companyId) {
 } // namespace
 
 NoSuchSubscriber::NoSuchSubscriber(qint64 account)
-    : std::runtime_error("no subscriber with account " + std::to_string(account)), m_account(account) {}
+    : errors::Failure(QStringLiteral("Абонент %1 не найден").arg(account)), m_account(account) {}
 
 QStringList contractPlaceholders() {
     QStringList out;

@@ -2,17 +2,17 @@
 #pragma once
 
 #include "platform/db/session.h"
+#include "platform/errors/failure.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QVariantMap>
-#include <stdexcept>
 
 namespace notices {
 
-// A subscriber the contract was asked for is not in the register.
-class NoSuchSubscriber : public std::runtime_error {
+// A subscriber the contract was asked for is not in the register: "Абонент N не найден".
+class NoSuchSubscriber : public errors::Failure {
 public:
     explicit NoSuchSubscriber(qint64 account);
     qint64 account() const { return m_account; }

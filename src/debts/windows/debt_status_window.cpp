@@ -9,6 +9,7 @@
 #include "platform/settings/workstation_settings.h"
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
 #include <QFormLayout>
@@ -114,11 +115,7 @@ void DebtStatusWindow::showPaidUpTo() {
 void DebtStatusWindow::showEvent(QShowEvent* event) {
     const bool opening = !event->spontaneous();
     if (opening) {
-        try {
-            readStatus();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        ui::guarded(dialogs(), [&] { readStatus(); });
     }
     shell::WorkstationWindow::showEvent(event);
     // Once per opening: the date follows from what was just read.

@@ -220,13 +220,11 @@ void DirectoryWindow::add() {
             dialogs().message(ui::kFailureCaption, m_description.emptyMessage);
             return;
         }
-        try {
-            setLinkValue();
-            list.post();
-        } catch (const db::Error& e) {
-            showError(e);
+        if (!ui::guarded(dialogs(), [&] {
+                setLinkValue();
+                list.post();
+            }))
             return;
-        }
         setBoundEditsVisible(false);
         return;
     }
@@ -275,11 +273,7 @@ void DirectoryWindow::startChange() {
         dialogs().message(QStringLiteral("Внимание!!!"), m_description.changeWarning);
     setBoundEditsVisible(true);
     if (m_description.changeEntersEdit) {
-        try {
-            m_list->edit();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        ui::guarded(dialogs(), [&] { m_list->edit(); });
     }
 }
 
@@ -295,13 +289,11 @@ void DirectoryWindow::announceTouchedSubscribers(const db::Result& returned) {
 
 void DirectoryWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        try {
+        ui::guarded(dialogs(), [&] {
             if (m_master)
                 m_master->refresh(); // opens it when closed
             m_list->refresh();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
         setBoundEditsVisible(false);
     }
     ui::BaseWindow::showEvent(event);
@@ -309,11 +301,7 @@ void DirectoryWindow::showEvent(QShowEvent* event) {
 
 void DirectoryWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
-        try {
-            closingSteps();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        ui::guarded(dialogs(), [&] { closingSteps(); });
     }
     ui::BaseWindow::hideEvent(event);
 }

@@ -165,10 +165,8 @@ void MailingWindow::recount() {
                              .arg(plan.withAddress())
                              .arg(plan.count(LetterPlan::Send)));
         m_send->setEnabled(true);
-    } catch (const notices::NoticeError& e) {
-        m_count->setText(e.message());
-        m_send->setEnabled(false);
-    } catch (const db::Error& e) {
+    } catch (const errors::Failure& e) {
+        // Said where the count stands; nothing can be sent until the choice is readable.
         m_count->setText(e.message());
         m_send->setEnabled(false);
     }
@@ -193,8 +191,12 @@ void MailingWindow::send() {
         ui::showFailure(dialogs(), error);
         return;
     }
-    auto plan = std::make_shared<MailingPlan>(
-        planMailing(workstation().session(), request(), m_again->isChecked(), billing::Clock::today()));
+    std::shared_ptr<MailingPlan> plan;
+    if (!ui::guarded(dialogs(), [&] {
+            plan = std::make_shared<MailingPlan>(planMailing(workstation().session(), request(),
+                                                             m_again->isChecked(), billing::Clock::today()));
+        }))
+        return;
     m_letters = QList<Letter>(plan->letters.begin(), plan->letters.end());
     m_told = QList<bool>(m_letters.size(), false);
     m_totals = {};

@@ -5,6 +5,7 @@
 #include "billing/charge_statements.h"
 #include "platform/db/params.h"
 #include "platform/db/result.h"
+#include "platform/errors/failure.h"
 #include "platform/money/money.h"
 #include "platform/report/report.h"
 
@@ -12,7 +13,6 @@
 #include <QList>
 #include <QStringList>
 #include <memory>
-#include <stdexcept>
 
 namespace db {
 class DataSet;
@@ -49,14 +49,9 @@ struct NoticeRequest {
 
 // A print refused before anything was laid out, with the message the operator is shown: a
 // threshold that is not a number, nobody chosen, no month ticked, a template that cannot be read.
-class NoticeError : public std::runtime_error {
+class NoticeError : public errors::Failure {
 public:
-    explicit NoticeError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit NoticeError(const QString& message) : errors::Failure(message) {}
 };
 
 // The notices laid out.

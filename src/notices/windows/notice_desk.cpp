@@ -51,15 +51,8 @@ QString NoticeDesk::printedWhat(const NoticeRequest& request) const {
 bool NoticeDesk::print(const NoticeRequest& request, QWidget* parent) const {
     ui::Dialogs& d = dialogs();
     NoticePrint notices;
-    try {
-        notices = prepareNotices(workstation().session(), request);
-    } catch (const NoticeError& e) {
-        ui::showFailure(d, e.message());
+    if (!ui::guarded(d, [&] { notices = prepareNotices(workstation().session(), request); }))
         return false;
-    } catch (const db::Error& e) {
-        ui::showFailure(d, e);
-        return false;
-    }
     for (const QString& warning : std::as_const(notices.warnings))
         d.message(QStringLiteral("Внимание"), warning);
     // The pages are laid out as the preview shows them, never all at once up front.

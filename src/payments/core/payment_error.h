@@ -1,12 +1,11 @@
 // Refusals of the payment core, each with the text the operator is shown.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "platform/errors/failure.h"
 
 namespace payments {
 
-class PaymentError : public std::runtime_error {
+class PaymentError : public errors::Failure {
 public:
     enum class Kind {
         InvalidAmount,  // zero, negative or unreadable amount: nothing written
@@ -17,19 +16,15 @@ public:
         ArchiveFailed,  // copying the register into the archive failed: nothing changed
     };
 
+    // The message is the operator's ("Неверная сумма платежа", "Ошибка создания таблицы
+    // архива"...); the detail the server's own text behind a database failure, empty otherwise.
     PaymentError(Kind kind, const QString& message, const QString& detail = QString())
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_detail(detail) {}
+        : errors::Failure(message, detail), m_kind(kind) {}
 
     Kind kind() const { return m_kind; }
-    // The operator's message ("Неверная сумма платежа", "Ошибка создания таблицы архива"...).
-    const QString& message() const { return m_message; }
-    // The server's own text behind a database failure, empty otherwise.
-    const QString& detail() const { return m_detail; }
 
 private:
     Kind m_kind;
-    QString m_message;
-    QString m_detail;
 };
 
 } // namespace payments

@@ -5,6 +5,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
 #include <QLabel>
@@ -51,14 +52,12 @@ void ArchivesWindow::takeChoice() {
 }
 
 void ArchivesWindow::reread() {
-    try {
+    ui::guarded(dialogs(), [&] {
         if (m_archives->isOpen())
             m_archives->refresh();
         else
             m_archives->open();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 void ArchivesWindow::showEvent(QShowEvent* event) {

@@ -49,16 +49,9 @@ PaymentWindows installPaymentWindows(const shell::ShellContext& ctx) {
 void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
     if (!dialogs.question(QStringLiteral("Внимание"), QStringLiteral("Провести архивацию реестра платежей?")))
         return;
-    try {
-        PaymentArchiver(workstation.session()).archive();
-    } catch (const PaymentError& e) {
-        dialogs.message(ui::kFailureCaption, e.message());
+    // The archiver names its own refusals; anything else (a lost connection) is said as it is.
+    if (!ui::guarded(dialogs, [&] { PaymentArchiver(workstation.session()).archive(); }))
         return;
-    } catch (const db::Error& e) {
-        // The archiver names its own refusals; anything else (a lost connection) is said as it is.
-        ui::showFailure(dialogs, e);
-        return;
-    }
     dialogs.message(QStringLiteral("Успех"), PaymentArchiver::successText());
 }
 

@@ -248,7 +248,7 @@ void PaymentsJournalWindow::showEvent(QShowEvent* event) {
             firstStatements();
             clearFilterFields(); // no filter of an earlier opening applies to this list
         }
-        try {
+        ui::guarded(dialogs(), [&] {
             openLists();
             if (m_statements.showsArchive() &&
                 m_payments->selectSql() == JournalStatements::kPaymentsOfApartment) {
@@ -256,9 +256,7 @@ void PaymentsJournalWindow::showEvent(QShowEvent* event) {
                 switchPayments(all.sql, all.params, nullptr, {});
                 clearFilterFields();
             }
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
         applyColumnSettings();
         m_place->clear();
         m_place->addItem(QString());
@@ -285,42 +283,34 @@ void PaymentsJournalWindow::hideEvent(QHideEvent* event) {
 // A list choice or a filter whose statement fails leaves the grid as it was and says why. A city
 // or street clicked has made the entrance list follow it already.
 void PaymentsJournalWindow::cityClicked() {
-    try {
+    ui::guarded(dialogs(), [&] {
         switchPayments(JournalStatements::kPaymentsOfCity, {}, &m_address->lists().entrances(),
                        {QStringLiteral("city")});
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     updateSummary();
 }
 
 void PaymentsJournalWindow::streetClicked() {
-    try {
+    ui::guarded(dialogs(), [&] {
         switchPayments(m_statements.paymentsOfStreet(), {}, &m_address->lists().entrances(),
                        {QStringLiteral("id_street")});
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     updateSummary();
 }
 
 void PaymentsJournalWindow::entranceClicked() {
-    try {
+    ui::guarded(dialogs(), [&] {
         switchPayments(m_statements.paymentsOfEntrance(), {}, m_address->lists().apartments(),
                        {QStringLiteral("id_podezd")});
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     updateSummary();
 }
 
 void PaymentsJournalWindow::apartmentChosen() {
-    try {
+    ui::guarded(dialogs(), [&] {
         switchPayments(JournalStatements::kPaymentsOfChosenApartment, {}, m_address->lists().apartments(),
                        {QStringLiteral("id_abonenta")});
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     updateSummary();
 }
 
@@ -328,24 +318,16 @@ void PaymentsJournalWindow::nameFilter() {
     m_account->clear();
     // Names are stored trimmed, so blanks typed around one cannot be part of it.
     const JournalStatement st = m_statements.paymentsByName(m_name->text().trimmed());
-    try {
-        switchPayments(st.sql, st.params, nullptr, {});
-    } catch (const db::Error& e) {
-        // The name travels as a parameter, so no name makes the statement fail: a failure is
-        // the server's or the connection's, not an unknown subscriber.
-        showError(e);
-    }
+    // The name travels as a parameter, so no name makes the statement fail: a failure is
+    // the server's or the connection's, not an unknown subscriber.
+    ui::guarded(dialogs(), [&] { switchPayments(st.sql, st.params, nullptr, {}); });
     updateSummary(false);
 }
 
 void PaymentsJournalWindow::combinedFilter() {
     const JournalStatement st = m_statements.filtered(
         {m_account->text(), m_place->currentText(), m_from->nullableDate(), m_to->nullableDate()});
-    try {
-        switchPayments(st.sql, st.params, nullptr, {});
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    ui::guarded(dialogs(), [&] { switchPayments(st.sql, st.params, nullptr, {}); });
     updateSummary();
 }
 
@@ -359,13 +341,11 @@ void PaymentsJournalWindow::clearFilterFields() {
 
 void PaymentsJournalWindow::reset() {
     clearFilterFields();
-    try {
+    ui::guarded(dialogs(), [&] {
         closeLists();
         firstStatements();
         openLists();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     updateSummary();
 }
 
@@ -381,22 +361,14 @@ void PaymentsJournalWindow::removePayment() {
     if (!dialogs().question(caption, QStringLiteral("Вы уверены, что хотите удалить платежку?")))
         return;
     PaymentRecorder recorder(workstation().session());
-    try {
+    ui::guarded(dialogs(), [&] {
         // A payer is asked about the write-off; a payment nobody has made is just deleted.
         const bool writeOff =
             recorder.payerOf(id).has_value() &&
             dialogs().question(caption, QStringLiteral("Списать данные средства со счета клиента?"));
         recorder.deletePayment(id, writeOff);
-    } catch (const PaymentError& e) {
-        dialogs().message(ui::kFailureCaption, e.message());
-    } catch (const db::Error& e) {
-        showError(e);
-    }
-    try {
-        m_payments->refresh();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
+    ui::guarded(dialogs(), [&] { m_payments->refresh(); });
     updateSummary();
 }
 

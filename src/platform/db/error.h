@@ -1,20 +1,20 @@
 // Error raised by the data-access layer: the server's message and its SQLSTATE.
 #pragma once
 
+#include "platform/errors/failure.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace db {
 
-class Error : public std::runtime_error {
+// A failure whose message is the server's (or libpq's) own text, without a trailing line break;
+// db::failureText() says what happened in front of it for the operator.
+class Error : public errors::Failure {
 public:
     explicit Error(const QString& message = QString(), const QString& sqlState = QString(),
                    const QString& constraint = QString())
-        : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState),
-          m_constraint(constraint) {}
+        : errors::Failure(message), m_sqlState(sqlState), m_constraint(constraint) {}
 
-    // The message as the server (or libpq) gave it, without a trailing line break.
-    const QString& message() const { return m_message; }
     // Five-character SQLSTATE ("23505" unique violation, "23503" foreign key...), empty when
     // the failure did not come from the server (connection lost, bad parameter).
     const QString& sqlState() const { return m_sqlState; }
@@ -29,7 +29,6 @@ public:
     bool isIntegrityViolation() const { return m_sqlState.startsWith(QLatin1String("23")); }
 
 private:
-    QString m_message;
     QString m_sqlState;
     QString m_constraint;
 };

@@ -277,6 +277,8 @@ bool Session::execIgnoringErrors(const QString& sql, const Params& params) {
         exec(sql, params);
         return true;
     } catch (const Error&) {
+        // A clean-up statement (a rollback, a drop of what may not exist): the caller goes on
+        // either way and learns only whether it ran.
         return false;
     }
 }

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
@@ -559,7 +560,11 @@ void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     try {
         m_dataSet->setCurrentRow(current.row());
     } catch (const db::Error& e) {
-        emit errorOccurred(db::failureText(e));
+        // Told to the window that listens, else shown through the window's dialogs.
+        if (isSignalConnected(QMetaMethod::fromSignal(&DbGrid::errorOccurred)))
+            emit errorOccurred(db::failureText(e));
+        else if (Dialogs* dialogs = dialogsFor(this))
+            showFailure(*dialogs, e);
         syncCurrentFromDataSet();
     }
 }

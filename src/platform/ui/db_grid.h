@@ -111,7 +111,8 @@ signals:
     void enterPressed();
     // A sortable or non-sortable title was clicked (after any sorting).
     void titleClicked(const QString& field);
-    // Moving the data set failed (posting its pending edit was refused).
+    // Moving the data set failed (posting its pending edit was refused). Without a receiver the
+    // failure is shown through the dialogs of the window around the grid.
     void errorOccurred(const QString& message);
 
 protected:

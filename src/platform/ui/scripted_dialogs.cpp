@@ -1,14 +1,23 @@
 // Scripted implementation of the dialogs seam used by window tests.
 #include "platform/ui/scripted_dialogs.h"
 
+#include <QTest>
+
 namespace ui {
+
+ScriptedDialogs::~ScriptedDialogs() {
+    verifyAllSeen();
+}
 
 void ScriptedDialogs::message(const QString& caption, const QString& text) {
     m_messages.push_back({caption, text, false});
+    m_taken.push_back(false);
 }
 
 bool ScriptedDialogs::question(const QString& caption, const QString& text) {
+    // A question is the test's to answer, not to read: one without an answer is unexpected.
     m_messages.push_back({caption, text, true});
+    m_taken.push_back(true);
     if (m_answers.isEmpty()) {
         m_unexpected << QStringLiteral("question: ") + caption + QStringLiteral(": ") + text;
         return false;
@@ -72,8 +81,69 @@ int ScriptedDialogs::showModal(QDialog* dialog) {
     return dialog->result();
 }
 
+const QVector<ScriptedDialogs::Message>& ScriptedDialogs::messages() const {
+    m_taken.fill(true);
+    return m_messages;
+}
+
+ScriptedDialogs::Message ScriptedDialogs::lastMessage() const {
+    if (m_messages.isEmpty())
+        return Message();
+    m_taken.last() = true;
+    return m_messages.last();
+}
+
+ScriptedDialogs::Message ScriptedDialogs::takeMessage() {
+    for (int i = 0; i < m_messages.size(); ++i)
+        if (!m_taken[i]) {
+            m_taken[i] = true;
+            return m_messages[i];
+        }
+    return Message();
+}
+
+bool ScriptedDialogs::expectMessage(const QString& text) {
+    for (int i = 0; i < m_messages.size(); ++i)
+        if (!m_taken[i] && m_messages[i].text == text) {
+            m_taken[i] = true;
+            return true;
+        }
+    return false;
+}
+
+const QStringList& ScriptedDialogs::unexpected() const {
+    m_unexpectedSeen = m_unexpected.size();
+    return m_unexpected;
+}
+
+QStringList ScriptedDialogs::unasserted() const {
+    QStringList out;
+    for (int i = 0; i < m_messages.size(); ++i)
+        if (!m_taken[i])
+            out << QStringLiteral("message: ") + m_messages[i].caption + QStringLiteral(": ") +
+                       m_messages[i].text;
+    out << m_unexpected.mid(m_unexpectedSeen);
+    return out;
+}
+
+void ScriptedDialogs::verifyAllSeen() {
+    const QStringList unseen = unasserted();
+    m_taken.fill(true);
+    m_unexpectedSeen = m_unexpected.size();
+    if (unseen.isEmpty())
+        return;
+    const QString text = QStringLiteral("The window showed what the test did not assert:\n  ") +
+                         unseen.join(QStringLiteral("\n  "));
+    if (QTest::currentTestFunction() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+    else if (!QTest::currentTestFunction())
+        qWarning("%s", qPrintable(text)); // outside a test function there is nothing to fail
+}
+
 void ScriptedDialogs::clear() {
     m_messages.clear();
+    m_taken.clear();
+    m_unexpectedSeen = 0;
     m_fileRequests.clear();
     m_modal.clear();
     m_unexpected.clear();

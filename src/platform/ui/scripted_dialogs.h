@@ -12,6 +12,13 @@
 
 namespace ui {
 
+// The dialogs seam of the window tests. Nothing the window shows may go by unseen: when the
+// dialogs are destroyed at the end of a test function (or in its cleanup()), the test fails if a
+// message was shown that the test did not read, a question came that nobody answered, or a file
+// or colour dialog came that nobody scripted. A test reads a message by taking it
+// (takeMessage(), expectMessage()) or through lastMessage() (that message) and messages() (all
+// shown so far); it acknowledges unanswered dialogs by reading unexpected(). A test that failed
+// already is not failed again for what it left.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Message {
@@ -28,6 +35,12 @@ public:
     };
     // Returned by showModal when the window was shown without a script and is still open.
     static constexpr int kStillOpen = -1;
+
+    ScriptedDialogs() = default;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+    // Fails the running test for whatever unasserted() lists.
+    ~ScriptedDialogs() override;
 
     void message(const QString& caption, const QString& text) override;
     bool question(const QString& caption, const QString& text) override;
@@ -60,23 +73,37 @@ public:
     void answerColor(const QColor& color) { m_colors.enqueue(color); }
     void onNextModal(std::function<int(QDialog*)> script) { m_modalScripts.enqueue(std::move(script)); }
 
-    // Messages and questions in the order they were shown.
-    const QVector<Message>& messages() const { return m_messages; }
-    Message lastMessage() const { return m_messages.isEmpty() ? Message() : m_messages.last(); }
+    // Messages and questions in the order they were shown; reading them takes every one.
+    const QVector<Message>& messages() const;
+    // The last message or question shown (an empty one when none was); reading it takes it.
+    Message lastMessage() const;
+    // The first message (not a question) the test has not taken yet, taken now; an empty one
+    // when there is none.
+    Message takeMessage();
+    // Takes the first message not taken yet that reads exactly this text; false when there is none.
+    bool expectMessage(const QString& text);
     const QVector<FileRequest>& fileRequests() const { return m_fileRequests; }
     // Windows shown through showModal, in order (null once a window is deleted).
     const QVector<QPointer<QDialog>>& modalWindows() const { return m_modal; }
-    // Descriptions of dialogs that had no queued answer.
-    const QStringList& unexpected() const { return m_unexpected; }
+    // Descriptions of dialogs that had no queued answer; reading them acknowledges them.
+    const QStringList& unexpected() const;
+    // What the test has not seen: messages not taken and dialogs nobody answered, each described
+    // on a line of its own ("message: Ошибка: ..."). Reading this takes nothing.
+    QStringList unasserted() const;
+    // Fails the running test (QTest) when unasserted() lists anything and the test has not failed
+    // already, then takes everything; the destructor does the same.
+    void verifyAllSeen();
     void clear();
 
 private:
     QString nextFile(FileKind kind, const QString& caption, const QString& filter, const QString& dir);
 
     QVector<Message> m_messages;
+    mutable QVector<bool> m_taken; // beside m_messages: read by the test (questions count as read)
     QVector<FileRequest> m_fileRequests;
     QVector<QPointer<QDialog>> m_modal;
     QStringList m_unexpected;
+    mutable int m_unexpectedSeen = 0; // the first so many of m_unexpected were read
     QQueue<bool> m_answers;
     QQueue<QString> m_files;
     QQueue<int> m_fileFilters; // beside m_files: the filter pair chosen, -1 for the file's own

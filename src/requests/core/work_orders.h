@@ -2,11 +2,11 @@
 // from "report/zayavka.fr3".
 #pragma once
 
+#include "platform/errors/failure.h"
 #include "platform/report/report.h"
 
 #include <QList>
 #include <QString>
-#include <stdexcept>
 
 namespace db {
 class Session;
@@ -15,14 +15,9 @@ class Session;
 namespace requests {
 
 // A template that cannot be read: the report engine's text, naming the file.
-class TemplateError : public std::runtime_error {
+class TemplateError : public errors::Failure {
 public:
-    explicit TemplateError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit TemplateError(const QString& message) : errors::Failure(message) {}
 };
 
 class WorkOrders {

@@ -85,7 +85,7 @@ void CompletionDialog::openFor(int requestId) {
 
 void CompletionDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        try {
+        ui::guarded(dialogs(), [&] {
             m_employees->close();
             m_employees->open();
             m_request->close();
@@ -96,9 +96,7 @@ void CompletionDialog::showEvent(QShowEvent* event) {
                 m_request->edit();
                 m_request->setValue(QStringLiteral("data_vipolneniya"), billing::Clock::today());
             }
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
     }
     ui::BaseWindow::showEvent(event);
 }
@@ -174,13 +172,11 @@ void RequestTextEditor::openFor(int requestId) {
 
 void RequestTextEditor::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        try {
+        ui::guarded(dialogs(), [&] {
             m_request->cancel();
             m_request->setParam(QStringLiteral("id_zayavki"), m_requestId);
             m_request->refresh(); // opens it the first time
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
     }
     ui::BaseWindow::showEvent(event);
 }
@@ -199,12 +195,10 @@ void RequestTextEditor::save() {
         return;
     }
     dialogs().message(QStringLiteral("Успех"), RequestBook::registeredText());
-    try {
+    ui::guarded(dialogs(), [&] {
         m_request->cancel();
         m_request->refresh();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 void RequestTextEditor::hideEvent(QHideEvent* event) {

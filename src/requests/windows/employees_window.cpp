@@ -111,13 +111,11 @@ EmployeesWindow::EmployeesWindow(const shell::ShellContext& context)
     connect(m_renameStatus, &QComboBox::activated, this, [this](int index) {
         if (!m_renaming || m_list->currentRow() < 0)
             return;
-        try {
+        ui::guarded(dialogs(), [&] {
             if (m_list->state() == db::DataSetState::Browse)
                 m_list->edit();
             m_list->setValue(QStringLiteral("status"), m_renameStatus->itemText(index));
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
     });
     // The bound status follows the selected employee.
     auto showStatus = [this] {
@@ -152,11 +150,9 @@ void EmployeesWindow::startRename() {
 }
 
 void EmployeesWindow::reread() {
-    try {
+    ui::guarded(dialogs(), [&] {
         m_list->refresh(); // opens it the first time
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 void EmployeesWindow::add() {
@@ -198,12 +194,8 @@ void EmployeesWindow::storeRename() {
         dialogs().message(ui::kFailureCaption, QStringLiteral("Введите или измените ФИО сотрудника!"));
         return;
     }
-    try {
-        m_book.rename(id, name, status);
-    } catch (const db::Error& e) {
-        // The employee stays as stored.
-        l.cancel();
-        showError(e);
+    if (!ui::guarded(dialogs(), [&] { m_book.rename(id, name, status); })) {
+        l.cancel(); // the employee stays as stored
         return;
     }
     l.cancel();
@@ -218,13 +210,11 @@ void EmployeesWindow::remove() {
     const int id = int(m_list->value(row, QStringLiteral("id_sotrudnika")).toLongLong());
     if (!dialogs().question(QStringLiteral("Внимание!!!"), EmployeeBook::deletionWarningText()))
         return;
-    try {
-        m_list->cancel();
-        m_book.removeWithRequests(id);
-    } catch (const db::Error& e) {
-        showError(e);
+    if (!ui::guarded(dialogs(), [&] {
+            m_list->cancel();
+            m_book.removeWithRequests(id);
+        }))
         return;
-    }
     // The list shows at once that the employee is gone.
     reread();
 }

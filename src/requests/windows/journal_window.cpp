@@ -9,6 +9,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/tab_order.h"
 #include "platform/ui/window_parts.h"
@@ -151,13 +152,7 @@ QWidget* RequestJournalWindow::buildAddressPanel() {
 
     // A choice whose statement fails leaves the lists as they are and is said.
     auto guarded = [this](void (RequestJournalWindow::*handler)()) {
-        return [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const db::Error& e) {
-                showError(e);
-            }
-        };
+        return [this, handler] { ui::guarded(dialogs(), [&] { (this->*handler)(); }); };
     };
     connect(m_address, &shell::AddressNavigator::cityChosen, this,
             guarded(&RequestJournalWindow::onCityClicked));
@@ -256,15 +251,13 @@ void RequestJournalWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         m_requestGrid->restoreLayout(workstation().settings().file(), kLayoutSection);
         applyColumnVisibility();
-        try {
+        // The lists stay as they are; the operator can reset them.
+        ui::guarded(dialogs(), [&] {
             // Each list is read again (opened the first time).
             m_address->lists().refresh();
             m_employees->refresh();
             m_requests->open();
-        } catch (const db::Error& e) {
-            // The lists stay as they are; the operator can reset them.
-            showError(e);
-        }
+        });
     }
     ui::BaseWindow::showEvent(event);
 }
@@ -381,15 +374,10 @@ void RequestJournalWindow::printCurrent() {
     if (!id)
         return;
     report::Report report;
-    try {
-        WorkOrders(workstation().session(), workstation().appDir()).workOrder(*id, report);
-    } catch (const TemplateError& e) {
-        showFailure(e.message());
+    if (!ui::guarded(dialogs(), [&] {
+            WorkOrders(workstation().session(), workstation().appDir()).workOrder(*id, report);
+        }))
         return;
-    } catch (const db::Error& e) {
-        showError(e);
-        return;
-    }
     showWorkOrderPreview(report, dialogs(), this);
 }
 
@@ -400,15 +388,9 @@ void RequestJournalWindow::printSelected() {
     if (ids.isEmpty())
         return;
     report::Report report;
-    try {
-        WorkOrders(workstation().session(), workstation().appDir()).table(ids, report);
-    } catch (const TemplateError& e) {
-        showFailure(e.message());
+    if (!ui::guarded(dialogs(),
+                     [&] { WorkOrders(workstation().session(), workstation().appDir()).table(ids, report); }))
         return;
-    } catch (const db::Error& e) {
-        showError(e);
-        return;
-    }
     showWorkOrderPreview(report, dialogs(), this);
     m_requestGrid->clearSelection();
 }
@@ -417,12 +399,8 @@ void RequestJournalWindow::deleteCurrent() {
     const auto id = currentRequest();
     if (!id)
         return;
-    try {
-        m_book.remove(*id);
-    } catch (const db::Error& e) {
-        showError(e);
+    if (!ui::guarded(dialogs(), [&] { m_book.remove(*id); }))
         return;
-    }
     rereadRequests();
 }
 

@@ -52,13 +52,8 @@ void RequestRegistrationWindow::build() {
         b->setObjectName(name);
         b->setLookup(d, key, shown);
         form->addRow(label, b);
-        connect(b, &ui::DbLookupCombo::keyChosen, this, [this, onChosen] {
-            try {
-                (this->*onChosen)();
-            } catch (const db::Error& e) {
-                showError(e);
-            }
-        });
+        connect(b, &ui::DbLookupCombo::keyChosen, this,
+                [this, onChosen] { ui::guarded(dialogs(), [&] { (this->*onChosen)(); }); });
     };
     box(m_cityBox, QStringLiteral("DBLookupComboBox1"), QStringLiteral("город"), m_cities.get(),
         QStringLiteral("id_gorod"), QStringLiteral("city"), &RequestRegistrationWindow::onCityChosen);
@@ -138,13 +133,11 @@ void RequestRegistrationWindow::openForCurrentEntrance() {
 
 void RequestRegistrationWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        try {
+        ui::guarded(dialogs(), [&] {
             rereadAll();
             if (m_forCurrentEntrance)
                 chooseCurrentEntrance();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
         startNew();
     }
     ui::BaseWindow::showEvent(event);
@@ -269,15 +262,11 @@ void RequestRegistrationWindow::print() {
     if (!store())
         return;
     report::Report report;
-    try {
-        WorkOrders(workstation().session(), workstation().appDir()).workOrder(*m_draft.storedId(), report);
-    } catch (const TemplateError& e) {
-        showFailure(e.message());
+    if (!ui::guarded(dialogs(), [&] {
+            WorkOrders(workstation().session(), workstation().appDir())
+                .workOrder(*m_draft.storedId(), report);
+        }))
         return;
-    } catch (const db::Error& e) {
-        showError(e);
-        return;
-    }
     showWorkOrderPreview(report, dialogs(), this);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_memo.h"
+#include "platform/ui/guarded.h"
 #include "requisites/windows/requisites_statements.h"
 #include "shell/core/workstation.h"
 
@@ -43,16 +44,14 @@ BannerWindow::~BannerWindow() {
 
 // An empty table gets a new row to type into; typing into the memo edits the one there is.
 void BannerWindow::showEvent(QShowEvent* event) {
-    try {
+    ui::guarded(dialogs(), [&] {
         if (!m_banner->isOpen())
             m_banner->open();
         else if (m_banner->state() == db::DataSetState::Browse)
             m_banner->refresh();
         if (m_banner->isEmpty() && m_banner->state() == db::DataSetState::Browse)
             m_banner->append();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     WorkstationWindow::showEvent(event);
 }
 

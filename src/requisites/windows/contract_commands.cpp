@@ -41,16 +41,13 @@ void ContractCommands::printContract() {
                                  : QVariant();
     if (!account.isValid())
         return; // no subscriber selected: nothing to print
-    try {
+    // A subscriber deleted on another workstation since the list was read is "Абонент N не найден".
+    ui::guarded(m_context.dialogs, [&] {
         // Read here: the session belongs to this thread; only the office is waited for elsewhere.
         const QList<notices::ContractField> fields =
             notices::readContractFields(ws.session(), account.toLongLong(), m_selection.companyId);
         report(runOffice([&](office::WordProcessor& wp) { return wp.newDocument(templateFile, fields); }));
-    } catch (const notices::NoSuchSubscriber&) {
-        // Deleted on another workstation since the list was read.
-        m_context.dialogs.message(ui::kFailureCaption,
-                                  QStringLiteral("Абонент %1 не найден").arg(account.toLongLong()));
-    }
+    });
 }
 
 void ContractCommands::editTemplate() {

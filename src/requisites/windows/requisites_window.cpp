@@ -7,6 +7,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "requisites/windows/requisites_statements.h"
 #include "shell/core/workstation.h"
 
@@ -142,14 +143,12 @@ void RequisitesWindow::openList() {
 
 void RequisitesWindow::showEvent(QShowEvent* event) {
     // Companies stored meanwhile (on another workstation too) show; the current one stays.
-    try {
+    ui::guarded(dialogs(), [&] {
         if (!m_list->isOpen())
             m_list->open();
         else if (m_list->state() == db::DataSetState::Browse)
             m_list->refresh();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     WorkstationWindow::showEvent(event);
 }
 
@@ -168,37 +167,29 @@ void RequisitesWindow::save() {
         } else {
             showFailure(kChangedElsewhereText);
             m_list->cancel();
-            try {
-                m_list->refresh();
-            } catch (const db::Error& again) {
-                showError(again);
-            }
+            ui::guarded(dialogs(), [&] { m_list->refresh(); });
         }
     }
 }
 
 void RequisitesWindow::add() {
-    try {
+    ui::guarded(dialogs(), [&] {
         openList();
         if (m_list->state() == db::DataSetState::Edit || m_list->state() == db::DataSetState::Insert)
             m_list->cancel();
         m_list->append();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 // "Удалить": at once, without a question.
 void RequisitesWindow::removeCompany() {
     if (m_list->currentRow() < 0)
         return;
-    try {
+    ui::guarded(dialogs(), [&] {
         if (m_list->state() == db::DataSetState::Edit || m_list->state() == db::DataSetState::Insert)
             m_list->cancel();
         m_list->remove();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 void RequisitesWindow::showQrWarning() {
@@ -218,15 +209,13 @@ void RequisitesWindow::followCurrentRow() {
 void RequisitesWindow::done(int result) {
     if (m_list->state() == db::DataSetState::Edit || m_list->state() == db::DataSetState::Insert)
         m_list->cancel();
-    try {
+    ui::guarded(dialogs(), [&] {
         db::DataSet& mainRequisites = workstation().requisites();
         if (mainRequisites.isOpen())
             mainRequisites.refresh();
         else
             mainRequisites.open();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     WorkstationWindow::done(result);
 }
 

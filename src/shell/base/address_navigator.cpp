@@ -1,9 +1,11 @@
 #include "shell/base/address_navigator.h"
 
 #include "platform/db/dataset.h"
-#include "platform/db/error.h"
+#include "platform/errors/failure.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/dialogs_owner.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/window_parts.h"
 
 namespace shell {
@@ -27,6 +29,7 @@ AddressNavigator::~AddressNavigator() {
 }
 
 void AddressNavigator::build(const AddressControls& controls, QWidget* parent) {
+    m_host = parent;
     m_followCity = controls.entrancesFollowCity;
     m_followStreet = controls.entrancesFollowStreet;
     if (controls.cityBox) {
@@ -68,25 +71,29 @@ void AddressNavigator::build(const AddressControls& controls, QWidget* parent) {
     }
 }
 
-void AddressNavigator::onCity() {
-    if (m_followCity) {
-        try {
-            m_lists->followCity();
-        } catch (const db::Error&) {
-            return;
-        }
+bool AddressNavigator::follow(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const errors::Failure& e) {
+        // The lists keep what they showed; the operator learns why the click changed nothing.
+        const QString text = ui::failureMessage(e);
+        if (ui::Dialogs* dialogs = ui::dialogsFor(m_host))
+            ui::showFailure(*dialogs, text);
+        emit followFailed(text);
+        return false;
     }
+}
+
+void AddressNavigator::onCity() {
+    if (m_followCity && !follow([this] { m_lists->followCity(); }))
+        return;
     emit cityChosen();
 }
 
 void AddressNavigator::onStreet() {
-    if (m_followStreet) {
-        try {
-            m_lists->followStreet(*m_followStreet);
-        } catch (const db::Error&) {
-            return;
-        }
-    }
+    if (m_followStreet && !follow([this] { m_lists->followStreet(*m_followStreet); }))
+        return;
     emit streetChosen();
 }
 

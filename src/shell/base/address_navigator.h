@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,9 @@ struct AddressControls {
 };
 
 // Builds the controls over the lists and relays the operator's choices. A choice whose entrance
-// statement fails leaves the lists as they were and is not relayed.
+// statement fails leaves the lists as they were and is not relayed: the failure is shown in an
+// error box ("Ошибка") through the dialogs of the window around the controls, and told by
+// followFailed().
 class AddressNavigator : public QObject {
     Q_OBJECT
 public:
@@ -69,11 +72,15 @@ signals:
     void streetChosen();
     void entranceChosen();
     void apartmentChosen(const QVariant& account);
+    // A city or street chosen whose entrance list could not follow; the text shown.
+    void followFailed(const QString& text);
 
 private:
     void build(const AddressControls& controls, QWidget* parent);
     void onCity();
     void onStreet();
+    // Runs the entrance list's following; false when it failed (and was reported).
+    bool follow(const std::function<void()>& work);
 
     std::unique_ptr<AddressLists> m_ownLists;
     AddressLists* m_lists = nullptr;
@@ -85,6 +92,7 @@ private:
     ui::DbGrid* m_entranceGrid = nullptr;
     ui::DbLookupCombo* m_apartmentBox = nullptr;
     QVector<QPointer<QWidget>> m_controls;
+    QPointer<QWidget> m_host;
 };
 
 } // namespace shell

@@ -1,7 +1,8 @@
 // The command registry and the commands' actions.
 #include "shell/base/command_registry.h"
 
-#include "platform/db/error.h"
+#include "platform/errors/failure.h"
+#include "platform/ui/guarded.h"
 #include "shell/base/command_icons.h"
 #include "shell/base/command_map.h"
 
@@ -64,8 +65,8 @@ void CommandRegistry::trigger(CommandId id) {
     // Runs inside Qt's signal dispatch, which no exception may cross.
     try {
         run(id);
-    } catch (const db::Error& e) {
-        reportFailure(e.message());
+    } catch (const errors::Failure& e) {
+        reportFailure(ui::failureMessage(e));
     } catch (const std::exception& e) {
         reportFailure(QString::fromStdString(e.what()));
     }

@@ -24,7 +24,7 @@ void WorkstationWindow::showFailure(const QString& serverText) {
     dialogs().message(ui::kFailureCaption, serverText);
 }
 
-void WorkstationWindow::showError(const db::Error& error) {
+void WorkstationWindow::showError(const errors::Failure& error) {
     ui::showFailure(dialogs(), error);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/db/error.h"
+#include "platform/errors/failure.h"
 #include "platform/ui/base_window.h"
 #include "shell/base/shell_context.h"
 
@@ -22,9 +23,10 @@ protected:
     // A statement failure no handler answers with a message of its own: the server's text in an
     // error box ("Ошибка"); the window stays open as it was.
     void showFailure(const QString& serverText);
-    // A database failure, said as what happened (no connection, a refused change, a server
-    // error) with the server's text.
-    void showError(const db::Error& error);
+    // A failure, said as ui::failureMessage() says it: a database failure as what happened (no
+    // connection, a refused change, a server error) with the server's text, any other as its
+    // message.
+    void showError(const errors::Failure& error);
     // Deletes the layout and the child widgets. The destructor of a window whose editors and grids
     // watch data sets it owns calls this first, so that no widget outlives its data set.
     void deleteWidgets();

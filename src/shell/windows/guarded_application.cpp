@@ -1,7 +1,6 @@
 #include "shell/windows/guarded_application.h"
 
-#include "platform/db/error.h"
-#include "platform/db/failure_text.h"
+#include "platform/errors/failure.h"
 #include "platform/ui/guarded.h"
 
 #include <QMessageBox>
@@ -17,8 +16,8 @@ GuardedApplication::GuardedApplication(int& argc, char** argv)
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const db::Error& e) {
-        m_onFailure(db::failureText(e));
+    } catch (const errors::Failure& e) {
+        m_onFailure(ui::failureMessage(e));
     } catch (const std::exception& e) {
         m_onFailure(QString::fromUtf8(e.what()));
     }

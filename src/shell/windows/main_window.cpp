@@ -440,13 +440,11 @@ void MainWindow::findCityOrSubscriber() {
 
 void MainWindow::refresh() {
     // The activation step re-reads the subscriber list: the one re-read.
-    try {
+    ui::guarded(m_dialogs, [&] {
         if (m_ws.requisites().isOpen())
             m_ws.requisites().refresh();
         m_ws.refreshPeriod();
-    } catch (const db::Error& e) {
-        ui::showFailure(m_dialogs, e);
-    }
+    });
     showToday();
     for (ui::DbGrid* g : {m_subscribers, m_entrances, m_streets})
         g->viewport()->update();

@@ -57,11 +57,7 @@ PasswordList::~PasswordList() = default;
 
 void PasswordList::showEvent(QShowEvent* event) {
     ui::BaseWindow::showEvent(event);
-    try {
-        m_list->refresh();
-    } catch (const db::Error& e) {
-        ui::showFailure(dialogs(), e);
-    }
+    ui::guarded(dialogs(), [&] { m_list->refresh(); });
 }
 
 void PasswordList::hideEvent(QHideEvent* event) {
@@ -92,11 +88,7 @@ void PasswordList::add() {
 }
 
 void PasswordList::removeSelected() {
-    try {
-        m_list->remove();
-    } catch (const db::Error& e) {
-        ui::showFailure(dialogs(), e);
-    }
+    ui::guarded(dialogs(), [&] { m_list->remove(); });
 }
 
 } // namespace shell

@@ -4,6 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_date_edit.h"
+#include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/charge_dates.h"
 #include "subscribers/core/entrance_statements.h"
@@ -92,11 +93,7 @@ void ChargeDateDialog::followCurrentEntrance() {
 }
 
 void ChargeDateDialog::setChargeDate(const QDate& date) {
-    try {
-        followCurrentEntrance();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    ui::guarded(dialogs(), [&] { followCurrentEntrance(); });
     m_date->setNullableDate(date);
 }
 
@@ -111,27 +108,23 @@ QDate ChargeDateDialog::chargeDate() const {
 }
 
 void ChargeDateDialog::storeForCurrent() {
-    try {
-        if (m_record->state() == db::DataSetState::Edit)
-            m_record->post();
-        workstation().notifyEntrancesChanged();
-    } catch (const db::Error& e) {
-        showError(e);
+    if (!ui::guarded(dialogs(), [&] {
+            if (m_record->state() == db::DataSetState::Edit)
+                m_record->post();
+            workstation().notifyEntrancesChanged();
+        }))
         return;
-    }
     accept();
 }
 
 void ChargeDateDialog::storeForAll() {
     const QDate date = chargeDate();
-    try {
-        m_record->cancel(); // every entrance gets the date, this one included
-        ChargeDates::setForAllEntrances(workstation().session(), date);
-        workstation().notifyEntrancesChanged();
-    } catch (const db::Error& e) {
-        showError(e);
+    if (!ui::guarded(dialogs(), [&] {
+            m_record->cancel(); // every entrance gets the date, this one included
+            ChargeDates::setForAllEntrances(workstation().session(), date);
+            workstation().notifyEntrancesChanged();
+        }))
         return;
-    }
     setAllEntrancesMode(false);
     accept();
 }
@@ -143,11 +136,7 @@ void ChargeDateDialog::cancelDate() {
 
 void ChargeDateDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous() && !m_record->isOpen()) {
-        try {
-            followCurrentEntrance();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        ui::guarded(dialogs(), [&] { followCurrentEntrance(); });
     }
     ui::BaseWindow::showEvent(event);
 }

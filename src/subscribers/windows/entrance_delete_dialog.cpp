@@ -72,11 +72,7 @@ void EntranceDeleteDialog::showEvent(QShowEvent* event) {
         m_record->close();
         m_record->setParam(QStringLiteral("id_podezd"),
                            row >= 0 ? main.value(row, QStringLiteral("id_podezd")) : QVariant());
-        try {
-            m_record->open();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        ui::guarded(dialogs(), [&] { m_record->open(); });
         if (auto* no = findChild<QPushButton*>(QStringLiteral("Button2")))
             no->setFocus();
     }
@@ -87,11 +83,7 @@ void EntranceDeleteDialog::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->close();
         if (m_deleted) {
-            try {
-                workstation().notifyEntrancesChanged();
-            } catch (const db::Error& e) {
-                showError(e);
-            }
+            ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
         }
     }
     ui::BaseWindow::hideEvent(event);

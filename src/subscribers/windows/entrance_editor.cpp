@@ -216,53 +216,45 @@ void EntranceEditor::showEvent(QShowEvent* event) {
             w->setVisible(!m_existing);
         m_cityText->setVisible(m_existing);
         m_streetText->setVisible(m_existing);
-        try {
+        ui::guarded(dialogs(), [&] {
             rereadLists();
             followCurrentEntrance();
             if (!m_existing)
                 m_record->append();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
     }
     ui::BaseWindow::showEvent(event);
 }
 
 void EntranceEditor::onCityChosen(const QVariant& city) {
-    try {
+    ui::guarded(dialogs(), [&] {
         m_streets->setParam(QStringLiteral("id_gorod"), city);
         m_streets->refresh();
         // A street of another city is not a choice any more.
         if (m_record->state() == db::DataSetState::Insert)
             m_record->setValue(QStringLiteral("id_street"), QVariant());
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 void EntranceEditor::startNewEntrance() {
     if (m_existing)
         return;
-    try {
+    ui::guarded(dialogs(), [&] {
         m_record->cancel();
         m_record->append();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
 }
 
 void EntranceEditor::store() {
     db::DataSet& r = *m_record;
     if (r.state() == db::DataSetState::Edit) {
         // A changed entrance: only the building is completed; a refusal is the server's own text.
-        try {
-            r.setValue(QStringLiteral("korpus"),
-                       EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
-            r.post();
-        } catch (const db::Error& e) {
-            showError(e);
+        if (!ui::guarded(dialogs(), [&] {
+                r.setValue(QStringLiteral("korpus"),
+                           EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+                r.post();
+            }))
             return;
-        }
         workstation().notifyEntrancesChanged();
         accept();
         return;
@@ -298,11 +290,9 @@ void EntranceEditor::store() {
             showError(e);
         return;
     }
-    try {
+    ui::guarded(dialogs(), [&] {
         workstation().notifyEntrancesChanged();
-    } catch (const db::Error& e) {
-        showError(e);
-    }
+    });
     // Ready for the next entrance.
     startNewEntrance();
 }
@@ -310,13 +300,11 @@ void EntranceEditor::store() {
 void EntranceEditor::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->cancel();
-        try {
+        ui::guarded(dialogs(), [&] {
             workstation().notifyEntrancesChanged();
             if (workstation().streets().isOpen())
                 workstation().streets().refresh();
-        } catch (const db::Error& e) {
-            showError(e);
-        }
+        });
     }
     ui::BaseWindow::hideEvent(event);
 }

@@ -1,13 +1,13 @@
 // The tariff change: closes the charging period of every subscriber of a tariff, then stores its new value.
 #pragma once
 
+#include "platform/errors/failure.h"
 #include "platform/money/money.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace db {
 class Session;
@@ -17,17 +17,14 @@ namespace tariffs {
 
 // A change refused before anything was stored (the text is for the operator), or a run the
 // operator cancelled (nothing stored either).
-class TariffChangeError : public std::runtime_error {
+class TariffChangeError : public errors::Failure {
 public:
     enum class Kind { Invalid, Cancelled };
-    TariffChangeError(Kind kind, const QString& message)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message) {}
+    TariffChangeError(Kind kind, const QString& message) : errors::Failure(message), m_kind(kind) {}
     Kind kind() const { return m_kind; }
-    const QString& message() const { return m_message; }
 
 private:
     Kind m_kind;
-    QString m_message;
 };
 
 struct TariffChangeRequest {

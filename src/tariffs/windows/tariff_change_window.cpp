@@ -207,9 +207,14 @@ void TariffChangeWindow::save() {
 
     TariffChange change(workstation().session());
     change.setBatchSize(m_batchSize);
-    const int count = change.subscriberCount(request.tariff);
-    if (!dialogs().question(QStringLiteral("Внимание"),
-                            TariffChange::questionText(count, change.serverToday())))
+    int count = 0;
+    QDate today;
+    if (!ui::guarded(dialogs(), [&] {
+            count = change.subscriberCount(request.tariff);
+            today = change.serverToday();
+        }))
+        return;
+    if (!dialogs().question(QStringLiteral("Внимание"), TariffChange::questionText(count, today)))
         return;
 
     m_cancelRequested = false;

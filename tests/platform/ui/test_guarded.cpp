@@ -1,5 +1,6 @@
 // A slot run through the guarded helper shows its failure once as "Ошибка" and the window goes on.
 #include "platform/db/error.h"
+#include "platform/errors/failure.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/scripted_dialogs.h"
 
@@ -11,7 +12,7 @@ class TestGuarded : public QObject {
     Q_OBJECT
 private slots:
     void failureShownOnceAndWindowGoesOn_data() {
-        QTest::addColumn<QString>("sqlState"); // empty: not a database error
+        QTest::addColumn<QString>("sqlState"); // empty: not a database error; "-": a failure of a core
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         const QString refusal = QStringLiteral("ОШИБКА:  нарушение ограничения-проверки");
@@ -23,6 +24,10 @@ private slots:
                                          << QStringLiteral("Связь с сервером базы данных потеряна; то, что "
                                                            "записывалось, могло не сохраниться:\n") +
                                                 lost;
+        // A core's refusal is shown as the operator's text it carries; what lies behind it stays out.
+        QTest::newRow("core's refusal") << "-"
+                                        << "Неверная сумма платежа"
+                                        << "Неверная сумма платежа";
         QTest::newRow("other failure") << ""
                                        << "months per notice must be at least 1"
                                        << "months per notice must be at least 1";
@@ -31,7 +36,8 @@ private slots:
         QFETCH(QString, sqlState);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        const bool serverError = !sqlState.isEmpty();
+        const bool coreRefusal = sqlState == QLatin1String("-");
+        const bool serverError = !sqlState.isEmpty() && !coreRefusal;
         ui::ScriptedDialogs dialogs;
         QPushButton button;
         int runs = 0, finished = 0;
@@ -39,6 +45,8 @@ private slots:
             if (++runs == 1) {
                 if (serverError)
                     throw db::Error(text, sqlState);
+                if (coreRefusal)
+                    throw errors::Failure(text, QStringLiteral("relation \"oplata\" is locked"));
                 throw std::invalid_argument(text.toStdString());
             }
             ++finished;

@@ -222,6 +222,41 @@ private slots:
         QCOMPARE(d.unexpected().size(), 3);
     }
 
+    // What a window showed and the test did not read is listed, and fails the test when the
+    // dialogs go; reading a message (taking it, the last one, all of them) or the unanswered
+    // dialogs clears it.
+    void scriptedDialogsListWhatWasNotRead() {
+        ui::ScriptedDialogs d;
+        d.message(QStringLiteral("Ошибка"), QStringLiteral("первая"));
+        d.message(QStringLiteral("Успех"), QStringLiteral("вторая"));
+        d.answerQuestion(true);
+        d.question(QStringLiteral("Внимание"), QStringLiteral("Удалить?")); // answered: not listed
+        d.message(QStringLiteral("Ошибка"), QStringLiteral("третья"));
+        d.openFile(QStringLiteral("Файл"), QString());
+        QCOMPARE(
+            d.unasserted(),
+            (QStringList{QStringLiteral("message: Ошибка: первая"), QStringLiteral("message: Успех: вторая"),
+                         QStringLiteral("message: Ошибка: третья"), QStringLiteral("file dialog: Файл")}));
+        QCOMPARE(d.lastMessage().text, QStringLiteral("третья"));
+        QVERIFY(d.expectMessage(QStringLiteral("вторая")));
+        QVERIFY(!d.expectMessage(QStringLiteral("вторая"))); // taken once
+        QCOMPARE(d.unasserted(), (QStringList{QStringLiteral("message: Ошибка: первая"),
+                                              QStringLiteral("file dialog: Файл")}));
+        QCOMPARE(d.takeMessage().text, QStringLiteral("первая"));
+        QCOMPARE(d.takeMessage().text, QString()); // none left
+        QCOMPARE(d.unexpected().size(), 1);
+        QVERIFY(d.unasserted().isEmpty());
+        d.message(QStringLiteral("Ошибка"), QStringLiteral("четвёртая"));
+        QCOMPARE(d.messages().size(), 4);
+        QVERIFY(d.unasserted().isEmpty());
+
+        // The check itself: an unread message fails the running test as the dialogs go.
+        d.message(QStringLiteral("Ошибка"), QStringLiteral("никем не прочитана"));
+        QEXPECT_FAIL("", "the unread message fails the test", Continue);
+        d.verifyAllSeen();
+        QVERIFY(d.unasserted().isEmpty()); // and is not reported twice
+    }
+
     void scriptedModalDoesNotBlock() {
         ui::ScriptedDialogs d;
         QDialog first, second;
