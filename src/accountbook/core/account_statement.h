@@ -2,8 +2,8 @@
 // payments since, and the payments of earlier periods.
 #pragma once
 
-#include "debts/core/paid_up_to.h"
 #include "billing/charge_statements.h"
+#include "debts/core/paid_up_to.h"
 #include "platform/money/money.h"
 
 #include <QDate>
