@@ -27,7 +27,6 @@ public:
     void setDataSet(const QString& name, const db::DataSet* dataSet);
     // The rows of an executed statement (shared, not copied).
     void setDataSet(const QString& name, const db::Result& result);
-    void removeDataSet(const QString& name);
     const DataSource* dataSource(const QString& name) const;
 
     // A variable's value is a report expression: "'Ноябрь 2016г. '" is a text, 12 a number,
@@ -36,7 +35,6 @@ public:
     bool setVariable(const QString& name, const QString& expression);
     // A variable holding exactly this value.
     void setVariableValue(const QString& name, const QVariant& value);
-    void clearVariables() { m_variables.clear(); }
 
     void setFunction(const QString& name, ReportFunction function);
 
