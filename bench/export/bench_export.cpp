@@ -1,13 +1,13 @@
 // Benchmark: the subscriber register of 100 000 subscribers exported by the core to a file, against
 // psql copying the rows of the same statement to a file. One run each; prints the ratio.
-#include "bench/support/bench_support.h"
 #include "bankexport/core/export_error.h"
 #include "bankexport/core/register_export.h"
 #include "bankexport/core/register_statement.h"
-#include "tools/sample_register/synthetic_register.h"
-#include "setup/schema_installer.h"
+#include "bench/support/bench_support.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "setup/schema_installer.h"
+#include "tools/sample_register/synthetic_register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // Notices per second to PDF with the standard template, against the floor of a bare QPdfWriter loop
 // drawing the same pages (their texts, QR code, barcode and logo); peak memory; time until the
 // preview shows its first page.
+#include "notices/core/notice_functions.h"
 #include "platform/report/report.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/table_data_source.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
-#include "notices/core/notice_functions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

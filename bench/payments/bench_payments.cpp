@@ -1,12 +1,12 @@
 // Benchmark: 10 000 payments recorded through the payment core (each one transaction: the paid sum
 // raised, the row inserted), against psql running the same transactions from one script.
 #include "bench/support/bench_support.h"
-#include "tools/sample_register/demo_register.h"
-#include "setup/schema_installer.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
+#include "setup/schema_installer.h"
+#include "tools/sample_register/demo_register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,15 +5,15 @@
 // windows read them), a click on an entrance in the main window's navigator, and the card's
 // lookup by name and by account number.
 #include "bench/support/bench_support.h"
+#include "billing/charge_statements.h"
 #include "debts/core/debt_statements.h"
 #include "lists/core/list_statements.h"
-#include "billing/charge_statements.h"
-#include "tools/sample_register/synthetic_register.h"
-#include "setup/schema_installer.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "setup/schema_installer.h"
 #include "subscribers/core/subscriber_lookup.h"
+#include "tools/sample_register/synthetic_register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
         // entrance list (its master) to the entrance clicked, against the same statement read
         // straight through the session.
         {
-            const QString sql = billing::ChargeStatements::subscriberList(billing::ChargingMode::InAdvance, 1);
+            const QString sql =
+                billing::ChargeStatements::subscriberList(billing::ChargingMode::InAdvance, 1);
             db::DataSet entrances(s,
                                   QStringLiteral("select id_podezd from korvel.podezd order by id_podezd"));
             entrances.open();

@@ -3,8 +3,8 @@
 // program builds it, under the offscreen platform unless a display is given). The floor is psql
 // started on the same database and answering the statement of the main list's first page.
 #include "bench/support/bench_support.h"
-#include "korvel/window_installers.h"
 #include "billing/charge_statements.h"
+#include "korvel/window_installers.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -103,7 +103,7 @@ Round loginRound(const QString& dataDir) {
                                   ? entrances.value(entrances.currentRow(), QStringLiteral("id_podezd"))
                                   : QVariant();
     round.firstPage = billing::ChargeStatements::subscriberList(workstation.chargingMode(),
-                                                              workstation.settings().monthsPerNotice())
+                                                                workstation.settings().monthsPerNotice())
                           .replace(QStringLiteral(":id_podezd"),
                                    entrance.isValid() ? entrance.toString() : QStringLiteral("null")) +
                       QStringLiteral(" limit ") + QString::number(db::kListPageRows);

@@ -1,8 +1,8 @@
 #include "bench/support/bench_support.h"
 
-#include "tools/sample_register/synthetic_register.h"
-#include "setup/schema_installer.h"
 #include "platform/db/session.h"
+#include "setup/schema_installer.h"
+#include "tools/sample_register/synthetic_register.h"
 
 #include <QElapsedTimer>
 #include <fcntl.h>

@@ -5,15 +5,14 @@
 #include "accountbook/windows/install_accountbook_windows.h"
 #include "backup/windows/install_backup_commands.h"
 #include "bank/windows/install_bank_windows.h"
+#include "bankexport/windows/install_export_windows.h"
+#include "billing/clock.h"
 #include "debts/windows/install_debt_windows.h"
 #include "directories/windows/install_windows.h"
-#include "bankexport/windows/install_export_windows.h"
 #include "lists/windows/install_list_windows.h"
-#include "tariffs/windows/install_tariff_windows.h"
 #include "mailing/windows/install_mailing_windows.h"
-#include "billing/clock.h"
-#include "payments/windows/install_payment_windows.h"
 #include "notices/windows/install_notice_windows.h"
+#include "payments/windows/install_payment_windows.h"
 #include "requests/windows/install_request_windows.h"
 #include "requisites/windows/install_requisites_windows.h"
 #include "shell/base/shell_context.h"
@@ -23,6 +22,7 @@
 #include "subscribers/windows/install_entrance_windows.h"
 #include "subscribers/windows/install_subscriber_windows.h"
 #include "subscribers/windows/subscriber_card.h"
+#include "tariffs/windows/install_tariff_windows.h"
 
 namespace shell {
 

@@ -2,8 +2,8 @@
 // subscribers' rows in the order of their accounts, so the import waits for the tariff change
 // without holding a row the tariff change still needs, and neither is ended by a deadlock.
 #include "bank/core/payment_import.h"
-#include "tariffs/core/tariff_change.h"
 #include "platform/db/error.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 
 #include <QElapsedTimer>

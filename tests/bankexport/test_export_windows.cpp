@@ -4,7 +4,7 @@
 #include "bankexport/windows/install_export_windows.h"
 #include "bankexport/windows/register_export_window.h"
 #include "platform/settings/ini_file.h"
-#include "tests/export/register_fixture.h"
+#include "tests/bankexport/register_fixture.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "bankexport/core/register_export.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
-#include "tests/export/register_fixture.h"
+#include "tests/bankexport/register_fixture.h"
 #include "tests/support/korvelctl_run.h"
 
 #include <QCoreApplication>

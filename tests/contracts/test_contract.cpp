@@ -1,8 +1,8 @@
 // A subscriber's contract made from the shipped template through headless LibreOffice, read back
 // from the stored document; korvelctl contract and its failures.
-#include "platform/office/word_processor.h"
 #include "contracts/core/contract_fields.h"
 #include "contracts/core/contract_printer.h"
+#include "platform/office/word_processor.h"
 #include "tests/platform/office/test_office.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/korvelctl_run.h"

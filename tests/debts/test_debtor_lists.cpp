@@ -3,9 +3,9 @@
 #include "debts/core/debt_statements.h"
 #include "debts/core/debtor_list.h"
 #include "debts/core/paid_up_to.h"
+#include "notices/core/notice_print.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
-#include "notices/core/notice_print.h"
 #include "tests/debts/debtor_register.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using billing::ChargingMode;
 using debts::DebtorQuery;
 using debts::DebtorStatements;
-using billing::ChargingMode;
 using money::Money;
 using namespace debtortest;
 
@@ -180,7 +180,7 @@ private slots:
         list.open();
         list.setSortText(QStringLiteral("xxx DESC"));
         const QString path = notices::debtNoticeTemplatePath(QCoreApplication::applicationDirPath() +
-                                                              QStringLiteral("/report"));
+                                                             QStringLiteral("/report"));
         const notices::NoticePrint print = notices::prepareDebtNotices(*m_session, list, path);
         QVERIFY(print.report);
         QCOMPARE(print.count, 4);
@@ -208,7 +208,7 @@ private slots:
         QString said;
         try {
             missing = notices::prepareDebtNotices(*m_session, list,
-                                                   QStringLiteral("/nonexistent/Квитанция_долг.fr3"));
+                                                  QStringLiteral("/nonexistent/Квитанция_долг.fr3"));
         } catch (const notices::NoticeError& e) {
             said = e.message();
         }

@@ -1,20 +1,20 @@
 // The disconnected apartments, the subscriber list and the tariff change driven through their
 // controls on a real database.
+#include "billing/charge_statements.h"
+#include "billing/clock.h"
 #include "lists/core/list_filter.h"
-#include "tariffs/core/tariff_change.h"
 #include "lists/windows/disconnected_window.h"
 #include "lists/windows/install_list_windows.h"
 #include "lists/windows/subscriber_list_window.h"
-#include "tariffs/windows/install_tariff_windows.h"
-#include "tariffs/windows/tariff_change_window.h"
-#include "billing/charge_statements.h"
-#include "billing/clock.h"
 #include "platform/report/grid_print_layout.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/settings/workstation_settings.h"
 #include "shell/core/main_lists.h"
 #include "subscribers/windows/install_subscriber_windows.h"
 #include "subscribers/windows/subscriber_window.h"
+#include "tariffs/core/tariff_change.h"
+#include "tariffs/windows/install_tariff_windows.h"
+#include "tariffs/windows/tariff_change_window.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
@@ -93,7 +93,7 @@ class TestListWindows : public QObject {
 
     std::unique_ptr<WindowHarness> h;
     lists::ListWindows w{};
-    tariffs::TariffChangeWindow* tariffChange = nullptr;
+    tariffs::TariffChangeWindow* tariffWindow = nullptr;
     subscribers::SubscriberWindows editors{};
     testsupport::Fixture::Place place{};
     qint64 overpaid400 = 0, owes50 = 0, connected = 0, overpaid100 = 0, otherTariff = 0;
@@ -138,7 +138,7 @@ private slots:
         h = std::make_unique<WindowHarness>();
         editors = subscribers::installSubscriberWindows(*h->context);
         w = lists::installListWindows(*h->context);
-        tariffChange = tariffs::installTariffWindows(*h->context);
+        tariffWindow = tariffs::installTariffWindows(*h->context);
         fill();
     }
     void cleanup() { h.reset(); }
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(!window->isVisible());
         QCOMPARE(h->workstation->subscribers().selectSql(),
                  billing::ChargeStatements::subscriberList(h->workstation->chargingMode(),
-                                                         h->workstation->settings().monthsPerNotice()));
+                                                           h->workstation->settings().monthsPerNotice()));
     }
 
     // The real modal loop: the window comes up with its list and Escape ends it; its size and
@@ -341,9 +341,9 @@ private slots:
         QVERIFY(chooseTariff(window, place.tariff));
         auto* value = child<QLineEdit>(window, "DBEditEh1");
         QCOMPARE(value->text(), QStringLiteral("300,00"));
-        QCOMPARE(tariffChange->subscribers().rowCount(), 4);
+        QCOMPARE(tariffWindow->subscribers().rowCount(), 4);
         // 300 × 3 − 100 = 800, less 300 × 3 in arrears
-        QCOMPARE(tariffChange->subscribers().money(0, QStringLiteral("xxx")), -100_rub);
+        QCOMPARE(tariffWindow->subscribers().money(0, QStringLiteral("xxx")), -100_rub);
         QVERIFY(!child<QCheckBox>(window, "CheckBox1")->isChecked());
 
         // A value that cannot be read is refused before anything is asked.
@@ -402,7 +402,7 @@ private slots:
     // "Отмена" pressed while the run goes on: nothing is changed, and the window is as before.
     void tariffChangeCancelled() {
         QDialog* window = h->run(CommandId::TariffChange);
-        tariffChange->setBatchSize(1);
+        tariffWindow->setBatchSize(1);
         QVERIFY(chooseTariff(window, place.tariff));
         const QString before =
             h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
@@ -425,12 +425,12 @@ private slots:
 
     // The real modal loop of the tariff change; Escape closes it when no run goes on.
     void tariffChangeModal() {
-        QTimer::singleShot(0, tariffChange, [this] {
-            QVERIFY(tariffChange->tariffs().isOpen());
-            QTest::keyClick(tariffChange, Qt::Key_Escape);
+        QTimer::singleShot(0, tariffWindow, [this] {
+            QVERIFY(tariffWindow->tariffs().isOpen());
+            QTest::keyClick(tariffWindow, Qt::Key_Escape);
         });
-        QCOMPARE(tariffChange->exec(), int(QDialog::Rejected));
-        QVERIFY(!tariffChange->tariffs().isOpen());
+        QCOMPARE(tariffWindow->exec(), int(QDialog::Rejected));
+        QVERIFY(!tariffWindow->tariffs().isOpen());
     }
 };
 

@@ -1,10 +1,10 @@
 // Notices by e-mail: the address check, the headers, the settings and the password file, and
 // mailing through a real SMTP server on this machine, from the core and from korvelctl.
+#include "billing/clock.h"
 #include "mailing/core/mail_address.h"
 #include "mailing/core/mail_message.h"
 #include "mailing/core/mail_settings.h"
 #include "mailing/core/notice_mailing.h"
-#include "billing/clock.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
 #include "tests/mailing/smtp_test_server.h"

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 using money::Money;
-using namespace printing;
+using namespace notices;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A notice of a subscriber stored in the database, bound through the data layer and through korvelctl report.
 #include "billing/charge_statements.h"
+#include "notices/core/notice_functions.h"
 #include "platform/db/error.h"
 #include "platform/report/report.h"
-#include "notices/core/notice_functions.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
@@ -77,8 +77,8 @@ void TestNoticeDatabase::initTestCase() {
 void TestNoticeDatabase::noticeOfStoredSubscriber() {
     report::Report r;
     QVERIFY2(r.load(binPath(QStringLiteral("report/Квитанция.fr3"))), qPrintable(r.errorText()));
-    r.setDataSet(QStringLiteral("frxDBDataset1"),
-                 m_session->exec(billing::ChargeStatements::allSubscribers(billing::ChargingMode::InAdvance, 1)));
+    r.setDataSet(QStringLiteral("frxDBDataset1"), m_session->exec(billing::ChargeStatements::allSubscribers(
+                                                      billing::ChargingMode::InAdvance, 1)));
     r.setDataSet(QStringLiteral("frxDBDataset2"),
                  m_session->exec(QStringLiteral("select * from korvel.dann order by id ASC")));
     r.setDataSet(QStringLiteral("frxDBDataset3"),
@@ -112,7 +112,8 @@ void TestNoticeDatabase::korvelctlRendersStatements() {
         {QStringLiteral("--template"), binPath(QStringLiteral("report/двойные/Квитанция.fr3")),
          QStringLiteral("--pdf"), pdf, QStringLiteral("--sql"),
          QStringLiteral("frxDBDataset1=") +
-             billing::ChargeStatements::allSubscribers(billing::ChargingMode::InAdvance, 1) + QStringLiteral(";"),
+             billing::ChargeStatements::allSubscribers(billing::ChargingMode::InAdvance, 1) +
+             QStringLiteral(";"),
          QStringLiteral("--sql"), QStringLiteral("frxDBDataset2=select * from korvel.dann order by id ASC"),
          QStringLiteral("--var"), QStringLiteral("mesy=Ноябрь 2016г. ")},
         &out);

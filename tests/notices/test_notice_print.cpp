@@ -1,10 +1,10 @@
 // Notice prints over a small register: the amounts of every statement family, the print filter,
 // the chosen subscribers' order and the failures a print reports.
 #include "billing/clock.h"
-#include "platform/db/session.h"
 #include "notices/codes/notice_codes.h"
 #include "notices/core/notice_print.h"
 #include "notices/core/notice_statements.h"
+#include "platform/db/session.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
@@ -203,7 +203,7 @@ void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {
     q.amount = *amount;
     QVERIFY(notices::paymentQrText(q).contains(QStringLiteral("|Sum=2518|")));
     QCOMPARE(notices::paymentBarcodeText(QStringLiteral("5050505050"), kR,
-                                          *rows->money(0, rows->columnIndex(QStringLiteral("koplsh")))),
+                                         *rows->money(0, rows->columnIndex(QStringLiteral("koplsh")))),
              QStringLiteral("5050505050") + QString::number(kR) + QStringLiteral("1000000025"));
 }
 

@@ -1,8 +1,8 @@
 // The notice templates beside the executable: content, page count, and codes read back from the page.
+#include "notices/core/notice_functions.h"
 #include "platform/money/money.h"
 #include "platform/report/report.h"
 #include "platform/report/table_data_source.h"
-#include "notices/core/notice_functions.h"
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QCoreApplication>

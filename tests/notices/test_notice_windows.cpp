@@ -2,13 +2,13 @@
 // the print of the subscribers highlighted in the main window, the printed flag and the charge
 // date offered afterwards, driven through keys and clicks; the notices read back from the PDF
 // saved in the preview.
-#include "korvel/window_installers.h"
 #include "billing/clock.h"
+#include "korvel/window_installers.h"
+#include "notices/windows/months_window.h"
+#include "notices/windows/notice_window.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/scripted_dialogs.h"
-#include "notices/windows/months_window.h"
-#include "notices/windows/notice_window.h"
 #include "shell/base/command_map.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/main_window.h"

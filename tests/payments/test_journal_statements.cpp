@@ -1,8 +1,8 @@
 // The journal's filters select the same rows as the texts with the typed values written into them,
 // on the register and on an archive, and typed text cannot break the statement.
 #include "payments/core/journal_statements.h"
-#include "payments/core/payment_recorder.h"
 #include "payments/core/payment_archiver.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
 #include "tests/support/test_database.h"

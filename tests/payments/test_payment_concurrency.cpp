@@ -1,7 +1,7 @@
 // Payments recorded by four workstations at once while a fifth archives the register: every
 // payment is counted exactly once, in the paid sums and in the register or the archive.
-#include "payments/core/payment_recorder.h"
 #include "payments/core/payment_archiver.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/money/money.h"
 #include "tests/support/test_database.h"
 

@@ -1,7 +1,7 @@
 // Recording, deleting and archiving payments on a real database: what is written, what is refused,
 // and that a failure part-way leaves nothing behind.
-#include "payments/core/payment_recorder.h"
 #include "payments/core/payment_archiver.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
 #include "tests/support/test_database.h"
@@ -9,9 +9,9 @@
 #include <QtTest>
 
 using money::Money;
+using payments::PaymentArchiver;
 using payments::PaymentError;
 using payments::PaymentRecorder;
-using payments::PaymentArchiver;
 using namespace testsupport::literals;
 
 namespace {

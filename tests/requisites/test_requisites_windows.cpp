@@ -1,9 +1,9 @@
 // RequisitesWindow, BannerWindow and the contract commands, driven by key presses and clicks.
+#include "contracts/core/contract_fields.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/db_memo.h"
-#include "contracts/core/contract_fields.h"
 #include "requisites/windows/banner_window.h"
 #include "requisites/windows/contract_commands.h"
 #include "requisites/windows/install_requisites_windows.h"

@@ -1,9 +1,9 @@
 // The synthetic and the demo register: consistent accounts, usable keys afterwards, refusals.
 #include "platform/db/copy_rows.h"
-#include "tools/sample_register/demo_register.h"
-#include "tools/sample_register/synthetic_register.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"
+#include "tools/sample_register/demo_register.h"
+#include "tools/sample_register/synthetic_register.h"
 
 #include <QtTest>
 

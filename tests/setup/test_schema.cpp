@@ -1,7 +1,7 @@
 // The database schema: refusals of duplicates and of deleting rows in use, computed columns, keys.
-#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "setup/schema_installer.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>

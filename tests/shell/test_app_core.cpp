@@ -1,7 +1,7 @@
 // The shell's core: login check, the main lists when the server goes away, the period text on pinned days.
 #include "billing/clock.h"
-#include "setup/schema_installer.h"
 #include "platform/db/error.h"
+#include "setup/schema_installer.h"
 #include "shell/core/login_check.h"
 #include "shell/core/workstation.h"
 #include "tests/support/dataset_values.h"

@@ -3,7 +3,6 @@
 // shortcuts, the panel labels keep their place and Tab follows the screen. The test runs at the
 // display's scale and again at QT_SCALE_FACTOR=2.
 #include "korvel/window_installers.h"
-#include "tools/sample_register/demo_register.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_grid.h"
@@ -16,6 +15,7 @@
 #include "shell/windows/main_window.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
+#include "tools/sample_register/demo_register.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -2,14 +2,14 @@
 // opened earlier, payments, tariff changes and archivings. Whatever is refused changes nothing,
 // and what commits is all there at the end: every subscriber's debt and paid sums, the payments
 // and the last name stored.
-#include "tariffs/core/tariff_change.h"
 #include "billing/clock.h"
-#include "payments/core/payment_recorder.h"
 #include "payments/core/payment_archiver.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "subscribers/core/subscriber_statements.h"
 #include "subscribers/core/subscriber_store.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 
 #include <QMap>

@@ -1,7 +1,6 @@
 // The subscriber window in its three modes, the card and the deletion dialog, driven through their
 // controls on a real database.
 #include "directories/windows/install_windows.h"
-#include "tariffs/core/tariff_change.h"
 #include "platform/ui/db_check_box.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
@@ -13,6 +12,7 @@
 #include "subscribers/windows/subscriber_card.h"
 #include "subscribers/windows/subscriber_delete_dialog.h"
 #include "subscribers/windows/subscriber_window.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 

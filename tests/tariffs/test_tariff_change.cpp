@@ -1,20 +1,20 @@
 // The tariff change run on a real database: the closing arithmetic, all-or-nothing, payments
 // made on other connections during the run.
-#include "tariffs/core/tariff_change.h"
 #include "billing/clock.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
 #include "subscribers/core/subscriber_store.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
 #include <thread>
 
+using money::Money;
 using tariffs::TariffChange;
 using tariffs::TariffChangeError;
 using tariffs::TariffChangeRequest;
-using money::Money;
 using namespace testsupport::literals;
 
 namespace {

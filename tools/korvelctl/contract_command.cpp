@@ -1,10 +1,10 @@
 // korvelctl contract: a subscriber's service contract filled in by headless LibreOffice and stored
 // to a file, the same replacements the workstation makes.
+#include "contracts/core/contract_fields.h"
+#include "contracts/core/contract_printer.h"
 #include "platform/db/session.h"
 #include "platform/office/word_processor.h"
 #include "platform/settings/app_paths.h"
-#include "contracts/core/contract_fields.h"
-#include "contracts/core/contract_printer.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QFileInfo>

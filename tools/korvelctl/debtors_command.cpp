@@ -2,9 +2,9 @@
 // subscriber's debt status, as the workstation's windows show them.
 #include "tools/korvelctl/commands.h"
 
+#include "billing/clock.h"
 #include "debts/core/debtor_list.h"
 #include "debts/core/paid_up_to.h"
-#include "billing/clock.h"
 #include "platform/db/session.h"
 
 #include <QTextStream>
@@ -89,8 +89,8 @@ int runPaidUpTo(const QStringList& args) {
     if (a.flag(QStringLiteral("--advance")) && a.flag(QStringLiteral("--arrears")))
         return usageError(QStringLiteral("--advance and --arrears exclude each other"));
     // The workstation charges in arrears unless told otherwise.
-    const billing::ChargingMode mode =
-        a.flag(QStringLiteral("--advance")) ? billing::ChargingMode::InAdvance : billing::ChargingMode::InArrears;
+    const billing::ChargingMode mode = a.flag(QStringLiteral("--advance")) ? billing::ChargingMode::InAdvance
+                                                                           : billing::ChargingMode::InArrears;
 
     db::Session session(connectionFor(a));
     session.open();

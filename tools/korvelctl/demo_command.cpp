@@ -1,8 +1,8 @@
 // korvelctl demo: fills an empty database with the small demo register.
-#include "tools/sample_register/demo_register.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tools/korvelctl/commands.h"
+#include "tools/sample_register/demo_register.h"
 
 #include <QTextStream>
 

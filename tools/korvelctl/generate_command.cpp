@@ -1,9 +1,9 @@
 // korvelctl generate: a synthetic register of N subscribers in a database, created when missing.
-#include "tools/sample_register/synthetic_register.h"
-#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "setup/schema_installer.h"
 #include "tools/korvelctl/commands.h"
+#include "tools/sample_register/synthetic_register.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -1,7 +1,7 @@
-#include "setup/operator_role.h"
-#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "setup/operator_role.h"
+#include "setup/schema_installer.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QTextStream>

@@ -2,14 +2,14 @@
 // chosen accounts, each mailed as a PDF to the subscriber's address, for cron.
 #include "tools/korvelctl/commands.h"
 
+#include "billing/clock.h"
 #include "mailing/core/mail_address.h"
 #include "mailing/core/notice_mailing.h"
-#include "billing/clock.h"
+#include "notices/core/notice_setup.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/settings/app_paths.h"
 #include "platform/settings/workstation_settings.h"
-#include "notices/core/notice_setup.h"
 
 #include <QTextStream>
 

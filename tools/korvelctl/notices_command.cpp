@@ -4,12 +4,12 @@
 #include "tools/korvelctl/commands.h"
 
 #include "billing/clock.h"
-#include "platform/db/session.h"
-#include "platform/settings/app_paths.h"
-#include "platform/settings/workstation_settings.h"
 #include "notices/core/notice_print.h"
 #include "notices/core/notice_setup.h"
 #include "notices/core/notice_statements.h"
+#include "platform/db/session.h"
+#include "platform/settings/app_paths.h"
+#include "platform/settings/workstation_settings.h"
 
 #include <QFileInfo>
 #include <QTextStream>

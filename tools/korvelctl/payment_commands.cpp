@@ -1,8 +1,8 @@
 // korvelctl pay and korvelctl archive: one payment, or the archiving of the register, through the
 // payment core.
 #include "billing/clock.h"
-#include "payments/core/payment_recorder.h"
 #include "payments/core/payment_archiver.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "tools/korvelctl/commands.h"

@@ -1,10 +1,10 @@
 // korvelctl report: renders a template against SELECT statements to a PDF, without a window.
 #include "tools/korvelctl/commands.h"
 
+#include "notices/core/notice_functions.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/report/report.h"
-#include "notices/core/notice_functions.h"
 
 #include <QFileInfo>
 #include <QTextStream>

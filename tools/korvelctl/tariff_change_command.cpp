@@ -1,6 +1,6 @@
 // korvelctl tariff-change: the tariff change run of the workstation, without its window.
-#include "tariffs/core/tariff_change.h"
 #include "platform/db/session.h"
+#include "tariffs/core/tariff_change.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QTextStream>

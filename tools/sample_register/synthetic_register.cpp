@@ -152,7 +152,7 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
     // Makers with their equipment types.
     const qint64 firstFirm = nextKey(m_session, "firma", "id_firmi");
     const qint64 firstEquipment = nextKey(m_session, "oborudovanie", "id_oborudovanie");
-    CopyRows firms, equipment;
+    db::CopyRows firms, equipment;
     for (int f = 0; f < count(kFirms); ++f) {
         firms.add(firstFirm + f).add(kFirms[f]).endRow();
         for (int e = 0; e < count(kEquipment); ++e)
@@ -167,7 +167,7 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
     const qint64 firstBenefit = nextKey(m_session, "lgota", "id_lgoti");
     const int tariffCount = int(sizeof kTariffs / sizeof kTariffs[0]);
     const int benefitCount = int(sizeof kBenefits / sizeof kBenefits[0]);
-    CopyRows tariffs, benefits;
+    db::CopyRows tariffs, benefits;
     for (int t = 0; t < tariffCount; ++t)
         tariffs.add(firstTariff + t)
             .add(money::Money::fromKopecks(kTariffs[t].kopecks))
@@ -180,7 +180,7 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
     const qint64 firstCity = nextKey(m_session, "gorod", "id_gorod");
     const qint64 firstStreet = nextKey(m_session, "street", "id_street");
     const int cityCount = qBound(2, options.subscribers / 4000 + 2, count(kCities));
-    CopyRows cities, streets;
+    db::CopyRows cities, streets;
     QVector<qint64> streetIds;
     for (int c = 0; c < cityCount; ++c) {
         cities.add(firstCity + c).add(kCities[c]).endRow();
@@ -204,7 +204,7 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
     const qint64 firstEntrance = nextKey(m_session, "podezd", "id_podezd");
     const qint64 firstAccount = qMax<qint64>(100000, nextKey(m_session, "abonenti", "id_abonenta"));
     const qint64 firstPayment = nextKey(m_session, "oplata", "oplata_id");
-    CopyRows entrances, subscribers, payments;
+    db::CopyRows entrances, subscribers, payments;
     const QDate& today = options.today;
     int made = 0;
     qint64 entranceId = firstEntrance;

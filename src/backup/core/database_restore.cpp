@@ -1,9 +1,9 @@
 #include "backup/core/database_restore.h"
 
 #include "backup/core/pg_tools.h"
-#include "setup/schema_installer.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "setup/schema_installer.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 #include "bank/core/payment_import.h"
 
 #include "bank/core/import_statements.h"
-#include "platform/db/copy_rows.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/core/staged_payments.h"
+#include "platform/db/copy_rows.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/db/transaction_runner.h"

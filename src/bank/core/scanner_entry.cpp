@@ -1,9 +1,9 @@
 // Payments read from the notices' barcodes.
 #include "bank/core/scanner_entry.h"
 
+#include "notices/codes/notice_codes.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
-#include "notices/codes/notice_codes.h"
 
 namespace bank {
 

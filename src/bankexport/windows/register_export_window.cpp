@@ -115,7 +115,8 @@ void RegisterExportWindow::buildRegister() {
     const settings::WorkstationSettings& s = workstationSettings();
     ExportRequest request;
     request.months = s.monthsPerNotice();
-    request.mode = s.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
+    request.mode =
+        s.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
     if (m_city->currentIndex() >= 0 && m_city->currentKey().isValid())
         request.city = m_city->currentKey().toInt();
     LayoutOptions& layout = request.layout;

@@ -1,9 +1,9 @@
 // The debt status DebtStatusWindow.
 #include "debts/windows/debt_status_window.h"
 
+#include "billing/clock.h"
 #include "debts/core/debt_statements.h"
 #include "debts/core/paid_up_to.h"
-#include "billing/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/settings/workstation_settings.h"

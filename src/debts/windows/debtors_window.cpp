@@ -1,8 +1,9 @@
 // The debtors list DebtorsWindow.
 #include "debts/windows/debtors_window.h"
 
-#include "debts/core/debt_statements.h"
 #include "billing/clock.h"
+#include "debts/core/debt_statements.h"
+#include "notices/core/notice_print.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/report/grid_print_layout.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/money_line_edit.h"
 #include "platform/ui/window_parts.h"
-#include "notices/core/notice_print.h"
 #include "shell/base/address_navigator.h"
 #include "shell/base/grid_columns.h"
 #include "shell/core/workstation.h"

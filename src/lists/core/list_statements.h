@@ -11,8 +11,9 @@ namespace lists {
 // The disconnected apartments with xxx, the debt owed today; the filter keeps those whose
 // overpayment (negative debt) is at least :pereplata roubles, bound as a number.
 struct DisconnectedStatements {
-    static inline const QString kColumns = QStringLiteral("select d_abonenta.*, c.debt as xxx") +
-                                           billing::ChargeStatements::from(billing::ChargingMode::InAdvance, 1);
+    static inline const QString kColumns =
+        QStringLiteral("select d_abonenta.*, c.debt as xxx") +
+        billing::ChargeStatements::from(billing::ChargingMode::InAdvance, 1);
     static inline const QString kAll = kColumns + QStringLiteral(" where otkl=true");
     static inline const QString kOverpaymentAtLeast =
         kColumns + QStringLiteral(" where otkl=true AND -c.debt >= :pereplata");

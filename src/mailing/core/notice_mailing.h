@@ -37,7 +37,7 @@ struct Letter {
 
 struct MailingPlan {
     notices::NoticePrint notices; // laid out over every subscriber of the choice
-    QVector<Letter> letters;       // in the notices' order
+    QVector<Letter> letters;      // in the notices' order
     QDate today;
 
     int count(LetterPlan plan) const;

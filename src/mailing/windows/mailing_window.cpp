@@ -1,11 +1,11 @@
 // MailingWindow "Рассылка квитанций".
 #include "mailing/windows/mailing_window.h"
 
-#include "mailing/windows/mail_settings_dialog.h"
 #include "billing/clock.h"
+#include "mailing/windows/mail_settings_dialog.h"
+#include "notices/core/notice_setup.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/guarded.h"
-#include "notices/core/notice_setup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

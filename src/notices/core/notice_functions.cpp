@@ -1,9 +1,9 @@
 // Template functions of the notices, built on the pure code texts.
 #include "notices/core/notice_functions.h"
 
+#include "notices/codes/notice_codes.h"
 #include "platform/db/result.h"
 #include "platform/report/report_data.h"
-#include "notices/codes/notice_codes.h"
 
 namespace notices {
 

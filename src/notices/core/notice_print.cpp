@@ -3,12 +3,12 @@
 
 #include "billing/clock.h"
 #include "billing/period_text.h"
-#include "platform/db/dataset.h"
-#include "platform/db/session.h"
-#include "platform/report/data_source.h"
 #include "notices/codes/notice_codes.h"
 #include "notices/core/notice_functions.h"
 #include "notices/core/notice_statements.h"
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/report/data_source.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -178,10 +178,11 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
     report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
     report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
     report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
-    const QString period = r.kind == NoticeKind::SelectedMonths
-                               ? tickedMonthsText(r.monthsTicked)
-                               : billing::PeriodText::build(
-                                     today, {r.months, r.mode == billing::ChargingMode::InArrears, r.interval});
+    const QString period =
+        r.kind == NoticeKind::SelectedMonths
+            ? tickedMonthsText(r.monthsTicked)
+            : billing::PeriodText::build(today,
+                                         {r.months, r.mode == billing::ChargingMode::InArrears, r.interval});
     report->setVariableValue(QStringLiteral("mesy"), period);
     out.period = period;
     if (r.kind == NoticeKind::Year)

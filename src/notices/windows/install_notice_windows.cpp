@@ -1,9 +1,9 @@
 // Creates the notice printing windows once and registers the print commands.
 #include "notices/windows/install_notice_windows.h"
 
-#include "platform/ui/guarded.h"
 #include "notices/windows/months_window.h"
 #include "notices/windows/notice_window.h"
+#include "platform/ui/guarded.h"
 #include "shell/base/shell_context.h"
 
 namespace notices {

@@ -1,8 +1,8 @@
 // Recording and deleting payments in one transaction each.
 #include "payments/core/payment_recorder.h"
 
-#include "billing/clock.h"
 #include "billing/balance_writer.h"
+#include "billing/clock.h"
 #include "payments/core/payment_statements.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"

@@ -1,8 +1,8 @@
 // Creates the payment windows once and registers their commands.
 #include "payments/windows/install_payment_windows.h"
 
-#include "payments/core/payment_error.h"
 #include "payments/core/payment_archiver.h"
+#include "payments/core/payment_error.h"
 #include "payments/windows/archives_window.h"
 #include "payments/windows/payment_entry_window.h"
 #include "payments/windows/payments_journal_window.h"

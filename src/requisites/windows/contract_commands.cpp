@@ -1,9 +1,9 @@
 #include "requisites/windows/contract_commands.h"
 
-#include "platform/db/dataset.h"
-#include "platform/ui/guarded.h"
 #include "contracts/core/contract_fields.h"
 #include "contracts/core/contract_printer.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/guarded.h"
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
 

@@ -1,12 +1,12 @@
 // RequisitesWindow "Реквизиты": twelve bound edits, the list of companies, store, add and delete.
 #include "requisites/windows/requisites_window.h"
 
+#include "notices/codes/notice_codes.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
-#include "notices/codes/notice_codes.h"
 #include "requisites/windows/requisites_statements.h"
 #include "shell/core/workstation.h"
 
@@ -204,7 +204,7 @@ void RequisitesWindow::removeCompany() {
 void RequisitesWindow::showQrWarning() {
     auto text = [this](const char* field) { return m_edits.value(QString::fromLatin1(field))->text(); };
     const QStringList warnings = notices::paymentQrWarnings(text("nazvanie"), text("r_shet"), text("bank"),
-                                                             text("bik"), text("k_shet"));
+                                                            text("bik"), text("k_shet"));
     m_qrWarning->setText(warnings.join(QLatin1Char('\n')));
     m_qrWarning->setVisible(!warnings.isEmpty());
 }

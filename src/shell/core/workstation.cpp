@@ -106,7 +106,8 @@ void Workstation::requestSubscriberEdit(qint64 account) {
 }
 
 billing::ChargingMode Workstation::chargingMode() const {
-    return m_settings.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
+    return m_settings.chargingInArrears() ? billing::ChargingMode::InArrears
+                                          : billing::ChargingMode::InAdvance;
 }
 
 QString Workstation::monthsLabel() const {

@@ -11,8 +11,8 @@ namespace {
 QString columns(bool inArrears, int months) {
     using billing::ChargeStatements;
     return ChargeStatements::noticeColumns() +
-           ChargeStatements::from(inArrears ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance,
-                                  months);
+           ChargeStatements::from(
+               inArrears ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance, months);
 }
 
 } // namespace

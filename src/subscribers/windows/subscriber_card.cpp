@@ -1,13 +1,13 @@
 // The subscriber card and its notice.
 #include "subscribers/windows/subscriber_card.h"
 
+#include "notices/core/notice_functions.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "platform/report/report.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
-#include "notices/core/notice_functions.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_lookup.h"
 #include "subscribers/core/subscriber_statements.h"

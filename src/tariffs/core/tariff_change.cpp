@@ -1,10 +1,10 @@
 // The tariff change run: one transaction, every value computed in the database.
 #include "tariffs/core/tariff_change.h"
 
-#include "tariffs/core/tariff_change_statements.h"
 #include "billing/balance_writer.h"
 #include "platform/db/session.h"
 #include "platform/db/transaction_runner.h"
+#include "tariffs/core/tariff_change_statements.h"
 
 #include <QStringList>
 

@@ -1,8 +1,6 @@
 // The tariff change TariffChangeWindow.
 #include "tariffs/windows/tariff_change_window.h"
 
-#include "tariffs/core/tariff_change.h"
-#include "tariffs/core/tariff_change_statements.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/money/money.h"
@@ -14,6 +12,8 @@
 #include "platform/ui/tab_order.h"
 #include "platform/ui/upper_case_line_edit.h"
 #include "shell/core/workstation.h"
+#include "tariffs/core/tariff_change.h"
+#include "tariffs/core/tariff_change_statements.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
