@@ -18,6 +18,7 @@
 using accountbook::StatementLine;
 using billing::ChargingMode;
 using money::Money;
+using namespace testsupport::literals;
 
 Q_DECLARE_METATYPE(ChargingMode)
 
@@ -27,7 +28,7 @@ const QDate kToday(2026, 3, 15);
 
 struct Paid {
     QDate date;
-    double amount;
+    Money amount;
 };
 
 // "2025-07-01=200;2025-09-15=400,50"
@@ -35,7 +36,7 @@ QList<Paid> paymentList(const QString& text) {
     QList<Paid> out;
     for (const QString& item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(QLatin1Char('='));
-        out.append({QDate::fromString(parts[0], Qt::ISODate), parts[1].toDouble()});
+        out.append({QDate::fromString(parts[0], Qt::ISODate), *Money::parse(parts[1])});
     }
     return out;
 }
@@ -87,60 +88,60 @@ private slots:
     }
 
     void closingBalanceIsTheChargedDebt_data() {
-        QTest::addColumn<double>("tariff");
+        QTest::addColumn<Money>("tariff");
         QTest::addColumn<int>("benefit");
         QTest::addColumn<QDate>("start");
-        QTest::addColumn<double>("dolg");
+        QTest::addColumn<Money>("dolg");
         QTest::addColumn<QDate>("disconnectedOn"); // invalid: connected
         QTest::addColumn<int>("earlierOffDays");
         QTest::addColumn<QString>("archived"); // archived on the first of November 2025
         QTest::addColumn<QString>("inRegister");
-        QTest::addColumn<double>("summaBeyondPayments"); // entered by hand: a write-off
-        QTest::addColumn<bool>("tariffChange");          // the period is closed today, then:
+        QTest::addColumn<Money>("summaBeyondPayments"); // entered by hand: a write-off
+        QTest::addColumn<bool>("tariffChange");         // the period is closed today, then:
         QTest::addColumn<QString>("afterClose");
         QTest::addColumn<ChargingMode>("mode");
         QTest::addColumn<int>("months");  // charge lines
         QTest::addColumn<int>("earlier"); // payments of earlier periods
 
         QTest::newRow("register payments, in advance")
-            << 300.0 << 0 << QDate(2025, 12, 10) << 150.0 << QDate() << 0 << QString()
-            << "2026-01-05=300;2026-02-20=250" << 0.0 << false << QString() << ChargingMode::InAdvance << 3
-            << 0;
+            << 300.0_rub << 0 << QDate(2025, 12, 10) << 150.0_rub << QDate() << 0 << QString()
+            << "2026-01-05=300;2026-02-20=250" << 0.0_rub << false << QString() << ChargingMode::InAdvance
+            << 3 << 0;
         QTest::newRow("archive and register, a payment before the period, in arrears")
-            << 250.0 << 20 << QDate(2025, 6, 1) << 0.0 << QDate() << 0
+            << 250.0_rub << 20 << QDate(2025, 6, 1) << 0.0_rub << QDate() << 0
             << "2025-05-20=100;2025-07-01=200;2025-09-15=400"
-            << "2026-01-10=200" << 0.0 << false << QString() << ChargingMode::InArrears << 9 << 1;
+            << "2026-01-10=200" << 0.0_rub << false << QString() << ChargingMode::InArrears << 9 << 1;
         QTest::newRow("disconnected now after earlier days, benefit on an uneven fee")
-            << 333.33 << 15 << QDate(2025, 10, 20) << 0.0 << QDate(2026, 2, 1) << 10 << QString()
-            << "2025-11-20=500" << 0.0 << false << QString() << ChargingMode::InAdvance << 4 << 0;
+            << 333.33_rub << 15 << QDate(2025, 10, 20) << 0.0_rub << QDate(2026, 2, 1) << 10 << QString()
+            << "2025-11-20=500" << 0.0_rub << false << QString() << ChargingMode::InAdvance << 4 << 0;
         QTest::newRow("disconnected before the period began")
-            << 300.0 << 0 << QDate(2026, 1, 15) << 40.0 << QDate(2025, 12, 1) << 0 << QString() << QString()
-            << 0.0 << false << QString() << ChargingMode::InArrears << 2 << 0;
+            << 300.0_rub << 0 << QDate(2026, 1, 15) << 40.0_rub << QDate(2025, 12, 1) << 0 << QString()
+            << QString() << 0.0_rub << false << QString() << ChargingMode::InArrears << 2 << 0;
         QTest::newRow("two years with a credit brought forward")
-            << 199.99 << 33 << QDate(2024, 3, 15) << -100.0 << QDate() << 0 << "2024-04-01=1000"
-            << "2026-03-15=99.99" << 0.0 << false << QString() << ChargingMode::InAdvance << 24 << 0;
+            << 199.99_rub << 33 << QDate(2024, 3, 15) << -100.0_rub << QDate() << 0 << "2024-04-01=1000"
+            << "2026-03-15=99.99" << 0.0_rub << false << QString() << ChargingMode::InAdvance << 24 << 0;
         QTest::newRow("sum of payments raised by hand")
-            << 300.0 << 0 << QDate(2026, 1, 15) << 0.0 << QDate() << 0 << QString() << "2026-02-01=300"
-            << 200.0 << false << QString() << ChargingMode::InAdvance << 2 << 0;
+            << 300.0_rub << 0 << QDate(2026, 1, 15) << 0.0_rub << QDate() << 0 << QString()
+            << "2026-02-01=300" << 200.0_rub << false << QString() << ChargingMode::InAdvance << 2 << 0;
         QTest::newRow("payment deleted without lowering the sum is not counted twice")
-            << 300.0 << 0 << QDate(2026, 1, 15) << 0.0 << QDate() << 0 << QString() << "2026-02-01=300"
-            << -300.0 << false << QString() << ChargingMode::InArrears << 2 << 0;
+            << 300.0_rub << 0 << QDate(2026, 1, 15) << 0.0_rub << QDate() << 0 << QString()
+            << "2026-02-01=300" << -300.0_rub << false << QString() << ChargingMode::InArrears << 2 << 0;
         QTest::newRow("period closed by a tariff change")
-            << 300.0 << 10 << QDate(2025, 9, 1) << 50.0 << QDate() << 0 << "2025-10-01=270"
-            << "2026-02-01=270;2026-03-01=100" << 0.0 << true << "2026-03-15=120" << ChargingMode::InArrears
-            << 0 << 3;
+            << 300.0_rub << 10 << QDate(2025, 9, 1) << 50.0_rub << QDate() << 0 << "2025-10-01=270"
+            << "2026-02-01=270;2026-03-01=100" << 0.0_rub << true << "2026-03-15=120"
+            << ChargingMode::InArrears << 0 << 3;
     }
 
     void closingBalanceIsTheChargedDebt() {
-        QFETCH(double, tariff);
+        QFETCH(Money, tariff);
         QFETCH(int, benefit);
         QFETCH(QDate, start);
-        QFETCH(double, dolg);
+        QFETCH(Money, dolg);
         QFETCH(QDate, disconnectedOn);
         QFETCH(int, earlierOffDays);
         QFETCH(QString, archived);
         QFETCH(QString, inRegister);
-        QFETCH(double, summaBeyondPayments);
+        QFETCH(Money, summaBeyondPayments);
         QFETCH(bool, tariffChange);
         QFETCH(QString, afterClose);
         QFETCH(ChargingMode, mode);
@@ -157,7 +158,7 @@ private slots:
         s.disconnectedOn = disconnectedOn;
         s.earlierDisconnectedDays = earlierOffDays;
         // summa holds the payments of the period (the register's rows since the start)
-        double inPeriod = 0;
+        Money inPeriod;
         for (const Paid& p : paymentList(archived) + paymentList(inRegister))
             if (p.date >= start)
                 inPeriod += p.amount;
@@ -168,7 +169,7 @@ private slots:
         other.apartment = 2;
         other.chargeStart = start;
         const qint64 neighbour = fx.subscriber(other);
-        fx.payment(neighbour, QDate(2025, 12, 1), 777);
+        fx.payment(neighbour, QDate(2025, 12, 1), 777_rub);
 
         for (const Paid& p : paymentList(archived))
             fx.payment(account, p.date, p.amount, QStringLiteral("Банк"));
@@ -185,7 +186,7 @@ private slots:
                 fx.payment(account, p.date, p.amount);
                 m_session->exec(
                     QStringLiteral("update korvel.abonenti set summa = summa + :a where id_abonenta = :id"),
-                    db::Params{{QStringLiteral("a"), QVariant::fromValue(Money::fromDouble(p.amount))},
+                    db::Params{{QStringLiteral("a"), QVariant::fromValue(p.amount)},
                                {QStringLiteral("id"), account}});
             }
         }
@@ -213,7 +214,7 @@ private slots:
         }
         QCOMPARE(lines.last().balance, balance);
         QCOMPARE(charges, months);
-        QCOMPARE(writeOff, Money::fromDouble(summaBeyondPayments));
+        QCOMPARE(writeOff, summaBeyondPayments);
         QCOMPARE(int(statement->earlier.size()), earlier);
         // Each payment of the account is shown once, in the period or before it.
         QCOMPARE(qint64(inPeriodRows + earlier), paymentRows(account));
@@ -230,12 +231,12 @@ private slots:
     // korvelctl statement writes the PDF for its owner only and replaces an earlier file whole.
     void korvelctlWritesThePdf() {
         testsupport::Fixture fx(*m_session);
-        const testsupport::Fixture::Place place = fx.place(300);
+        const testsupport::Fixture::Place place = fx.place(300_rub);
         testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
         s.chargeStart = QDate(2026, 1, 1);
-        s.summa = 100;
+        s.summa = 100_rub;
         const qint64 account = fx.subscriber(s);
-        fx.payment(account, QDate(2026, 2, 3), 100);
+        fx.payment(account, QDate(2026, 2, 3), 100_rub);
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("выписка.pdf"));
         {

@@ -22,6 +22,7 @@
 using shell::CommandId;
 using testsupport::child;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -63,20 +64,20 @@ private slots:
         const int tver = fx.city(QStringLiteral("ТВЕРЬ"));
         const int lenina = fx.street(moscow, QStringLiteral("ЛЕНИНА"));
         const int mira = fx.street(tver, QStringLiteral("МИРА"));
-        const int tariff = fx.tariff(300);
+        const int tariff = fx.tariff(300_rub);
         const int none = fx.benefit(0);
         testsupport::Fixture::Subscriber s;
         s.tariff = tariff;
         s.benefit = none;
         s.chargeStart = QDate(2026, 1, 1);
         s.entrance = fx.entrance(lenina, 1, 1);
-        s.summa = 100;
+        s.summa = 100_rub;
         s.fio = QStringLiteral("ПЕТРОВ П.П.");
         m_account = fx.subscriber(s);
-        fx.payment(m_account, QDate(2025, 12, 20), 250, QStringLiteral("Банк"));
-        fx.payment(m_account, QDate(2026, 2, 3), 100, QStringLiteral("Офис"));
+        fx.payment(m_account, QDate(2025, 12, 20), 250_rub, QStringLiteral("Банк"));
+        fx.payment(m_account, QDate(2026, 2, 3), 100_rub, QStringLiteral("Офис"));
         s.entrance = fx.entrance(mira, 2, 1);
-        s.summa = 0;
+        s.summa = 0_rub;
         s.fio = QStringLiteral("СИДОРОВ С.С.");
         fx.subscriber(s);
         w = accountbook::installAccountBookWindows(*h->context);

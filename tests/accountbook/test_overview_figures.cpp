@@ -11,6 +11,7 @@
 #include <QtTest>
 
 using money::Money;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -157,22 +158,60 @@ private slots:
         QCOMPARE(owed, byStreetRows.value(0, 1).toLongLong());
         QVERIFY(owed > 0);
 
-        // Charged: every subscriber's monthly charge in each month after the one its period began
-        // in, until the month it was disconnected in.
-        for (int m = 0; m < f.months.size(); ++m) {
-            const QVariant charged =
-                m_session
-                    ->exec(QStringLiteral(
-                               "select coalesce(round(sum((100*znachenie-znachl*znachenie)/100), 2), 0) "
-                               "from korvel.d_abonenta where date_trunc('month', data_zakld) < :month "
-                               "and not (coalesce(otkl, false) and coalesce(data_otkl < :next, false)) "
-                               "and (cast(:city as integer) is null or id_gorod = cast(:city as integer))"),
-                           {{QStringLiteral("month"), f.months[m]},
-                            {QStringLiteral("next"), f.months[m].addMonths(1)},
-                            {QStringLiteral("city"), cityParam(byCity)}})
-                    .scalar();
-            QCOMPARE(f.chargedByMonth[m], *Money::fromDecimal(charged.toString().toLatin1()));
-        }
+        // The estimate of what was charged: over months reaching back to the earliest period's
+        // start, the months add up to the charges of every current period as korvel.charge()
+        // gives them.
+        const int monthCount =
+            m_session
+                ->exec(
+                    QStringLiteral("select ((extract(year from korvel.today()) - extract(year from "
+                                   "min(data_zakld))) * 12 + extract(month from korvel.today()) - "
+                                   "extract(month from min(data_zakld)))::integer + 1 from korvel.abonenti"))
+                .scalar()
+                .toInt();
+        QVERIFY(monthCount > 24);
+        const accountbook::OverviewFigures all = accountbook::readOverview(
+            *m_session, byCity ? std::optional<int>(m_city) : std::nullopt, monthCount);
+        const db::Result periods = m_session->exec(
+            QStringLiteral(
+                "select sum(c.debt - d.dolg + d.summa) from korvel.d_abonenta d cross join lateral "
+                "korvel.charge(d, 1, false) c where (cast(:city as integer) is null or d.id_gorod = "
+                "cast(:city as integer))"),
+            {{QStringLiteral("city"), cityParam(byCity)}});
+        Money estimated;
+        for (const Money& m : all.chargedEstimateByMonth)
+            estimated += m;
+        QCOMPARE(estimated, *periods.money(0, 0));
+        QVERIFY(!estimated.isZero());
+        // The last 24 of them are the figures of the usual window.
+        QCOMPARE(all.chargedEstimateByMonth.mid(monthCount - 24), f.chargedEstimateByMonth);
+    }
+
+    // The charges of a period are shared out over its months after every disconnected day it
+    // had, the days of earlier disconnections too, and the benefit.
+    void chargedEstimateFollowsTheCharge() {
+        testsupport::TestDatabase db;
+        auto session = db.connect();
+        billing::Clock::pinServerDate(*session, kToday);
+        testsupport::Fixture fx(*session);
+        testsupport::Fixture::Place place = fx.place(300_rub);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
+        s.chargeStart = QDate(2025, 12, 15); // three months charged by 15 March
+        s.earlierDisconnectedDays = 15;      // half a month of them off: 750 in all
+        fx.subscriber(s);
+        s.apartment = 2;
+        s.earlierDisconnectedDays = 0;
+        s.benefit = fx.benefit(50); // 150 a month
+        fx.subscriber(s);
+        s.apartment = 3;
+        s.chargeStart = QDate(2026, 3, 1); // nothing charged yet
+        fx.subscriber(s);
+
+        const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt, 5);
+        QCOMPARE(f.months.first(), QDate(2025, 11, 1));
+        const QVector<Money> expected{Money(), Money(), 400_rub, 400_rub, 400_rub};
+        QCOMPARE(f.chargedEstimateByMonth, expected);
+        QCOMPARE(accountbook::collectionTable(f).title(2), QStringLiteral("Начислено руб. (оценка)"));
     }
 
     void emptyRegister() {
@@ -184,7 +223,7 @@ private slots:
         QCOMPARE(f.months.last(), QDate(2024, 2, 1));
         QVERIFY(f.places.isEmpty());
         QVERIFY(f.debtByCity.isEmpty());
-        QVERIFY(!f.collectionRate(0));
+        QVERIFY(!f.collectionRateEstimate(0));
         QCOMPARE(accountbook::paymentsTable(f).rowCount(), 24);
     }
 };

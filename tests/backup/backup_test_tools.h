@@ -32,19 +32,20 @@ inline QStringList registerRows(db::Session& session) {
 
 // Two subscribers of one entrance, with payments, the second with a name in quotes.
 inline void fillRegister(db::Session& session) {
+    using namespace testsupport::literals;
     testsupport::Fixture f(session);
-    const auto place = f.place(250.5);
+    const auto place = f.place(250.5_rub);
     auto first = testsupport::Fixture::subscriberIn(place);
-    first.summa = 1200.15;
-    first.dolg = 33.33;
+    first.summa = 1200.15_rub;
+    first.dolg = 33.33_rub;
     const qint64 a = f.subscriber(first);
     auto second = testsupport::Fixture::subscriberIn(place);
     second.apartment = 2;
     second.fio = QStringLiteral("О'НИЛ «ПЕТРОВ» П.П.");
     const qint64 b = f.subscriber(second);
-    f.payment(a, QDate(2026, 1, 15), 600.10);
-    f.payment(a, QDate(2026, 2, 15), 600.05, QStringLiteral("Банк"));
-    f.payment(b, QDate(2026, 2, 20), 0.01);
+    f.payment(a, QDate(2026, 1, 15), 600.10_rub);
+    f.payment(a, QDate(2026, 2, 15), 600.05_rub, QStringLiteral("Банк"));
+    f.payment(b, QDate(2026, 2, 20), 0.01_rub);
 }
 
 inline db::ConnectionSettings settingsFor(const QString& database) {

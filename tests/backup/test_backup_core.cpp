@@ -13,6 +13,7 @@
 #include <sys/file.h>
 
 using namespace backuptest;
+using namespace testsupport::literals;
 
 class TestBackupCore : public QObject {
     Q_OBJECT
@@ -58,7 +59,7 @@ private slots:
             const qint64 account = copy->read(QStringLiteral("select min(id_abonenta) from korvel.abonenti"))
                                        .scalar()
                                        .toLongLong();
-            QVERIFY(testsupport::Fixture(*copy).payment(account, QDate(2026, 3, 1), 5) > last);
+            QVERIFY(testsupport::Fixture(*copy).payment(account, QDate(2026, 3, 1), 5_rub) > last);
             copy->exec(QStringLiteral("update korvel.abonenti set summa = summa + 1"));
             changed = registerRows(*copy);
         }

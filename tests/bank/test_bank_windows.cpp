@@ -25,6 +25,7 @@
 
 using testsupport::Fixture;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -76,11 +77,11 @@ void TestBankWindows::init() {
     m_place = f.place();
     Fixture::Subscriber s = Fixture::subscriberIn(m_place);
     s.account = 100245;
-    s.summa = 120.50;
+    s.summa = 120.50_rub;
     f.subscriber(s);
     s.account = 100203;
     s.apartment = 2;
-    s.summa = 0;
+    s.summa = 0_rub;
     f.subscriber(s);
     s.account = 103177;
     s.apartment = 4;

@@ -15,6 +15,7 @@
 #include <thread>
 
 using testsupport::Fixture;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -61,7 +62,7 @@ private slots:
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_s = m_db->connect();
         Fixture f(*m_s);
-        const Fixture::Place place = f.place(300);
+        const Fixture::Place place = f.place(300_rub);
         m_tariff = place.tariff;
         int apartment = 0;
         for (qint64 account : {kHigh, kLow}) {
@@ -69,7 +70,7 @@ private slots:
             s.account = account;
             s.apartment = ++apartment;
             s.chargeStart = QDate::currentDate().addMonths(-3);
-            s.summa = 100;
+            s.summa = 100_rub;
             f.subscriber(s);
         }
     }

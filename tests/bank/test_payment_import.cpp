@@ -17,6 +17,7 @@
 using namespace bank;
 using testsupport::Fixture;
 using testsupport::TestDatabase;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -129,7 +130,7 @@ void TestPaymentImport::init() {
         Fixture::Subscriber s = Fixture::subscriberIn(place);
         s.account = account;
         s.apartment = ++apartment;
-        s.summa = account == 100203 ? 120.50 : 0;
+        s.summa = account == 100203 ? 120.50_rub : 0_rub;
         f.subscriber(s);
     }
 }

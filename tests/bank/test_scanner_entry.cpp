@@ -8,6 +8,7 @@
 using namespace bank;
 using testsupport::Fixture;
 using testsupport::TestDatabase;
+using namespace testsupport::literals;
 
 Q_DECLARE_METATYPE(bank::ScanOutcome::Kind)
 
@@ -80,11 +81,11 @@ void TestScannerEntry::scan() {
     const Fixture::Place place = f.place();
     Fixture::Subscriber s = Fixture::subscriberIn(place);
     s.account = 100245;
-    s.summa = 120.50;
+    s.summa = 120.50_rub;
     f.subscriber(s);
     s.account = 7;
     s.apartment = 2;
-    s.summa = 0;
+    s.summa = 0_rub;
     f.subscriber(s);
     session->exec(QStringLiteral("delete from korvel.dann"));
     session->exec(QStringLiteral("insert into korvel.dann (inn) values (:inn)"),

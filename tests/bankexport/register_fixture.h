@@ -29,6 +29,7 @@ inline QByteArray golden(const QString& name) {
 // (120.50, tariff 350 at half); ЖУКОВСКИЙ, МИРА 10 without block, apartment 3 (credit 100,
 // tariff 250.75). The company's taxpayer number is 5050505050. Returns the key of МОСКВА.
 inline int addGoldenRegister(db::Session& session) {
+    using namespace testsupport::literals;
     testsupport::Fixture f(session);
     const int moscow = f.city(QStringLiteral("МОСКВА"));
     const int lenina = f.entrance(f.street(moscow, QStringLiteral("ЛЕНИНА")), 5, 3, QStringLiteral("Б"),
@@ -41,25 +42,25 @@ inline int addGoldenRegister(db::Session& session) {
     s.entrance = lenina;
     s.apartment = 12;
     s.fio = QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ");
-    s.tariff = f.tariff(350);
+    s.tariff = f.tariff(350_rub);
     s.benefit = full;
-    s.dolg = 350;
+    s.dolg = 350_rub;
     s.account = 100245;
     f.subscriber(s);
     s.apartment = 7;
     s.apartmentLetter = QStringLiteral("А");
     s.fio = QStringLiteral("ПЕТРОВА АННА");
     s.benefit = half;
-    s.dolg = 120.5;
+    s.dolg = 120.5_rub;
     s.account = 100246;
     f.subscriber(s);
     s.entrance = mira;
     s.apartment = 3;
     s.apartmentLetter = QString();
     s.fio = QStringLiteral("СИДОРОВ П.П.");
-    s.tariff = f.tariff(250.75);
+    s.tariff = f.tariff(250.75_rub);
     s.benefit = full;
-    s.dolg = -100;
+    s.dolg = -100_rub;
     s.account = 100300;
     f.subscriber(s);
     session.exec(QStringLiteral("insert into korvel.dann(nazvanie, inn) values (:n, :inn)"),

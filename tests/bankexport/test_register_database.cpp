@@ -12,6 +12,7 @@
 #include <QtTest>
 
 using namespace bankexport;
+using namespace testsupport::literals;
 
 using namespace exporttests;
 
@@ -338,7 +339,7 @@ void TestRegisterDatabase::typedSeparatorsAndBreaksKeepTheLine() {
     const int city = f.city(QStringLiteral("ТУЛА"));
     testsupport::Fixture::Subscriber s;
     s.entrance = f.entrance(f.street(city, QStringLiteral("МИРА")), 1, 1);
-    s.tariff = f.tariff(100);
+    s.tariff = f.tariff(100_rub);
     s.benefit = f.benefit(0);
     s.fio = QStringLiteral("ИВАНОВ;ИВАН\r\nИВАНОВИЧ");
     s.account = 100888;

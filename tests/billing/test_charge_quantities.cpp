@@ -12,19 +12,19 @@
 using billing::ChargeStatements;
 using billing::ChargingMode;
 using money::Money;
+using namespace testsupport::literals;
 
 Q_DECLARE_METATYPE(billing::ChargingMode)
 
 namespace {
 
 struct Quantities {
-    double someValue, xxx, kopl, koplsh, ssumma;
+    Money someValue, xxx, kopl, koplsh, ssumma;
 };
 
 Quantities quantitiesOf(const db::DataSet& d, int row) {
-    return {d.value(row, "some_value").toDouble(), d.value(row, "xxx").toDouble(),
-            d.value(row, "kopl").toDouble(), d.value(row, "koplsh").toDouble(),
-            d.value(row, "ssumma").toDouble()};
+    const auto at = [&](const char* field) { return d.money(row, QString::fromLatin1(field)).value_or(Money()); };
+    return {at("some_value"), at("xxx"), at("kopl"), at("koplsh"), at("ssumma")};
 }
 
 bool near(double a, double b) {
@@ -40,8 +40,8 @@ class TestChargeQuantities : public QObject {
     std::unique_ptr<testsupport::Fixture> m_fx;
 
     // A subscriber in an entrance of its own, so the entrance list holds just this row.
-    qint64 subscriberAt(double tariff, int benefitPercent, const QDate& start, double summa, double dolg,
-                        double summa2, int* entrance = nullptr) {
+    qint64 subscriberAt(Money tariff, int benefitPercent, const QDate& start, Money summa, Money dolg,
+                        Money summa2, int* entrance = nullptr) {
         const auto place = m_fx->place(tariff);
         testsupport::Fixture::Subscriber s;
         s.entrance = place.entrance;
@@ -59,6 +59,9 @@ class TestChargeQuantities : public QObject {
     double scalar(const QString& sql, qint64 account) {
         return m_s->exec(sql, {{"id", account}}).scalar().toDouble();
     }
+    Money amount(const QString& sql, qint64 account) {
+        return *m_s->exec(sql, {{"id", account}}).money(0, 0);
+    }
 
 private slots:
     void initTestCase() {
@@ -73,74 +76,74 @@ private slots:
     }
 
     void quantities_data() {
-        QTest::addColumn<double>("tariff");
+        QTest::addColumn<Money>("tariff");
         QTest::addColumn<int>("benefit");
         QTest::addColumn<int>("monthsElapsed");
-        QTest::addColumn<double>("summa");
-        QTest::addColumn<double>("dolg");
-        QTest::addColumn<double>("summa2");
+        QTest::addColumn<Money>("summa");
+        QTest::addColumn<Money>("dolg");
+        QTest::addColumn<Money>("summa2");
         QTest::addColumn<ChargingMode>("mode");
         QTest::addColumn<int>("months");
-        QTest::addColumn<double>("someValue");
-        QTest::addColumn<double>("xxx");
-        QTest::addColumn<double>("kopl");
-        QTest::addColumn<double>("koplsh");
-        QTest::addColumn<double>("ssumma");
+        QTest::addColumn<Money>("someValue");
+        QTest::addColumn<Money>("xxx");
+        QTest::addColumn<Money>("kopl");
+        QTest::addColumn<Money>("koplsh");
+        QTest::addColumn<Money>("ssumma");
         const auto adv = ChargingMode::InAdvance, arr = ChargingMode::InArrears;
         QTest::newRow("paid 250 of two months of 300, in advance")
-            << 300.0 << 0 << 2 << 250.0 << 0.0 << 0.0 << adv << 1 << 300.0 << 350.0 << 650.0 << 1000000650.0
-            << 250.0;
-        QTest::newRow("the same in arrears") << 300.0 << 0 << 2 << 250.0 << 0.0 << 0.0 << arr << 1 << 300.0
-                                             << 50.0 << 350.0 << 1000000350.0 << 250.0;
+            << 300.0_rub << 0 << 2 << 250.0_rub << 0.0_rub << 0.0_rub << adv << 1 << 300.0_rub << 350.0_rub << 650.0_rub << 1000000650.0_rub
+            << 250.0_rub;
+        QTest::newRow("the same in arrears") << 300.0_rub << 0 << 2 << 250.0_rub << 0.0_rub << 0.0_rub << arr << 1 << 300.0_rub
+                                             << 50.0_rub << 350.0_rub << 1000000350.0_rub << 250.0_rub;
         QTest::newRow("benefit 20 % of 250 over 3 months, in advance")
-            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 3 << 600.0 << 0.0 << 600.0 << 1000000600.0
-            << 0.0;
+            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 3 << 600.0_rub << 0.0_rub << 600.0_rub << 1000000600.0_rub
+            << 0.0_rub;
         QTest::newRow("benefit 20 % of 250 over 3 months, in arrears")
-            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << arr << 3 << 600.0 << -600.0 << 0.0 << 1000000000.0
-            << 0.0;
+            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << arr << 3 << 600.0_rub << -600.0_rub << 0.0_rub << 1000000000.0_rub
+            << 0.0_rub;
         QTest::newRow("new subscriber, one month of 200 ahead")
-            << 250.0 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 1 << 200.0 << 0.0 << 200.0 << 1000000200.0
-            << 0.0;
+            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 1 << 200.0_rub << 0.0_rub << 200.0_rub << 1000000200.0_rub
+            << 0.0_rub;
         QTest::newRow("debt brought forward and earlier payments, 6 months ahead")
-            << 300.0 << 0 << 1 << 100.0 << 50.0 << 30.0 << adv << 6 << 1800.0 << 250.0 << 2050.0
-            << 1000002050.0 << 130.0;
-        QTest::newRow("the same, 6 months in arrears") << 300.0 << 0 << 1 << 100.0 << 50.0 << 30.0 << arr << 6
-                                                       << 1800.0 << -1550.0 << 250.0 << 1000000250.0 << 130.0;
+            << 300.0_rub << 0 << 1 << 100.0_rub << 50.0_rub << 30.0_rub << adv << 6 << 1800.0_rub << 250.0_rub << 2050.0_rub
+            << 1000002050.0_rub << 130.0_rub;
+        QTest::newRow("the same, 6 months in arrears") << 300.0_rub << 0 << 1 << 100.0_rub << 50.0_rub << 30.0_rub << arr << 6
+                                                       << 1800.0_rub << -1550.0_rub << 250.0_rub << 1000000250.0_rub << 130.0_rub;
         QTest::newRow("a year paid, 12 months ahead")
-            << 200.0 << 50 << 12 << 1200.0 << 0.0 << 0.0 << adv << 12 << 1200.0 << 0.0 << 1200.0
-            << 1000001200.0 << 1200.0;
+            << 200.0_rub << 50 << 12 << 1200.0_rub << 0.0_rub << 0.0_rub << adv << 12 << 1200.0_rub << 0.0_rub << 1200.0_rub
+            << 1000001200.0_rub << 1200.0_rub;
         QTest::newRow("a year paid, 12 months in arrears")
-            << 200.0 << 50 << 12 << 1200.0 << 0.0 << 0.0 << arr << 12 << 1200.0 << -1200.0 << 0.0
-            << 1000000000.0 << 1200.0;
-        QTest::newRow("credit brought forward") << 300.0 << 0 << 1 << 0.0 << -500.0 << 0.0 << adv << 1
-                                                << 300.0 << -200.0 << 100.0 << 1000000100.0 << 0.0;
-        // 20 % off 154.32 is 123.456 a month: a debt and a charge with a fraction of a kopeck.
+            << 200.0_rub << 50 << 12 << 1200.0_rub << 0.0_rub << 0.0_rub << arr << 12 << 1200.0_rub << -1200.0_rub << 0.0_rub
+            << 1000000000.0_rub << 1200.0_rub;
+        QTest::newRow("credit brought forward") << 300.0_rub << 0 << 1 << 0.0_rub << -500.0_rub << 0.0_rub << adv << 1
+                                                << 300.0_rub << -200.0_rub << 100.0_rub << 1000000100.0_rub << 0.0_rub;
+        // 20 % off 154.32_rub is 123.456_rub a month: a debt and a charge with a fraction of a kopeck.
         // Each is rounded once, and the amount due is their sum, so "Долг" plus "Начислено" is
         // "К оплате" on a notice and no amount asks for a fraction of a kopeck.
-        QTest::newRow("debt 123.456 shows 123.46") << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << adv << 1
-                                                   << 123.46 << 123.46 << 246.92 << 1000000246.92 << 0.0;
-        QTest::newRow("debt 123.456 in arrears") << 154.32 << 20 << 1 << 0.0 << 0.0 << 0.0 << arr << 1
-                                                 << 123.46 << 0.0 << 123.46 << 1000000123.46 << 0.0;
-        // Three months of 123.456 are 370.368: rounded as a whole, not month by month.
-        QTest::newRow("three months of 123.456") << 154.32 << 20 << 0 << 0.0 << 0.0 << 0.0 << adv << 3
-                                                 << 370.37 << 0.0 << 370.37 << 1000000370.37 << 0.0;
-        QTest::newRow("half a kopeck owed rounds up") << 154.32 << 20 << 1 << 123.45 << 0.0 << 0.0 << adv << 1
-                                                      << 123.46 << 0.01 << 123.47 << 1000000123.47 << 123.45;
+        QTest::newRow("debt 123.456_rub shows 123.46_rub") << 154.32_rub << 20 << 1 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 1
+                                                   << 123.46_rub << 123.46_rub << 246.92_rub << 1000000246.92_rub << 0.0_rub;
+        QTest::newRow("debt 123.456_rub in arrears") << 154.32_rub << 20 << 1 << 0.0_rub << 0.0_rub << 0.0_rub << arr << 1
+                                                 << 123.46_rub << 0.0_rub << 123.46_rub << 1000000123.46_rub << 0.0_rub;
+        // Three months of 123.456_rub are 370.368_rub: rounded as a whole, not month by month.
+        QTest::newRow("three months of 123.456_rub") << 154.32_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 3
+                                                 << 370.37_rub << 0.0_rub << 370.37_rub << 1000000370.37_rub << 0.0_rub;
+        QTest::newRow("half a kopeck owed rounds up") << 154.32_rub << 20 << 1 << 123.45_rub << 0.0_rub << 0.0_rub << adv << 1
+                                                      << 123.46_rub << 0.01_rub << 123.47_rub << 1000000123.47_rub << 123.45_rub;
     }
     void quantities() {
-        QFETCH(double, tariff);
+        QFETCH(Money, tariff);
         QFETCH(int, benefit);
         QFETCH(int, monthsElapsed);
-        QFETCH(double, summa);
-        QFETCH(double, dolg);
-        QFETCH(double, summa2);
+        QFETCH(Money, summa);
+        QFETCH(Money, dolg);
+        QFETCH(Money, summa2);
         QFETCH(ChargingMode, mode);
         QFETCH(int, months);
-        QFETCH(double, someValue);
-        QFETCH(double, xxx);
-        QFETCH(double, kopl);
-        QFETCH(double, koplsh);
-        QFETCH(double, ssumma);
+        QFETCH(Money, someValue);
+        QFETCH(Money, xxx);
+        QFETCH(Money, kopl);
+        QFETCH(Money, koplsh);
+        QFETCH(Money, ssumma);
 
         int entrance = 0;
         const qint64 account = subscriberAt(tariff, benefit, QDate::currentDate().addMonths(-monthsElapsed),
@@ -156,18 +159,16 @@ private slots:
         QVERIFY(whole.locate("id_abonenta", account));
 
         for (const Quantities& got : {quantitiesOf(list, 0), quantitiesOf(whole, whole.currentRow())}) {
-            QVERIFY2(near(got.someValue, someValue), qPrintable(QString::number(got.someValue, 'f', 6)));
-            QVERIFY2(near(got.xxx, xxx), qPrintable(QString::number(got.xxx, 'f', 6)));
-            QVERIFY2(near(got.kopl, kopl), qPrintable(QString::number(got.kopl, 'f', 6)));
-            QVERIFY2(near(got.koplsh, koplsh), qPrintable(QString::number(got.koplsh, 'f', 6)));
-            QVERIFY2(near(got.ssumma, ssumma), qPrintable(QString::number(got.ssumma, 'f', 6)));
+            QCOMPARE(got.someValue, someValue);
+            QCOMPARE(got.xxx, xxx);
+            QCOMPARE(got.kopl, kopl);
+            QCOMPARE(got.koplsh, koplsh);
+            QCOMPARE(got.ssumma, ssumma);
         }
         // The debtors list carries the debt owed today: the notice's debt with, in arrears, the
         // charge of the months just past.
-        const double debt =
-            scalar(QStringLiteral("select xxx from korvel.d_dolg1 where id_abonenta = :id"), account);
-        QVERIFY2(near(debt, mode == ChargingMode::InArrears ? xxx + someValue : xxx),
-                 qPrintable(QString::number(debt, 'f', 6)));
+        QCOMPARE(amount(QStringLiteral("select xxx from korvel.d_dolg1 where id_abonenta = :id"), account),
+                 mode == ChargingMode::InArrears ? xxx + someValue : xxx);
     }
 
     void monthsWords_data() {
@@ -210,7 +211,7 @@ private slots:
         QFETCH(int, disconnectedDaysAgo);
         QFETCH(double, mesrab);
         const QDate today = QDate::currentDate();
-        const auto place = m_fx->place(300);
+        const auto place = m_fx->place(300_rub);
         testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
         s.chargeStart = today.addMonths(-monthsAgo).addDays(daysLater);
         s.earlierDisconnectedDays = earlierDays;
@@ -226,7 +227,7 @@ private slots:
         // The whole register and the debtors list count the same months.
         QCOMPARE(scalar("select mesrab from korvel.d_abonenta1 where id_abonenta = :id", account),
                  a.value(0, "mesrab").toDouble());
-        QCOMPARE(Money::fromDouble(scalar("select xxx from korvel.d_dolg1 where id_abonenta = :id", account)),
+        QCOMPARE(amount("select xxx from korvel.d_dolg1 where id_abonenta = :id", account),
                  Money::fromDouble(300 * mesrab));
     }
 
@@ -275,7 +276,7 @@ private slots:
         QFETCH(double, mesrab);
         QFETCH(int, dniOtkl);
         billing::Clock::pinServerDate(*m_s, today);
-        const auto place = m_fx->place(300);
+        const auto place = m_fx->place(300_rub);
         testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
         s.chargeStart = start;
         s.earlierDisconnectedDays = earlierDays;
@@ -309,7 +310,7 @@ private slots:
         QFETCH(int, dOtkl);
         QFETCH(double, mesrab);
         billing::Clock::pinServerDate(*m_s, QDate(2024, 12, 31));
-        const auto place = m_fx->place(300);
+        const auto place = m_fx->place(300_rub);
         testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
         s.chargeStart = QDate(2024, 8, 31);
         s.earlierDisconnectedDays = 90;
@@ -351,11 +352,11 @@ private slots:
     // Closing a period with the debt the tariff change lists leaves the debt as it was.
     void periodClosingKeepsTheDebt() {
         const QDate today = QDate::currentDate();
-        const qint64 account = subscriberAt(300, 0, today.addMonths(-3), 250.75, 100, 40.5);
+        const qint64 account = subscriberAt(300_rub, 0, today.addMonths(-3), 250.75_rub, 100_rub, 40.50_rub);
         const QString debtSql = QStringLiteral("select c.debt_exact") +
                                 ChargeStatements::from(ChargingMode::InAdvance, 1) +
                                 QStringLiteral(" where id_abonenta = :id");
-        const Money before = Money::fromDouble(scalar(debtSql, account));
+        const Money before = amount(debtSql, account);
         QCOMPARE(before.toString(), QStringLiteral("749,25"));
 
         // As the tariff change closes it, from the row being updated.
@@ -363,7 +364,7 @@ private slots:
                   "a.summa2 + a.summa, 0, 0, c.data_zakld from korvel.closed_period(a, false) c) "
                   "where id_abonenta = :id",
                   {{"id", account}});
-        QCOMPARE(Money::fromDouble(scalar(debtSql, account)), before);
+        QCOMPARE(amount(debtSql, account), before);
         const db::Result after =
             m_s->exec("select mesrab, dolg, summa, summa2 from korvel.d_abonenta where id_abonenta = :id",
                       {{"id", account}});

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace testsupport::literals;
+
 class TestContract : public QObject {
     Q_OBJECT
 private slots:
@@ -52,7 +54,7 @@ void TestContract::initTestCase() {
     const int city = f.city(QStringLiteral("ТВЕРЬ"));
     const int street = f.street(city, QStringLiteral("ЛЕНИНА"));
     const int entrance = f.entrance(street, 7, 3, QStringLiteral("Б"), QStringLiteral("2"));
-    const int tariff = f.tariff(250), benefit = f.benefit(0);
+    const int tariff = f.tariff(250_rub), benefit = f.benefit(0);
     testsupport::Fixture::Subscriber s;
     s.entrance = entrance;
     s.tariff = tariff;

@@ -22,6 +22,7 @@ struct Register {
 
 inline Register fillRegister(db::Session& session) {
     testsupport::Fixture f(session);
+    using namespace testsupport::literals;
     Register r{};
     r.moscow = f.city(QStringLiteral("МОСКВА"));
     r.tver = f.city(QStringLiteral("ТВЕРЬ"));
@@ -32,11 +33,11 @@ inline Register fillRegister(db::Session& session) {
     r.entranceA = f.entrance(r.leninMoscow, 5, 1, QString(), QString(), firm);
     r.entranceC = f.entrance(r.mir, 7, 1, QString(), QString(), firm);
     r.entranceD = f.entrance(r.leninTver, 3, 1, QString(), QString(), firm);
-    const int t300 = f.tariff(300), t70 = f.tariff(70.07);
+    const int t300 = f.tariff(300_rub), t70 = f.tariff(70.07_rub);
     const int none = f.benefit(0), half = f.benefit(50);
     const QDate threeMonthsAgo(2016, 8, 15);
     auto add = [&](qint64 account, const char* fio, int entrance, int apartment, int tariff, int benefit,
-                   const QDate& start, double dolg, double summa) {
+                   const QDate& start, money::Money dolg, money::Money summa) {
         testsupport::Fixture::Subscriber s;
         s.account = account;
         s.fio = QString::fromUtf8(fio);
@@ -49,12 +50,12 @@ inline Register fillRegister(db::Session& session) {
         s.summa = summa;
         f.subscriber(s);
     };
-    add(kA, "АНДРЕЕВ А.А.", r.entranceA, 1, t300, none, threeMonthsAgo, 0, 0);
-    add(kB, "БОРИСОВ Б.Б.", r.entranceA, 2, t300, none, kToday, 500, 600);
-    add(kC, "ВАСИЛЬЕВ В.В.", r.entranceC, 1, t70, half, threeMonthsAgo, 0, 0);
-    add(kD, "ГРИГОРЬЕВ Г.Г.", r.entranceD, 1, t300, none, kToday, 1.5, 0);
-    add(kE, "ДМИТРИЕВ Д.Д.", r.entranceD, 2, t300, none, kToday, 1.51, 0);
-    add(kF, "ЕГОРОВ Е.Е.", r.entranceA, 3, t300, none, kToday, 0, 0);
+    add(kA, "АНДРЕЕВ А.А.", r.entranceA, 1, t300, none, threeMonthsAgo, 0_rub, 0_rub);
+    add(kB, "БОРИСОВ Б.Б.", r.entranceA, 2, t300, none, kToday, 500_rub, 600_rub);
+    add(kC, "ВАСИЛЬЕВ В.В.", r.entranceC, 1, t70, half, threeMonthsAgo, 0_rub, 0_rub);
+    add(kD, "ГРИГОРЬЕВ Г.Г.", r.entranceD, 1, t300, none, kToday, 1.5_rub, 0_rub);
+    add(kE, "ДМИТРИЕВ Д.Д.", r.entranceD, 2, t300, none, kToday, 1.51_rub, 0_rub);
+    add(kF, "ЕГОРОВ Е.Е.", r.entranceA, 3, t300, none, kToday, 0_rub, 0_rub);
     session.exec(QStringLiteral("insert into korvel.dann(nazvanie, r_shet, k_shet, bank, bik, inn, tel) "
                                 "values ('ООО ДОМОФОН', '40702810900000000001', '30101810400000000225', "
                                 "'ПАО СБЕРБАНК', '044525225', '5050505050', '123-45-67')"));

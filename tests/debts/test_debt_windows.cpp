@@ -21,6 +21,7 @@ using shell::CommandId;
 using testsupport::child;
 using testsupport::WindowHarness;
 using namespace debtortest;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -196,7 +197,7 @@ private slots:
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(!d->isVisible());
         QVERIFY(!w.debtors->debtors().isOpen());
-        h->fixture().payment(kA, kToday, 0.01); // the register moved on meanwhile
+        h->fixture().payment(kA, kToday, 0.01_rub); // the register moved on meanwhile
         h->session().exec(
             QStringLiteral("update korvel.abonenti set summa = summa + 0.01 where id_abonenta = :a"),
             {{"a", kA}});

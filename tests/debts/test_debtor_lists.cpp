@@ -102,9 +102,8 @@ private slots:
         QCOMPARE(list.total, total);
         // Every row carries the paid total and the barcode's amount field.
         for (int r = 0; r < list.count; ++r)
-            QCOMPARE(Money::fromDouble(list.rows.value(r, QStringLiteral("xxxx")).toDouble()),
-                     Money::fromDouble(list.rows.value(r, QStringLiteral("xxx")).toDouble()) +
-                         rub("1000000000"));
+            QCOMPARE(db::toMoney(list.rows.value(r, QStringLiteral("xxxx"))),
+                     *db::toMoney(list.rows.value(r, QStringLiteral("xxx"))) + rub("1000000000"));
     }
 
     // The minimum debt as typed: a number (comma or point) is bound, anything else is refused

@@ -14,6 +14,7 @@
 
 using shell::CommandId;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -37,7 +38,7 @@ const QString kAddType =
 void prepareRows(WindowHarness& h) {
     auto f = h.fixture();
     f.street(h.count("select id_gorod from korvel.gorod where city = 'ГОРОД'"), "УЛИЦА");
-    f.tariff(100, "СТАРЫЙ");
+    f.tariff(100_rub, "СТАРЫЙ");
     f.benefit(10, "СТАРАЯ");
     h.session().exec(kAddType);
 }
@@ -401,7 +402,7 @@ private slots:
         h->session().exec(kAddType + " where name = 'ФИРМА'");
         testsupport::Fixture::Subscriber s;
         s.entrance = entrance;
-        s.tariff = f.tariff(120, "ЗАНЯТЫЙ");
+        s.tariff = f.tariff(120_rub, "ЗАНЯТЫЙ");
         s.benefit = f.benefit(50, "ЗАНЯТАЯ");
         f.subscriber(s);
 
@@ -477,7 +478,7 @@ private slots:
     // Pressing the change button of the tariffs, closing the warning and pressing "+" adds (here:
     // refuses the empty entry), since nothing put the row into edit state.
     void tariffWarningWithoutTypingGoesDownTheAddPath() {
-        h->fixture().tariff(100, "Т");
+        h->fixture().tariff(100_rub, "Т");
         QDialog* w = h->run(CommandId::Tariffs);
         WindowHarness::click(w, "BitBtn3");
         WindowHarness::click(w, "BitBtn1");
@@ -559,7 +560,7 @@ private slots:
                                         h->count("select id_firmi from korvel.firma where name = 'ФИРМА'"));
         const int oldTariff = h->count("select id_tarifa from korvel.tarifi where opisanie = 'СТАРЫЙ'");
         const int oldBenefit = h->count("select id_lgoti from korvel.lgota where opisanie = 'СТАРАЯ'");
-        const int otherTariff = f.tariff(200, "ДРУГОЙ");
+        const int otherTariff = f.tariff(200_rub, "ДРУГОЙ");
         const int noBenefit = f.benefit(0, "НЕТ");
         const QList<qint64> accounts{100501, 100502, 100503};
         const int tariffs[] = {oldTariff, oldTariff, otherTariff};

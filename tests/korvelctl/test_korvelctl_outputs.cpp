@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using testsupport::korvelctl;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -80,9 +81,9 @@ private slots:
         m_db = std::make_unique<testsupport::TestDatabase>();
         auto session = m_db->connect();
         testsupport::Fixture f(*session);
-        m_place = f.place(300);
+        m_place = f.place(300_rub);
         testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(m_place);
-        s.dolg = 600;
+        s.dolg = 600_rub;
         m_account = f.subscriber(s);
         session->exec(
             QStringLiteral("insert into korvel.dann (nazvanie, inn) values ('ООО «ДОМОФОН»', '6901234567')"));

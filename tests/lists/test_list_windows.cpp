@@ -31,6 +31,7 @@ using shell::CommandId;
 using testsupport::child;
 using testsupport::retype;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -102,30 +103,30 @@ class TestListWindows : public QObject {
     void fill() {
         billing::Clock::pinServerDate(h->session(), kToday);
         auto f = h->fixture();
-        place = f.place(300);
+        place = f.place(300_rub);
         auto s = f.subscriberIn(place);
         s.chargeStart = kToday;
         s.disconnected = true;
         s.disconnectedOn = QDate(2024, 1, 11);
-        s.summa = 400;
+        s.summa = 400_rub;
         overpaid400 = f.subscriber(s);
         s.apartment = 2;
-        s.summa = 0;
-        s.dolg = 50;
+        s.summa = 0_rub;
+        s.dolg = 50_rub;
         s.fio = QStringLiteral("ПЕТРОВ П.П.");
         owes50 = f.subscriber(s);
         s.apartment = 3;
-        s.dolg = 0;
-        s.summa = 1000;
+        s.dolg = 0_rub;
+        s.summa = 1000_rub;
         s.disconnected = false;
         s.disconnectedOn = QDate();
         connected = f.subscriber(s);
         s.apartment = 4;
-        s.summa = 100;
+        s.summa = 100_rub;
         s.disconnected = true;
         s.disconnectedOn = QDate(2024, 1, 21);
         overpaid100 = f.subscriber(s);
-        auto other = f.place(250.5);
+        auto other = f.place(250.5_rub);
         auto t = f.subscriberIn(other);
         t.chargeStart = kToday;
         otherTariff = f.subscriber(t);
@@ -394,7 +395,7 @@ private slots:
         QCOMPARE(value->text(), QStringLiteral("300,00"));
         QCOMPARE(tariffWindow->subscribers().rowCount(), 4);
         // 300 × 3 − 100 = 800, less 300 × 3 in arrears
-        QCOMPARE(tariffWindow->subscribers().value(0, QStringLiteral("xxx")).toDouble(), -100.0);
+        QCOMPARE(tariffWindow->subscribers().money(0, QStringLiteral("xxx")), -100_rub);
         QVERIFY(!child<QCheckBox>(window, "CheckBox1")->isChecked());
 
         // A value that cannot be read is refused before anything is asked.
@@ -430,7 +431,7 @@ private slots:
     // A value and description another tariff has already: said in the operator's words (not the
     // server's unique-key text), and nothing changes.
     void tariffChangeDuplicatingAnotherTariff() {
-        h->fixture().tariff(350, QStringLiteral("ДРУГОЙ"));
+        h->fixture().tariff(350_rub, QStringLiteral("ДРУГОЙ"));
         QDialog* window = h->run(CommandId::TariffChange);
         QVERIFY(chooseTariff(window, place.tariff));
         const QString before =

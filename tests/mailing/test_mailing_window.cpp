@@ -22,6 +22,7 @@
 
 using shell::CommandId;
 using testsupport::child;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -31,11 +32,11 @@ namespace {
 struct Station {
     explicit Station(const mailtest::ServerOptions& options = {}) : server(options) {
         auto f = h.fixture();
-        const auto first = f.place(0), second = f.place(0);
+        const auto first = f.place(0_rub), second = f.place(0_rub);
         const auto add = [&](const testsupport::Fixture::Place& p, int apartment, const QString& address) {
             auto s = testsupport::Fixture::subscriberIn(p);
             s.apartment = apartment;
-            s.dolg = 100 * apartment;
+            s.dolg = 100_rub * apartment;
             const qint64 account = f.subscriber(s);
             h.session().exec(QStringLiteral("update korvel.abonenti set e_mail = :m where id_abonenta = :id"),
                              {{QStringLiteral("m"), address.isEmpty() ? QVariant() : QVariant(address)},

@@ -25,6 +25,7 @@ using mailing::Outcome;
 using mailing::SendFailure;
 using mailtest::ServerOptions;
 using mailtest::SmtpTestServer;
+using namespace testsupport::literals;
 
 Q_DECLARE_METATYPE(mailing::Security)
 Q_DECLARE_METATYPE(mailing::LetterPlan)
@@ -92,10 +93,10 @@ void TestNoticeMailing::initTestCase() {
 }
 
 Entrance TestNoticeMailing::entrance() {
-    const auto place = m_fixture->place(0);
+    const auto place = m_fixture->place(0_rub);
     Entrance e;
     e.id = place.entrance;
-    const auto add = [&](int apartment, double debt, const QString& address) {
+    const auto add = [&](int apartment, money::Money debt, const QString& address) {
         auto s = testsupport::Fixture::subscriberIn(place);
         s.apartment = apartment;
         s.dolg = debt;
@@ -105,11 +106,11 @@ Entrance TestNoticeMailing::entrance() {
                          {QStringLiteral("id"), account}});
         return account;
     };
-    e.a = add(1, 1234.56, QStringLiteral("ivanov@example.org"));
-    e.b = add(2, 500, QStringLiteral(" petrov@example.org "));
-    e.c = add(3, 10, QString());
-    e.d = add(4, 20, QStringLiteral("sidorov@example.org, sidorova@example.org"));
-    e.e = add(5, 0.01, QStringLiteral("kuznetsov@example.org"));
+    e.a = add(1, 1234.56_rub, QStringLiteral("ivanov@example.org"));
+    e.b = add(2, 500_rub, QStringLiteral(" petrov@example.org "));
+    e.c = add(3, 10_rub, QString());
+    e.d = add(4, 20_rub, QStringLiteral("sidorov@example.org, sidorova@example.org"));
+    e.e = add(5, 0.01_rub, QStringLiteral("kuznetsov@example.org"));
     return e;
 }
 
@@ -293,7 +294,7 @@ void TestNoticeMailing::plansLetters() {
     QFETCH(int, mailedMonthsAgo);
     QFETCH(bool, again);
     QFETCH(mailing::LetterPlan, plan);
-    const auto place = m_fixture->place(300);
+    const auto place = m_fixture->place(300_rub);
     const qint64 account = m_fixture->subscriber(testsupport::Fixture::subscriberIn(place));
     m_session->exec(
         QStringLiteral("update korvel.abonenti set e_mail = :m, data_rassilki = :d where id_abonenta = :id"),

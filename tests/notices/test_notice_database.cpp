@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace testsupport::literals;
+
 namespace {
 
 const QString kBarcode = QStringLiteral("CODE-128:50505050501002451000000350");
@@ -54,7 +56,7 @@ void TestNoticeDatabase::initTestCase() {
     s.entrance = entrance;
     s.apartment = 12;
     s.fio = QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ");
-    s.tariff = f.tariff(350);
+    s.tariff = f.tariff(350_rub);
     s.benefit = f.benefit(0);
     s.chargeStart = QDate::currentDate(); // nothing charged yet: one month in advance is 350
     s.account = 100245;

@@ -17,6 +17,7 @@
 using billing::ChargingMode;
 using notices::NoticeKind;
 using notices::NoticeRequest;
+using namespace testsupport::literals;
 
 Q_DECLARE_METATYPE(NoticeKind)
 Q_DECLARE_METATYPE(ChargingMode)
@@ -78,10 +79,10 @@ void TestNoticePrint::initTestCase() {
     const int firm = f.firm(QStringLiteral("ФИРМА"));
     m_entrance1 = f.entrance(street, 5, 1, QString(), QString(), firm);
     m_entrance2 = f.entrance(street, 7, 1, QString(), QString(), firm);
-    const int t300 = f.tariff(300), t0 = f.tariff(0), t70 = f.tariff(70.07);
+    const int t300 = f.tariff(300_rub), t0 = f.tariff(0_rub), t70 = f.tariff(70.07_rub);
     const int none = f.benefit(0), half = f.benefit(50);
-    auto add = [&](qint64 account, int entrance, int apartment, int tariff, int benefit, double summa,
-                   double dolg, const QDate& start) {
+    auto add = [&](qint64 account, int entrance, int apartment, int tariff, int benefit, money::Money summa,
+                   money::Money dolg, const QDate& start) {
         testsupport::Fixture::Subscriber s;
         s.account = account;
         s.entrance = entrance;
@@ -94,12 +95,12 @@ void TestNoticePrint::initTestCase() {
         f.subscriber(s);
     };
     const QDate started(2016, 7, 15);
-    add(kA, m_entrance1, 1, t300, none, 1000, 0, started);
-    add(kB, m_entrance1, 2, t300, none, 1199, 0, started);
-    add(kC, m_entrance1, 3, t300, none, 1198, 0, started);
-    add(kZ, m_entrance1, 4, t0, none, 0, 100, started);
-    add(kL, m_entrance1, 5, t300, none, 0, 50, QDate::currentDate().addMonths(1));
-    add(kR, m_entrance2, 1, t70, half, 150, 0, started);
+    add(kA, m_entrance1, 1, t300, none, 1000_rub, 0_rub, started);
+    add(kB, m_entrance1, 2, t300, none, 1199_rub, 0_rub, started);
+    add(kC, m_entrance1, 3, t300, none, 1198_rub, 0_rub, started);
+    add(kZ, m_entrance1, 4, t0, none, 0_rub, 100_rub, started);
+    add(kL, m_entrance1, 5, t300, none, 0_rub, 50_rub, QDate::currentDate().addMonths(1));
+    add(kR, m_entrance2, 1, t70, half, 150_rub, 0_rub, started);
     m_session->exec(QStringLiteral("insert into korvel.dann(nazvanie, r_shet, k_shet, bank, bik, inn, tel) "
                                    "values ('ООО ДОМОФОН', '40702810900000000001', '30101810400000000225', "
                                    "'ПАО СБЕРБАНК', '044525225', '5050505050', '123-45-67')"));
@@ -130,10 +131,10 @@ void TestNoticePrint::workedAmounts_data() {
     QTest::addColumn<NoticeKind>("kind");
     QTest::addColumn<ChargingMode>("mode");
     QTest::addColumn<int>("months");
-    QTest::addColumn<double>("someValue");
-    QTest::addColumn<double>("xxx");
-    QTest::addColumn<double>("kopl");
-    QTest::addColumn<double>("koplsh");
+    QTest::addColumn<money::Money>("someValue");
+    QTest::addColumn<money::Money>("xxx");
+    QTest::addColumn<money::Money>("kopl");
+    QTest::addColumn<money::Money>("koplsh");
     const QList<QPair<NoticeKind, const char*>> kinds = {
         {NoticeKind::Entrance, "entrance"}, {NoticeKind::FilteredEntrance, "filtered entrance"},
         {NoticeKind::Register, "register"}, {NoticeKind::FilteredRegister, "filtered register"},
@@ -141,18 +142,19 @@ void TestNoticePrint::workedAmounts_data() {
     // Debt 200 so far; in advance the N months are added, in arrears they are part of it.
     for (const auto& [kind, name] : kinds)
         for (const int n : {1, 3, 6, 12}) {
-            QTest::addRow("%s, advance, %d", name, n) << kind << ChargingMode::InAdvance << n << 300.0 * n
-                                                      << 200.0 << 200.0 + 300 * n << 1e9 + 200 + 300 * n;
-            QTest::addRow("%s, arrears, %d", name, n)
-                << kind << ChargingMode::InArrears << n << 300.0 * n << 200.0 - 300 * n << 200.0 << 1e9 + 200;
+            QTest::addRow("%s, advance, %d", name, n)
+                << kind << ChargingMode::InAdvance << n << 300_rub * n << 200_rub << 200_rub + 300_rub * n
+                << 1000000200_rub + 300_rub * n;
+            QTest::addRow("%s, arrears, %d", name, n) << kind << ChargingMode::InArrears << n << 300_rub * n
+                                                      << 200_rub - 300_rub * n << 200_rub << 1000000200_rub;
         }
     // The year notice asks for the period as every other print of the mode does, and prints the
     // debt with the whole year as its own amount, whatever the mode.
     for (const int n : {1, 3, 6, 12}) {
-        QTest::addRow("year, advance, %d", n) << NoticeKind::Year << ChargingMode::InAdvance << n << 300.0 * n
-                                              << 200.0 << 200.0 + 300 * n << 3800.0;
-        QTest::addRow("year, arrears, %d", n) << NoticeKind::Year << ChargingMode::InArrears << n << 300.0 * n
-                                              << 200.0 - 300 * n << 200.0 << 3800.0;
+        QTest::addRow("year, advance, %d", n) << NoticeKind::Year << ChargingMode::InAdvance << n
+                                              << 300_rub * n << 200_rub << 200_rub + 300_rub * n << 3800_rub;
+        QTest::addRow("year, arrears, %d", n) << NoticeKind::Year << ChargingMode::InArrears << n
+                                              << 300_rub * n << 200_rub - 300_rub * n << 200_rub << 3800_rub;
     }
 }
 
@@ -173,10 +175,13 @@ void TestNoticePrint::workedAmounts() {
     const db::Result* rows = &p.rows;
     const int row = int(accounts(p).indexOf(kA));
     QVERIFY(row >= 0);
-    QTEST(rows->value(row, QStringLiteral("some_value")).toDouble(), "someValue");
-    QTEST(rows->value(row, QStringLiteral("xxx")).toDouble(), "xxx");
-    QTEST(rows->value(row, QStringLiteral("kopl")).toDouble(), "kopl");
-    QTEST(rows->value(row, QStringLiteral("koplsh")).toDouble(), "koplsh");
+    const auto amount = [&](const char* column) {
+        return rows->money(row, rows->columnIndex(QString::fromLatin1(column))).value_or(money::Money());
+    };
+    QTEST(amount("some_value"), "someValue");
+    QTEST(amount("xxx"), "xxx");
+    QTEST(amount("kopl"), "kopl");
+    QTEST(amount("koplsh"), "koplsh");
 }
 
 void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {
@@ -191,10 +196,8 @@ void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {
     QCOMPARE(p.count, 1);
     QCOMPARE(p.total, money::Money::fromKopecks(2518));
     const db::Result* rows = &p.rows;
-    const double kopl = rows->value(0, QStringLiteral("kopl")).toDouble();
-    QCOMPARE(kopl, 25.18);
     const std::optional<money::Money> amount = rows->money(0, rows->columnIndex(QStringLiteral("kopl")));
-    QCOMPARE(amount, money::Money::fromKopecks(2518));
+    QCOMPARE(amount, 25.18_rub);
     notices::PaymentQrFields q;
     q.account = kR;
     q.amount = *amount;
@@ -425,10 +428,10 @@ void TestNoticePrint::longestValuesPrintWholeOnBothHalves() {
     s.entrance = entrance;
     s.apartment = 9999;
     s.fio = fio;
-    s.tariff = f.tariff(300, QStringLiteral("Длинный адрес"));
+    s.tariff = f.tariff(300_rub, QStringLiteral("Длинный адрес"));
     s.benefit = f.benefit(0, QStringLiteral("Без льготы"));
     s.chargeStart = QDate(2016, 7, 15);
-    s.summa = 1000;
+    s.summa = 1000_rub;
     f.subscriber(s);
     m_session->exec(QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b"),
                     {{"n", name}, {"b", bank}});
@@ -484,7 +487,7 @@ void TestNoticePrint::filterStartJudgedOnTheWorkstationDate() {
     QFETCH(QStringList, expected);
     if (!m_datesEntrance) {
         testsupport::Fixture f(*m_session);
-        const auto place = f.place(310);
+        const auto place = f.place(310_rub);
         m_datesEntrance = place.entrance;
         int apartment = 0;
         for (const auto& [fio, start] : {std::pair{QStringLiteral("СЕГОДНЯ"), kToday},
@@ -492,7 +495,7 @@ void TestNoticePrint::filterStartJudgedOnTheWorkstationDate() {
             auto s = testsupport::Fixture::subscriberIn(place);
             s.fio = fio;
             s.chargeStart = start;
-            s.dolg = 50;
+            s.dolg = 50_rub;
             s.apartment = ++apartment;
             f.subscriber(s);
         }
@@ -552,10 +555,10 @@ void TestNoticePrint::codesAgreeOnBothHalves() {
         s.entrance = entrance;
         s.apartment = 999999;
         s.fio = wordsOfLength(QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ"), 50);
-        s.tariff = f.tariff(357.35);
+        s.tariff = f.tariff(357.35_rub);
         s.benefit = f.benefit(0);
         s.chargeStart = QDate(2016, 7, 15);
-        s.dolg = 9876543.21;
+        s.dolg = 9876543.21_rub;
         f.subscriber(s);
         m_session->exec(
             QStringLiteral("update korvel.dann set nazvanie = :n, bank = :b, inn = '505050505050'"),

@@ -33,6 +33,7 @@
 using shell::CommandId;
 using testsupport::child;
 using testsupport::Fixture;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -55,8 +56,8 @@ struct Station {
         const int street = f.street(f.city(QStringLiteral("ОМСК")), QStringLiteral("ЛЕНИНА"));
         entrance1 = f.entrance(street, 5, 1);
         entrance2 = f.entrance(street, 7, 1);
-        const int tariff = f.tariff(300), benefit = f.benefit(0);
-        auto add = [&](qint64 id, int entrance, int apartment, double summa) {
+        const int tariff = f.tariff(300_rub), benefit = f.benefit(0);
+        auto add = [&](qint64 id, int entrance, int apartment, money::Money summa) {
             Fixture::Subscriber s;
             s.account = id;
             s.entrance = entrance;
@@ -68,10 +69,10 @@ struct Station {
             s.fio = QStringLiteral("АБОНЕНТ %1").arg(id);
             f.subscriber(s);
         };
-        add(kA, entrance1, 1, 1000);
-        add(kB, entrance1, 2, 1200);
-        add(kD, entrance1, 3, 0);
-        add(kC, entrance2, 1, 0);
+        add(kA, entrance1, 1, 1000_rub);
+        add(kB, entrance1, 2, 1200_rub);
+        add(kD, entrance1, 3, 0_rub);
+        add(kC, entrance2, 1, 0_rub);
         ws.session().exec(
             QStringLiteral("insert into korvel.dann(nazvanie, r_shet, k_shet, bank, bik, inn, tel) "
                            "values ('ООО ДОМОФОН', '40702810900000000001', "

@@ -11,6 +11,7 @@
 
 using payments::JournalFilter;
 using payments::JournalStatements;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -46,12 +47,12 @@ private slots:
         b.apartment = 2;
         b.account = 100246;
         const qint64 other = f.subscriber(b);
-        f.payment(m_account, QDate(2016, 2, 29), 100, QStringLiteral("Банк"));
-        f.payment(m_account, QDate(2016, 3, 1), 200, QStringLiteral("Офис"));
-        f.payment(m_account, QDate(2016, 3, 15), 300, QStringLiteral("Банк"));
-        f.payment(other, QDate(2016, 3, 1), 400, QStringLiteral("Банк"));
-        f.payment(other, QDate(2016, 4, 1), 500, QStringLiteral("Почта"));
-        f.payment(other, QDate(2016, 4, 2), 600, QStringLiteral("банк"));
+        f.payment(m_account, QDate(2016, 2, 29), 100_rub, QStringLiteral("Банк"));
+        f.payment(m_account, QDate(2016, 3, 1), 200_rub, QStringLiteral("Офис"));
+        f.payment(m_account, QDate(2016, 3, 15), 300_rub, QStringLiteral("Банк"));
+        f.payment(other, QDate(2016, 3, 1), 400_rub, QStringLiteral("Банк"));
+        f.payment(other, QDate(2016, 4, 1), 500_rub, QStringLiteral("Почта"));
+        f.payment(other, QDate(2016, 4, 2), 600_rub, QStringLiteral("банк"));
     }
     void cleanupTestCase() {
         m_session.reset();

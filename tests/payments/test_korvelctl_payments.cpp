@@ -8,6 +8,7 @@
 
 using Run = testsupport::KorvelctlRun;
 using testsupport::korvelctl;
+using namespace testsupport::literals;
 
 class TestKorvelctlPayments : public QObject {
     Q_OBJECT
@@ -58,7 +59,7 @@ private slots:
         auto s = database.connect();
         testsupport::Fixture f(*s);
         auto sub = f.subscriberIn(f.place());
-        sub.summa = 10;
+        sub.summa = 10_rub;
         const qint64 account = f.subscriber(sub);
 
         QStringList full{"pay", "--database", database.name()};
@@ -87,7 +88,7 @@ private slots:
         auto s = database.connect();
         testsupport::Fixture f(*s);
         const qint64 account = f.subscriber(f.subscriberIn(f.place()));
-        f.payment(account, QDate(2016, 11, 1), 350);
+        f.payment(account, QDate(2016, 11, 1), 350_rub);
         const QString name = s->exec("select extract(month from current_date)::int || '_' || "
                                      "extract(year from current_date)::int")
                                  .scalar()

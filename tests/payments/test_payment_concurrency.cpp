@@ -10,6 +10,7 @@
 #include <thread>
 
 using money::Money;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -40,7 +41,7 @@ private slots:
         for (int k = 0; k < kSubscribers; ++k) {
             auto sub = f.subscriberIn(place);
             sub.apartment = k + 1;
-            sub.summa = 1000.5 + k;
+            sub.summa = 1000.50_rub + Money::fromKopecks(100) * k;
             accounts << f.subscriber(sub);
         }
         const QString paidTotal = QStringLiteral("select sum(summa)::text from korvel.abonenti");

@@ -12,6 +12,7 @@ using money::Money;
 using payments::PaymentArchiver;
 using payments::PaymentError;
 using payments::PaymentRecorder;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -95,12 +96,12 @@ private slots:
         auto s = database.connect();
         testsupport::Fixture f(*s);
         auto sub = f.subscriberIn(f.place());
-        sub.summa = rub(startSumma).toDouble();
+        sub.summa = rub(startSumma);
         const qint64 account = f.subscriber(sub);
         const qint64 other = [&] {
             auto o = sub;
             o.apartment = 2;
-            o.summa = 0;
+            o.summa = 0_rub;
             return f.subscriber(o);
         }();
         const qint64 target = knownAccount ? account : 999999999;
@@ -148,7 +149,7 @@ private slots:
         auto s = database.connect();
         testsupport::Fixture f(*s);
         auto sub = f.subscriberIn(f.place());
-        sub.summa = 100;
+        sub.summa = 100_rub;
         const qint64 account = f.subscriber(sub);
         PaymentRecorder recorder(*s);
         const qint64 kept =
@@ -192,9 +193,9 @@ private slots:
         auto s = database.connect();
         testsupport::Fixture f(*s);
         auto sub = f.subscriberIn(f.place());
-        sub.summa = 500.75;
+        sub.summa = 500.75_rub;
         const qint64 account = f.subscriber(sub);
-        const int id = f.payment(account, QDate(2016, 11, 1), 350.25);
+        const int id = f.payment(account, QDate(2016, 11, 1), 350.25_rub);
 
         PaymentRecorder recorder(*s);
         QCOMPARE(recorder.payerOf(id), std::optional<qint64>(account));

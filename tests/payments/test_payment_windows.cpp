@@ -25,6 +25,7 @@ using shell::CommandId;
 using testsupport::child;
 using testsupport::retype;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -67,7 +68,7 @@ class TestPaymentWindows : public QObject {
         auto a = f.subscriberIn(place);
         a.account = kAccount;
         a.fio = "О'НИЛ Д.";
-        a.summa = 500;
+        a.summa = 500_rub;
         f.subscriber(a);
         auto b = f.subscriberIn(place);
         b.account = kOther;
@@ -76,12 +77,12 @@ class TestPaymentWindows : public QObject {
         f.subscriber(b);
         if (!withPayments)
             return;
-        f.payment(kAccount, QDate(2016, 2, 29), 100, "Банк");
-        f.payment(kAccount, QDate(2016, 3, 1), 200, "Офис");
-        f.payment(kAccount, QDate(2016, 3, 15), 300, "Банк");
-        f.payment(kOther, QDate(2016, 3, 1), 400, "Банк");
-        f.payment(kOther, QDate(2016, 4, 1), 500, "Почта");
-        f.payment(kOther, QDate(2016, 4, 2), 600.5, "банк");
+        f.payment(kAccount, QDate(2016, 2, 29), 100_rub, "Банк");
+        f.payment(kAccount, QDate(2016, 3, 1), 200_rub, "Офис");
+        f.payment(kAccount, QDate(2016, 3, 15), 300_rub, "Банк");
+        f.payment(kOther, QDate(2016, 3, 1), 400_rub, "Банк");
+        f.payment(kOther, QDate(2016, 4, 1), 500_rub, "Почта");
+        f.payment(kOther, QDate(2016, 4, 2), 600.5_rub, "банк");
     }
 
 private slots:
@@ -343,7 +344,7 @@ private slots:
         billing::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
-        h->fixture().payment(kAccount, QDate(2016, 11, 30), 70, "Офис");
+        h->fixture().payment(kAccount, QDate(2016, 11, 30), 70_rub, "Офис");
         for (int opening = 0; opening < 2; ++opening) {
             QDialog* archives = h->run(CommandId::Archives);
             auto* list = child<ui::DbLookupCombo>(archives, "DBLookupComboboxEh1");
@@ -500,7 +501,7 @@ private slots:
         c.entrance = f.entrance(street, 7, 1);
         c.account = 100300;
         f.subscriber(c);
-        f.payment(100300, QDate(2016, 5, 1), 1000, "Офис");
+        f.payment(100300, QDate(2016, 5, 1), 1000_rub, "Офис");
         QDialog* journal = h->run(CommandId::PaymentsJournal);
         auto* rows = child<QLabel>(journal, "Label14");
         clickRow(child<ui::DbGrid>(journal, "DBGridEh3"), 0); // the first city
@@ -530,7 +531,7 @@ private slots:
         QDialog* journal = h->run(CommandId::PaymentsJournal);
         auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
         clickRow(grid, 2); // the 300 payment of 15 March
-        QCOMPARE(w.journal->payments().fieldValue("summa_platega").toDouble(), 300.0);
+        QCOMPARE(w.journal->payments().fieldMoney("summa_platega"), 300_rub);
         h->dialogs.answerQuestion(true);
         h->dialogs.answerQuestion(writeOff);
         QSignalSpy refreshed(h->workstation.get(), &shell::Workstation::subscribersChanged);
@@ -568,7 +569,7 @@ private slots:
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Архивирование завершено успешно"));
         QCOMPARE(payments(), 0);
-        h->fixture().payment(kAccount, QDate(2016, 11, 30), 70, "Офис");
+        h->fixture().payment(kAccount, QDate(2016, 11, 30), 70_rub, "Офис");
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка создания таблицы архива"));

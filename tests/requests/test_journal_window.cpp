@@ -23,6 +23,7 @@
 using namespace requesttest;
 using shell::CommandId;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 class TestJournalWindow : public QObject {
     Q_OBJECT
@@ -83,7 +84,7 @@ private slots:
         const int e3 = f.entrance(f.street(pskov, QStringLiteral("САДОВАЯ")), 3, 1);
         auto s = testsupport::Fixture::Subscriber();
         s.entrance = e1;
-        s.tariff = f.tariff(100);
+        s.tariff = f.tariff(100_rub);
         s.benefit = f.benefit(0);
         s.apartment = 5;
         const qint64 a = f.subscriber(s);

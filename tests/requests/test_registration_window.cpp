@@ -19,6 +19,7 @@
 using namespace requesttest;
 using shell::CommandId;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 class TestRegistrationWindow : public QObject {
     Q_OBJECT
@@ -48,7 +49,7 @@ private slots:
         m_block2 = f.entrance(m_street, 12, 3, QStringLiteral("А"), QStringLiteral("2"));
         auto s = testsupport::Fixture::Subscriber();
         s.entrance = m_noBlock;
-        s.tariff = f.tariff(100);
+        s.tariff = f.tariff(100_rub);
         s.benefit = f.benefit(0);
         s.apartment = 7;
         s.apartmentLetter = QStringLiteral("Б");

@@ -5,6 +5,7 @@
 #include "requests/core/journal_filter.h"
 #include "requests/core/request_book.h"
 #include "requests/core/request_statements.h"
+#include "shell/core/address_lists.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -326,18 +327,19 @@ private slots:
         const int noBlock = f.entrance(street, 7, 1, QStringLiteral("А"));
         const int emptyBlock = f.entrance(street, 7, 2, QStringLiteral("А"), QStringLiteral(""));
         const int block = f.entrance(street, 7, 3, QStringLiteral("А"), QStringLiteral("2"));
-        const db::Result houses = s().exec(sql::kChoiceHouses, {{QStringLiteral("id_street"), street}});
+        const db::Result houses =
+            s().exec(shell::address_sql::houses(), {{QStringLiteral("id_street"), street}});
         QCOMPARE(texts(houses, QStringLiteral("n_dom_s_literoy")), QStringList{QStringLiteral("7А")});
-        const db::Result blocks =
-            s().exec(sql::kChoiceBlocks, {{QStringLiteral("id_street"), street},
-                                          {QStringLiteral("n_dom_s_literoy"), QStringLiteral("7А")}});
+        const db::Result blocks = s().exec(shell::address_sql::buildings(),
+                                           {{QStringLiteral("id_street"), street},
+                                            {QStringLiteral("n_dom_s_literoy"), QStringLiteral("7А")}});
         QCOMPARE(blocks.rowCount(), 3);
         QHash<QString, int> found;
         for (int row = 0; row < blocks.rowCount(); ++row) {
-            const db::Result e =
-                s().exec(sql::kChoiceEntrances, {{QStringLiteral("id_street"), street},
-                                                 {QStringLiteral("n_dom_s_literoy"), QStringLiteral("7А")},
-                                                 {QStringLiteral("korpus"), blocks.value(row, 0)}});
+            const db::Result e = s().exec(shell::address_sql::entrancesOfBuilding(),
+                                          {{QStringLiteral("id_street"), street},
+                                           {QStringLiteral("n_dom_s_literoy"), QStringLiteral("7А")},
+                                           {QStringLiteral("korpus"), blocks.value(row, 0)}});
             QCOMPARE(e.rowCount(), 1);
             found.insert(blocks.isNull(row, 0) ? QStringLiteral("null") : blocks.value(row, 0).toString(),
                          int(e.value(0, QStringLiteral("id_podezd")).toLongLong()));

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 using namespace requests;
+using namespace testsupport::literals;
 
 class TestRequestTemplates : public QObject {
     Q_OBJECT
@@ -47,7 +48,7 @@ private slots:
         const int city = f.city(QStringLiteral("ТВЕРЬ"));
         const int street = f.street(city, QStringLiteral("САДОВАЯ"));
         const int entrance = f.entrance(street, 12, 3, QStringLiteral("А"), QStringLiteral("2"));
-        const int tariff = f.tariff(100);
+        const int tariff = f.tariff(100_rub);
         const int benefit = f.benefit(0);
         testsupport::Fixture::Subscriber s;
         s.entrance = entrance;

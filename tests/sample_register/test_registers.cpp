@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace testsupport::literals;
+
 class TestRegisters : public QObject {
     Q_OBJECT
 
@@ -46,7 +48,7 @@ private slots:
         const auto place = fx.place();
         testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
         QCOMPARE(fx.subscriber(sub), qint64(100700));
-        fx.payment(100700, QDate::currentDate(), 5);
+        fx.payment(100700, QDate::currentDate(), 5_rub);
 
         QVERIFY(g.registerExists());
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, g.fill(o));

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace testsupport::literals;
+
 class TestSchema : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TestDatabase> m_db;
@@ -26,8 +28,8 @@ class TestSchema : public QObject {
                   {{"f", equipmentOnlyFirm}});
         const int entrance = fx.entrance(street, 1, 1, QString(), QString(), firm);
         const int requestOnlyEntrance = fx.entrance(street, 2, 1);
-        const int tariff = fx.tariff(300, "ОСНОВНОЙ");
-        const int unusedTariff = fx.tariff(500, "СТАРЫЙ");
+        const int tariff = fx.tariff(300_rub, "ОСНОВНОЙ");
+        const int unusedTariff = fx.tariff(500_rub, "СТАРЫЙ");
         const int benefit = fx.benefit(20, "ПЕНСИОНЕР");
         testsupport::Fixture::Subscriber s;
         s.entrance = entrance;
@@ -35,7 +37,7 @@ class TestSchema : public QObject {
         s.benefit = benefit;
         s.apartment = 1;
         const qint64 payer = fx.subscriber(s);
-        fx.payment(payer, QDate::currentDate(), 300);
+        fx.payment(payer, QDate::currentDate(), 300_rub);
         s.apartment = 2;
         const qint64 caller = fx.subscriber(s);
         const int employee = fx.employee("ПЕТРОВ П.П.");
@@ -171,12 +173,12 @@ private slots:
         s->exec("drop schema korvel cascade");
         setup::SchemaInstaller(*s).upgrade(3);
         testsupport::Fixture fx(*s);
-        const auto place = fx.place(154.32);
+        const auto place = fx.place(154.32_rub);
         testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
         sub.benefit = fx.benefit(20);
         sub.chargeStart = QDate::currentDate().addMonths(-7);
-        sub.summa = 250.5;
-        sub.dolg = 12.34;
+        sub.summa = 250.5_rub;
+        sub.dolg = 12.34_rub;
         sub.disconnected = true;
         sub.disconnectedOn = QDate::currentDate().addDays(-11);
         sub.earlierDisconnectedDays = 4;
@@ -184,7 +186,7 @@ private slots:
         sub.apartment = 2;
         sub.disconnected = false;
         sub.disconnectedOn = QDate();
-        sub.summa = 5000;
+        sub.summa = 5000_rub;
         fx.subscriber(sub);
         sub.apartment = 3;
         s->exec("update korvel.abonenti set id_lgoti = null where id_abonenta = :a",
@@ -252,7 +254,7 @@ private slots:
         s.tariff = m_ids["tarif"].toInt();
         s.benefit = m_ids["lgota"].toInt();
         const qint64 account = fx.subscriber(s);
-        fx.payment(account, QDate::currentDate(), 10);
+        fx.payment(account, QDate::currentDate(), 10_rub);
         fx.request(entrance, account);
         db::Params key;
         key.optional("a", account).optional("p", entrance);
@@ -299,9 +301,9 @@ private slots:
         testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
         sub.benefit = fx.benefit(150, "ОШИБОЧНАЯ");
         sub.earlierDisconnectedDays = 12;
-        sub.summa = 250.5;
+        sub.summa = 250.5_rub;
         const qint64 account = fx.subscriber(sub);
-        fx.payment(account, QDate(2024, 2, 29), 250.5);
+        fx.payment(account, QDate(2024, 2, 29), 250.5_rub);
 
         QCOMPARE(setup::SchemaInstaller(*s).upgrade(2), QStringList{"002_dates_and_periods.sql"});
         QCOMPARE(setup::SchemaInstaller(*s).currentVersion(), 2);

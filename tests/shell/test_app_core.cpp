@@ -15,6 +15,7 @@
 using shell::LoginCheck;
 using shell::LoginResult;
 using testsupport::columnValues;
+using namespace testsupport::literals;
 
 class TestAppCore : public QObject {
     Q_OBJECT
@@ -116,7 +117,7 @@ private slots:
             f.entrance(lenina, 5, 1);
             const int e7 = f.entrance(mira, 7, 1);
             testsupport::Fixture::Subscriber sub;
-            sub.tariff = f.tariff(300);
+            sub.tariff = f.tariff(300_rub);
             sub.benefit = f.benefit(0);
             sub.entrance = e7;
             f.subscriber(sub);

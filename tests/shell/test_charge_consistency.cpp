@@ -1,6 +1,8 @@
-// Every place that shows a subscriber's debt or amount due agrees with every other, on a
-// generated register with payments, disconnections and benefits, in both charging modes and
-// for every number of months per notice.
+// Every place that shows a subscriber's debt, amount due or charges agrees with every other, on
+// a generated register with payments, disconnections (earlier days of the period among them) and
+// benefits, in both charging modes and for every number of months per notice.
+#include "accountbook/core/account_statement.h"
+#include "accountbook/core/overview_figures.h"
 #include "bankexport/core/register_export.h"
 #include "billing/charge_statements.h"
 #include "debts/core/debt_statements.h"
@@ -16,9 +18,9 @@
 #include "tools/sample_register/synthetic_register.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 using billing::ChargeStatements;
 using billing::ChargingMode;
@@ -28,24 +30,19 @@ Q_DECLARE_METATYPE(billing::ChargingMode)
 
 namespace {
 
-// An amount as a statement delivers it, in kopecks: decimal text, or a number for a value that
-// does not come as text.
+// An amount as a statement delivers it, to the kopeck. NULL or a fraction of a kopeck equals no
+// amount a subscriber owes.
 Money amountOf(const QVariant& v) {
-    const QString t = v.toString();
-    static const QRegularExpression decimal(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d{1,2}))?$"));
-    const QRegularExpressionMatch m = decimal.match(t);
-    if (!m.hasMatch())
-        return Money::fromDouble(v.toDouble());
-    const qint64 kopecks =
-        m.captured(2).toLongLong() * 100 + m.captured(3).leftJustified(2, '0').toLongLong();
-    return Money::fromKopecks(m.captured(1).isEmpty() ? kopecks : -kopecks);
+    return db::exactMoney(v).value_or(Money::fromKopecks(std::numeric_limits<qint64>::min()));
 }
 
 // What every place must show for one subscriber.
 struct Expected {
-    Money debt;      // owed today: the debtors list
-    Money priorDebt; // xxx of the notice quantities
-    Money amountDue; // kopl
+    Money debt;          // owed today: the debtors list
+    Money priorDebt;     // xxx of the notice quantities
+    Money amountDue;     // kopl
+    Money periodCharges; // the charges of the current period: debt − dolg + summa
+    Money monthlyCharge; // the charge of one month's notice
 };
 
 } // namespace
@@ -57,13 +54,16 @@ class TestChargeConsistency : public QObject {
     QList<int> m_entrances;
 
     QHash<qint64, Expected> expected(ChargingMode mode, int months) {
-        const db::Result r =
-            m_s->read(QStringLiteral("select id_abonenta, c.debt, c.prior_debt, c.amount_due") +
-                      ChargeStatements::from(mode, months));
+        const db::Result r = m_s->read(
+            QStringLiteral(
+                "select id_abonenta, c.debt, c.prior_debt, c.amount_due, c.debt - d_abonenta.dolg + "
+                "d_abonenta.summa, (select o.period_charge from korvel.charge(d_abonenta, 1, false) o)") +
+            ChargeStatements::from(mode, months));
         QHash<qint64, Expected> e;
         for (int i = 0; i < r.rowCount(); ++i)
             e.insert(r.value(i, 0).toLongLong(),
-                     {amountOf(r.value(i, 1)), amountOf(r.value(i, 2)), amountOf(r.value(i, 3))});
+                     {amountOf(r.value(i, 1)), amountOf(r.value(i, 2)), amountOf(r.value(i, 3)),
+                      amountOf(r.value(i, 4)), amountOf(r.value(i, 5))});
         return e;
     }
 
@@ -102,12 +102,16 @@ private slots:
                   "order by id_abonenta limit 40)");
         m_s->exec("update korvel.abonenti set summa = summa + 10000 where id_abonenta in "
                   "(select id_abonenta from korvel.abonenti order by id_abonenta desc limit 40)");
+        // Days of earlier disconnections in the current period, some with a disconnection now.
+        m_s->exec("update korvel.abonenti set d_otkl = 3 + id_abonenta % 40 where id_abonenta % 5 = 0");
         const db::Result r = m_s->read("select id_podezd from korvel.podezd order by id_podezd");
         for (int i = 0; i < r.rowCount(); ++i)
             m_entrances << r.value(i, 0).toInt();
         const auto count = [this](const char* sql) { return m_s->read(sql).scalar().toLongLong(); };
         QVERIFY(count("select count(*) from korvel.oplata") > 0);
         QVERIFY(count("select count(*) from korvel.abonenti where otkl") > 0);
+        QVERIFY(count("select count(*) from korvel.abonenti where d_otkl > 0 and otkl") > 0);
+        QVERIFY(count("select count(*) from korvel.abonenti where d_otkl > 0 and not otkl") > 0);
         QVERIFY(count("select count(*) from korvel.d_abonenta where znachl > 0") > 0);
         QVERIFY(count("select count(*) from korvel.d_abonenta where mesrab <> trunc(mesrab)") > 0);
     }
@@ -202,8 +206,85 @@ private slots:
                 subscribers::SubscriberLookup::find(*m_s, QString::number(it.key()), arrears, months);
             QCOMPARE(card.rowCount(), 1);
             QCOMPARE(compareNoticeRows(card, 1, e, "card"), 1);
+
+            // The account statement: its debt, its closing balance and its status figures, the
+            // charges of its lines, and the months charged at a notice's charge for that many.
+            const auto statement = accountbook::readAccountStatement(*m_s, it.key(), mode, months);
+            QVERIFY(statement);
+            QCOMPARE(statement->debt, it->debt);
+            QCOMPARE(statement->lines.last().balance, it->debt);
+            QCOMPARE(statement->status.debt, it->priorDebt);
+            QCOMPARE(statement->monthlyCharge, it->monthlyCharge);
+            Money charged, monthsCharged;
+            int monthLines = 0;
+            for (const accountbook::StatementLine& line : statement->lines) {
+                charged += line.charged.value_or(Money());
+                if (line.kind == accountbook::StatementLine::Kind::Charge) {
+                    monthsCharged += *line.charged;
+                    ++monthLines;
+                }
+            }
+            QCOMPARE(charged, it->periodCharges);
+            const db::Result whole = m_s->read(
+                QStringLiteral(
+                    "select c.period_charge, greatest(korvel.whole_months(d.data_zakld, korvel.today()), 0) "
+                    "from "
+                    "korvel.d_abonenta d cross join lateral korvel.charge(d, greatest(:n, 1), false) "
+                    "c where d.id_abonenta = :id"),
+                {{QStringLiteral("n"), monthLines}, {QStringLiteral("id"), it.key()}});
+            QCOMPARE(monthLines, whole.value(0, 1).toInt());
+            QCOMPARE(monthsCharged, monthLines == 0 ? Money() : amountOf(whole.value(0, 0)));
         }
         QVERIFY(sampled >= 30);
+    }
+
+    // The overview's figures over months reaching back to the earliest period: what was charged
+    // adds up to the charges of every current period, what was collected to the payments of those
+    // months, and the debt by city and by street to the debt of everyone who owes.
+    void overviewAgrees() {
+        const QHash<qint64, Expected> e = expected(ChargingMode::InAdvance, 1);
+        const int monthCount =
+            m_s->read(
+                   "select ((extract(year from korvel.today()) - extract(year from min(data_zakld))) * 12 + "
+                   "extract(month from korvel.today()) - extract(month from min(data_zakld)))::integer + 1 "
+                   "from korvel.abonenti")
+                .scalar()
+                .toInt();
+        QVERIFY(monthCount > 1);
+        const accountbook::OverviewFigures f = accountbook::readOverview(*m_s, std::nullopt, monthCount);
+
+        Money periods, owed;
+        qint64 debtors = 0;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            periods += it->periodCharges;
+            if (it->debt.kopecks() > 0) {
+                owed += it->debt;
+                ++debtors;
+            }
+        }
+        Money charged, collected;
+        for (int m = 0; m < monthCount; ++m) {
+            charged += f.chargedEstimateByMonth[m];
+            collected += f.paidByMonth[m];
+        }
+        QVERIFY(!periods.isZero());
+        QCOMPARE(charged, periods);
+        QCOMPARE(collected, amountOf(m_s->read("select coalesce(sum(summa_platega), 0) from korvel.oplata "
+                                               "where data_platega >= :since and data_platega < :until",
+                                               {{QStringLiteral("since"), f.months.first()},
+                                                {QStringLiteral("until"), f.months.last().addMonths(1)}})
+                                         .scalar()));
+        Money byCity, byStreet;
+        qint64 cityDebtors = 0;
+        for (const accountbook::DebtArea& a : f.debtByCity) {
+            byCity += a.debt;
+            cityDebtors += a.debtors;
+        }
+        for (const accountbook::DebtArea& a : f.debtByStreet)
+            byStreet += a.debt;
+        QCOMPARE(byCity, owed);
+        QCOMPARE(byStreet, owed);
+        QCOMPARE(cityDebtors, debtors);
     }
 };
 

@@ -29,6 +29,7 @@
 #include <QtTest>
 
 using testsupport::Fixture;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -108,7 +109,7 @@ class TestMainWindow : public QObject {
         const int e3 = f.entrance(lenina, 3, 2);
         f.entrance(mira, 7, 1);
         f.entrance(lesnaya, 1, 1);
-        const int tariff = f.tariff(300);
+        const int tariff = f.tariff(300_rub);
         const int benefit = f.benefit(0);
         s->exec("update korvel.podezd set data_nachis = current_date - 40 where id_podezd = :a", {{"a", e3}});
         s->exec("update korvel.podezd set data_nachis = current_date where id_podezd = :a", {{"a", e5}});
@@ -297,7 +298,7 @@ private slots:
         shell.login("9086");
         QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
         // Two months of 300 charged, in arrears (the default): the debt before the last month.
-        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 300.0);
+        QCOMPARE(shell.ws.subscribers().fieldMoney("xxx"), 300_rub);
         auto other = m_db->connect();
         other->exec("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn) values (:a, "
                     "current_date, 250.5, 'Офис')",
@@ -308,7 +309,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&shell.window));
         QTest::keyClick(&shell.window, Qt::Key_F5);
         QCOMPARE(shell.ws.subscribers().fieldValue("id_abonenta").toLongLong(), m_account); // same row
-        QCOMPARE(shell.ws.subscribers().fieldValue("xxx").toDouble(), 49.5);
+        QCOMPARE(shell.ws.subscribers().fieldMoney("xxx"), 49.50_rub);
     }
 
     void layoutAndSizeSurviveRestart() {
@@ -386,7 +387,7 @@ private slots:
         QVERIFY(!shell.grid("DBGridEh2")->isColumnVisible("parol")); // the door codes stay hidden
         QCOMPARE(shell.label("Label13"), QStringLiteral("3 месяца"));
         QVERIFY(shell.ws.subscribers().locate("id_abonenta", m_account));
-        QCOMPARE(shell.ws.subscribers().fieldValue("some_value").toDouble(), 900.0);
+        QCOMPARE(shell.ws.subscribers().fieldMoney("some_value"), 900_rub);
     }
 
     void commandsWithoutWindowsAreDisabled() {

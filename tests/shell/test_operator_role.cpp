@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using testsupport::Fixture;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -117,7 +118,7 @@ private slots:
         m_admin = m_db->connect();
         m_dir = std::make_unique<QTemporaryDir>();
         Fixture f(*m_admin);
-        const Fixture::Place place = f.place(300);
+        const Fixture::Place place = f.place(300_rub);
         Fixture::Subscriber s = Fixture::subscriberIn(place);
         s.chargeStart = QDate::currentDate().addMonths(-2);
         m_account = f.subscriber(s);

@@ -27,6 +27,7 @@
 
 using shell::CommandId;
 using testsupport::Fixture;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -167,7 +168,7 @@ private slots:
         const int city = f.city("ОМСК");
         const int street = f.street(city, "ЛЕНИНА");
         f.entrance(street, 5, 1);
-        f.tariff(300);
+        f.tariff(300_rub);
         f.benefit(0);
         f.firm("ФИРМА");
     }

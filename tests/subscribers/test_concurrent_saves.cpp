@@ -20,6 +20,7 @@
 using subscribers::SubscriberStore;
 using subscribers::SubscriberValues;
 using testsupport::Fixture;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -92,8 +93,8 @@ private slots:
             billing::Clock::pinServerDate(*s, kFirstDay);
         }
         Fixture f(main());
-        const Fixture::Place place = f.place(300);
-        m_tariffs = {place.tariff, f.tariff(175.5, "ЛЬГОТНЫЙ")};
+        const Fixture::Place place = f.place(300_rub);
+        m_tariffs = {place.tariff, f.tariff(175.5_rub, "ЛЬГОТНЫЙ")};
         const int halfBenefit = f.benefit(50, "ПОЛОВИНА");
         m_accounts.clear();
         for (int i = 0; i < 6; ++i) {
@@ -103,9 +104,9 @@ private slots:
             s.tariff = m_tariffs[i % 2];
             s.benefit = i % 3 == 0 ? halfBenefit : place.benefit;
             s.chargeStart = kFirstDay.addMonths(-i - 1);
-            s.summa = 100 * i;
-            s.summa2 = 7;
-            s.dolg = 25.5 * i;
+            s.summa = 100_rub * i;
+            s.summa2 = 7_rub;
+            s.dolg = 25.50_rub * i;
             m_accounts << f.subscriber(s);
         }
     }
@@ -161,7 +162,7 @@ private slots:
                     break;
                 default:
                     debtChange = qint64(random.bounded(20001)) - 10000;
-                    changed.insert("dolg", (money::Money::fromDouble(before.value("dolg").toDouble()) +
+                    changed.insert("dolg", (*db::toMoney(before.value("dolg")) +
                                             money::Money::fromKopecks(debtChange))
                                                .toFileString());
                 }

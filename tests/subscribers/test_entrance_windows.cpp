@@ -14,6 +14,7 @@
 
 using shell::CommandId;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 class TestEntranceWindows : public QObject {
     Q_OBJECT
@@ -218,7 +219,7 @@ private slots:
         auto f = h->fixture();
         testsupport::Fixture::Subscriber s;
         s.entrance = f.entrance(streetId, 1, 1);
-        s.tariff = f.tariff(100);
+        s.tariff = f.tariff(100_rub);
         s.benefit = f.benefit(0);
         const qint64 account = f.subscriber(s);
         h->workstation->entrances().refresh();

@@ -13,6 +13,7 @@
 
 using subscribers::SubscriberStore;
 using testsupport::Fixture;
+using namespace testsupport::literals;
 
 class TestSubscriberCores : public QObject {
     Q_OBJECT
@@ -35,7 +36,7 @@ private slots:
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_session = m_db->connect();
-        m_place = Fixture(*m_session).place(300);
+        m_place = Fixture(*m_session).place(300_rub);
     }
     void cleanup() {
         m_session.reset();
@@ -160,9 +161,9 @@ private slots:
         QFETCH(bool, stored);
         Fixture::Subscriber s = Fixture::subscriberIn(m_place);
         s.fio = "ПЕТРОВ";
-        s.summa = 50;
-        s.dolg = 20;
-        s.summa2 = 5;
+        s.summa = 50_rub;
+        s.dolg = 20_rub;
+        s.summa2 = 5_rub;
         const qint64 account = Fixture(*m_session).subscriber(s);
         const subscribers::SubscriberValues before = read(account);
 
@@ -228,7 +229,7 @@ private slots:
         other.apartment = 2;
         const qint64 neighbour = f.subscriber(other);
         for (qint64 a : {account, account, neighbour})
-            f.payment(a, QDate(2024, 3, 1), 100);
+            f.payment(a, QDate(2024, 3, 1), 100_rub);
         if (withRequest)
             f.request(m_place.entrance, account);
         const QString state =
@@ -281,8 +282,8 @@ private slots:
         if (!found.isEmpty()) {
             QCOMPARE(r.value(0, "fio").toString(), found);
             // One month in advance of 300 for three months: nothing charged yet, 900 to pay.
-            QCOMPARE(r.value(0, "kopl").toDouble(), 900.0);
-            QCOMPARE(r.value(0, "koplsh").toDouble(), 1000000900.0);
+            QCOMPARE(db::toMoney(r.value(0, "kopl")), 900_rub);
+            QCOMPARE(db::toMoney(r.value(0, "koplsh")), 1000000900_rub);
         }
     }
 };

@@ -26,6 +26,7 @@
 using shell::CommandId;
 using testsupport::Fixture;
 using testsupport::WindowHarness;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -104,7 +105,7 @@ private slots:
         h->session().exec(
             "update korvel.podezd set data_nachisl = case n_podezda when 1 then date '2030-01-31' "
             "else date '2031-06-30' end");
-        tariff = f.tariff(300, "ОБЫЧНЫЙ");
+        tariff = f.tariff(300_rub, "ОБЫЧНЫЙ");
         benefit = f.benefit(0, "НЕТ");
         // A benefit without a description (the fixture names every benefit it makes).
         blankBenefit = f.benefit(50);
@@ -115,7 +116,7 @@ private slots:
         s.fio = "ПЕТРОВ";
         s.tariff = tariff;
         s.benefit = benefit;
-        s.summa = 50;
+        s.summa = 50_rub;
         petrov = f.subscriber(s);
         s.apartment = 2;
         s.fio = "СИДОРОВ";
@@ -365,7 +366,7 @@ private slots:
     void paymentRecordedMeanwhileSurvives() {
         auto other = h->database.connect();
         QDialog* w = h->run(CommandId::EditSubscriber);
-        QCOMPARE(windows.editor->record().fieldValue("summa").toDouble(), 50.0);
+        QCOMPARE(windows.editor->record().fieldMoney("summa"), 50_rub);
         other->exec("update korvel.abonenti set summa = summa + 100 where id_abonenta = :a", {{"a", petrov}});
         typeInto(w, "DBEditEh4", "ПОДЪЕЗД СО ДВОРА");
         press(w, "BitBtn3");
@@ -387,7 +388,7 @@ private slots:
                            {{"a", petrov}})
                      .toString(),
                  QStringLiteral("160.00|ПОДЪЕЗД СО ДВОРА"));
-        QCOMPARE(windows.editor->record().fieldValue("summa").toDouble(), 160.0);
+        QCOMPARE(windows.editor->record().fieldMoney("summa"), 160_rub);
         QCOMPARE(text(w, "DBEditEh4"), QStringLiteral("ПОДЪЕЗД СО ДВОРА"));
         // Typed again on the fresh value, it is stored.
         typeInto(w, "DBEditEh10", "0");
@@ -759,8 +760,8 @@ private slots:
     // The tariffs and benefits are offered by description, whatever order the server keeps them in.
     void tariffsListedInOrder() {
         auto f = h->fixture();
-        f.tariff(450, "ЛИФТ");
-        f.tariff(100, "АКЦИЯ");
+        f.tariff(450_rub, "ЛИФТ");
+        f.tariff(100_rub, "АКЦИЯ");
         // An update moves a row to the end of the table as the server stores it.
         h->session().exec("update korvel.tarifi set znachenie = 301 where opisanie = 'АКЦИЯ'");
         QDialog* w = h->run(CommandId::NewSubscriber);
@@ -839,7 +840,7 @@ private slots:
         QDialog* tariffs = nullptr;
         h->dialogs.onNextModal([&](QDialog* d) {
             tariffs = d;
-            h->fixture().tariff(450, "ЛИФТ");
+            h->fixture().tariff(450_rub, "ЛИФТ");
             d->close();
             return int(QDialog::Accepted);
         });
@@ -991,8 +992,8 @@ private slots:
     // to the subscriber and deletes everything of it once none does.
     void deletionThroughTheModalLoop() {
         auto f = h->fixture();
-        f.payment(petrov, QDate(2024, 2, 1), 100);
-        f.payment(petrov, QDate(2024, 3, 1), 100);
+        f.payment(petrov, QDate(2024, 2, 1), 100_rub);
+        f.payment(petrov, QDate(2024, 3, 1), 100_rub);
         const int request = f.request(entrance1, petrov);
         subscribers::SubscriberDeleteDialog* d = windows.deletion;
         auto run = [&](std::function<void()> input) {

@@ -103,13 +103,13 @@ int Fixture::entrance(int streetId, int house, int entranceNumber, const QString
                    .toLongLong());
 }
 
-int Fixture::tariff(double value, const QString& description) {
+int Fixture::tariff(money::Money value, const QString& description) {
     const QString d = description.isEmpty() ? QStringLiteral("Тариф %1").arg(++m_counter) : description;
     return int(
         m_session
             .exec(QStringLiteral(
                       "insert into korvel.tarifi(znachenie, opisanie) values (:z, :o) returning id_tarifa"),
-                  {{QStringLiteral("z"), value}, {QStringLiteral("o"), d}})
+                  {{QStringLiteral("z"), QVariant::fromValue(value)}, {QStringLiteral("o"), d}})
             .scalar()
             .toLongLong());
 }
@@ -133,9 +133,9 @@ qint64 Fixture::subscriber(const Subscriber& s) {
         {QStringLiteral("tarif"), s.tariff},
         {QStringLiteral("lgota"), s.benefit},
         {QStringLiteral("zakld"), s.chargeStart},
-        {QStringLiteral("summa"), s.summa},
-        {QStringLiteral("summa2"), s.summa2},
-        {QStringLiteral("dolg"), s.dolg},
+        {QStringLiteral("summa"), QVariant::fromValue(s.summa)},
+        {QStringLiteral("summa2"), QVariant::fromValue(s.summa2)},
+        {QStringLiteral("dolg"), QVariant::fromValue(s.dolg)},
         {QStringLiteral("otkl"), s.disconnected},
         {QStringLiteral("dotkl"), s.disconnectedOn.isValid() ? QVariant(s.disconnectedOn) : QVariant()},
         {QStringLiteral("d_otkl"), s.earlierDisconnectedDays}};
@@ -156,14 +156,14 @@ qint64 Fixture::subscriber(const Subscriber& s) {
         .toLongLong();
 }
 
-int Fixture::payment(qint64 account, const QDate& date, double amount, const QString& place) {
+int Fixture::payment(qint64 account, const QDate& date, money::Money amount, const QString& place) {
     return int(
         m_session
             .exec(QStringLiteral("insert into korvel.oplata(id_abonenta, data_platega, summa_platega, prizn)"
                                  " values (:a, :d, :s, :p) returning oplata_id"),
                   {{QStringLiteral("a"), account},
                    {QStringLiteral("d"), date},
-                   {QStringLiteral("s"), amount},
+                   {QStringLiteral("s"), QVariant::fromValue(amount)},
                    {QStringLiteral("p"), place}})
             .scalar()
             .toLongLong());
@@ -181,16 +181,17 @@ int Fixture::employee(const QString& name, const QString& status) {
 }
 
 int Fixture::request(int entrance, qint64 account, int employeeId, const QString& text) {
-    return int(m_session
-                   .exec(QStringLiteral("insert into korvel.zayavka(id_podezd, id_abonenta, id_sotrudnika, "
-                                        "text_zayavki, data_vvoda, status)"
-                                        " values (:p, :a, :e, :t, current_date, false) returning id_zayavki"),
-                         {{QStringLiteral("p"), entrance},
-                          {QStringLiteral("a"), account ? QVariant(account) : QVariant()},
-                          {QStringLiteral("e"), employeeId ? QVariant(employeeId) : QVariant()},
-                          {QStringLiteral("t"), text}})
-                   .scalar()
-                   .toLongLong());
+    return int(
+        m_session
+            .exec(QStringLiteral("insert into korvel.zayavka(id_podezd, id_abonenta, id_sotrudnika, "
+                                 "text_zayavki, data_vvoda, status)"
+                                 " values (:p, :a, :e, :t, korvel.today(), false) returning id_zayavki"),
+                  {{QStringLiteral("p"), entrance},
+                   {QStringLiteral("a"), account ? QVariant(account) : QVariant()},
+                   {QStringLiteral("e"), employeeId ? QVariant(employeeId) : QVariant()},
+                   {QStringLiteral("t"), text}})
+            .scalar()
+            .toLongLong());
 }
 
 Fixture::Subscriber Fixture::subscriberIn(const Place& p) {
@@ -201,7 +202,7 @@ Fixture::Subscriber Fixture::subscriberIn(const Place& p) {
     return s;
 }
 
-Fixture::Place Fixture::place(double tariffValue) {
+Fixture::Place Fixture::place(money::Money tariffValue) {
     const int n = ++m_counter;
     Place p{};
     p.city = city(QStringLiteral("ГОРОД %1").arg(n));

@@ -1,7 +1,10 @@
 // A database of its own for one test, cloned from the template that scripts/test.sh builds.
 #pragma once
 
+#include "billing/clock.h"
 #include "platform/db/session.h"
+#include "platform/money/money.h"
+#include "tests/support/money_literals.h"
 
 #include <QDate>
 #include <QString>
@@ -39,7 +42,7 @@ public:
     int firm(const QString& name);
     int entrance(int streetId, int house, int entranceNumber, const QString& houseLetter = QString(),
                  const QString& korpus = QString(), int firmId = 0);
-    int tariff(double value, const QString& description = QString());
+    int tariff(money::Money value, const QString& description = QString());
     int benefit(int percent, const QString& description = QString());
 
     struct Subscriber {
@@ -49,17 +52,17 @@ public:
         QString fio = QStringLiteral("ИВАНОВ И.И.");
         int tariff = 0;
         int benefit = 0;
-        QDate chargeStart = QDate::currentDate();
-        double summa = 0;
-        double summa2 = 0;
-        double dolg = 0;
+        QDate chargeStart = billing::Clock::today();
+        money::Money summa;
+        money::Money summa2;
+        money::Money dolg;
         bool disconnected = false;
         QDate disconnectedOn;
         int earlierDisconnectedDays = 0;
         qint64 account = 0; // 0: assigned by the database
     };
     qint64 subscriber(const Subscriber& s);
-    int payment(qint64 account, const QDate& date, double amount,
+    int payment(qint64 account, const QDate& date, money::Money amount,
                 const QString& place = QStringLiteral("Офис"));
     int employee(const QString& name, const QString& status = QStringLiteral("Работает"));
     // A service request for an entrance, from a subscriber (0: none), given to an employee (0: none).
@@ -71,7 +74,7 @@ public:
     struct Place {
         int city, street, firm, entrance, tariff, benefit;
     };
-    Place place(double tariffValue = 300);
+    Place place(money::Money tariffValue = money::Money::fromKopecks(30000));
     // A subscriber of the place's entrance with its tariff and benefit, to be adjusted and inserted.
     static Subscriber subscriberIn(const Place& p);
 

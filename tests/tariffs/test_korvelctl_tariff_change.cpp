@@ -6,6 +6,7 @@
 
 using Run = testsupport::KorvelctlRun;
 using testsupport::korvelctl;
+using namespace testsupport::literals;
 
 class TestKorvelctlTariffChange : public QObject {
     Q_OBJECT
@@ -43,11 +44,11 @@ private slots:
         testsupport::TestDatabase database;
         auto s = database.connect();
         testsupport::Fixture f(*s);
-        const auto place = f.place(300);
+        const auto place = f.place(300_rub);
         auto sub = f.subscriberIn(place);
         const QDate today = s->exec(QStringLiteral("select current_date")).scalar().toDate();
         sub.chargeStart = today.addMonths(-2);
-        sub.summa = 100;
+        sub.summa = 100_rub;
         f.subscriber(sub);
         tariff.replace(QStringLiteral("{d}"),
                        s->exec(QStringLiteral("select opisanie from korvel.tarifi")).scalar().toString());

@@ -15,6 +15,7 @@ using money::Money;
 using tariffs::TariffChange;
 using tariffs::TariffChangeError;
 using tariffs::TariffChangeRequest;
+using namespace testsupport::literals;
 
 namespace {
 
@@ -75,11 +76,11 @@ private slots:
     }
 
     void closing_data() {
-        QTest::addColumn<double>("tariff");
+        QTest::addColumn<Money>("tariff");
         QTest::addColumn<int>("benefit");
         QTest::addColumn<QDate>("start");
-        QTest::addColumn<double>("dolg");
-        QTest::addColumn<double>("summa");
+        QTest::addColumn<Money>("dolg");
+        QTest::addColumn<Money>("summa");
         QTest::addColumn<int>("dOtkl");
         QTest::addColumn<bool>("paidAhead");
         QTest::addColumn<QString>("newDolg");
@@ -87,45 +88,45 @@ private slots:
         QTest::addColumn<bool>("closed");
 
         const QDate threeMonthsAgo(2023, 10, 31), monthAgo(2023, 12, 31), nextMonth(2024, 2, 29);
-        // D = 300 × 3 − 250.75 + 100 = 749.25
-        QTest::newRow("debt fixed") << 300.0 << 0 << threeMonthsAgo << 100.0 << 250.75 << 0 << false
+        // D = 300 × 3 − 250.75_rub + 100 = 749.25_rub
+        QTest::newRow("debt fixed") << 300.0_rub << 0 << threeMonthsAgo << 100.0_rub << 250.75_rub << 0 << false
                                     << "749.25" << kToday << true;
         // D = 300 − 1000: an overpayment becomes a negative debt without the option.
         QTest::newRow("overpaid, no option")
-            << 300.0 << 0 << monthAgo << 0.0 << 1000.0 << 0 << false << "-700.00" << kToday << true;
+            << 300.0_rub << 0 << monthAgo << 0.0_rub << 1000.0_rub << 0 << false << "-700.00" << kToday << true;
         // D = −650 at M = 300: two months kept, 50 left over.
-        QTest::newRow("paid ahead") << 300.0 << 0 << kToday << 0.0 << 650.0 << 0 << true << "-50.00"
+        QTest::newRow("paid ahead") << 300.0_rub << 0 << kToday << 0.0_rub << 650.0_rub << 0 << true << "-50.00"
                                     << QDate(2024, 3, 31) << true;
         // A start ahead moves on from itself: 29 February plus two months.
         QTest::newRow("paid ahead, start ahead")
-            << 100.0 << 0 << nextMonth << 0.0 << 250.0 << 0 << true << "-50.00" << QDate(2024, 4, 29) << true;
+            << 100.0_rub << 0 << nextMonth << 0.0_rub << 250.0_rub << 0 << true << "-50.00" << QDate(2024, 4, 29) << true;
         // M = 150 after the benefit: 650 pays four months, not two at the full tariff.
         QTest::newRow("paid ahead with benefit")
-            << 300.0 << 50 << kToday << 0.0 << 650.0 << 0 << true << "-50.00" << QDate(2024, 5, 31) << true;
+            << 300.0_rub << 50 << kToday << 0.0_rub << 650.0_rub << 0 << true << "-50.00" << QDate(2024, 5, 31) << true;
         QTest::newRow("paid ahead, tariff 0")
-            << 0.0 << 0 << kToday << 0.0 << 100.0 << 0 << true << "-100.00" << kToday << true;
+            << 0.0_rub << 0 << kToday << 0.0_rub << 100.0_rub << 0 << true << "-100.00" << kToday << true;
         QTest::newRow("paid ahead, full benefit")
-            << 300.0 << 100 << monthAgo << 0.0 << 100.0 << 0 << true << "-100.00" << kToday << true;
+            << 300.0_rub << 100 << monthAgo << 0.0_rub << 100.0_rub << 0 << true << "-100.00" << kToday << true;
         // Paid ahead in arrears terms only: a debt of 0 or more is closed the ordinary way.
         QTest::newRow("option, owes")
-            << 300.0 << 0 << monthAgo << 0.0 << 100.0 << 0 << true << "200.00" << kToday << true;
+            << 300.0_rub << 0 << monthAgo << 0.0_rub << 100.0_rub << 0 << true << "200.00" << kToday << true;
         QTest::newRow("starts later")
-            << 300.0 << 0 << nextMonth << 50.0 << 0.0 << 0 << false << "50.00" << nextMonth << false;
+            << 300.0_rub << 0 << nextMonth << 50.0_rub << 0.0_rub << 0 << false << "50.00" << nextMonth << false;
         QTest::newRow("starts later, owes, option")
-            << 300.0 << 0 << nextMonth << 50.0 << 0.0 << 0 << true << "50.00" << nextMonth << false;
+            << 300.0_rub << 0 << nextMonth << 50.0_rub << 0.0_rub << 0 << true << "50.00" << nextMonth << false;
         // 30 earlier disconnected days are one month less: D = 300 × 2.
         QTest::newRow("earlier disconnection")
-            << 300.0 << 0 << threeMonthsAgo << 0.0 << 0.0 << 30 << false << "600.00" << kToday << true;
+            << 300.0_rub << 0 << threeMonthsAgo << 0.0_rub << 0.0_rub << 30 << false << "600.00" << kToday << true;
         // 10 days of one month: D = 100 × 2/3, to the kopeck.
         QTest::newRow("part of a month")
-            << 100.0 << 0 << monthAgo << 0.0 << 0.0 << 10 << false << "66.67" << kToday << true;
+            << 100.0_rub << 0 << monthAgo << 0.0_rub << 0.0_rub << 10 << false << "66.67" << kToday << true;
     }
     void closing() {
-        QFETCH(double, tariff);
+        QFETCH(Money, tariff);
         QFETCH(int, benefit);
         QFETCH(QDate, start);
-        QFETCH(double, dolg);
-        QFETCH(double, summa);
+        QFETCH(Money, dolg);
+        QFETCH(Money, summa);
         QFETCH(int, dOtkl);
         QFETCH(bool, paidAhead);
         QFETCH(QString, newDolg);
@@ -139,7 +140,7 @@ private slots:
         s.chargeStart = start;
         s.dolg = dolg;
         s.summa = summa;
-        s.summa2 = 40.5;
+        s.summa2 = 40.5_rub;
         s.earlierDisconnectedDays = dOtkl;
         const qint64 id = f.subscriber(s);
         const QString debtBefore = debtOf(id);
@@ -158,14 +159,14 @@ private slots:
         QCOMPARE(after.start, newStart);
         if (closed) {
             QCOMPARE(after.summa, QStringLiteral("0.00"));
-            QCOMPARE(after.summa2, (*Money::parse(QString::number(summa + 40.5, 'f', 2))).toFileString());
+            QCOMPARE(after.summa2, (summa + 40.50_rub).toFileString());
             QCOMPARE(after.dOtkl, 0);
             // Nothing is charged yet in the new period; closed today, the fixed debt is what was owed.
             QCOMPARE(debtOf(id), newDolg);
             if (newStart == kToday)
                 QCOMPARE(debtBefore, newDolg);
         } else {
-            QCOMPARE(after.summa, Money::fromDouble(summa).toFileString());
+            QCOMPARE(after.summa, summa.toFileString());
             QCOMPARE(after.dOtkl, dOtkl);
         }
         QCOMPARE(session
@@ -180,7 +181,7 @@ private slots:
     // only the days since the change count.
     void disconnectionAcrossTheChange() {
         testsupport::Fixture f(*session);
-        const auto place = f.place(300);
+        const auto place = f.place(300_rub);
         auto s = f.subscriberIn(place);
         s.chargeStart = QDate(2023, 10, 31);
         s.disconnected = true;
@@ -220,8 +221,8 @@ private slots:
     // not touched.
     void storesTariffOnly() {
         testsupport::Fixture f(*session);
-        const auto place = f.place(300);
-        const int other = f.tariff(200, QStringLiteral("ДРУГОЙ"));
+        const auto place = f.place(300_rub);
+        const int other = f.tariff(200_rub, QStringLiteral("ДРУГОЙ"));
         auto mine = f.subscriberIn(place);
         mine.chargeStart = QDate(2023, 12, 31);
         const qint64 a = f.subscriber(mine);
@@ -229,7 +230,7 @@ private slots:
         theirs.apartment = 2;
         theirs.tariff = other;
         theirs.chargeStart = QDate(2023, 12, 31);
-        theirs.summa = 10;
+        theirs.summa = 10_rub;
         const qint64 b = f.subscriber(theirs);
         const Account before = accountOf(b);
 
@@ -266,7 +267,7 @@ private slots:
     void refusedValue() {
         QFETCH(QString, value);
         testsupport::Fixture f(*session);
-        const auto place = f.place(300);
+        const auto place = f.place(300_rub);
         auto s = f.subscriberIn(place);
         s.chargeStart = QDate(2023, 12, 31);
         f.subscriber(s);
@@ -288,13 +289,13 @@ private slots:
     // another): every subscriber keeps the values it had. So does a cancelled run.
     void refusalOrCancelChangesNothing() {
         testsupport::Fixture f(*session);
-        const auto place = f.place(300);
-        f.tariff(350, QStringLiteral("ТАРИФ"));
+        const auto place = f.place(300_rub);
+        f.tariff(350_rub, QStringLiteral("ТАРИФ"));
         for (int k = 1; k <= 3; ++k) {
             auto s = f.subscriberIn(place);
             s.apartment = k;
             s.chargeStart = QDate(2023, 10, 31);
-            s.summa = 100 * k;
+            s.summa = 100_rub * k;
             f.subscriber(s);
         }
         const QString before = snapshot();
@@ -330,10 +331,10 @@ private slots:
     // and lands in the new period). Neither amount is lost.
     void paymentsDuringTheRun() {
         testsupport::Fixture f(*session);
-        const auto place = f.place(300);
+        const auto place = f.place(300_rub);
         auto s = f.subscriberIn(place);
         s.chargeStart = QDate(2023, 10, 31);
-        s.summa = 100;
+        s.summa = 100_rub;
         const qint64 first = f.subscriber(s);
         s.apartment = 2;
         const qint64 second = f.subscriber(s);

@@ -13,27 +13,29 @@ namespace accountbook {
 namespace {
 
 // The subscriber, the months charged in the period, its disconnected days, and what the one
-// charge definition makes of them: the charges of the period are the debt less what was brought
-// forward plus what was paid, to the kopeck the debt is rounded to.
+// charge definition, korvel.charge(), makes of them: the monthly charge is the charge of one
+// month's notice, and the charges of the period are the debt less what was brought forward plus
+// what was paid, to the kopeck the debt is rounded to.
 const QString kHead = QStringLiteral(
     "select d.fio, d.city, d.street, d.n_dom_s_literoy, d.korpus, d.nlk, d.data_zakld, d.dolg, d.summa, "
     "coalesce(d.znachl, 0) as znachl, korvel.today() as today, "
     "korvel.whole_months(d.data_zakld, korvel.today()) as months, "
     "korvel.period_otkl_days(d.data_zakld, d.d_otkl, d.otkl, d.data_otkl) as off_days, "
-    "round(c.monthly_charge, 2) as monthly_charge, c.debt, c.debt - d.dolg + d.summa as charged "
+    "c.period_charge as monthly_charge, c.debt, c.debt - d.dolg + d.summa as charged "
     "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
     "where d.id_abonenta = :id_abonenta");
 
-// The months charged so far, each with the charges up to and including it rounded once, so
-// that the months' charges add up to the kopeck to what the months cost together.
-const QString kMonths =
-    QStringLiteral("select k, (d.data_zakld + make_interval(months => k - 1))::date as month_start, "
-                   "(d.data_zakld + make_interval(months => k))::date as accrued, "
-                   "round(korvel.monthly_charge(d.znachenie, d.znachl) * k, 2) as cumulative "
-                   "from korvel.d_abonenta d "
-                   "cross join generate_series(1, korvel.whole_months(d.data_zakld, korvel.today())) k "
-                   "where d.id_abonenta = :id_abonenta and d.znachenie is not null and d.znachl is not null "
-                   "order by k");
+// The months charged so far, each with the charges up to and including it: the charge of a
+// notice for that many months as korvel.charge() rounds it, so that the months' charges add up to
+// the kopeck to what the months cost together.
+const QString kMonths = QStringLiteral(
+    "select k, (d.data_zakld + make_interval(months => k - 1))::date as month_start, "
+    "(d.data_zakld + make_interval(months => k))::date as accrued, c.period_charge as cumulative "
+    "from korvel.d_abonenta d "
+    "cross join generate_series(1, korvel.whole_months(d.data_zakld, korvel.today())) k "
+    "cross join lateral korvel.charge(d, k, false) c "
+    "where d.id_abonenta = :id_abonenta and c.period_charge is not null "
+    "order by k");
 
 const QString kPaymentColumns = QStringLiteral("data_platega, summa_platega, prizn");
 const QString kPaymentCondition = QStringLiteral("id_abonenta = :id_abonenta");

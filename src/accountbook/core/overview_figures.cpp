@@ -24,19 +24,27 @@ const QString kPaymentColumns = QStringLiteral("id_abonenta, data_platega, summa
 const QString kPaymentsInRange =
     QStringLiteral("data_platega >= cast(:since as date) and data_platega < cast(:until as date)");
 
-// The monthly charges gathered by the month the period began and the month of the current
-// disconnection, then counted for each month after the start and before the disconnection.
-const QString kCharged = QStringLiteral(
+// An estimate of what was charged in each month, since the charges are kept for the current
+// period as a whole, not by month. Each subscriber's charges of the current period, as
+// korvel.charge() gives them (the debt less what was brought forward plus what was paid, so
+// after every disconnected day of the period, earlier ones included), are shared out evenly over
+// the months charged so far, each in the month it accrued in (the k-th month after the one the
+// period began in). The subscribers are gathered by the month their period began and the months
+// charged first, and each share is rounded cumulatively, so that the months of a period add up
+// to its charges to the kopeck. Charges of periods closed earlier are not kept and not counted.
+const QString kChargedEstimate = QStringLiteral(
     "with g as (select date_trunc('month', d.data_zakld)::date as start, "
-    "case when d.otkl and d.data_otkl is not null then date_trunc('month', d.data_otkl)::date end as off, "
-    "sum(korvel.monthly_charge(d.znachenie, d.znachl)) as m "
-    "from korvel.d_abonenta d "
-    "where d.data_zakld is not null "
+    "korvel.whole_months(d.data_zakld, korvel.today()) as months, sum(c.debt - d.dolg + d.summa) as charged "
+    "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
+    "where c.debt is not null and korvel.whole_months(d.data_zakld, korvel.today()) > 0 "
     "and (cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer)) "
-    "group by 1, 2) "
-    "select mo::date as month, coalesce(round(sum(g.m), 2), 0) as charged "
+    "group by 1, 2), "
+    "a as (select (g.start + make_interval(months => k))::date as month, "
+    "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
+    "from g cross join generate_series(1, g.months) k) "
+    "select mo::date as month, coalesce(sum(a.charged), 0) as charged "
     "from generate_series(cast(:since as date), cast(:last as date), interval '1 month') mo "
-    "left join g on g.start < mo and (g.off is null or g.off > mo) "
+    "left join a on a.month = mo::date "
     "group by mo order by mo");
 
 // The debtors (debt above 0) by city, by street and by the charges they owe, in one pass.
@@ -64,8 +72,8 @@ bool largerDebt(const DebtArea& a, const DebtArea& b) {
 
 } // namespace
 
-std::optional<double> OverviewFigures::collectionRate(int month) const {
-    const money::Money charged = chargedByMonth.value(month);
+std::optional<double> OverviewFigures::collectionRateEstimate(int month) const {
+    const money::Money charged = chargedEstimateByMonth.value(month);
     if (charged.kopecks() <= 0)
         return std::nullopt;
     return 100.0 * double(paidByMonth.value(month).kopecks()) / double(charged.kopecks());
@@ -107,7 +115,7 @@ QStringList overviewStatements(db::Session& session, const QDate& since) {
                            "sum(p.summa_platega) as total from (") +
                 paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) + QStringLiteral(") p where ") +
                 kPayerOfCity + QStringLiteral(" group by 1, 2"),
-            kCharged, kDebts};
+            kChargedEstimate, kDebts};
 }
 
 OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount) {
@@ -149,9 +157,9 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
     const db::Result charged = session.read(statements[1], {{QStringLiteral("since"), since},
                                                             {QStringLiteral("last"), current},
                                                             {QStringLiteral("id_gorod"), cityValue}});
-    f.chargedByMonth = QVector<money::Money>(monthCount);
+    f.chargedEstimateByMonth = QVector<money::Money>(monthCount);
     for (int r = 0; r < charged.rowCount() && r < monthCount; ++r)
-        f.chargedByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
+        f.chargedEstimateByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
 
     const db::Result debts = session.read(statements[2], {{QStringLiteral("id_gorod"), cityValue}});
     for (int r = 0; r < debts.rowCount(); ++r) {
@@ -248,12 +256,12 @@ FigureTable debtorsTable(const OverviewFigures& f) {
 }
 
 FigureTable collectionTable(const OverviewFigures& f) {
-    FigureTable t({QStringLiteral("Месяц"), QStringLiteral("Оплачено руб."), QStringLiteral("Начислено руб."),
-                   QStringLiteral("Собираемость %")});
+    FigureTable t({QStringLiteral("Месяц"), QStringLiteral("Оплачено руб."),
+                   QStringLiteral("Начислено руб. (оценка)"), QStringLiteral("Собираемость % (оценка)")});
     for (int m = 0; m < f.months.size(); ++m) {
-        const auto rate = f.collectionRate(m);
+        const auto rate = f.collectionRateEstimate(m);
         t.appendRow({Cell::text(monthLabel(f.months[m])), Cell::money(f.paidByMonth[m]),
-                     Cell::money(f.chargedByMonth[m]),
+                     Cell::money(f.chargedEstimateByMonth[m]),
                      rate ? Cell::text(QLocale().toString(*rate, 'f', 1)) : Cell::blank()});
     }
     return t;

@@ -1,5 +1,5 @@
 // The overview's figures: payments by month and how they came, the debt by city and street, the
-// debtors by months owed and the collection rate, each computed by the server with aggregates.
+// debtors by months owed and an estimate of the collection rate, each computed by the server with aggregates.
 #pragma once
 
 #include "accountbook/core/figure_table.h"
@@ -42,16 +42,17 @@ struct OverviewFigures {
     QVector<QVector<money::Money>> paid; // [place][month]
     QVector<money::Money> paidByMonth;
 
-    // What the subscribers' monthly charges came to in each month: every subscriber whose current
-    // charging period had begun before the month and who was not disconnected by its start.
-    QVector<money::Money> chargedByMonth;
+    // An estimate of what was charged in each month: the charges of each subscriber's current
+    // period, as the charge definition gives them, shared out evenly over the months charged so
+    // far (see readOverview). Periods closed earlier are not counted.
+    QVector<money::Money> chargedEstimateByMonth;
 
     QVector<DebtArea> debtByCity;        // largest debt first
     QVector<DebtArea> debtByStreet;      // largest debt first
     QVector<OwedMonths> debtorsByMonths; // by months, the debtors without a fee last
 
-    // paid / charged in percent; none when nothing was charged.
-    std::optional<double> collectionRate(int month) const;
+    // paid / the estimate of charged, in percent; none when nothing was charged.
+    std::optional<double> collectionRateEstimate(int month) const;
 };
 
 // Reads the figures of the last monthCount months up to the server's today, of one city or (no

@@ -24,7 +24,6 @@ public:
     void show(QChart* chart, FigureTable table);
     const FigureTable& table() const { return m_table; }
     QChartView* chartView() const { return m_view; }
-    QTableWidget* tableWidget() const { return m_grid; }
 
     // Draws the chart with a heading into the rectangle of a painter's device (a printer, a PDF
     // or a picture).

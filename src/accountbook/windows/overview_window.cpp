@@ -123,11 +123,12 @@ QChart* debtorsChart(const OverviewFigures& f) {
 }
 
 QChart* collectionChart(const OverviewFigures& f) {
-    QChart* chart = newChart(QStringLiteral("Собираемость: оплачено к начисленному, %"));
+    // The charges of a month are an estimate (see OverviewFigures), and so is the rate.
+    QChart* chart = newChart(QStringLiteral("Собираемость (оценка): оплачено к начисленному, %"));
     auto* series = new QBarSeries;
-    auto* set = new QBarSet(QStringLiteral("Собираемость %"));
+    auto* set = new QBarSet(QStringLiteral("Собираемость % (оценка)"));
     for (int m = 0; m < f.months.size(); ++m)
-        *set << f.collectionRate(m).value_or(0.0);
+        *set << f.collectionRateEstimate(m).value_or(0.0);
     series->append(set);
     attach(chart, series, monthLabels(f), false);
     chart->legend()->hide();
@@ -151,7 +152,7 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
         {QStringLiteral("DebtByCity"), QStringLiteral("Долг по городам")},
         {QStringLiteral("DebtByStreet"), QStringLiteral("Долг по улицам")},
         {QStringLiteral("Debtors"), QStringLiteral("Должники")},
-        {QStringLiteral("Collection"), QStringLiteral("Собираемость")},
+        {QStringLiteral("Collection"), QStringLiteral("Собираемость (оценка)")},
     };
     for (const auto& [name, title] : pages) {
         auto* page = new ChartPage(name, title, m_tabs);

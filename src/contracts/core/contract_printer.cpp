@@ -11,10 +11,6 @@ office::OfficeResult ContractPrinter::show(qint64 account, int companyId) {
     return m_office.newDocument(m_template, readContractFields(m_session, account, companyId));
 }
 
-office::OfficeResult ContractPrinter::showFor(const QVariantMap& subscriber, int companyId) {
-    return m_office.newDocument(m_template, contractFieldsOf(m_session, subscriber, companyId));
-}
-
 office::OfficeResult ContractPrinter::exportTo(qint64 account, const QString& outFile, int companyId) {
     return m_office.exportDocument(m_template, readContractFields(m_session, account, companyId), outFile);
 }

@@ -16,8 +16,6 @@ public:
 
     // Throws NoSuchSubscriber or db::Error before the word processor is reached.
     office::OfficeResult show(qint64 account, int companyId = 0);
-    // The contract of a subscriber as the subscriber window shows it (contractFieldsOf).
-    office::OfficeResult showFor(const QVariantMap& subscriber, int companyId = 0);
     office::OfficeResult exportTo(qint64 account, const QString& outFile, int companyId = 0);
     // The template itself, opened for editing.
     office::OfficeResult editTemplate();

@@ -33,7 +33,6 @@ public:
 
     const DirectoryDescription& description() const { return m_description; }
     db::DataSet& list() { return *m_list; }
-    db::DataSet* masterList() { return m_master.get(); }
 
     // The buttons' actions.
     void add();

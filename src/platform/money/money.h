@@ -36,8 +36,6 @@ public:
     constexpr qint64 kopecks() const { return m_kopecks; }
     // The nearest double, for a test's comparison with one; never bound or stored.
     double toDouble() const { return double(m_kopecks) / 100.0; }
-    // Truncated toward zero to whole roubles.
-    constexpr qint64 wholeRoubles() const { return m_kopecks / 100; }
 
     // Two decimals with the decimal comma of the Russian locale, no digit grouping: "1250,50".
     QString toString() const;

@@ -39,7 +39,6 @@ public:
     QVariant evaluate(const EvalContext& context) const;
     // Evaluates and formats with the expression's own format, else `fallback`.
     QString evaluateText(const EvalContext& context, const ValueFormat& fallback = {}) const;
-    bool hasFormat() const { return !m_format.isEmpty(); }
 
 private:
     struct Node {

@@ -19,10 +19,6 @@ void ReportData::setDataSet(const QString& name, const db::Result& result) {
     setDataSource(name, std::make_shared<ResultDataSource>(result));
 }
 
-void ReportData::removeDataSet(const QString& name) {
-    m_sources.remove(key(name));
-}
-
 const DataSource* ReportData::dataSource(const QString& name) const {
     auto it = m_sources.constFind(key(name));
     return it == m_sources.constEnd() ? nullptr : it->source.get();

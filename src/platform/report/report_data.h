@@ -25,7 +25,6 @@ public:
     // The rows of an executed statement: a copy of the result, which keeps its rows whatever the
     // result it was copied from (a window's data set) reads later.
     void setDataSet(const QString& name, const db::Result& result);
-    void removeDataSet(const QString& name);
     const DataSource* dataSource(const QString& name) const;
 
     // A variable's value is a report expression: "'Ноябрь 2016г. '" is a text, 12 a number,
@@ -34,7 +33,6 @@ public:
     bool setVariable(const QString& name, const QString& expression);
     // A variable holding exactly this value.
     void setVariableValue(const QString& name, const QVariant& value);
-    void clearVariables() { m_variables.clear(); }
 
     void setFunction(const QString& name, ReportFunction function);
 

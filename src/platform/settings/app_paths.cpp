@@ -114,10 +114,6 @@ QString AppPaths::officeBridgePath() const {
     return m_shippedDir + QStringLiteral("/office/korvel_office.py");
 }
 
-QString AppPaths::helpDir() const {
-    return m_shippedDir + QStringLiteral("/help");
-}
-
 bool AppPaths::prepare(QString* error) const {
     if (m_layout == Layout::BesideExecutable)
         return true;

@@ -46,7 +46,6 @@ public:
     QString contractDir() const;
     QString contractTemplatePath() const; // "Doс/1.dot"
     QString officeBridgePath() const;     // office/korvel_office.py of the shipped folder
-    QString helpDir() const;              // help/ of the shipped folder
 
     // Per user: copies each shipped file of report/ and "Doс"/ that the user's folder lacks (all
     // of them on the first start; a template or logo the user changed is kept). Beside the

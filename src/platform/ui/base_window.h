@@ -45,7 +45,6 @@ public:
     void applyWorkstationColor();
 
     void keepSize(int formNumber);
-    int keptSizeForm() const { return m_sizeForm; }
     void restoreSize();
     void saveSize();
 
@@ -60,7 +59,6 @@ public:
     // Shown in the middle of the screen's free area each time, whatever the parent's geometry
     // (the main window may still be hidden, or not yet maximised, when the window comes up).
     void setCentredOnScreen(bool on) { m_centred = on; }
-    bool centredOnScreen() const { return m_centred; }
 
     void setVisible(bool visible) override;
 

@@ -15,12 +15,6 @@ void DbCheckBox::bind(db::DataSet* dataSet, const QString& field) {
     m_link->bind(dataSet, field);
 }
 
-void DbCheckBox::setValues(const QVariant& checked, const QVariant& unchecked) {
-    m_checkedValue = checked;
-    m_uncheckedValue = unchecked;
-    load();
-}
-
 void DbCheckBox::setLocked(bool locked) {
     m_locked = locked;
     load();
@@ -29,9 +23,7 @@ void DbCheckBox::setLocked(bool locked) {
 void DbCheckBox::load() {
     const QVariant v = m_link->value();
     bool on = false;
-    if (m_checkedValue.isValid()) {
-        on = v.isValid() && v.toString() == m_checkedValue.toString();
-    } else if (v.typeId() == QMetaType::QString) {
+    if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toLower();
         on =
             !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") && s != QLatin1String("false");
@@ -46,18 +38,14 @@ void DbCheckBox::onClicked(bool checked) {
     if (!m_link->isBound())
         return;
     QVariant value;
-    if (m_checkedValue.isValid()) {
-        value = checked ? m_checkedValue : m_uncheckedValue;
-    } else {
-        switch (m_link->fieldType()) {
-        case db::FieldType::Integer:
-        case db::FieldType::Float:
-        case db::FieldType::Numeric:
-            value = qint64(checked ? 1 : 0);
-            break;
-        default:
-            value = checked;
-        }
+    switch (m_link->fieldType()) {
+    case db::FieldType::Integer:
+    case db::FieldType::Float:
+    case db::FieldType::Numeric:
+        value = qint64(checked ? 1 : 0);
+        break;
+    default:
+        value = checked;
     }
     if (!m_link->write(value))
         load();

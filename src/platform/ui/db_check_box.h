@@ -12,8 +12,8 @@ namespace ui {
 
 class FieldLink;
 
-// Checked when the field is true (or non-zero, or equals the checked value when one is set).
-// A click stores true/false in boolean fields, 1/0 in number fields, or the values given.
+// Checked when the field is true (or non-zero). A click stores true/false in boolean fields and
+// 1/0 in number fields.
 class DbCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -21,7 +21,6 @@ public:
 
     void bind(db::DataSet* dataSet, const QString& field);
     FieldLink* fieldLink() const { return m_link; }
-    void setValues(const QVariant& checked, const QVariant& unchecked);
     void setLocked(bool locked);
 
 signals:
@@ -32,8 +31,6 @@ private:
     void onClicked(bool checked);
 
     FieldLink* m_link;
-    QVariant m_checkedValue;
-    QVariant m_uncheckedValue;
     bool m_locked = false;
 };
 

@@ -38,7 +38,6 @@ public:
 
     void setDataSet(db::DataSet* dataSet);
     db::DataSet* dataSet() const { return m_dataSet; }
-    GridModel* gridModel() const { return m_model; }
 
     // Columns, in their designed order (model columns). Without columns every field is shown.
     void setColumns(const QVector<GridColumn>& columns);
@@ -95,7 +94,6 @@ public:
     // (no policy: a menu of its own; actions: the grid's actions, then this; a custom menu the
     // window pops up: added at its end). It writes the grid through exportGrid() with the dialogs
     // of the window around the grid (disabled without open rows or such a window).
-    QAction* exportAction() const { return m_exportAction; }
     void exportToFile();
 
     // The sort the header shows: "field ASC", "field DESC" or empty.

@@ -36,7 +36,6 @@ public:
     // typed, which the server refuses when the row is stored, so "1,999" is never rounded to 2,00.
     // `keys`: the keys the amount is typed with (a leading minus with Signed).
     void setMoney(bool on, MoneyLineEdit::Keys keys = MoneyLineEdit::Keys::Unsigned);
-    bool isMoney() const { return m_money; }
     // Never editable, whatever the data set's state.
     void setLocked(bool locked);
 

@@ -25,7 +25,6 @@ public:
     explicit DbLookupCombo(QWidget* parent = nullptr);
 
     void setLookup(db::DataSet* list, const QString& keyField, const QString& listField);
-    db::DataSet* listDataSet() const { return m_list; }
     void bind(db::DataSet* dataSet, const QString& field);
     FieldLink* fieldLink() const { return m_link; }
     void setFollowList(bool on);

@@ -14,20 +14,7 @@ inline const QString kInsertRequest = QStringLiteral(
 inline const QString kPrintedRequest =
     QStringLiteral("select * from korvel.d_zayavka where id_zayavki=:id_zayavki");
 
-// The address choice of the registration window, each list the detail of the one before it.
-inline const QString kChoiceCities = QStringLiteral("select * from korvel.gorod order by city");
-inline const QString kChoiceStreets =
-    QStringLiteral("select * from korvel.street where id_gorod=:id_gorod order by street");
-inline const QString kChoiceHouses = QStringLiteral(
-    "select distinct n_dom_s_literoy, id_street from korvel.d_podezda where id_street=:id_street");
-// A house's blocks; an entrance without a block gives one row with an empty (NULL) korpus.
-inline const QString kChoiceBlocks = QStringLiteral(
-    "select DISTINCT korpus, n_dom_s_literoy, id_street from korvel.d_podezda where id_street=:id_street and "
-    "n_dom_s_literoy=:n_dom_s_literoy");
-// The entrances of the chosen block; a NULL block matches the entrances that have none.
-inline const QString kChoiceEntrances = QStringLiteral(
-    "select * from korvel.d_podezda where id_street=:id_street and n_dom_s_literoy=:n_dom_s_literoy and "
-    "korpus IS NOT DISTINCT FROM :korpus");
+// The apartments of the entrance chosen in the registration window (its address is the shell's picker).
 inline const QString kChoiceApartments = QStringLiteral(
     "select *, COALESCE(n_kvartiri)||COALESCE(n_kvartiri_liter,'') as NLK from korvel.abonenti where "
     "id_podezd=:id_podezd order by n_kvartiri");

@@ -14,6 +14,7 @@
 #include "requests/core/request_statements.h"
 #include "requests/core/work_orders.h"
 #include "requests/windows/work_order_preview.h"
+#include "shell/base/address_picker.h"
 #include "shell/core/workstation.h"
 
 #include <QFormLayout>
@@ -31,11 +32,6 @@ RequestRegistrationWindow::RequestRegistrationWindow(const shell::ShellContext& 
       m_book(context.workstation.session()) {
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
     db::Session& s = workstation().session();
-    m_cities = db::keyedList(s, sql::kChoiceCities, QStringLiteral("id_gorod"));
-    m_streets = db::keyedList(s, sql::kChoiceStreets, QStringLiteral("id_street"));
-    m_houses = db::keyedList(s, sql::kChoiceHouses, QStringLiteral("n_dom_s_literoy"));
-    m_blocks = db::keyedList(s, sql::kChoiceBlocks, QStringLiteral("korpus"));
-    m_entrances = db::keyedList(s, sql::kChoiceEntrances, QStringLiteral("id_podezd"));
     m_apartments = db::keyedList(s, sql::kChoiceApartments, QStringLiteral("id_abonenta"));
     build();
 }
@@ -46,27 +42,19 @@ RequestRegistrationWindow::~RequestRegistrationWindow() {
 
 void RequestRegistrationWindow::build() {
     auto* form = new QFormLayout;
-    auto box = [&](ui::DbLookupCombo*& b, const QString& name, const QString& label, db::DataSet* d,
-                   const QString& key, const QString& shown, void (RequestRegistrationWindow::*onChosen)()) {
-        b = new ui::DbLookupCombo(this);
-        b->setObjectName(name);
-        b->setLookup(d, key, shown);
-        form->addRow(label, b);
-        connect(b, &ui::DbLookupCombo::keyChosen, this,
-                [this, onChosen] { ui::guarded(dialogs(), [&] { (this->*onChosen)(); }); });
-    };
-    box(m_cityBox, QStringLiteral("DBLookupComboBox1"), QStringLiteral("город"), m_cities.get(),
-        QStringLiteral("id_gorod"), QStringLiteral("city"), &RequestRegistrationWindow::onCityChosen);
-    box(m_streetBox, QStringLiteral("DBLookupComboBox2"), QStringLiteral("улица"), m_streets.get(),
-        QStringLiteral("id_street"), QStringLiteral("street"), &RequestRegistrationWindow::onStreetChosen);
-    box(m_houseBox, QStringLiteral("DBLookupComboBox3"), QStringLiteral("дом"), m_houses.get(),
-        QStringLiteral("n_dom_s_literoy"), QStringLiteral("n_dom_s_literoy"),
-        &RequestRegistrationWindow::onHouseChosen);
-    box(m_blockBox, QStringLiteral("DBLookupComboBox4"), QStringLiteral("корпус"), m_blocks.get(),
-        QStringLiteral("korpus"), QStringLiteral("korpus"), &RequestRegistrationWindow::onBlockChosen);
-    box(m_entranceBox, QStringLiteral("DBLookupComboboxEh1"), QStringLiteral("подъезд"), m_entrances.get(),
-        QStringLiteral("id_podezd"), QStringLiteral("n_podezda"),
-        &RequestRegistrationWindow::onEntranceChosen);
+    // City and street by name; each choice re-reads the lists after it, the entrance's the
+    // apartments.
+    shell::AddressPickerShape shape;
+    shape.byName = true;
+    m_address = new shell::AddressPicker(workstation().session(), shape, this);
+    const char* labels[] = {"город", "улица", "дом", "корпус", "подъезд"};
+    for (int part = 0; part <= int(shell::AddressPart::Entrance); ++part)
+        form->addRow(QString::fromUtf8(labels[part]), m_address->box(shell::AddressPart(part)));
+    ui::showFailuresOf(dialogs(), m_address, &shell::AddressPicker::failed, this);
+    connect(m_address, &shell::AddressPicker::chosen, this, [this](shell::AddressPart part) {
+        if (part == shell::AddressPart::Entrance)
+            ui::guarded(dialogs(), [this] { onEntranceChosen(); });
+    });
     m_apartmentBox = new ui::DbLookupCombo(this);
     m_apartmentBox->setObjectName(QStringLiteral("DBLookupComboboxEh2"));
     m_apartmentBox->setLookup(m_apartments.get(), QStringLiteral("id_abonenta"), QStringLiteral("nlk"));
@@ -144,64 +132,14 @@ void RequestRegistrationWindow::showEvent(QShowEvent* event) {
 }
 
 void RequestRegistrationWindow::rereadAll() {
-    m_cityBox->setCurrentKey(QVariant());
-    m_cities->close();
-    m_cities->open();
-    onCityChosen();
-}
-
-void RequestRegistrationWindow::onCityChosen() {
-    m_streetBox->setCurrentKey(QVariant());
-    m_streets->setParam(QStringLiteral("id_gorod"), m_cityBox->currentKey());
-    m_streets->refresh();
-    onStreetChosen();
-}
-
-void RequestRegistrationWindow::onStreetChosen() {
-    m_houseBox->setCurrentKey(QVariant());
-    m_houses->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
-    m_houses->refresh();
-    onHouseChosen();
-}
-
-void RequestRegistrationWindow::onHouseChosen() {
-    m_blockBox->setCurrentKey(QVariant());
-    m_blocks->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
-    m_blocks->setParam(QStringLiteral("n_dom_s_literoy"), m_houseBox->currentKey());
-    m_blocks->refresh();
-    onBlockChosen();
-}
-
-void RequestRegistrationWindow::onBlockChosen() {
-    // A block is chosen by its row: the row of entrances without a block has an empty korpus.
-    const int block = m_blockBox->currentIndex();
-    m_entranceBox->setCurrentKey(QVariant());
-    m_entrances->setParam(QStringLiteral("id_street"), block >= 0 ? m_streetBox->currentKey() : QVariant());
-    m_entrances->setParam(QStringLiteral("n_dom_s_literoy"), m_houseBox->currentKey());
-    m_entrances->setParam(QStringLiteral("korpus"),
-                          block >= 0 ? m_blocks->value(block, QStringLiteral("korpus")) : QVariant());
-    m_entrances->refresh();
+    m_address->restart();
     onEntranceChosen();
 }
 
 void RequestRegistrationWindow::onEntranceChosen() {
     m_apartmentBox->setCurrentKey(QVariant());
-    m_apartments->setParam(QStringLiteral("id_podezd"), m_entranceBox->currentKey());
+    m_apartments->setParam(QStringLiteral("id_podezd"), m_address->key(shell::AddressPart::Entrance));
     m_apartments->refresh();
-}
-
-bool RequestRegistrationWindow::chooseRow(ui::DbLookupCombo* box, db::DataSet& list, const QString& field,
-                                          const QVariant& value) {
-    for (int row = 0; row < list.rowCount(); ++row) {
-        const QVariant v = list.value(row, field);
-        const bool same = (!v.isValid() && !value.isValid()) ||
-                          (v.isValid() && value.isValid() && v.toString() == value.toString());
-        if (same) {
-            box->choose(row);
-            return true;
-        }
-    }
-    return false;
 }
 
 void RequestRegistrationWindow::chooseCurrentEntrance() {
@@ -212,11 +150,13 @@ void RequestRegistrationWindow::chooseCurrentEntrance() {
     auto field = [&](const char* name) { return main.value(row, QString::fromLatin1(name)); };
     // City and street by name, house with its letter, block, entrance by number: each choice
     // re-reads the list after it.
-    chooseRow(m_cityBox, *m_cities, QStringLiteral("city"), field("city")) &&
-        chooseRow(m_streetBox, *m_streets, QStringLiteral("street"), field("street")) &&
-        chooseRow(m_houseBox, *m_houses, QStringLiteral("n_dom_s_literoy"), field("n_dom_s_literoy")) &&
-        chooseRow(m_blockBox, *m_blocks, QStringLiteral("korpus"), field("korpus")) &&
-        chooseRow(m_entranceBox, *m_entrances, QStringLiteral("n_podezda"), field("n_podezda"));
+    using shell::AddressPart;
+    m_address->chooseWhere(AddressPart::City, QStringLiteral("city"), field("city")) &&
+        m_address->chooseWhere(AddressPart::Street, QStringLiteral("street"), field("street")) &&
+        m_address->chooseWhere(AddressPart::House, QStringLiteral("n_dom_s_literoy"),
+                               field("n_dom_s_literoy")) &&
+        m_address->chooseWhere(AddressPart::Building, QStringLiteral("korpus"), field("korpus")) &&
+        m_address->chooseWhere(AddressPart::Entrance, QStringLiteral("n_podezda"), field("n_podezda"));
 }
 
 void RequestRegistrationWindow::startNew() {
@@ -230,18 +170,19 @@ bool RequestRegistrationWindow::store() {
     if (m_draft.isStored())
         return true;
     AddressChoice choice;
-    choice.city = m_cityBox->currentKey().isValid();
-    choice.street = m_streetBox->currentKey().isValid();
-    choice.house = m_houseBox->currentKey().isValid();
-    choice.block = m_blockBox->currentIndex() >= 0;
-    choice.entrance = m_entranceBox->currentKey().isValid();
+    using shell::AddressPart;
+    choice.city = m_address->key(AddressPart::City).isValid();
+    choice.street = m_address->key(AddressPart::Street).isValid();
+    choice.house = m_address->key(AddressPart::House).isValid();
+    choice.block = m_address->isChosen(AddressPart::Building);
+    choice.entrance = m_address->key(AddressPart::Entrance).isValid();
     const QString missing = RequestBook::missingChoiceText(choice);
     if (!missing.isEmpty()) {
         dialogs().message(ui::kFailureCaption, missing);
         return false;
     }
     NewRequest request;
-    request.entrance = int(m_entranceBox->currentKey().toLongLong());
+    request.entrance = int(m_address->key(shell::AddressPart::Entrance).toLongLong());
     if (const QVariant apartment = m_apartmentBox->currentKey(); apartment.isValid())
         request.account = apartment.toLongLong();
     request.text = m_text->toPlainText();

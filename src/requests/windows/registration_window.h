@@ -11,6 +11,9 @@ class QPushButton;
 namespace db {
 class DataSet;
 }
+namespace shell {
+class AddressPicker;
+}
 namespace ui {
 class DbDateEdit;
 class DbLookupCombo;
@@ -48,25 +51,14 @@ protected:
 private:
     void build();
     void rereadAll();
-    // Choosing a part of the address re-reads the lists after it.
-    void onCityChosen();
-    void onStreetChosen();
-    void onHouseChosen();
-    void onBlockChosen();
+    // The entrance chosen (or none) re-reads the apartments.
     void onEntranceChosen();
     void chooseCurrentEntrance();
-    // Chooses the row of the box's list whose field equals the value (NULL equal to NULL).
-    static bool chooseRow(ui::DbLookupCombo* box, db::DataSet& list, const QString& field,
-                          const QVariant& value);
 
     RequestBook m_book;
     RequestDraft m_draft;
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_houses, m_blocks, m_entrances, m_apartments;
-    ui::DbLookupCombo* m_cityBox = nullptr;
-    ui::DbLookupCombo* m_streetBox = nullptr;
-    ui::DbLookupCombo* m_houseBox = nullptr;
-    ui::DbLookupCombo* m_blockBox = nullptr;
-    ui::DbLookupCombo* m_entranceBox = nullptr;
+    shell::AddressPicker* m_address = nullptr;
+    std::unique_ptr<db::DataSet> m_apartments;
     ui::DbLookupCombo* m_apartmentBox = nullptr;
     ui::DbDateEdit* m_date = nullptr;
     ui::DbMemo* m_text = nullptr;

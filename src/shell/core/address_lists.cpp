@@ -48,6 +48,23 @@ QString apartments() {
         "select * from korvel.d_abonenta where id_podezd=:id_podezd ORDER BY  n_kvartiri ASC");
 }
 
+QString houses() {
+    return QStringLiteral(
+        "select distinct n_dom_s_literoy, id_street from korvel.d_podezda where id_street=:id_street");
+}
+
+QString buildings() {
+    return QStringLiteral("select DISTINCT korpus, n_dom_s_literoy, id_street from korvel.d_podezda where "
+                          "id_street=:id_street and n_dom_s_literoy IS NOT DISTINCT FROM :n_dom_s_literoy "
+                          "order by korpus nulls first");
+}
+
+QString entrancesOfBuilding() {
+    return QStringLiteral(
+        "select * from korvel.d_podezda where id_street=:id_street and n_dom_s_literoy IS NOT "
+        "DISTINCT FROM :n_dom_s_literoy and korpus IS NOT DISTINCT FROM :korpus order by n_podezda");
+}
+
 } // namespace address_sql
 
 QString linkField(EntranceLink link) {

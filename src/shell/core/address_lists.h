@@ -31,6 +31,15 @@ QString streets(bool ordered);
 QString entrances(EntranceLink link, bool click);
 // The apartments of the entrance :id_podezd, by number.
 QString apartments();
+// The houses of the street :id_street (with their letters), once each.
+QString houses();
+// The buildings of the house :n_dom_s_literoy of the street :id_street, the blank one (NULL)
+// first. A house without buildings gives one row with a NULL korpus.
+QString buildings();
+// The entrances of the building :korpus of that house by number; a NULL building (or house)
+// matches the entrances that have none, so a house without buildings offers its entrances with
+// no building chosen.
+QString entrancesOfBuilding();
 
 } // namespace address_sql
 

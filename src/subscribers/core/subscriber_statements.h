@@ -45,18 +45,6 @@ inline const QString kSubscriberOfApartment = QStringLiteral(
     "coalesce(n_kvartiri_liter, '') = coalesce(:n_kvartiri_liter, '')");
 inline const QString kServerDate = QStringLiteral("select korvel.today()");
 
-// Address choice of the subscriber window below the city and the street (shell/core/address_lists.h).
-inline const QString kHousesOfStreet = QStringLiteral(
-    "select distinct n_dom_s_literoy, id_street from korvel.d_podezda where id_street=:id_street");
-// An address part may be NULL (most entrances have no building): NULL matches NULL, so the
-// entrances of a house without buildings are offered as those of the blank building.
-inline const QString kBuildingsOfHouse =
-    QStringLiteral("select DISTINCT korpus, n_dom_s_literoy, id_street from korvel.d_podezda where "
-                   "id_street=:id_street and n_dom_s_literoy IS NOT DISTINCT FROM :n_dom_s_literoy "
-                   "order by korpus nulls first");
-inline const QString kEntrancesOfBuilding = QStringLiteral(
-    "select * from korvel.d_podezda where id_street=:id_street and n_dom_s_literoy IS NOT "
-    "DISTINCT FROM :n_dom_s_literoy and korpus IS NOT DISTINCT FROM :korpus order by n_podezda");
 // The address of the record's entrance, shown as labels.
 inline const QString kEntranceAddress =
     QStringLiteral("select * from korvel.d_podezda where id_podezd=:id_podezd");

@@ -10,6 +10,7 @@
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "shell/base/address_picker.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/entrance_checks.h"
 #include "subscribers/core/entrance_statements.h"
@@ -27,10 +28,6 @@ namespace subscribers {
 EntranceEditor::EntranceEditor(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm8"), QStringLiteral("Редактор подьездов")) {
     db::Session& session = workstation().session();
-    m_cities = std::make_unique<db::DataSet>(session, directories::sql::kCities);
-    m_cities->setKeyField(QStringLiteral("id_gorod"));
-    m_streets = std::make_unique<db::DataSet>(session, directories::sql::kStreetsOfCity);
-    m_streets->setKeyField(QStringLiteral("id_street"));
     m_firms = std::make_unique<db::DataSet>(session, directories::sql::kFirms);
     m_firms->setKeyField(QStringLiteral("id_firmi"));
     m_record = std::make_unique<db::DataSet>(session, sql::kEntrance);
@@ -54,10 +51,8 @@ EntranceEditor::~EntranceEditor() {
     deleteWidgets();
 }
 
-QWidget* EntranceEditor::lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName,
-                                    const QString& hint, const QString& textName, const QString& textField) {
-    box = new ui::DbLookupCombo(this);
-    box->setObjectName(boxName);
+QWidget* EntranceEditor::lookupCell(ui::DbLookupCombo* box, ui::DbText*& text, const QString& hint,
+                                    const QString& textName, const QString& textField) {
     box->setToolTip(hint);
     text = new ui::DbText(this);
     text->setObjectName(textName);
@@ -87,20 +82,27 @@ void EntranceEditor::build() {
         return b;
     };
 
-    QWidget* cityCell =
-        lookupCell(m_cityBox, m_cityText, QStringLiteral("DBLookupComboboxEh1"),
-                   QStringLiteral("Выберите город"), QStringLiteral("DBText1"), QStringLiteral("city"));
-    m_cityBox->setLookup(m_cities.get(), QStringLiteral("id_gorod"), QStringLiteral("city"));
+    // The city narrows the streets; the street is the entrance's.
+    shell::AddressPickerShape shape;
+    shape.deepest = shell::AddressPart::Street;
+    shape.names = {QStringLiteral("DBLookupComboboxEh1"), QStringLiteral("DBLookupComboboxEh2")};
+    m_address = new shell::AddressPicker(workstation().session(), shape, this);
+    m_cityBox = m_address->box(shell::AddressPart::City);
+    m_streetBox = m_address->box(shell::AddressPart::Street);
+    QWidget* cityCell = lookupCell(m_cityBox, m_cityText, QStringLiteral("Выберите город"),
+                                   QStringLiteral("DBText1"), QStringLiteral("city"));
     m_addCity = plus(QStringLiteral("AddCityButton"), QStringLiteral("Добавить город"));
     addRow(QStringLiteral("Город"), cityCell, m_addCity);
 
-    QWidget* streetCell =
-        lookupCell(m_streetBox, m_streetText, QStringLiteral("DBLookupComboboxEh2"),
-                   QStringLiteral("Выберите улицу"), QStringLiteral("DBText2"), QStringLiteral("street"));
-    m_streetBox->setLookup(m_streets.get(), QStringLiteral("id_street"), QStringLiteral("street"));
+    QWidget* streetCell = lookupCell(m_streetBox, m_streetText, QStringLiteral("Выберите улицу"),
+                                     QStringLiteral("DBText2"), QStringLiteral("street"));
     m_streetBox->bind(m_record.get(), QStringLiteral("id_street"));
     m_addStreet = plus(QStringLiteral("AddStreetButton"), QStringLiteral("Добавить улицу"));
     addRow(QStringLiteral("Улица"), streetCell, m_addStreet);
+    // Each box is followed by its "+", as the rows read.
+    setTabOrder(m_cityBox, m_addCity);
+    setTabOrder(m_addCity, m_streetBox);
+    setTabOrder(m_streetBox, m_addStreet);
 
     m_firmBox = new ui::DbLookupCombo(this);
     m_firmBox->setObjectName(QStringLiteral("DBLookupComboboxEh3"));
@@ -162,7 +164,11 @@ void EntranceEditor::build() {
     setDefaultButton(storeButton);
     connect(storeButton, &QPushButton::clicked, this, &EntranceEditor::store);
     connect(clearButton, &QPushButton::clicked, this, &EntranceEditor::startNewEntrance);
-    connect(m_cityBox, &ui::DbLookupCombo::keyChosen, this, &EntranceEditor::onCityChosen);
+    ui::showFailuresOf(dialogs(), m_address, &shell::AddressPicker::failed, this);
+    connect(m_address, &shell::AddressPicker::chosen, this, [this](shell::AddressPart part) {
+        if (part == shell::AddressPart::City)
+            onCityChosen();
+    });
     // The city is chosen first: opening its list starts the entrance afresh.
     connect(m_cityBox, &ui::DbLookupCombo::popupAboutToShow, this, &EntranceEditor::startNewEntrance);
     connect(m_addCity, &QPushButton::clicked, this, [this] {
@@ -192,10 +198,9 @@ void EntranceEditor::followCurrentEntrance() {
 }
 
 void EntranceEditor::rereadLists() {
-    for (db::DataSet* list : {m_cities.get(), m_firms.get()})
+    for (db::DataSet* list : {&m_address->list(shell::AddressPart::City), m_firms.get()})
         list->refresh();
-    m_streets->setParam(QStringLiteral("id_gorod"), m_cityBox->currentKey());
-    m_streets->refresh();
+    m_address->follow(shell::AddressPart::City);
 }
 
 void EntranceEditor::openForNew() {
@@ -226,10 +231,8 @@ void EntranceEditor::showEvent(QShowEvent* event) {
     ui::BaseWindow::showEvent(event);
 }
 
-void EntranceEditor::onCityChosen(const QVariant& city) {
+void EntranceEditor::onCityChosen() {
     ui::guarded(dialogs(), [&] {
-        m_streets->setParam(QStringLiteral("id_gorod"), city);
-        m_streets->refresh();
         // A street of another city is not a choice any more.
         if (m_record->state() == db::DataSetState::Insert)
             m_record->setValue(QStringLiteral("id_street"), QVariant());

@@ -12,6 +12,9 @@ class QHideEvent;
 namespace db {
 class DataSet;
 }
+namespace shell {
+class AddressPicker;
+}
 namespace ui {
 class DbLookupCombo;
 class DbText;
@@ -32,7 +35,6 @@ public:
     // Shows the editor on a new empty entrance, or on the main window's current entrance.
     void openForNew();
     void openForCurrent();
-    bool editsExisting() const { return m_existing; }
 
     // BitBtn1 "+" and BitBtn2 "-".
     void store();
@@ -47,14 +49,15 @@ protected:
 private:
     void build();
     // A lookup box for a new entrance with, in its place, the text shown for the current one.
-    QWidget* lookupCell(ui::DbLookupCombo*& box, ui::DbText*& text, const QString& boxName,
-                        const QString& hint, const QString& textName, const QString& textField);
+    QWidget* lookupCell(ui::DbLookupCombo* box, ui::DbText*& text, const QString& hint,
+                        const QString& textName, const QString& textField);
     void followCurrentEntrance();
     void rereadLists();
-    void onCityChosen(const QVariant& city);
+    void onCityChosen();
     void openDirectory(shell::CommandId command);
 
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_firms, m_record;
+    shell::AddressPicker* m_address = nullptr;
+    std::unique_ptr<db::DataSet> m_firms, m_record;
     ui::DbLookupCombo* m_cityBox = nullptr;
     ui::DbLookupCombo* m_streetBox = nullptr;
     ui::DbLookupCombo* m_firmBox = nullptr;

@@ -12,7 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/window_parts.h"
-#include "shell/core/address_lists.h"
+#include "shell/base/address_picker.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_checks.h"
 #include "subscribers/core/subscriber_statements.h"
@@ -52,25 +52,12 @@ SubscriberWindow::SubscriberWindow(const shell::ShellContext& context)
         d->setKeyField(key);
         return d;
     };
-    // The address boxes narrow one another through parameters: the cities and the streets of the
-    // chosen city unordered, then the houses, buildings and entrances of the chosen street.
-    m_cities = list(shell::address_sql::cities(shell::CityOrder::None), QStringLiteral("id_gorod"));
-    m_streets = list(shell::address_sql::streets(false), QStringLiteral("id_street"));
-    m_houses = list(sql::kHousesOfStreet, QStringLiteral("n_dom_s_literoy"));
-    m_buildings = list(sql::kBuildingsOfHouse, QStringLiteral("korpus"));
-    m_entrances = list(sql::kEntrancesOfBuilding, kIdPodezd);
     m_address = list(sql::kEntranceAddress, kIdPodezd);
     m_tariffs = list(sql::kTariffs, QStringLiteral("id_tarifa"));
     m_benefits = list(sql::kBenefits, QStringLiteral("id_lgoti"));
     m_currentDays = list(sql::kCurrentDisconnectionDays, kIdAbonenta);
     m_record = list(sql::kSubscriber, kIdAbonenta);
     m_record->setModifySql(sql::kSubscriberModify);
-    m_streets->setParam(QStringLiteral("id_gorod"), QVariant());
-    m_houses->setParam(QStringLiteral("id_street"), QVariant());
-    for (const char* p : {"id_street", "n_dom_s_literoy"})
-        m_buildings->setParam(QString::fromLatin1(p), QVariant());
-    for (const char* p : {"id_street", "n_dom_s_literoy", "korpus"})
-        m_entrances->setParam(QString::fromLatin1(p), QVariant());
     m_address->setParam(kIdPodezd, QVariant());
     m_currentDays->setParam(kIdAbonenta, QVariant());
     m_record->setParam(kIdAbonenta, QVariant());
@@ -163,44 +150,31 @@ QWidget* SubscriberWindow::buildAddress() {
     auto* group = new QGroupBox(QStringLiteral("Адрес "), this);
     auto* layout = new QVBoxLayout(group);
 
-    // The choice lists, each depending on the one before it.
+    // The choice lists, each depending on the one before it: the cities and the streets of the
+    // chosen city unordered, then the houses, buildings and entrances of the chosen street.
     m_choicePanel = new QWidget(group);
     auto* choice = new QFormLayout(m_choicePanel);
     choice->setContentsMargins(0, 0, 0, 0);
-    auto box = [this](const QString& name, db::DataSet* list, const QString& key, const QString& shown) {
-        auto* b = new ui::DbLookupCombo(this);
-        b->setObjectName(name);
-        b->setLookup(list, key, shown);
+    m_picker = new shell::AddressPicker(workstation().session(), shell::AddressPickerShape(), this);
+    m_cityBox = m_picker->box(shell::AddressPart::City);
+    m_streetBox = m_picker->box(shell::AddressPart::Street);
+    m_houseBox = m_picker->box(shell::AddressPart::House);
+    m_buildingBox = m_picker->box(shell::AddressPart::Building);
+    m_entranceBox = m_picker->box(shell::AddressPart::Entrance);
+    for (ui::DbLookupCombo* b : {m_cityBox, m_streetBox, m_houseBox, m_buildingBox, m_entranceBox})
         connect(b, &ui::DbLookupCombo::errorOccurred, this, &SubscriberWindow::showFailure);
-        return b;
-    };
-    m_cityBox = box(QStringLiteral("DBLookupComboBox1"), m_cities.get(), QStringLiteral("id_gorod"),
-                    QStringLiteral("city"));
-    m_streetBox = box(QStringLiteral("DBLookupComboBox2"), m_streets.get(), QStringLiteral("id_street"),
-                      QStringLiteral("street"));
-    m_houseBox = box(QStringLiteral("DBLookupComboBox3"), m_houses.get(), QStringLiteral("n_dom_s_literoy"),
-                     QStringLiteral("n_dom_s_literoy"));
-    m_buildingBox = box(QStringLiteral("DBLookupComboBox4"), m_buildings.get(), QStringLiteral("korpus"),
-                        QStringLiteral("korpus"));
-    m_entranceBox =
-        box(QStringLiteral("DBLookupComboboxEh1"), m_entrances.get(), kIdPodezd, QStringLiteral("n_podezda"));
     m_entranceBox->bind(m_record.get(), kIdPodezd);
     choice->addRow(QStringLiteral("город"), m_cityBox);
     choice->addRow(QStringLiteral("улица"), m_streetBox);
     choice->addRow(QStringLiteral("дом"), m_houseBox);
     choice->addRow(QStringLiteral("корпус"), m_buildingBox);
     choice->addRow(QStringLiteral("подъезд"), m_entranceBox);
-    connect(m_cityBox, &ui::DbLookupCombo::keyChosen, this,
-            ui::guardedSlot(dialogs(), [this] { onCityChosen(); }));
-    connect(m_streetBox, &ui::DbLookupCombo::keyChosen, this,
-            ui::guardedSlot(dialogs(), [this] { onStreetChosen(); }));
-    connect(m_houseBox, &ui::DbLookupCombo::keyChosen, this,
-            ui::guardedSlot(dialogs(), [this] { onHouseChosen(); }));
-    connect(m_buildingBox, &ui::DbLookupCombo::keyChosen, this,
-            ui::guardedSlot(dialogs(), [this] { onBuildingChosen(); }));
-    connect(m_entranceBox, &ui::DbLookupCombo::keyChosen, this, [this](const QVariant& entrance) {
-        ui::guarded(dialogs(), [&] { onEntranceChosen(entrance); });
-    });
+    ui::showFailuresOf(dialogs(), m_picker, &shell::AddressPicker::failed, this);
+    connect(m_picker, &shell::AddressPicker::chosen, this,
+            [this](shell::AddressPart part, const QVariant& key) {
+                if (part == shell::AddressPart::Entrance)
+                    ui::guarded(dialogs(), [&] { onEntranceChosen(key); });
+            });
 
     // The address of the record's entrance as text.
     m_labelPanel = new QWidget(group);
@@ -486,12 +460,15 @@ void SubscriberWindow::rereadLists() {
 }
 
 void SubscriberWindow::rereadDirectories() {
-    for (db::DataSet* d : {m_tariffs.get(), m_benefits.get(), m_cities.get(), m_streets.get()})
+    for (db::DataSet* d : {m_tariffs.get(), m_benefits.get(), &m_picker->list(shell::AddressPart::City),
+                           &m_picker->list(shell::AddressPart::Street)})
         d->refresh();
 }
 
 void SubscriberWindow::rereadAddressLists() {
-    for (db::DataSet* d : {m_houses.get(), m_buildings.get(), m_entrances.get(), m_address.get()})
+    for (db::DataSet* d :
+         {&m_picker->list(shell::AddressPart::House), &m_picker->list(shell::AddressPart::Building),
+          &m_picker->list(shell::AddressPart::Entrance), m_address.get()})
         d->refresh();
 }
 
@@ -524,39 +501,11 @@ void SubscriberWindow::setNewSubscriberDefaults() {
 // The address chain
 // ---------------------------------------------------------------------------------------------
 
-void SubscriberWindow::onCityChosen() {
-    m_streets->setParam(QStringLiteral("id_gorod"), m_cityBox->currentKey());
-    m_streets->refresh();
-    m_streetBox->setCurrentKey(QVariant());
-    onStreetChosen();
-}
-
-void SubscriberWindow::onStreetChosen() {
-    m_houses->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
-    m_houses->refresh();
-    m_houseBox->setCurrentKey(QVariant());
-    onHouseChosen();
-}
-
-void SubscriberWindow::onHouseChosen() {
-    m_buildings->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
-    m_buildings->setParam(QStringLiteral("n_dom_s_literoy"), m_houseBox->currentKey());
-    m_buildings->refresh();
-    m_buildingBox->setCurrentKey(QVariant());
-    onBuildingChosen();
-}
-
-void SubscriberWindow::onBuildingChosen() {
-    m_entrances->setParam(QStringLiteral("id_street"), m_streetBox->currentKey());
-    m_entrances->setParam(QStringLiteral("n_dom_s_literoy"), m_houseBox->currentKey());
-    m_entrances->setParam(QStringLiteral("korpus"), m_buildingBox->currentKey());
-    m_entrances->refresh();
-}
-
 QVariant SubscriberWindow::entranceValue(const QVariant& entrance, const QString& field) const {
-    for (int r = 0; r < m_entrances->rowCount(); ++r)
-        if (m_entrances->value(r, kIdPodezd) == entrance)
-            return m_entrances->value(r, field);
+    const db::DataSet& entrances = m_picker->list(shell::AddressPart::Entrance);
+    for (int r = 0; r < entrances.rowCount(); ++r)
+        if (entrances.value(r, kIdPodezd) == entrance)
+            return entrances.value(r, field);
     return QVariant();
 }
 

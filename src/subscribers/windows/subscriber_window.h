@@ -18,6 +18,9 @@ class QWidget;
 namespace db {
 class DataSet;
 }
+namespace shell {
+class AddressPicker;
+}
 namespace ui {
 class DbCheckBox;
 class DbDateEdit;
@@ -82,10 +85,6 @@ private:
     // checked against when stored.
     void readRecord(qint64 account);
 
-    void onCityChosen();
-    void onStreetChosen();
-    void onHouseChosen();
-    void onBuildingChosen();
     void onEntranceChosen(const QVariant& entrance);
     void onDisconnectionClicked(bool ticked);
     void addEndedDays();
@@ -115,7 +114,7 @@ private:
     // opened or the last store; then the text of the date picked.
     QString m_calendarFlag;
 
-    std::unique_ptr<db::DataSet> m_cities, m_streets, m_houses, m_buildings, m_entrances;
+    shell::AddressPicker* m_picker = nullptr;
     std::unique_ptr<db::DataSet> m_address, m_tariffs, m_benefits, m_currentDays, m_record;
 
     ui::DbLookupCombo* m_cityBox = nullptr;
