@@ -23,7 +23,9 @@ struct Quantities {
 };
 
 Quantities quantitiesOf(const db::DataSet& d, int row) {
-    const auto at = [&](const char* field) { return d.money(row, QString::fromLatin1(field)).value_or(Money()); };
+    const auto at = [&](const char* field) {
+        return d.money(row, QString::fromLatin1(field)).value_or(Money());
+    };
     return {at("some_value"), at("xxx"), at("kopl"), at("koplsh"), at("ssumma")};
 }
 
@@ -91,44 +93,51 @@ private slots:
         QTest::addColumn<Money>("ssumma");
         const auto adv = ChargingMode::InAdvance, arr = ChargingMode::InArrears;
         QTest::newRow("paid 250 of two months of 300, in advance")
-            << 300.0_rub << 0 << 2 << 250.0_rub << 0.0_rub << 0.0_rub << adv << 1 << 300.0_rub << 350.0_rub << 650.0_rub << 1000000650.0_rub
-            << 250.0_rub;
-        QTest::newRow("the same in arrears") << 300.0_rub << 0 << 2 << 250.0_rub << 0.0_rub << 0.0_rub << arr << 1 << 300.0_rub
-                                             << 50.0_rub << 350.0_rub << 1000000350.0_rub << 250.0_rub;
+            << 300.0_rub << 0 << 2 << 250.0_rub << 0.0_rub << 0.0_rub << adv << 1 << 300.0_rub << 350.0_rub
+            << 650.0_rub << 1000000650.0_rub << 250.0_rub;
+        QTest::newRow("the same in arrears")
+            << 300.0_rub << 0 << 2 << 250.0_rub << 0.0_rub << 0.0_rub << arr << 1 << 300.0_rub << 50.0_rub
+            << 350.0_rub << 1000000350.0_rub << 250.0_rub;
         QTest::newRow("benefit 20 % of 250 over 3 months, in advance")
-            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 3 << 600.0_rub << 0.0_rub << 600.0_rub << 1000000600.0_rub
-            << 0.0_rub;
+            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 3 << 600.0_rub << 0.0_rub
+            << 600.0_rub << 1000000600.0_rub << 0.0_rub;
         QTest::newRow("benefit 20 % of 250 over 3 months, in arrears")
-            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << arr << 3 << 600.0_rub << -600.0_rub << 0.0_rub << 1000000000.0_rub
-            << 0.0_rub;
+            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << arr << 3 << 600.0_rub << -600.0_rub
+            << 0.0_rub << 1000000000.0_rub << 0.0_rub;
         QTest::newRow("new subscriber, one month of 200 ahead")
-            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 1 << 200.0_rub << 0.0_rub << 200.0_rub << 1000000200.0_rub
-            << 0.0_rub;
+            << 250.0_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 1 << 200.0_rub << 0.0_rub
+            << 200.0_rub << 1000000200.0_rub << 0.0_rub;
         QTest::newRow("debt brought forward and earlier payments, 6 months ahead")
-            << 300.0_rub << 0 << 1 << 100.0_rub << 50.0_rub << 30.0_rub << adv << 6 << 1800.0_rub << 250.0_rub << 2050.0_rub
-            << 1000002050.0_rub << 130.0_rub;
-        QTest::newRow("the same, 6 months in arrears") << 300.0_rub << 0 << 1 << 100.0_rub << 50.0_rub << 30.0_rub << arr << 6
-                                                       << 1800.0_rub << -1550.0_rub << 250.0_rub << 1000000250.0_rub << 130.0_rub;
+            << 300.0_rub << 0 << 1 << 100.0_rub << 50.0_rub << 30.0_rub << adv << 6 << 1800.0_rub << 250.0_rub
+            << 2050.0_rub << 1000002050.0_rub << 130.0_rub;
+        QTest::newRow("the same, 6 months in arrears")
+            << 300.0_rub << 0 << 1 << 100.0_rub << 50.0_rub << 30.0_rub << arr << 6 << 1800.0_rub
+            << -1550.0_rub << 250.0_rub << 1000000250.0_rub << 130.0_rub;
         QTest::newRow("a year paid, 12 months ahead")
-            << 200.0_rub << 50 << 12 << 1200.0_rub << 0.0_rub << 0.0_rub << adv << 12 << 1200.0_rub << 0.0_rub << 1200.0_rub
-            << 1000001200.0_rub << 1200.0_rub;
+            << 200.0_rub << 50 << 12 << 1200.0_rub << 0.0_rub << 0.0_rub << adv << 12 << 1200.0_rub << 0.0_rub
+            << 1200.0_rub << 1000001200.0_rub << 1200.0_rub;
         QTest::newRow("a year paid, 12 months in arrears")
-            << 200.0_rub << 50 << 12 << 1200.0_rub << 0.0_rub << 0.0_rub << arr << 12 << 1200.0_rub << -1200.0_rub << 0.0_rub
-            << 1000000000.0_rub << 1200.0_rub;
-        QTest::newRow("credit brought forward") << 300.0_rub << 0 << 1 << 0.0_rub << -500.0_rub << 0.0_rub << adv << 1
-                                                << 300.0_rub << -200.0_rub << 100.0_rub << 1000000100.0_rub << 0.0_rub;
+            << 200.0_rub << 50 << 12 << 1200.0_rub << 0.0_rub << 0.0_rub << arr << 12 << 1200.0_rub
+            << -1200.0_rub << 0.0_rub << 1000000000.0_rub << 1200.0_rub;
+        QTest::newRow("credit brought forward")
+            << 300.0_rub << 0 << 1 << 0.0_rub << -500.0_rub << 0.0_rub << adv << 1 << 300.0_rub << -200.0_rub
+            << 100.0_rub << 1000000100.0_rub << 0.0_rub;
         // 20 % off 154.32_rub is 123.456_rub a month: a debt and a charge with a fraction of a kopeck.
         // Each is rounded once, and the amount due is their sum, so "Долг" plus "Начислено" is
         // "К оплате" on a notice and no amount asks for a fraction of a kopeck.
-        QTest::newRow("debt 123.456_rub shows 123.46_rub") << 154.32_rub << 20 << 1 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 1
-                                                   << 123.46_rub << 123.46_rub << 246.92_rub << 1000000246.92_rub << 0.0_rub;
-        QTest::newRow("debt 123.456_rub in arrears") << 154.32_rub << 20 << 1 << 0.0_rub << 0.0_rub << 0.0_rub << arr << 1
-                                                 << 123.46_rub << 0.0_rub << 123.46_rub << 1000000123.46_rub << 0.0_rub;
+        QTest::newRow("debt 123.456_rub shows 123.46_rub")
+            << 154.32_rub << 20 << 1 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 1 << 123.46_rub << 123.46_rub
+            << 246.92_rub << 1000000246.92_rub << 0.0_rub;
+        QTest::newRow("debt 123.456_rub in arrears")
+            << 154.32_rub << 20 << 1 << 0.0_rub << 0.0_rub << 0.0_rub << arr << 1 << 123.46_rub << 0.0_rub
+            << 123.46_rub << 1000000123.46_rub << 0.0_rub;
         // Three months of 123.456_rub are 370.368_rub: rounded as a whole, not month by month.
-        QTest::newRow("three months of 123.456_rub") << 154.32_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 3
-                                                 << 370.37_rub << 0.0_rub << 370.37_rub << 1000000370.37_rub << 0.0_rub;
-        QTest::newRow("half a kopeck owed rounds up") << 154.32_rub << 20 << 1 << 123.45_rub << 0.0_rub << 0.0_rub << adv << 1
-                                                      << 123.46_rub << 0.01_rub << 123.47_rub << 1000000123.47_rub << 123.45_rub;
+        QTest::newRow("three months of 123.456_rub")
+            << 154.32_rub << 20 << 0 << 0.0_rub << 0.0_rub << 0.0_rub << adv << 3 << 370.37_rub << 0.0_rub
+            << 370.37_rub << 1000000370.37_rub << 0.0_rub;
+        QTest::newRow("half a kopeck owed rounds up")
+            << 154.32_rub << 20 << 1 << 123.45_rub << 0.0_rub << 0.0_rub << adv << 1 << 123.46_rub << 0.01_rub
+            << 123.47_rub << 1000000123.47_rub << 123.45_rub;
     }
     void quantities() {
         QFETCH(Money, tariff);

@@ -162,9 +162,9 @@ private slots:
                     break;
                 default:
                     debtChange = qint64(random.bounded(20001)) - 10000;
-                    changed.insert("dolg", (*db::toMoney(before.value("dolg")) +
-                                            money::Money::fromKopecks(debtChange))
-                                               .toFileString());
+                    changed.insert(
+                        "dolg", (*db::toMoney(before.value("dolg")) + money::Money::fromKopecks(debtChange))
+                                    .toFileString());
                 }
                 const Balance moneyBefore = moneyOf(a);
                 const QString rowBefore =

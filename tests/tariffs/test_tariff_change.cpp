@@ -89,34 +89,34 @@ private slots:
 
         const QDate threeMonthsAgo(2023, 10, 31), monthAgo(2023, 12, 31), nextMonth(2024, 2, 29);
         // D = 300 × 3 − 250.75_rub + 100 = 749.25_rub
-        QTest::newRow("debt fixed") << 300.0_rub << 0 << threeMonthsAgo << 100.0_rub << 250.75_rub << 0 << false
-                                    << "749.25" << kToday << true;
+        QTest::newRow("debt fixed") << 300.0_rub << 0 << threeMonthsAgo << 100.0_rub << 250.75_rub << 0
+                                    << false << "749.25" << kToday << true;
         // D = 300 − 1000: an overpayment becomes a negative debt without the option.
-        QTest::newRow("overpaid, no option")
-            << 300.0_rub << 0 << monthAgo << 0.0_rub << 1000.0_rub << 0 << false << "-700.00" << kToday << true;
+        QTest::newRow("overpaid, no option") << 300.0_rub << 0 << monthAgo << 0.0_rub << 1000.0_rub << 0
+                                             << false << "-700.00" << kToday << true;
         // D = −650 at M = 300: two months kept, 50 left over.
-        QTest::newRow("paid ahead") << 300.0_rub << 0 << kToday << 0.0_rub << 650.0_rub << 0 << true << "-50.00"
-                                    << QDate(2024, 3, 31) << true;
+        QTest::newRow("paid ahead") << 300.0_rub << 0 << kToday << 0.0_rub << 650.0_rub << 0 << true
+                                    << "-50.00" << QDate(2024, 3, 31) << true;
         // A start ahead moves on from itself: 29 February plus two months.
-        QTest::newRow("paid ahead, start ahead")
-            << 100.0_rub << 0 << nextMonth << 0.0_rub << 250.0_rub << 0 << true << "-50.00" << QDate(2024, 4, 29) << true;
+        QTest::newRow("paid ahead, start ahead") << 100.0_rub << 0 << nextMonth << 0.0_rub << 250.0_rub << 0
+                                                 << true << "-50.00" << QDate(2024, 4, 29) << true;
         // M = 150 after the benefit: 650 pays four months, not two at the full tariff.
-        QTest::newRow("paid ahead with benefit")
-            << 300.0_rub << 50 << kToday << 0.0_rub << 650.0_rub << 0 << true << "-50.00" << QDate(2024, 5, 31) << true;
+        QTest::newRow("paid ahead with benefit") << 300.0_rub << 50 << kToday << 0.0_rub << 650.0_rub << 0
+                                                 << true << "-50.00" << QDate(2024, 5, 31) << true;
         QTest::newRow("paid ahead, tariff 0")
             << 0.0_rub << 0 << kToday << 0.0_rub << 100.0_rub << 0 << true << "-100.00" << kToday << true;
-        QTest::newRow("paid ahead, full benefit")
-            << 300.0_rub << 100 << monthAgo << 0.0_rub << 100.0_rub << 0 << true << "-100.00" << kToday << true;
+        QTest::newRow("paid ahead, full benefit") << 300.0_rub << 100 << monthAgo << 0.0_rub << 100.0_rub << 0
+                                                  << true << "-100.00" << kToday << true;
         // Paid ahead in arrears terms only: a debt of 0 or more is closed the ordinary way.
         QTest::newRow("option, owes")
             << 300.0_rub << 0 << monthAgo << 0.0_rub << 100.0_rub << 0 << true << "200.00" << kToday << true;
-        QTest::newRow("starts later")
-            << 300.0_rub << 0 << nextMonth << 50.0_rub << 0.0_rub << 0 << false << "50.00" << nextMonth << false;
-        QTest::newRow("starts later, owes, option")
-            << 300.0_rub << 0 << nextMonth << 50.0_rub << 0.0_rub << 0 << true << "50.00" << nextMonth << false;
+        QTest::newRow("starts later") << 300.0_rub << 0 << nextMonth << 50.0_rub << 0.0_rub << 0 << false
+                                      << "50.00" << nextMonth << false;
+        QTest::newRow("starts later, owes, option") << 300.0_rub << 0 << nextMonth << 50.0_rub << 0.0_rub << 0
+                                                    << true << "50.00" << nextMonth << false;
         // 30 earlier disconnected days are one month less: D = 300 × 2.
-        QTest::newRow("earlier disconnection")
-            << 300.0_rub << 0 << threeMonthsAgo << 0.0_rub << 0.0_rub << 30 << false << "600.00" << kToday << true;
+        QTest::newRow("earlier disconnection") << 300.0_rub << 0 << threeMonthsAgo << 0.0_rub << 0.0_rub << 30
+                                               << false << "600.00" << kToday << true;
         // 10 days of one month: D = 100 × 2/3, to the kopeck.
         QTest::newRow("part of a month")
             << 100.0_rub << 0 << monthAgo << 0.0_rub << 0.0_rub << 10 << false << "66.67" << kToday << true;
