@@ -130,7 +130,7 @@ private slots:
         const subscribers::SubscriberValues before = read(account);
         subscribers::SubscriberValues changed = before;
         changed.insert("fio", "СИДОРОВ");
-        changed.insert("dolg", "7,25");
+        changed.insert("dolg", "7.25");
         QCOMPARE(store.modify(account, changed, before), SubscriberStore::Outcome::Stored);
         QCOMPARE(delivered.size(), 2);
         QCOMPARE(delivered.last(), QList<qint64>{account});

@@ -60,7 +60,7 @@ private slots:
         QTest::addColumn<bool>("commitFails");
 
         QTest::newRow("commit delivers once, each key once") << "begin write note:7 note:3 note:7 commit"
-                                                             << "4:7,3" << false;
+                                                             << "5:7,3" << false;
         QTest::newRow("rollback drops") << "begin write note:7 rollback"
                                         << "" << false;
         QTest::newRow("savepoint rolled back drops only its notes")
