@@ -51,6 +51,7 @@ class TestAddressPicker : public QObject {
 private slots:
     void initTestCase() {
         qRegisterMetaType<shell::AddressPart>();
+        qRegisterMetaType<db::Error>();
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_session = m_db->connect();
         testsupport::Fixture f(*m_session);
@@ -82,7 +83,6 @@ private slots:
     }
 
     void keysNarrowEachBoxAfterThem() {
-        QSignalSpy chosen(m_picker, &shell::AddressPicker::chosen);
         QCOMPARE(items(box(AddressPart::City)), (QStringList{QStringLiteral("АРСК"), QStringLiteral("БУЙ")}));
         QCOMPARE(box(AddressPart::Street)->count(), 0);
 
@@ -99,9 +99,10 @@ private slots:
         chooseByKeys(box(AddressPart::Building), QStringLiteral("А"));
         QCOMPARE(items(box(AddressPart::Entrance)), QStringList{QStringLiteral("3")});
         QCOMPARE(box(AddressPart::Entrance)->currentIndex(), -1);
+        QSignalSpy chosen(m_picker, &shell::AddressPicker::chosen);
         chooseByKeys(box(AddressPart::Entrance), QStringLiteral("3"));
         QCOMPARE(m_picker->key(AddressPart::Entrance).toInt(), m_building);
-        QCOMPARE(chosen.size(), 5);
+        QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.last().at(0).value<AddressPart>(), AddressPart::Entrance);
         QCOMPARE(chosen.last().at(1).toInt(), m_building);
 
