@@ -129,7 +129,9 @@ private slots:
 
     void backupCancelledInTheSaveDialog() {
         Harness h;
+        h.dialogs.answerFile(QString()); // "Отмена" in the save dialog
         QVERIFY(h.commands.run(shell::CommandId::Backup));
+        QCOMPARE(h.dialogs.fileRequests().size(), 1);
         QVERIFY(h.dialogs.modalWindows().isEmpty());
         QVERIFY(h.dialogs.messages().isEmpty());
     }
@@ -241,8 +243,10 @@ private slots:
         backup::RestoreWindow window(settingsFor(QStringLiteral("korvel_never_made")), dialogs);
         window.show();
         auto* edit = window.findChild<QLineEdit*>(QStringLiteral("FileEdit"));
-        if (typeFile)
+        if (typeFile) {
             QTest::keyClicks(edit, QStringLiteral("/tmp/x.backup"));
+            dialogs.answerQuestion(false);
+        }
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("RestoreButton")), Qt::LeftButton);
         QCOMPARE(dialogs.messages().size(), 1);
         QVERIFY(dialogs.lastMessage().text.startsWith(said));

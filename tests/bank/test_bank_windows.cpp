@@ -421,6 +421,7 @@ void TestBankWindows::importByFormat() {
 
     // A file dialog cancelled keeps the outcome; another file chosen starts with neither the
     // previous file's line nor its full bar.
+    h->dialogs.answerFile(QString()); // "Отмена"
     WindowHarness::click(w, QStringLiteral("BitBtn2"));
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label9"))->text(), result);
     h->dialogs.answerFile(writeFile(QStringLiteral("next.txt"), QStringLiteral("1;2\n")));
@@ -499,6 +500,7 @@ void TestBankWindows::importRefusals() {
 
     const QString file = placeFile(QStringLiteral("payments.csv"));
     importThroughWindow(w, file);
+    QVERIFY(h->dialogs.expectMessage(QStringLiteral("Импорт успешно завершен.")));
     importThroughWindow(w, file);
     QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
     QCOMPARE(h->dialogs.lastMessage().text,
@@ -594,6 +596,7 @@ void TestBankWindows::acceptedFiles() {
     QCOMPARE(current(), QStringLiteral("r1.txt"));
 
     // Delete asks; Cancel keeps the row, OK deletes it.
+    h->dialogs.answerQuestion(false);
     QTest::keyClick(grid, Qt::Key_Delete);
     QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!"));
     QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Вы уверены, что хотите удалить эту запись?"));

@@ -50,6 +50,15 @@ ui::DbGrid* listGrid(QWidget* window) {
     return WindowHarness::child<ui::DbGrid>(window, "DBGridEh1");
 }
 
+// The tariffs' change button warns that a changed tariff changes the debts (the other directories
+// change without a word): the warning is taken, or the test fails when it is missing.
+bool takeChangeWarning(WindowHarness& h, CommandId action) {
+    if (action != CommandId::Tariffs)
+        return true;
+    const ui::ScriptedDialogs::Message m = h.dialogs.takeMessage();
+    return m.caption == QStringLiteral("Внимание!!!") && m.text.contains(QStringLiteral("Изменить тариф"));
+}
+
 // The master list above it; null when the window has none.
 ui::DbGrid* masterGrid(QWidget* window) {
     return WindowHarness::child<ui::DbGrid>(window, "DBGridEh2")
@@ -325,6 +334,7 @@ private slots:
         const QString before = h->scalar(dump).toString();
         QDialog* w = h->run(action);
         WindowHarness::click(w, "BitBtn3");
+        QVERIFY(takeChangeWarning(*h, action));
         auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
         bound->selectAll();
         WindowHarness::type(bound, "9");
@@ -481,6 +491,7 @@ private slots:
         h->fixture().tariff(100_rub, "Т");
         QDialog* w = h->run(CommandId::Tariffs);
         WindowHarness::click(w, "BitBtn3");
+        QVERIFY(takeChangeWarning(*h, CommandId::Tariffs));
         WindowHarness::click(w, "BitBtn1");
         QCOMPARE(h->dialogs.lastMessage().text,
                  QStringLiteral("Введите или измените значение тарифа в рублях!"));
@@ -587,6 +598,7 @@ private slots:
         QDialog* w = h->run(action);
         QVERIFY(WindowHarness::selectRow(listGrid(w), shown, 1));
         QTest::mouseClick(WindowHarness::child<QPushButton>(w, "BitBtn3"), Qt::LeftButton);
+        QVERIFY(takeChangeWarning(*h, action));
         auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
         QVERIFY(bound->isVisible());
         bound->selectAll();

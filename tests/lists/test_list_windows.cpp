@@ -433,6 +433,7 @@ private slots:
     void tariffChangeDuplicatingAnotherTariff() {
         h->fixture().tariff(350_rub, QStringLiteral("ДРУГОЙ"));
         QDialog* window = h->run(CommandId::TariffChange);
+        QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
         QVERIFY(chooseTariff(window, place.tariff));
         const QString before =
             h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
@@ -454,6 +455,7 @@ private slots:
     // "Отмена" pressed while the run goes on: nothing is changed, and the window is as before.
     void tariffChangeCancelled() {
         QDialog* window = h->run(CommandId::TariffChange);
+        QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
         tariffWindow->setBatchSize(1);
         QVERIFY(chooseTariff(window, place.tariff));
         const QString before =
@@ -482,6 +484,7 @@ private slots:
             QTest::keyClick(tariffWindow, Qt::Key_Escape);
         });
         QCOMPARE(tariffWindow->exec(), int(QDialog::Rejected));
+        QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
         QVERIFY(!tariffWindow->tariffs().isOpen());
     }
 };

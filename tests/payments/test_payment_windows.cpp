@@ -344,6 +344,7 @@ private slots:
         billing::Clock::pinServerDate(h->session(), QDate(2016, 11, 15));
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
+        QVERIFY(h->dialogs.expectMessage(QStringLiteral("Архивирование завершено успешно")));
         h->fixture().payment(kAccount, QDate(2016, 11, 30), 70_rub, "Офис");
         for (int opening = 0; opening < 2; ++opening) {
             QDialog* archives = h->run(CommandId::Archives);

@@ -136,6 +136,7 @@ private slots:
         QCOMPARE(box(w, "DBLookupComboboxEh2")->currentIndex(), -1);
         WindowHarness::type(memo, QStringLiteral("ДВЕРЬ"));
         press(w, "Button1");
+        QVERIFY(h->dialogs.expectMessage(QStringLiteral("Заявка зарегестрирована")));
         QCOMPARE(requests(), 2);
         const int second = *windows.registration->storedRequest();
         QVERIFY(second != first);

@@ -369,6 +369,8 @@ private slots:
         shell.find<QAction>("N58")->trigger();
         auto* dialog = qobject_cast<QDialog*>(shell.dialogs.modalWindows().last().data());
         QCOMPARE(dialog->objectName(), QStringLiteral("TForm42"));
+        // The test's report folder has no logo, and the dialog says so as it opens.
+        QVERIFY(shell.dialogs.expectMessage(QStringLiteral("Отсутствует файл логотипа")));
         dialog->findChild<QCheckBox*>("CheckBox8")->setChecked(false);  // n_phone of the subscribers
         dialog->findChild<QCheckBox*>("CheckBox21")->setChecked(false); // name of the entrances
         dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1); // 3 months

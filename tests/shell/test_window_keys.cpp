@@ -238,6 +238,10 @@ private slots:
                         other->reject();
             }
         }
+        // What the presses showed was counted press by press above (no more than one message
+        // each); the questions, file and colour dialogs they opened were cancelled on purpose.
+        dialogs.messages();
+        dialogs.unexpected();
     }
 
     // The main window: Enter in the search runs one search, on a focused button one click;

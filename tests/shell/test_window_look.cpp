@@ -211,6 +211,18 @@ int drawnPixels(const QImage& image) {
     return drawn;
 }
 
+// The message a window says as it opens in the tests' workstation, taken: the tariff change's
+// warning to back up first, and the settings' word that the tests' report folder has no logo. Any
+// other message a window shows is left for the harness to fail the test with.
+void takeOpeningMessage(ui::ScriptedDialogs& dialogs, CommandId id) {
+    if (id == CommandId::TariffChange)
+        QVERIFY(dialogs.expectMessage(
+            QStringLiteral("Перед изменением тарифа ОБЯЗАТЕЛЬНО сделайте резервную копию базы и проверьте "
+                           "корректность системной даты!!!")));
+    else if (id == CommandId::Settings)
+        QVERIFY(dialogs.expectMessage(QStringLiteral("Отсутствует файл логотипа")));
+}
+
 } // namespace
 
 class TestWindowLook : public QObject {
@@ -392,8 +404,9 @@ private slots:
         QVERIFY(view->pageCount() > 0);
         QVERIFY(view->zoom() <= view->fitWidthZoom() + 1e-9);
 
-        // "Сохранить в PDF" proposes a file named after the entrance's address and the month (the scripted
-        // file dialog cancels).
+        // "Сохранить в PDF" proposes a file named after the entrance's address and the month (the file
+        // dialog is cancelled).
+        s.dialogs.answerFile(QString());
         QTest::mouseClick(preview->findChild<QToolButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
         QVERIFY(!s.dialogs.fileRequests().isEmpty());
         const QString proposed = QFileInfo(s.dialogs.fileRequests().last().dir).fileName();
@@ -405,6 +418,7 @@ private slots:
         // Ctrl+S asks the same, the preview having taken the keyboard as it opened.
         QTRY_VERIFY(preview->isActiveWindow());
         const qsizetype asked = s.dialogs.fileRequests().size();
+        s.dialogs.answerFile(QString());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.fileRequests().size(), asked + 1);
         QCOMPARE(QFileInfo(s.dialogs.fileRequests().last().dir).fileName(), proposed);
@@ -430,6 +444,7 @@ private slots:
             return; // the command answered with a message: no window to look at
         QDialog* w = s.lastWindow();
         QVERIFY(w && w->isVisible());
+        takeOpeningMessage(s.dialogs, CommandId(command));
         QTest::qWait(10);
         keepShot(w, w->objectName());
         checkGridTitles(w, false);
@@ -608,6 +623,7 @@ private slots:
         QCOMPARE(triggered.size(), 1);
         QVERIFY(!menu->isVisible());
         QVERIFY(s.lastWindow() && s.lastWindow()->isVisible());
+        takeOpeningMessage(s.dialogs, CommandId(command));
     }
 
     // The shortcuts stand beside their menu items and run their commands, wherever the focus is

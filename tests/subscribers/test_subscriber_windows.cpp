@@ -709,6 +709,8 @@ private slots:
         QTest::keyClicks(start, "01022030");
         press(w, store);
         QCOMPARE(count("select count(*) from korvel.abonenti where data_zakld = date '2030-02-01'"), 1);
+        if (id == CommandId::NewSubscriber) // "Добавить" says so and stays for the next apartment
+            QVERIFY(h->dialogs.expectMessage(subscribers::SubscriberChecks::kStored));
         w->close();
     }
 
@@ -793,6 +795,7 @@ private slots:
         QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
         // Stored, then the next apartment typed: that one is printed, not the one stored.
         press(w, "BitBtn1");
+        QVERIFY(h->dialogs.expectMessage(subscribers::SubscriberChecks::kStored));
         pick(w, "DBLookupComboboxEh1", "2");
         fillPerson(w, "5", "ВОЛКОВ");
         press(w, "Button1");
@@ -867,6 +870,7 @@ private slots:
         chooseAddress(w, "2");
         fillPerson(w, "4", "ЗАЙЦЕВ");
         press(w, "BitBtn1");
+        QVERIFY(h->dialogs.expectMessage(subscribers::SubscriberChecks::kStored));
         press(w, "Button1");
         QCOMPARE(printed, QStringList{"ЗАЙЦЕВ"});
         QCOMPARE(

@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(d.unexpected().size(), 1);
         QVERIFY(d.unasserted().isEmpty());
         d.message(QStringLiteral("Ошибка"), QStringLiteral("четвёртая"));
-        QCOMPARE(d.messages().size(), 4);
+        QCOMPARE(d.messages().size(), 5); // the question among them
         QVERIFY(d.unasserted().isEmpty());
 
         // The check itself: an unread message fails the running test as the dialogs go.
