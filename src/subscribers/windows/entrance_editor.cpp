@@ -293,9 +293,7 @@ void EntranceEditor::store() {
             showError(e);
         return;
     }
-    ui::guarded(dialogs(), [&] {
-        workstation().notifyEntrancesChanged();
-    });
+    ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
     // Ready for the next entrance.
     startNewEntrance();
 }
