@@ -16,5 +16,5 @@ conn="dbname=$database"
     echo "-- scripts/current_schema.sh; a migration that changes it changes this file as well. Not run by"
     echo "-- the programs: they run the numbered scripts."
     pg_dump --schema-only --schema=korvel --no-owner --no-privileges --no-comments --dbname="$conn" |
-        grep -vE '^(SET |SELECT pg_catalog\.set_config|-- Dumped (from|by) )' | cat -s
+        grep -vE '^(SET |SELECT pg_catalog\.set_config|-- Dumped (from|by) |\\(un)?restrict )' | cat -s
 } >"$out"
