@@ -190,6 +190,8 @@ bool DataSet::readFurther(int* from) {
             fetchPage();
             return true;
         } catch (const Error&) {
+            // The reader broke on this page: the list is marked broken and failed() says so once;
+            // what needs every row reads the whole again below, in a new snapshot.
         }
     }
     readWholeAgain(); // throws
