@@ -31,6 +31,6 @@ set -e
 # The slowest tests, so that a suite growing slow is seen where it grows.
 echo "Slowest tests:"
 grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' Testing/last-run.log |
-    sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/' | sort -rn | head -10 |
-    awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+    sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/' | LC_ALL=C sort -rn | head -10 |
+    LC_ALL=C awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
 exit "$status"
