@@ -2,23 +2,9 @@
 #include "platform/spreadsheet/dataset_sheet.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/dataset_model.h"
 
 namespace spreadsheet {
-
-namespace {
-
-bool truthy(const QVariant& v) {
-    if (const std::optional<money::Money> amount = db::toMoney(v)) // a numeric's text, "0.00"
-        return !amount->isZero();
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("f") &&
-               s != QLatin1String("false");
-    }
-    return v.toBool();
-}
-
-} // namespace
 
 DataSetSheet::DataSetSheet(const db::DataSet& dataSet, QVector<Column> columns)
     : m_dataSet(dataSet), m_columns(std::move(columns)) {
@@ -38,7 +24,7 @@ Cell DataSetSheet::cell(int row, int column) const {
     if (v.isNull() || !v.isValid())
         return Cell::blank();
     if (m_columns[column].asBoolean)
-        return Cell::boolean(truthy(v));
+        return Cell::boolean(db::DataSetModel::isTicked(v));
     switch (m_dataSet.fieldType(field)) {
     case db::FieldType::Integer:
         return Cell::integer(v.toLongLong());
