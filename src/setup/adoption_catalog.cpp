@@ -61,6 +61,12 @@ const QString kChecks =
     QStringLiteral("select k.conname, pg_get_constraintdef(k.oid) from pg_constraint k "
                    "where k.conrelid = to_regclass(:rel::text) and k.contype = 'c' order by k.conname");
 
+const QString kConstraintsAndIndexes = QStringLiteral(
+    "select n from (select conname::text from pg_constraint where conrelid = to_regclass(:rel::text) "
+    "               union select c.relname::text from pg_index i join pg_class c on c.oid = i.indexrelid "
+    "               where i.indrelid = to_regclass(:rel::text)) u (n) "
+    "order by n collate \"C\"");
+
 const QString kOwnedSequence = QStringLiteral("select pg_get_serial_sequence(:rel::text, :column::text)");
 const QString kNamedSequence =
     QStringLiteral("select exists (select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace "
@@ -189,6 +195,15 @@ QList<CatalogCheck> AdoptionCatalog::checks(const QString& schema, const QString
             continue;
         out << CatalogCheck{r.text(i, 0), condition.mid(6)};
     }
+    return out;
+}
+
+QStringList AdoptionCatalog::constraintsAndIndexes(const QString& schema, const QString& table) {
+    const db::Result r =
+        m_session.read(kConstraintsAndIndexes, {{QStringLiteral("rel"), relation(schema, table)}});
+    QStringList out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << r.text(i, 0);
     return out;
 }
 

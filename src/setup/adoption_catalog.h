@@ -60,6 +60,8 @@ public:
     QList<CatalogUniqueKey> uniqueKeys(const QString& schema, const QString& table);
     QList<CatalogReference> references(const QString& schema, const QString& table);
     QList<CatalogCheck> checks(const QString& schema, const QString& table);
+    // The names of a table's keys, constraints and indexes.
+    QStringList constraintsAndIndexes(const QString& schema, const QString& table);
     // The sequence that fills a column (owned by it, or named table_column_seq), if any.
     std::optional<QString> sequenceOf(const QString& schema, const QString& table, const QString& column);
     // The schema pgcrypto is installed in; empty when it is not installed.

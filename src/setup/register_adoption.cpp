@@ -404,6 +404,9 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
         t.sources << QStringLiteral("x.") + q(th.name);
         plan.kept << QStringLiteral("столбец %1 (%2)").arg(column, th.type);
     }
+    if (const QStringList keys = m_catalog->constraintsAndIndexes(kOurs, t.name); !keys.isEmpty())
+        plan.added << QStringLiteral("ключи, ограничения и индексы %1 (данные им удовлетворяют): %2")
+                          .arg(t.name, keys.join(QStringLiteral(", ")));
     QString line = QStringLiteral("%1: строк %2; столбцы %3")
                        .arg(t.name)
                        .arg(t.rows)

@@ -113,6 +113,9 @@ private slots:
         QVERIFY(dry.out.contains("1_2025: найден, платежей 30"));
         QCOMPARE(dry.out.contains("3_2025: таблицы oplata3_2025 нет"), missingArchive);
         QVERIFY(dry.out.contains(
+            "ключи, ограничения и индексы abonenti (данные им удовлетворяют): abonenti_apartment_key, "
+            "abonenti_fio_idx, abonenti_id_lgoti_fkey,"));
+        QVERIFY(dry.out.contains(
             "последовательность korvel.abonenti_id_abonenta_seq: следующее значение 100301"));
         QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
         QCOMPARE(fingerprint(*s, true), raw);
