@@ -6,9 +6,13 @@ namespace setup {
 
 namespace {
 
-// The tables by which a register is recognised: any one of them makes the schema a register.
+// The tables by which a register is recognised: any one of them makes the schema a register. Read
+// from the catalog, which every role may read, so that a role without rights on the schema learns
+// what it is.
 const QString kOrigin = QStringLiteral(
-    "select to_regclass('korvel.schema_version') is not null as ours, "
+    "select exists (select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+    "               where n.nspname = 'korvel' and c.relname = 'schema_version' and c.relkind in ('r', 'p')) "
+    "       as ours, "
     "exists (select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace "
     "        where n.nspname = 'korvel' and c.relkind in ('r', 'p') "
     "          and c.relname in ('gorod', 'street', 'podezd', 'abonenti', 'oplata', 'tarifi', 'lgota', "

@@ -68,6 +68,24 @@ bool schemaExists(db::Session& s, const QString& name) {
     return s.read("select to_regnamespace(:n::text) is not null", {{"n", name}}).scalar().toBool();
 }
 
+// Login roles of the cluster named after the test database, dropped with what they own.
+struct Roles {
+    Roles(const testsupport::TestDatabase& db) : db(db) {}
+    ~Roles() {
+        auto s = db.connect();
+        for (const QString& r : {db.name() + "_nobody", db.name() + "_op", db.name() + "_ops"})
+            if (s->read("select 1 from pg_roles where rolname = :r", {{"r", r}}).rowCount())
+                s->execScript(QStringLiteral("drop owned by %1; drop role %1;").arg(r));
+    }
+    db::ConnectionSettings as(const QString& role) const {
+        db::ConnectionSettings s = db.settings();
+        s.user = role;
+        s.password = "пароль 1";
+        return s;
+    }
+    const testsupport::TestDatabase& db;
+};
+
 } // namespace
 
 class TestRegisterAdoption : public QObject {
@@ -258,6 +276,34 @@ private slots:
                  qPrintable(r.output()));
         QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
         QCOMPARE(fingerprint(*s, true), before);
+    }
+
+    // A role without rights on the register still learns at start-up what it is; after the
+    // adoption, init-db gives the operators' role the adopted register, archives included.
+    void operatorRoles() {
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::makeForeignRegister(*s, {});
+        Roles roles(db);
+        const QString nobody = db.name() + "_nobody", op = db.name() + "_op";
+        s->execScript(QStringLiteral("create role %1 login password 'пароль 1';").arg(nobody));
+        {
+            db::Session outsider(roles.as(nobody));
+            outsider.open();
+            QCOMPARE(RegisterOrigin::of(outsider), RegisterOrigin::Kind::Foreign);
+        }
+        setup::RegisterAdoption(*s, archives()).adopt();
+        testsupport::KorvelctlOptions o;
+        o.environment.insert("KORVEL_OPERATOR_PASSWORD", "пароль 1");
+        const auto r = testsupport::korvelctl(
+            {"init-db", "--operator", op, "--operator-group", db.name() + "_ops", "--database", db.name()},
+            o);
+        QVERIFY2(r.status == 0, qPrintable(r.output()));
+        db::Session operatorSession(roles.as(op));
+        operatorSession.open();
+        QCOMPARE(RegisterOrigin::of(operatorSession), RegisterOrigin::Kind::Ours);
+        QCOMPARE(operatorSession.read("select count(*) from korvel.d_abonenta").text(0, 0), "300");
+        QCOMPARE(operatorSession.read("select count(*) from korvel.d_oplata1_2025").text(0, 0), "30");
     }
 
     // Killed after every row is copied, while the old schema is being dropped: the register is
