@@ -513,6 +513,26 @@ void RegisterAdoption::checkRules(const Table& t, AdoptionPlan& plan) {
                            QStringLiteral("строки таблицы %1 нарушают условие %2 %3")
                                .arg(t.name, check.name, check.condition),
                            QStringLiteral("исправьте значения"), true);
+    // Kept as they are, but told: the charge of a subscriber without a tariff or a benefit is
+    // empty until one is given (a benefit of 0 % for none).
+    if (t.name == QLatin1String("abonenti"))
+        for (const char* column : {"id_tarifa", "id_lgoti"})
+            if (has(QLatin1String(column))) {
+                const qint64 empty = m_session
+                                         .read(QStringLiteral("select count(*) from %1 x where x.%2 is null")
+                                                   .arg(source, QLatin1String(column)))
+                                         .scalar()
+                                         .toLongLong();
+                if (empty > 0)
+                    plan.kept << QStringLiteral(
+                                     "абонентов без %1: %2 — начисление и долг им не считаются, пока "
+                                     "%1 не указан%3")
+                                     .arg(QLatin1String(column))
+                                     .arg(empty)
+                                     .arg(QLatin1String(column) == QLatin1String("id_lgoti")
+                                              ? QStringLiteral(" (льгота 0 % для тех, у кого её нет)")
+                                              : QString());
+            }
     // Without the start of charging a subscriber has no charge and no debt.
     if (t.name == QLatin1String("abonenti") && has(QStringLiteral("data_zakld")))
         addRowsProblem(plan, QStringLiteral("from %1 x where x.data_zakld is null").arg(source), t.label,

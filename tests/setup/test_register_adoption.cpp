@@ -129,6 +129,7 @@ private slots:
         QVERIFY2(dry.out.contains(QString("открытым текстом: %1 — заменяются хешами").arg(hashed ? 1 : 2)),
                  qPrintable(dry.out));
         QVERIFY(dry.out.contains("1_2025: найден, платежей 30"));
+        QVERIFY(dry.out.contains("абонентов без id_lgoti: 12 — начисление и долг им не считаются"));
         QCOMPARE(dry.out.contains("3_2025: таблицы oplata3_2025 нет"), missingArchive);
         QVERIFY(dry.out.contains(
             "ключи, ограничения и индексы abonenti (данные им удовлетворяют): abonenti_apartment_key, "
