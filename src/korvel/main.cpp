@@ -8,6 +8,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
+#include "setup/register_origin.h"
 #include "shell/base/command_registry.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/guarded_application.h"
@@ -91,6 +92,19 @@ int main(int argc, char** argv) {
     } catch (const db::Error& e) {
         QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, db::connectionFailureText(e, settings),
                         QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    // A register that another set-up made is not worked on until `korvelctl adopt` took it over.
+    try {
+        if (setup::RegisterOrigin::of(*session) == setup::RegisterOrigin::Kind::Foreign) {
+            QMessageBox box(QMessageBox::Critical, ui::kFailureCaption,
+                            setup::RegisterOrigin::foreignText(settings.database), QMessageBox::Ok);
+            box.exec();
+            return 1;
+        }
+    } catch (const db::Error& e) {
+        QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, db::failureText(e), QMessageBox::Ok);
         box.exec();
         return 1;
     }

@@ -8,6 +8,8 @@ namespace testsupport {
 KorvelctlRun korvelctl(const QStringList& args, const KorvelctlOptions& options) {
     QProcess p;
     p.setProcessEnvironment(options.environment);
+    if (!options.workingDirectory.isEmpty())
+        p.setWorkingDirectory(options.workingDirectory);
     p.start(options.program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl")
                                       : options.program,
             args);

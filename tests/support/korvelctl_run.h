@@ -19,6 +19,7 @@ struct KorvelctlOptions {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QString program; // empty: the korvelctl built beside the test
     int timeoutMs = 120000;
+    QString workingDirectory; // empty: the test's own
 };
 
 KorvelctlRun korvelctl(const QStringList& args, const KorvelctlOptions& options = {});

@@ -50,6 +50,7 @@ int usageError(const QString& message);
 int failure(const QString& message);
 
 int runInitDb(const QStringList& args);
+int runAdopt(const QStringList& args);
 int runDemo(const QStringList& args);
 int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);

@@ -1,6 +1,7 @@
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "setup/operator_role.h"
+#include "setup/register_origin.h"
 #include "setup/schema_installer.h"
 #include "tools/korvelctl/commands.h"
 
@@ -82,6 +83,10 @@ int runInitDb(const QStringList& args) {
 
     db::Session session(a.value(QStringLiteral("--database"), CommonOptions().database));
     session.open();
+    // A register that another set-up made is left as it is: the installer's first step would stop
+    // half-way on its tables, and the register needs converting, which `adopt` does.
+    if (setup::RegisterOrigin::of(session) == setup::RegisterOrigin::Kind::Foreign)
+        return failure(setup::RegisterOrigin::foreignText(session.settings().database));
     const QStringList applied = setup::SchemaInstaller(session).upgrade();
     QTextStream out(stdout);
     if (applied.isEmpty())

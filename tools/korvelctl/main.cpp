@@ -41,6 +41,14 @@ const std::vector<Command>& commands() {
            "operators' group; the password comes from KORVEL_OPERATOR_PASSWORD or is asked for; run as the "
            "superuser"},
           {"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
+        {"adopt",
+         korvelctl::runAdopt,
+         "[--dry-run]",
+         "Takes over a register that another set-up made (the schema korvel without this program's record of "
+         "its steps): says what it finds, adds, converts and refuses, backs the database up into a file it "
+         "names "
+         "in the current directory, then converts the register in one transaction, all or nothing.",
+         {{"--dry-run", "only say what it would do"}}},
         {"demo",
          korvelctl::runDemo,
          "[--if-empty]",

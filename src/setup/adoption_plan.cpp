@@ -1,0 +1,65 @@
+#include "setup/adoption_plan.h"
+
+namespace setup {
+
+namespace {
+
+void section(QString& out, const QString& title, const QStringList& lines) {
+    if (lines.isEmpty())
+        return;
+    out += title + QLatin1Char('\n');
+    for (const QString& line : lines)
+        out += QStringLiteral("  ") + line + QLatin1Char('\n');
+}
+
+QString moneyLine(const MoneyConversion& m) {
+    return QStringLiteral("%1: %2 → %3, значений %4, изменено округлением %5, наибольшее изменение %6 руб.")
+        .arg(m.column, m.from, m.to)
+        .arg(m.values)
+        .arg(m.changed)
+        .arg(m.largestChange);
+}
+
+} // namespace
+
+QString AdoptionPlan::text() const {
+    switch (state) {
+    case State::NoRegister:
+        return QStringLiteral("В базе данных «%1» нет регистра, который можно перенять: схему создаёт "
+                              "korvelctl init-db.\n")
+            .arg(database);
+    case State::Ours:
+        return QStringLiteral("Регистр базы данных «%1» создан этой программой: перенимать нечего.\n")
+            .arg(database);
+    case State::Foreign:
+        break;
+    }
+    QString out =
+        QStringLiteral("Регистр базы данных «%1» создан другой программой установки.\n").arg(database);
+    section(out, QStringLiteral("Найдено:"), found);
+    section(out, QStringLiteral("Добавляется:"), added);
+    QStringList moneyLines;
+    for (const MoneyConversion& m : money)
+        moneyLines << moneyLine(m);
+    section(out, QStringLiteral("Деньги переводятся в numeric с округлением до копейки:"), moneyLines);
+    section(out, QStringLiteral("Пароли:"), passwords);
+    section(out, QStringLiteral("Архивы платежей (spisarh):"), archives);
+    section(out, QStringLiteral("Сохраняется как есть:"), kept);
+    section(out, QStringLiteral("Удаляется (остаётся в резервной копии):"), dropped);
+    if (problems.isEmpty()) {
+        out += QStringLiteral("Препятствий нет: регистр можно перенять.\n");
+        return out;
+    }
+    out += QStringLiteral("Регистр нельзя перенять, пока не исправлено (ничего не изменено):\n");
+    for (const AdoptionProblem& p : problems) {
+        out += QStringLiteral("  - ") + p.what + QLatin1Char('\n');
+        for (const QString& row : p.rows)
+            out += QStringLiteral("      ") + row + QLatin1Char('\n');
+        if (p.count > p.rows.size())
+            out += QStringLiteral("      … и ещё %1\n").arg(p.count - p.rows.size());
+        out += QStringLiteral("    Что сделать: ") + p.remedy + QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace setup
