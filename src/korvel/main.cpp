@@ -87,26 +87,23 @@ int main(int argc, char** argv) {
     // with where it was looked for, the connection library's message and what to check.
     auto session = std::make_unique<db::Session>();
     const db::ConnectionSettings settings = session->settings();
+    // What stops the start before the workstation exists is said in one box, and the program ends.
+    const auto refuseToStart = [](const QString& text) {
+        QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, text, QMessageBox::Ok);
+        box.exec();
+        return 1;
+    };
     try {
         session->open();
     } catch (const db::Error& e) {
-        QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, db::connectionFailureText(e, settings),
-                        QMessageBox::Ok);
-        box.exec();
-        return 1;
+        return refuseToStart(db::connectionFailureText(e, settings));
     }
     // A register that another set-up made is not worked on until `korvelctl adopt` took it over.
     try {
-        if (setup::RegisterOrigin::of(*session) == setup::RegisterOrigin::Kind::Foreign) {
-            QMessageBox box(QMessageBox::Critical, ui::kFailureCaption,
-                            setup::RegisterOrigin::foreignText(settings.database), QMessageBox::Ok);
-            box.exec();
-            return 1;
-        }
+        if (setup::RegisterOrigin::of(*session) == setup::RegisterOrigin::Kind::Foreign)
+            return refuseToStart(setup::RegisterOrigin::foreignText(settings.database));
     } catch (const db::Error& e) {
-        QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, db::failureText(e), QMessageBox::Ok);
-        box.exec();
-        return 1;
+        return refuseToStart(db::failureText(e));
     }
 
     shell::Workstation workstation(std::move(session), paths.iniPath(), paths.dataDir());
