@@ -166,8 +166,10 @@ check_catches() {
         # Braces inside literals and comments do not count; blanked with the same length so
         # that positions stay those of the text.
         (my $code = $text) =~ s{("(?:\\.|[^"\\\n])*"|'"'"'(?:\\.|[^'"'"'\\\n])*'"'"'|//[^\n]*|/\*.*?\*/)}{" " x length($1)}gse;
-        while ($code =~ /\bcatch\s*\([^)]*\)\s*\{/g) {
-            my ($start, $open) = ($-[0], $+[0] - 1);
+        while ($code =~ /\bcatch\s*\(([^)]*)\)\s*\{/g) {
+            my ($start, $open, $declared) = ($-[0], $+[0] - 1, $1);
+            # The name the failure is caught under: a return that hands it on reports it.
+            my ($caught) = $declared =~ /(\w+)\s*$/;
             my ($depth, $i) = (1, $open + 1);
             while ($depth > 0 && $i < length $code) {
                 my $c = substr($code, $i++, 1);
@@ -179,6 +181,7 @@ check_catches() {
             (my $statements = $body) =~ s/\s+/ /g;
             $statements =~ s/^ | $//g;
             next unless $statements eq "" || $statements =~ /^(?:return\b[^;]*; ?)+$/;
+            next if $statements ne "" && defined $caught && $caught ne "..." && $statements =~ /\b\Q$caught\E\b/;
             # A comment just above the try that the catch belongs to documents it too.
             my $before = substr($code, 0, $start);
             $before =~ s/\s*\}\s*$//;
