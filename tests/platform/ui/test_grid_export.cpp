@@ -297,6 +297,8 @@ private slots:
 
         host.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&host));
+        // Shortcuts go to the focus window: wait until the closed menus have handed it back.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), host.windowHandle());
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key_F5);
         QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
