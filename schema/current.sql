@@ -1302,7 +1302,11 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 -- Name: podezd_address_key; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), COALESCE(korpus, ''::character varying), n_podezda) NULLS NOT DISTINCT;
+CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), (
+CASE
+    WHEN (btrim((COALESCE(korpus, ''::character varying))::text) = ANY (ARRAY[''::text, '-'::text])) THEN '-'::character varying
+    ELSE korpus
+END), n_podezda) NULLS NOT DISTINCT;
 
 --
 -- Name: podezd_id_firmi_idx; Type: INDEX; Schema: korvel; Owner: -

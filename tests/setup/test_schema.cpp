@@ -95,6 +95,15 @@ private slots:
             "insert into korvel.podezd(id_street, n_dom, litera_doma, korpus, n_podezda) values (:street, 1, "
             "'', '', 1)",
             "23505");
+        row("second entrance, block \"-\" where there is none",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) values (:street, 1, '-', 1)",
+            "23505");
+        row("second entrance, blank block",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) "
+            "values (:street, 1, '  ', 1)",
+            "23505");
+        row("entrance of a house with a block is another entrance",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) values (:street, 1, '2', 1)", "");
         row("house with a letter is another house",
             "insert into korvel.podezd(id_street, n_dom, litera_doma, n_podezda) values (:street, 1, 'А', 1)",
             "");
@@ -201,6 +210,46 @@ private slots:
         QCOMPARE(setup::SchemaInstaller(*s).upgrade().value(0), QStringLiteral("004_charge.sql"));
         QCOMPARE(s->exec(debts).scalar().toString(), before);
         QVERIFY(s->exec("select to_regclass('korvel.otkl') is null").scalar().toBool());
+    }
+
+    // The upgrade to one stored form of "no building" turns every NULL and empty building into
+    // "-"; where that would make two entrances one, it refuses with their list and changes nothing.
+    void buildingUpgrade_data() {
+        QTest::addColumn<bool>("clash");
+        QTest::newRow("distinct entrances") << false;
+        QTest::newRow("one entrance stored twice") << true;
+    }
+    void buildingUpgrade() {
+        QFETCH(bool, clash);
+        testsupport::TestDatabase old;
+        auto s = old.connect();
+        s->exec("drop schema korvel cascade");
+        setup::SchemaInstaller(*s).upgrade(11);
+        testsupport::Fixture fx(*s);
+        const int street = fx.street(fx.city("ГОРОД"), "УЛИЦА");
+        const QString insert =
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) values (:s, :d, :k, :p)";
+        s->exec(insert, {{"s", street}, {"d", 1}, {"k", QVariant(QMetaType::fromType<QString>())}, {"p", 1}});
+        s->exec(insert, {{"s", street}, {"d", 1}, {"k", ""}, {"p", 2}});
+        s->exec(insert, {{"s", street}, {"d", 1}, {"k", "-"}, {"p", clash ? 1 : 3}});
+        s->exec(insert, {{"s", street}, {"d", 2}, {"k", "А"}, {"p", 1}});
+        const QString forms = "select string_agg(coalesce(korpus, 'NULL'), ',' order by id_podezd) "
+                              "from korvel.podezd";
+        if (clash) {
+            QString refusal;
+            try {
+                setup::SchemaInstaller(*s).upgrade();
+            } catch (const db::Error& e) {
+                refusal = e.message();
+            }
+            QVERIFY2(refusal.contains("ГОРОД, ул. УЛИЦА, д. 1, подъезд 1: подъезды 1, 3"),
+                     qPrintable(refusal));
+            QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("NULL,,-,А"));
+            QVERIFY(setup::SchemaInstaller(*s).currentVersion() < 12);
+            return;
+        }
+        QVERIFY(setup::SchemaInstaller(*s).upgrade().contains("012_one_building_form.sql"));
+        QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("-,-,-,А"));
     }
 
     // Account numbers have six digits, and a typed number never collides with a later one.

@@ -169,6 +169,102 @@ private slots:
         QCOMPARE(h->workstation->entrances().value(0, "n_dom").toInt(), 9);
     }
 
+    // No building is one building however it is stored (NULL, empty or "-") and however it is
+    // typed (nothing or "-"): a second entrance of the house is refused when added and when an
+    // entrance is changed into it.
+    void noBuildingIsOneBuilding_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("editing");
+        const QVariant storedForms[] = {QVariant(QMetaType::fromType<QString>()), QVariant(QString("")),
+                                        QVariant(QString("-"))};
+        const char* storedNames[] = {"NULL", "empty", "-"};
+        for (bool editing : {false, true})
+            for (int i = 0; i < 3; ++i)
+                for (const char* typed : {"", "-"})
+                    QTest::addRow("%s, stored %s, typed '%s'", editing ? "editing" : "adding", storedNames[i],
+                                  typed)
+                        << storedForms[i] << QString(typed) << editing;
+    }
+    void noBuildingIsOneBuilding() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, editing);
+        // Stored the way an older program or a register made elsewhere wrote it.
+        h->session().exec("insert into korvel.podezd (id_street, n_dom, korpus, n_podezda, data_montaga, "
+                          "data_nachisl) values (:s, 5, :k, 1, '2024-01-01', '2030-01-01')",
+                          {{"s", streetId}, {"k", stored}});
+        QDialog* w = nullptr;
+        if (editing) {
+            const int other = h->fixture().entrance(streetId, 6, 1, QString(), QStringLiteral("2"));
+            h->workstation->entrances().refresh();
+            QVERIFY(h->workstation->entrances().locate("id_podezd", other));
+            w = h->run(CommandId::EditEntrance);
+            typeInto(w, "DBEditEh1", "5");
+        } else {
+            w = h->run(CommandId::NewEntrance);
+            fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
+        }
+        typeInto(w, "DBEditEh7", typed);
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.takeMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(h->count("select count(*) from korvel.podezd where n_dom = 5"), 1);
+        QCOMPARE(h->count("select count(*) from korvel.podezd"), editing ? 2 : 1);
+        w->close();
+    }
+
+    // Another workstation changed the entrance while the editor was open: the editor's save is
+    // refused and undoes nothing, whichever column the other change touched; the charge date,
+    // which the editor does not show, neither stops nor is undone by a change of another column.
+    void staleEditorRefused_data() {
+        QTest::addColumn<QString>("elsewhere"); // the other workstation's change
+        QTest::addColumn<QString>("kept");      // counts 1 when it is still there
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("warranty end") << "data_nachisl = '2031-12-31'"
+                                      << "data_nachisl = '2031-12-31' and n_dom = 7" << true;
+        QTest::newRow("access code") << "parol = 4321"
+                                     << "parol = 4321 and n_dom = 7" << true;
+        QTest::newRow("maker") << "id_firmi = (select id_firmi from korvel.firma)"
+                               << "id_firmi is not null and n_dom = 7" << true;
+        QTest::newRow("building and entrance number")
+            << "korpus = 'Б', n_podezda = 3"
+            << "korpus = 'Б' and n_podezda = 3 and n_dom = 7" << true;
+        QTest::newRow("charge date, not shown: the change is stored over it")
+            << "data_nachis = '2026-11-30'"
+            << "data_nachis = '2026-11-30' and n_dom = 8" << false;
+    }
+    void staleEditorRefused() {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, kept);
+        QFETCH(bool, refused);
+        const int id = h->fixture().entrance(streetId, 7, 1, QString(), QStringLiteral("-"));
+        h->session().exec("update korvel.podezd set data_montaga = '2024-01-01', data_nachisl = "
+                          "'2030-01-01', data_nachis = '2026-10-31'");
+        h->workstation->entrances().refresh();
+        QDialog* w = h->run(CommandId::EditEntrance);
+        typeInto(w, "DBEditEh1", "8");
+        auto other = h->database.connect();
+        other->exec("update korvel.podezd set " + elsewhere + " where id_podezd = :id", {{"id", id}});
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->count("select count(*) from korvel.podezd where " + kept), 1);
+        if (refused) {
+            QCOMPARE(h->dialogs.takeMessage().text,
+                     QStringLiteral("Данные изменены на другом рабочем месте. Запись перечитана, "
+                                    "изменения не сохранены."));
+            // The editor shows what is stored now; a second "+" stores the operator's change.
+            QVERIFY(w->isVisible());
+            QCOMPARE(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text(), QStringLiteral("7"));
+            typeInto(w, "DBEditEh1", "8");
+            WindowHarness::click(w, "BitBtn1");
+            QCOMPARE(h->count("select count(*) from korvel.podezd where " +
+                              QString(kept).replace("n_dom = 7", "n_dom = 8")),
+                     1);
+        }
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->dialogs.messages().size(), refused ? 1 : 0);
+    }
+
     // The "+" of the maker box opens the makers window the main window opens; what is added there
     // can be chosen in the editor at once.
     void plusOpensTheSameDirectoryWindow() {

@@ -108,7 +108,8 @@ int DemoRegister::fill() {
                 {"id_firmi", made % 3 ? eltis : vizit},
                 {"n_dom", e.house},
                 {"litera_doma", e.letter ? QVariant(QString::fromUtf8(e.letter)) : QVariant()},
-                {"korpus", e.block ? QVariant(QString::fromUtf8(e.block)) : QVariant()},
+                // A house without a building has "-", as the entrance editor stores it.
+                {"korpus", QString::fromUtf8(e.block ? e.block : "-")},
                 {"n_podezda", e.entrance},
                 {"koll_abon", e.apartments * 2},
                 {"data_montaga", today.addYears(-3)},

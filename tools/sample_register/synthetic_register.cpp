@@ -222,7 +222,7 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
         for (int e = 1; e <= entrancesInHouse && made < options.subscribers; ++e, ++entranceId) {
             entrances.add(entranceId).add(streetIds[s]).add(firm).add(house);
             letter.isEmpty() ? entrances.null() : entrances.add(letter);
-            block.isEmpty() ? entrances.null() : entrances.add(block);
+            entrances.add(block.isEmpty() ? QStringLiteral("-") : block); // "-": no building
             entrances.add(e)
                 .add(perEntrance)
                 .add(installed)

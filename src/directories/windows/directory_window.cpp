@@ -2,6 +2,7 @@
 #include "directories/windows/directory_window.h"
 
 #include "directories/core/directory_changes.h"
+#include "platform/db/changed_elsewhere.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
@@ -220,11 +221,22 @@ void DirectoryWindow::add() {
             dialogs().message(ui::kFailureCaption, m_description.emptyMessage);
             return;
         }
-        if (!ui::guarded(dialogs(), [&] {
-                setLinkValue();
-                list.post();
-            }))
-            return;
+        try {
+            setLinkValue();
+            list.post();
+        } catch (const db::Error& e) {
+            if (!db::isChangedElsewhere(e)) {
+                showError(e);
+                return;
+            }
+            // Another workstation changed or deleted the row meanwhile: what it stored is shown and
+            // stays.
+            dialogs().message(ui::kFailureCaption, db::kChangedElsewhereText);
+            ui::guarded(dialogs(), [&] {
+                list.cancel();
+                list.refresh();
+            });
+        }
         setBoundEditsVisible(false);
         return;
     }

@@ -26,7 +26,7 @@ QString EntranceChecks::firstMissing(const NewEntrance& e) {
 }
 
 QVariant EntranceChecks::korpusToStore(const QVariant& korpus) {
-    return !korpus.isValid() || korpus.toString().isEmpty() ? QVariant(QStringLiteral("-")) : korpus;
+    return korpus.isNull() || korpus.toString().trimmed().isEmpty() ? QVariant(QStringLiteral("-")) : korpus;
 }
 
 } // namespace subscribers

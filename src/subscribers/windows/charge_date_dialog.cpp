@@ -22,7 +22,7 @@ ChargeDateDialog::ChargeDateDialog(const shell::ShellContext& context)
       m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
     m_record->setKeyField(QStringLiteral("id_podezd"));
     m_record->setInsertSql(sql::kEntranceInsert);
-    m_record->setModifySql(sql::kEntranceModify);
+    m_record->setModifySql(sql::kEntranceChargeDateModify);
     m_record->setDeleteSql(sql::kEntranceDelete);
 
     auto* dateLabel = new QLabel(QStringLiteral("Дата начисления"), this);

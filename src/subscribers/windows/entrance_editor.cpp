@@ -2,6 +2,7 @@
 #include "subscribers/windows/entrance_editor.h"
 
 #include "directories/core/directory_statements.h"
+#include "platform/db/changed_elsewhere.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_date_edit.h"
@@ -251,14 +252,16 @@ void EntranceEditor::startNewEntrance() {
 void EntranceEditor::store() {
     db::DataSet& r = *m_record;
     if (r.state() == db::DataSetState::Edit) {
-        // A changed entrance: only the building is completed; a refusal is the server's own text.
-        if (!ui::guarded(dialogs(), [&] {
-                r.setValue(QStringLiteral("korpus"),
-                           EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
-                r.post();
-            }))
+        // A changed entrance: only the building is completed.
+        try {
+            r.setValue(QStringLiteral("korpus"),
+                       EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+            r.post();
+        } catch (const db::Error& e) {
+            refuseChange(e);
             return;
-        workstation().notifyEntrancesChanged();
+        }
+        ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
         accept();
         return;
     }
@@ -296,6 +299,20 @@ void EntranceEditor::store() {
     ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
     // Ready for the next entrance.
     startNewEntrance();
+}
+
+void EntranceEditor::refuseChange(const db::Error& e) {
+    if (e.isUniqueViolation()) {
+        // The change stays on screen to be corrected.
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
+    } else if (db::isChangedElsewhere(e)) {
+        // Another workstation changed the entrance meanwhile: what it stored is shown, nothing of
+        // it is undone.
+        dialogs().message(ui::kFailureCaption, db::kChangedElsewhereText);
+        ui::guarded(dialogs(), [&] { followCurrentEntrance(); });
+    } else {
+        showError(e);
+    }
 }
 
 void EntranceEditor::hideEvent(QHideEvent* event) {

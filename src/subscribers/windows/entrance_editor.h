@@ -11,7 +11,8 @@ class QHideEvent;
 
 namespace db {
 class DataSet;
-}
+class Error;
+} // namespace db
 namespace shell {
 class AddressPicker;
 }
@@ -55,6 +56,9 @@ private:
     void rereadLists();
     void onCityChosen();
     void openDirectory(shell::CommandId command);
+    // A stored change refused: a duplicate entrance, a change made meanwhile on another
+    // workstation (the entrance is read again), or the server's own text.
+    void refuseChange(const db::Error& e);
 
     shell::AddressPicker* m_address = nullptr;
     std::unique_ptr<db::DataSet> m_firms, m_record;
