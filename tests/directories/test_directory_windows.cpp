@@ -500,6 +500,75 @@ private slots:
         w->close();
     }
 
+    // Another workstation changed the row while its change was being typed here: the change is
+    // refused with the message, nothing of the other change is undone, and the list shows it.
+    void staleChangeRefused_data() {
+        QTest::addColumn<CommandId>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("elsewhere"); // the other workstation's statement
+        QTest::addColumn<QString>("kept");      // counts 1 while its change stands
+        QTest::newRow("cities") << CommandId::Cities << "ГОРОД" << 0
+                                << "update korvel.gorod set city = 'ДРУГОЙ'"
+                                << "select count(*) from korvel.gorod where city = 'ДРУГОЙ'";
+        QTest::newRow("streets") << CommandId::Streets << "УЛИЦА" << 0
+                                 << "update korvel.street set street = 'ДРУГАЯ'"
+                                 << "select count(*) from korvel.street where street = 'ДРУГАЯ'";
+        QTest::newRow("tariffs: value")
+            << CommandId::Tariffs << "СТАРЫЙ" << 1 << "update korvel.tarifi set znachenie = 150.25"
+            << "select count(*) from korvel.tarifi where znachenie = 150.25 "
+               "and opisanie = 'СТАРЫЙ'";
+        QTest::newRow("tariffs: description")
+            << CommandId::Tariffs << "СТАРЫЙ" << 1 << "update korvel.tarifi set opisanie = 'НОВЫЙ'"
+            << "select count(*) from korvel.tarifi where znachenie = 100 and opisanie = 'НОВЫЙ'";
+        QTest::newRow("benefits: percent")
+            << CommandId::Benefits << "СТАРАЯ" << 1 << "update korvel.lgota set znachl = 30"
+            << "select count(*) from korvel.lgota where znachl = 30 "
+               "and opisanie = 'СТАРАЯ'";
+        QTest::newRow("benefits: description")
+            << CommandId::Benefits << "СТАРАЯ" << 1 << "update korvel.lgota set opisanie = 'НОВАЯ'"
+            << "select count(*) from korvel.lgota where znachl = 10 and opisanie = 'НОВАЯ'";
+        QTest::newRow("firms") << CommandId::Firms << "ФИРМА" << 0
+                               << "update korvel.firma set name = 'ДРУГАЯ'"
+                               << "select count(*) from korvel.firma where name = 'ДРУГАЯ'";
+        QTest::newRow("equipment types")
+            << CommandId::EquipmentTypes << "ТИП" << 0 << "update korvel.oborudovanie set tip = 'ДРУГОЙ'"
+            << "select count(*) from korvel.oborudovanie where tip = 'ДРУГОЙ'";
+        QTest::newRow("deleted meanwhile") << CommandId::Cities << "ГОРОД" << 0
+                                           << "insert into korvel.gorod (city) values ('ДРУГОЙ'); "
+                                              "delete from korvel.street; delete from korvel.gorod "
+                                              "where city = 'ГОРОД'"
+                                           << "select count(*) from korvel.gorod";
+    }
+    void staleChangeRefused() {
+        QFETCH(CommandId, action);
+        QFETCH(QString, shown);
+        QFETCH(int, column);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, kept);
+        prepareRows(*h);
+        QDialog* w = h->run(action);
+        QVERIFY(WindowHarness::selectRow(listGrid(w), shown, column));
+        WindowHarness::click(w, "BitBtn3");
+        QVERIFY(takeChangeWarning(*h, action));
+        auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
+        bound->selectAll();
+        WindowHarness::type(bound, "45");
+        auto other = h->database.connect();
+        for (const QString& statement : elsewhere.split("; "))
+            other->exec(statement);
+        WindowHarness::click(w, "BitBtn1");
+        QCOMPARE(h->dialogs.takeMessage().text,
+                 QStringLiteral("Данные изменены на другом рабочем месте. Запись перечитана, изменения не "
+                                "сохранены."));
+        QCOMPARE(h->count(kept), 1);
+        QVERIFY(!bound->isVisible());
+        // Read again: a row renamed (or deleted) elsewhere is no longer listed under its old name.
+        const bool renamed = !elsewhere.contains("znachenie") && !elsewhere.contains("znachl");
+        QCOMPARE(WindowHarness::selectRow(listGrid(w), shown, column), !renamed);
+        w->close();
+    }
+
     // A refused change is reported with the server's text and stays on screen to be corrected.
     void refusedChangeShowsTheServersText() {
         auto f = h->fixture();
