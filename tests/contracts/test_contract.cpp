@@ -102,7 +102,11 @@ QString TestContract::exportedText(qint64 account, int companyId) {
 }
 
 void TestContract::fieldsFollowTheRegister() {
+    // Dates in the Russian form whatever the locale the program runs under.
+    const QLocale workstation;
+    QLocale::setDefault(QLocale::c());
     const QList<notices::ContractField> fields = notices::readContractFields(*m_session, m_account);
+    QLocale::setDefault(workstation);
     QStringList placeholders;
     for (const auto& f : fields)
         placeholders << f.first;
@@ -112,8 +116,7 @@ void TestContract::fieldsFollowTheRegister() {
         v.insert(f.first, f.second);
     QCOMPARE(v.value(QStringLiteral("#Квартира#")), QStringLiteral("12А"));
     QCOMPARE(v.value(QStringLiteral("#Дом#")), QStringLiteral("7Б"));
-    QCOMPARE(v.value(QStringLiteral("#Паспорт дата#")),
-             QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat));
+    QCOMPARE(v.value(QStringLiteral("#Паспорт дата#")), QStringLiteral("09.03.2004"));
     QCOMPARE(v.value(QStringLiteral("#ООО «Ваша организация»#")), QStringLiteral("ООО «ДОМОФОН»"));
     QCOMPARE(v.value(QStringLiteral("#tel.a#")), QStringLiteral("8-900-1"));
     // Without a passport everything of it is empty, not "NULL" or a null date's text.
@@ -133,9 +136,8 @@ void TestContract::everyPlaceholderOfTheTemplateIsFilled() {
     for (const QString& p : notices::contractPlaceholders())
         QVERIFY2(!text.contains(p, Qt::CaseInsensitive), qPrintable(p));
     QVERIFY(!text.contains(QLatin1Char('#')));
-    QVERIFY(
-        text.contains(QStringLiteral("и СМИТ & ВЕССОН $1, паспорт серия 28 04 № 123456, выдан ОВД ^ЦЕНТР ") +
-                      QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat)));
+    QVERIFY(text.contains(QStringLiteral("и СМИТ & ВЕССОН $1, паспорт серия 28 04 № 123456, выдан ОВД ^ЦЕНТР "
+                                         "09.03.2004")));
     QVERIFY(
         text.contains(QStringLiteral("г. ТВЕРЬ, ул. ЛЕНИНА, дом 7Б, корпус 2, подъезд 3, квартира 12А.")));
     QVERIFY(text.contains(QStringLiteral("ИНН 6901, КПП 6902")));
@@ -173,6 +175,9 @@ void TestContract::korvelctlWritesTheContract() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVEL_OFFICE_PIPE"), m_options.pipeName);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    // Run as a cron job or a bare shell would: the date still reads the Russian way.
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     const QString pdf = m_dir.filePath(QStringLiteral("contract.pdf"));
     QString output;
     QCOMPARE(
@@ -185,6 +190,7 @@ void TestContract::korvelctlWritesTheContract() {
     const QString read = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     QVERIFY2(read.contains(QStringLiteral("квартира 12А")), qPrintable(read));
     QVERIFY(read.contains(QStringLiteral("СМИТ & ВЕССОН $1")));
+    QVERIFY2(read.contains(QStringLiteral("09.03.2004")), qPrintable(read));
     QVERIFY(!read.contains(QLatin1Char('#')));
 }
 

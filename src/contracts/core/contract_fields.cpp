@@ -3,7 +3,6 @@
 #include "contracts/core/contract_statements.h"
 
 #include <QDate>
-#include <QLocale>
 
 namespace notices {
 
@@ -42,6 +41,12 @@ const char* const kCompanyFields[][2] = {
 
 const char* const kPhoneField[2] = {"#tel.a#", "n_phone"};
 
+// A contract is written in Russian whatever the workstation's or the shell's language: its dates
+// read "31.05.2010", never "31 May 2010" or "5/31/10".
+QString contractDate(const QDate& date) {
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
 // The value as the workstation shows it.
 QString shown(const db::Result& r, int row, const char* column) {
     const int c = r.columnIndex(QString::fromLatin1(column));
@@ -49,7 +54,7 @@ QString shown(const db::Result& r, int row, const char* column) {
         return QString();
     const QVariant v = r.value(row, c);
     if (v.typeId() == QMetaType::QDate)
-        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+        return contractDate(v.toDate());
     return r.text(row, c);
 }
 
@@ -57,7 +62,7 @@ QString shownValue(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return QString();
     if (v.typeId() == QMetaType::QDate)
-        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+        return contractDate(v.toDate());
     return v.toString();
 }
 
