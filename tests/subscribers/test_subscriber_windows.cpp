@@ -60,6 +60,15 @@ void press(QWidget* window, const QString& name) {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
 }
 
+// Closes the window on input typed and not stored: it asks first, and is told "OK".
+void closeLeavingInput(WindowHarness& h, QDialog* w) {
+    h.dialogs.answerQuestion(true);
+    w->close();
+    QCOMPARE(h.dialogs.lastMessage().text,
+             QStringLiteral("Введённые данные не сохранены. Закрыть окно без сохранения?"));
+    QVERIFY(!w->isVisible());
+}
+
 QString text(QWidget* window, const QString& name) {
     if (auto* e = WindowHarness::child<QLineEdit>(window, name))
         return e->text();
@@ -252,7 +261,10 @@ private slots:
             QCOMPARE(text(w, "DBEditEh2"), QStringLiteral("ПЕТРОВА"));
             QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВ'"), 1);
         }
-        w->close();
+        if (stored)
+            w->close();
+        else
+            closeLeavingInput(*h, w);
         QVERIFY(!w->isVisible());
         // Mode A's layout is back for the next opening.
         QVERIFY(WindowHarness::child<QWidget>(w, "BitBtn1")->isHidden() == false);
@@ -355,7 +367,7 @@ private slots:
                      qPrintable(h->dialogs.lastMessage().text));
             QVERIFY(w->isVisible());
             QCOMPARE(h->scalar(sql, {{"a", petrov}}).toString(), before);
-            w->close();
+            closeLeavingInput(*h, w);
         } else {
             QVERIFY(!w->isVisible());
             QCOMPARE(h->scalar(sql, {{"a", petrov}}).toString(), stored);
@@ -614,7 +626,7 @@ private slots:
         QCOMPARE(
             h->scalar("select d_otkl from korvel.abonenti where id_abonenta = :a", {{"a", petrov}}).toInt(),
             0);
-        w->close();
+        closeLeavingInput(*h, w);
     }
 
     // An entrance whose building is NULL (most entrances have none) is offered once its house is
@@ -803,7 +815,7 @@ private slots:
         QCOMPARE(printed.last().value("fio").toString(), QStringLiteral("ВОЛКОВ"));
         QCOMPARE(printed.last().value("nlk").toString(), QStringLiteral("5"));
         QVERIFY(h->workstation->takeContractSubscriber().isEmpty());
-        w->close();
+        closeLeavingInput(*h, w);
     }
 
     // Moving a subscriber to another entrance asks before moving its charge start.
@@ -851,7 +863,7 @@ private slots:
         QCOMPARE(tariffs, h->run(CommandId::Tariffs));
         tariffs->close();
         pick(w, "DBLookupComboboxEh2", "ЛИФТ");
-        w->close();
+        closeLeavingInput(*h, w);
     }
 
     // "Печать" prints the contract of the subscriber just stored: it is made the main window's

@@ -18,6 +18,23 @@ const QString SubscriberChecks::kDuplicate = QStringLiteral(
 const QString SubscriberChecks::kChangedElsewhere = QStringLiteral(
     "Данные абонента изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
 
+const QString SubscriberChecks::kLeaveUnsaved =
+    QStringLiteral("Введённые данные не сохранены. Закрыть окно без сохранения?");
+
+bool SubscriberChecks::typedSince(const QVariantMap& now, const QVariantMap& shown, bool newSubscriber) {
+    const auto blank = [](const QVariant& v) { return v.isNull() || v.toString().isEmpty(); };
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        if (newSubscriber &&
+            (it.key() == QLatin1String("id_podezd") || it.key() == QLatin1String("data_zakld")))
+            continue;
+        const QVariant before = shown.value(it.key());
+        if (blank(it.value()) != blank(before) ||
+            (!blank(before) && it.value().toString() != before.toString()))
+            return true;
+    }
+    return false;
+}
+
 const QString SubscriberChecks::kNotInMainList =
     QStringLiteral("Абонент не найден в списке главного окна: выберите его подъезд и повторите печать.");
 

@@ -37,6 +37,12 @@ public:
     // then an amount that is not one (unreadableAmount). Said in the operator's words before the
     // server would refuse the row with its own text.
     static QString unstorable(const QVariantMap& values, bool accountTyped);
+    // Whether the record's values `now` hold input that closing the window would lose: a value
+    // that differs from `shown`, the record as shown before anything was typed (an empty text and
+    // NULL are alike). For a new subscriber the entrance and its charging start are left out:
+    // they follow the address chosen, which is no input of its own.
+    static bool typedSince(const QVariantMap& now, const QVariantMap& shown, bool newSubscriber);
+    static const QString kLeaveUnsaved; // the question before such input is dropped
 
     static const QString kStoreFailed; // the benefit is missing
     static const QString kStored;      // a registration succeeded

@@ -28,13 +28,13 @@ inline const QString kSubscriberInsertWithAccount = QStringLiteral(
 // A change of an existing subscriber. The balance columns are not here: billing::BalanceWriter
 // writes the charge start and the disconnected days (adding those of a disconnection this change
 // ends) before this statement, and each amount only when the operator changed it (see
-// SubscriberStore).
+// SubscriberStore). The mailing date is the mailing's own: a change neither writes nor compares it.
 inline const QString kSubscriberModify = QStringLiteral(
     "update korvel.abonenti set id_podezd = :id_podezd, fio = :fio, n_kvartiri = :n_kvartiri, n_phone = "
     ":n_phone, seriya_pasporta = :seriya_pasporta, n_pasporta = :n_pasporta, kem_vidan = :kem_vidan, "
     "data_vidachi = :data_vidachi, id_tarifa = :id_tarifa, id_lgoti = :id_lgoti, otkl = :otkl, data_otkl = "
-    ":data_otkl, prichina = :prichina, n_kvartiri_liter = :n_kvartiri_liter, e_mail = :e_mail, "
-    "data_rassilki = :data_rassilki where id_abonenta = :id_abonenta");
+    ":data_otkl, prichina = :prichina, n_kvartiri_liter = :n_kvartiri_liter, e_mail = :e_mail "
+    "where id_abonenta = :id_abonenta");
 // The row as stored now, locked until the change is written: compared with the row the window
 // read before anything is written.
 inline const QString kSubscriberForUpdate =

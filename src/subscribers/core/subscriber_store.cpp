@@ -132,7 +132,8 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
     QStringList changed;
     for (int c = 0; c < stored.columnCount(); ++c) {
         const QString field = stored.columnName(c);
-        if (!read.contains(field))
+        // The mailing date is not the window's: a notice mailed meanwhile stops no change.
+        if (!read.contains(field) || field == QLatin1String("data_rassilki"))
             continue;
         const QVariant now = stored.value(0, c);
         if (moneyFields().contains(field)) {

@@ -27,6 +27,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
@@ -429,8 +430,33 @@ void SubscriberWindow::showEvent(QShowEvent* event) {
                 startNewSubscriber();
         });
         updatePrintButton();
+        m_shownValues = recordValues();
     }
     ui::BaseWindow::showEvent(event);
+    // Each opening starts in the first field of its mode, never in the field used last time (a
+    // number typed at once would land in a debt or the days of an earlier visit).
+    if (!event->spontaneous())
+        firstField()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* SubscriberWindow::firstField() const {
+    if (m_mode == Mode::Register)
+        return m_cityBox;
+    return m_apartment;
+}
+
+bool SubscriberWindow::typedChanges() const {
+    const db::DataSetState state = m_record->state();
+    return (state == db::DataSetState::Insert || state == db::DataSetState::Edit) &&
+           SubscriberChecks::typedSince(recordValues(), m_shownValues, m_mode != Mode::Change);
+}
+
+// Escape and the close box: what was typed and not stored is not dropped without a word.
+void SubscriberWindow::reject() {
+    if (isVisible() && typedChanges() &&
+        !dialogs().question(QStringLiteral("Внимание"), SubscriberChecks::kLeaveUnsaved))
+        return;
+    shell::WorkstationWindow::reject();
 }
 
 void SubscriberWindow::readRecord(qint64 account) {
@@ -447,6 +473,7 @@ void SubscriberWindow::readRecord(qint64 account) {
         m_readValues = recordValues();
         followRecordAddress(m_record->fieldValue(kIdPodezd));
     }
+    m_shownValues = recordValues();
 }
 
 void SubscriberWindow::followRecordAddress(const QVariant& entrance) {
@@ -487,6 +514,7 @@ void SubscriberWindow::startNewSubscriber() {
         m_record->setValue(QStringLiteral("data_zakld"),
                            row >= 0 ? main.value(row, QStringLiteral("data_nachisl")) : QVariant());
     }
+    m_shownValues = recordValues();
 }
 
 void SubscriberWindow::setNewSubscriberDefaults() {

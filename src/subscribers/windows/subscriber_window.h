@@ -59,6 +59,9 @@ public:
 
     db::DataSet& record() { return *m_record; }
 
+    // Escape and the close box ask first when something typed is not stored.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -96,6 +99,10 @@ private:
     void printContract();      // Button1
     void updatePrintButton();
     bool newSubscriberTyped() const;
+    // Where the focus goes when the window opens: the city in registration, else the apartment.
+    QWidget* firstField() const;
+    // Something on screen differs from what the record showed when it was read or started.
+    bool typedChanges() const;
     QVariantMap contractValues() const;
     QVariantMap recordValues() const;
     QVariantMap valuesToModify() const;
@@ -110,6 +117,7 @@ private:
     qint64 m_lastStored = 0;       // the subscriber last stored by this window
     QSet<qint64> m_storedAccounts; // stored since the window opened
     QVariantMap m_readValues;      // mode C: the record as read when the change began
+    QVariantMap m_shownValues;     // the record as shown before the operator typed anything
     // "1" while no disconnection date was picked in the calendar drop-down since the window
     // opened or the last store; then the text of the date picked.
     QString m_calendarFlag;
