@@ -1,16 +1,14 @@
 // Table printing of grids.
 #include "platform/report/grid_print_layout.h"
 
+#include "platform/report/text_wrap.h"
+
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace report {
-
-namespace {
-
-constexpr double kPadding = 1.0; // mm between a cell's frame and its text
-constexpr double kSmallestTitlePoints = 3.0;
 
 // Font metrics in mm, measured on an image of a fixed resolution.
 class MmMetrics {
@@ -32,6 +30,24 @@ private:
     std::optional<QFontMetricsF> m_metrics;
 };
 
+namespace {
+
+constexpr double kPadding = 1.0; // mm between a cell's frame and its text
+constexpr double kSmallestTitlePoints = 3.0;
+
+// The text of a cell split into what a line may be broken between.
+QStringList wordsOf(const QString& text) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+constexpr double kNarrowestWrapMm = 15.0;   // a wrapped column is not made narrower than this
+constexpr double kLongestUnbrokenMm = 60.0; // a longer word of a wrapped column is broken
+constexpr double kSlackMm = 0.5;            // beside the padding, for coarser devices
+constexpr double kShrinkFloorPoints = 7.0;  // shrinking to save wrapping stops here
+constexpr double kSmallestPoints = 4.0;     // only a table that cannot fit otherwise goes below
+constexpr double kFitsOnOneLine = 0.97;     // measured narrower: a device may draw a little wider
+
 } // namespace
 
 GridPrintLayout::GridPrintLayout(GridPrintDescription d) : m_d(std::move(d)) {
@@ -41,56 +57,11 @@ GridPrintLayout::GridPrintLayout(GridPrintDescription d) : m_d(std::move(d)) {
     m_pageLayout.setMargins(m_d.marginsMm);
     const QRectF paint = m_pageLayout.paintRect(QPageLayout::Millimeter);
     const int columns = int(m_d.columns.size());
-
-    // Column widths: measured or as on screen (96 pixels per inch), then narrowed to the page.
-    const auto measure = [&](const QFont& bodyFont) {
-        QFont boldFont = bodyFont;
-        boldFont.setBold(true);
-        const MmMetrics cells(bodyFont), heads(boldFont);
-        QVector<double> widths(columns);
-        for (int c = 0; c < columns; ++c) {
-            if (m_d.optimalWidths) {
-                double w = heads.width(m_d.columns[c].title);
-                for (int r = 0; r < m_d.rowCount; ++r)
-                    w = std::max(w, cells.width(m_d.cellText ? m_d.cellText(r, c) : QString()));
-                for (const QStringList& f : m_d.footerRows)
-                    if (c < f.size())
-                        w = std::max(w, cells.width(f[c]));
-                widths[c] = w + 2 * kPadding + 0.5;
-            } else {
-                widths[c] = std::max(0.0, m_d.columns[c].width) * 25.4 / 96;
-            }
-        }
-        return widths;
-    };
-    const auto sum = [](const QVector<double>& widths) {
-        double total = 0;
-        for (double w : widths)
-            total += w;
-        return total;
-    };
-    m_widths = measure(m_d.bodyFont);
-    double total = sum(m_widths);
-    // Shrinking: a smaller font until the measured table fits (the padding does not shrink with
-    // it, hence a few rounds), down to a size that can still be read.
-    constexpr double kSmallestPoints = 4.0;
-    for (int round = 0; m_d.shrinkToFit && m_d.optimalWidths && total > paint.width() && round < 6; ++round) {
-        const double size = m_d.bodyFont.pointSizeF();
-        if (size <= kSmallestPoints)
-            break;
-        m_d.bodyFont.setPointSizeF(std::max(kSmallestPoints, size * paint.width() / total * 0.98));
-        m_widths = measure(m_d.bodyFont);
-        total = sum(m_widths);
-    }
-    if (total > paint.width() && total > 0)
-        for (double& w : m_widths)
-            w *= paint.width() / total;
+    fitColumns(paint.width());
 
     QFont titleFont = m_d.bodyFont;
     titleFont.setBold(true);
     const MmMetrics body(m_d.bodyFont), titles(titleFont), heading(m_d.headingFont);
-
-    m_rowHeight = body.lineHeight() + 1.0;
     m_titleHeight = titles.lineHeight() + 1.0;
     for (int c = 0; c < columns; ++c)
         m_titleHeight =
@@ -98,42 +69,180 @@ GridPrintLayout::GridPrintLayout(GridPrintDescription d) : m_d(std::move(d)) {
     m_headingHeight = m_d.heading.isEmpty() ? 0 : heading.height(m_d.heading, paint.width()) + 3.0;
     m_pageNumberHeight = body.lineHeight() + 2.0;
 
+    m_rowHeights.resize(m_d.rowCount);
+    QStringList texts;
+    for (int r = 0; r < m_d.rowCount; ++r) {
+        texts.clear();
+        for (int c = 0; c < columns; ++c)
+            texts << cellText(r, c);
+        m_rowHeights[r] = rowHeight(texts, m_d.bodyFont, body);
+    }
+    QFont footerFont = m_d.bodyFont;
+    footerFont.setBold(true);
+    const MmMetrics footers(footerFont);
+    for (const QStringList& f : m_d.footerRows)
+        m_footerHeights << rowHeight(f, footerFont, footers);
+
     const double free = paint.height() - m_pageNumberHeight - m_titleHeight;
-    m_firstPageRows = std::max(1, int(std::floor((free - m_headingHeight + 1e-6) / m_rowHeight)));
-    m_otherPageRows = std::max(1, int(std::floor((free + 1e-6) / m_rowHeight)));
-    const int rows = m_d.rowCount;
-    m_pageCount =
-        rows <= m_firstPageRows ? 1 : 1 + (rows - m_firstPageRows + m_otherPageRows - 1) / m_otherPageRows;
+    paginate(free - m_headingHeight, free);
+}
+
+bool GridPrintLayout::wraps(int column) const {
+    const Qt::Alignment a = m_d.columns[column].alignment & Qt::AlignHorizontal_Mask;
+    return a == Qt::AlignLeft || a == Qt::Alignment();
+}
+
+QString GridPrintLayout::cellText(int row, int column) const {
+    QString text = m_d.cellText ? m_d.cellText(row, column) : QString();
+    if (!wraps(column))
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    return text;
+}
+
+QVector<GridPrintLayout::ColumnNeeds> GridPrintLayout::measureColumns(const QFont& bodyFont) const {
+    QFont boldFont = bodyFont;
+    boldFont.setBold(true);
+    const MmMetrics cells(bodyFont), heads(boldFont);
+    const int columns = int(m_d.columns.size());
+    QVector<ColumnNeeds> needs(columns);
+    for (int c = 0; c < columns; ++c) {
+        const bool wrapping = wraps(c);
+        double line = 0, word = 0;
+        const auto take = [&](const QString& text, const MmMetrics& metrics) {
+            double widest = 0;
+            for (const QString& l : text.split(QLatin1Char('\n')))
+                widest = std::max(widest, metrics.width(l));
+            line = std::max(line, widest);
+            // A word is never wider than its line: only a line wider than the widest word so far
+            // can hold a wider one.
+            if (wrapping && widest > word)
+                for (const QString& w : wordsOf(text))
+                    word = std::max(word, metrics.width(w));
+        };
+        for (int r = 0; r < m_d.rowCount; ++r)
+            take(cellText(r, c), cells);
+        for (const QStringList& f : m_d.footerRows)
+            if (c < f.size())
+                take(wrapping ? f[c] : QString(f[c]).replace(QLatin1Char('\n'), QLatin1Char(' ')), heads);
+        double titleWord = 0;
+        for (const QString& w : wordsOf(m_d.columns[c].title))
+            titleWord = std::max(titleWord, heads.width(w));
+        const double pad = 2 * kPadding + kSlackMm;
+        const double whole = line + pad;
+        double minimum = whole;
+        if (wrapping)
+            minimum = std::min(whole, std::max(kNarrowestWrapMm, std::min(word + pad, kLongestUnbrokenMm)));
+        minimum = std::max(minimum, titleWord + pad);
+        const double wanted = m_d.optimalWidths ? std::max(whole, heads.width(m_d.columns[c].title) + pad)
+                                                : std::max(0.0, m_d.columns[c].width) * 25.4 / 96;
+        needs[c] = ColumnNeeds{std::max(wanted, minimum), minimum};
+    }
+    return needs;
+}
+
+void GridPrintLayout::fitColumns(double pageWidth) {
+    const auto total = [](const QVector<ColumnNeeds>& needs, bool wanted) {
+        double t = 0;
+        for (const ColumnNeeds& n : needs)
+            t += wanted ? n.wanted : n.minimum;
+        return t;
+    };
+    QVector<ColumnNeeds> needs = measureColumns(m_d.bodyFont);
+    // Asked to shrink rather than wrap: a smaller font until the widest texts fit on one line,
+    // but not below a size that reads well (the padding does not shrink, hence a few rounds).
+    for (int round = 0; m_d.shrinkToFit && m_d.optimalWidths && round < 6; ++round) {
+        const double size = m_d.bodyFont.pointSizeF();
+        const double wanted = total(needs, true);
+        if (wanted <= pageWidth || size <= kShrinkFloorPoints)
+            break;
+        m_d.bodyFont.setPointSizeF(std::max(kShrinkFloorPoints, size * pageWidth / wanted * 0.98));
+        needs = measureColumns(m_d.bodyFont);
+    }
+    // Amounts whole and names wrapped still wider than the page: smaller, as far as needed.
+    for (int round = 0; round < 8; ++round) {
+        const double size = m_d.bodyFont.pointSizeF();
+        const double minimum = total(needs, false);
+        if (minimum <= pageWidth || size <= kSmallestPoints)
+            break;
+        m_d.bodyFont.setPointSizeF(std::max(kSmallestPoints, size * pageWidth / minimum * 0.98));
+        needs = measureColumns(m_d.bodyFont);
+    }
+    const int columns = int(needs.size());
+    m_widths.resize(columns);
+    const double wanted = total(needs, true), minimum = total(needs, false);
+    if (wanted <= pageWidth || wanted <= 0) {
+        for (int c = 0; c < columns; ++c)
+            m_widths[c] = needs[c].wanted;
+    } else if (minimum <= pageWidth) {
+        // The room left after every minimum goes to the columns that wanted more, as they wanted it.
+        const double share = (pageWidth - minimum) / (wanted - minimum);
+        for (int c = 0; c < columns; ++c)
+            m_widths[c] = needs[c].minimum + (needs[c].wanted - needs[c].minimum) * share;
+    } else {
+        // Even the smallest font does not fit: narrowed to the page as the last resort.
+        for (int c = 0; c < columns; ++c)
+            m_widths[c] = needs[c].minimum * pageWidth / minimum;
+    }
+}
+
+double GridPrintLayout::rowHeight(const QStringList& texts, const QFont& font,
+                                  const MmMetrics& metrics) const {
+    double height = metrics.lineHeight();
+    for (int c = 0; c < texts.size() && c < m_widths.size(); ++c) {
+        if (!wraps(c) || texts[c].isEmpty())
+            continue;
+        const double room = m_widths[c] - 2 * kPadding;
+        if (!texts[c].contains(QLatin1Char('\n')) && metrics.width(texts[c]) <= room * kFitsOnOneLine)
+            continue;
+        height = std::max(height, wrappedHeightMm(texts[c], font, room, Qt::TextWordWrap));
+    }
+    return height + 1.0;
+}
+
+void GridPrintLayout::paginate(double firstPage, double otherPages) {
+    // Rows go onto a page while they fit; a row taller than a whole page gets a page of its own.
+    m_pageStarts = {0};
+    double y = 0, room = firstPage;
+    for (int r = 0; r < m_d.rowCount; ++r) {
+        if (y + m_rowHeights[r] > room + 1e-6 && r > m_pageStarts.last()) {
+            m_pageStarts << r;
+            y = 0;
+            room = otherPages;
+        }
+        y += m_rowHeights[r];
+    }
+    m_pageCount = int(m_pageStarts.size());
     // Footer lines go under the last row; when they do not fit there, on a page of their own.
-    const int footers = int(m_d.footerRows.size());
-    const int lastPageRows = rowsOn(m_pageCount - 1);
-    const int capacity = m_pageCount == 1 ? m_firstPageRows : m_otherPageRows;
-    if (footers > 0 && lastPageRows + footers > capacity) {
+    double footers = 0;
+    for (double h : m_footerHeights)
+        footers += h;
+    if (!m_footerHeights.isEmpty() && y + footers > room + 1e-6 && m_d.rowCount > 0) {
         m_footerOwnPage = true;
         ++m_pageCount;
     }
 }
 
 int GridPrintLayout::firstRowOf(int page) const {
-    return page == 0 ? 0 : m_firstPageRows + (page - 1) * m_otherPageRows;
+    return page < m_pageStarts.size() ? m_pageStarts[page] : m_d.rowCount;
 }
 
 int GridPrintLayout::rowsOn(int page) const {
-    const int first = firstRowOf(page);
-    const int capacity = page == 0 ? m_firstPageRows : m_otherPageRows;
-    return std::clamp(m_d.rowCount - first, 0, capacity);
+    if (page >= m_pageStarts.size())
+        return 0;
+    return (page + 1 < m_pageStarts.size() ? m_pageStarts[page + 1] : m_d.rowCount) - m_pageStarts[page];
 }
 
 DisplayItem GridPrintLayout::cell(const QRectF& rect, const QString& text, const QFont& font,
-                                  Qt::Alignment alignment) const {
+                                  int column) const {
     DisplayItem d;
     d.kind = DisplayItem::Kind::Text;
     d.rect = rect;
     d.textRect = rect.adjusted(kPadding, 0, -kPadding, 0);
     d.text = text;
     d.font = font;
-    d.flags = int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-    d.elide = true;
+    d.flags = int(m_d.columns[column].alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+    if (wraps(column))
+        d.flags |= Qt::TextWordWrap;
     d.frameSides = FrameAll;
     d.penWidth = 0.15;
     return d;
@@ -161,10 +270,8 @@ PageDisplayList GridPrintLayout::page(int index) const {
     const int columns = int(m_d.columns.size());
     double x = paint.left();
     for (int c = 0; c < columns; ++c) {
-        DisplayItem t =
-            cell(QRectF(x, y, m_widths[c], m_titleHeight), m_d.columns[c].title, titleFont, Qt::AlignHCenter);
-        t.elide = false;
-        t.flags |= Qt::TextWordWrap;
+        DisplayItem t = cell(QRectF(x, y, m_widths[c], m_titleHeight), m_d.columns[c].title, titleFont, c);
+        t.flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
         // The band's height is measured at a printer's resolution. On a coarse device (the preview
         // at whole-page zoom) glyphs and line spacing round up and a word may no longer fit its
         // line: there the title is drawn smaller until it fits the band, never into the first row.
@@ -181,25 +288,26 @@ PageDisplayList GridPrintLayout::page(int index) const {
     for (int r = first; r < first + count; ++r) {
         x = paint.left();
         for (int c = 0; c < columns; ++c) {
-            const QString text = m_d.cellText ? m_d.cellText(r, c) : QString();
             page.items.append(
-                cell(QRectF(x, y, m_widths[c], m_rowHeight), text, m_d.bodyFont, m_d.columns[c].alignment));
+                cell(QRectF(x, y, m_widths[c], m_rowHeights[r]), cellText(r, c), m_d.bodyFont, c));
             x += m_widths[c];
         }
-        y += m_rowHeight;
+        y += m_rowHeights[r];
     }
     if (index == m_pageCount - 1) {
         QFont footerFont = m_d.bodyFont;
         footerFont.setBold(true);
-        for (const QStringList& f : m_d.footerRows) {
+        for (int i = 0; i < m_d.footerRows.size(); ++i) {
+            const QStringList& f = m_d.footerRows[i];
             x = paint.left();
             for (int c = 0; c < columns; ++c) {
-                page.items.append(cell(QRectF(x, y, m_widths[c], m_rowHeight),
-                                       c < f.size() ? f[c] : QString(), footerFont,
-                                       m_d.columns[c].alignment));
+                QString text = c < f.size() ? f[c] : QString();
+                if (!wraps(c))
+                    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                page.items.append(cell(QRectF(x, y, m_widths[c], m_footerHeights[i]), text, footerFont, c));
                 x += m_widths[c];
             }
-            y += m_rowHeight;
+            y += m_footerHeights[i];
         }
     }
     DisplayItem number;

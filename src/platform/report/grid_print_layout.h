@@ -6,8 +6,14 @@
 
 namespace report {
 
-// Every row is one line high (longer texts are cut with an ellipsis), so which rows fall on a
-// page is arithmetic and pages are laid out independently.
+class MmMetrics;
+
+// Nothing printed is cut. A column aligned left (names, addresses, notes) wraps its text onto as
+// many lines as it needs, a line break in a value included, and its row grows to hold them; any
+// other column (amounts, numbers, dates, check marks) is never narrower than its widest value, so
+// an amount is always printed whole. When the columns cannot fit the page so, the font is made
+// smaller until they do. Rows are measured once when the layout is made; which rows fall on a
+// page is kept, so pages are still laid out independently.
 class GridPrintLayout : public PageSource {
 public:
     explicit GridPrintLayout(GridPrintDescription description);
@@ -19,18 +25,34 @@ public:
 
     // Column widths in mm as printed.
     const QVector<double>& columnWidths() const { return m_widths; }
+    // The font of the rows as printed: the one asked for, or smaller where the table had to shrink.
+    const QFont& bodyFont() const { return m_d.bodyFont; }
 
 private:
+    struct ColumnNeeds {
+        double wanted = 0;  // mm: the widest text in optimal widths, else the width on screen
+        double minimum = 0; // mm: narrower, an amount would be cut or a name broken too often
+    };
+    bool wraps(int column) const;
+    // The cell as printed: a column that does not wrap shows a line break as a blank.
+    QString cellText(int row, int column) const;
+    QVector<ColumnNeeds> measureColumns(const QFont& bodyFont) const;
+    void fitColumns(double pageWidth);
+    double rowHeight(const QStringList& texts, const QFont& font, const MmMetrics& metrics) const;
+    // Which rows go on which page, given the room for rows on the first page and on the others (mm).
+    void paginate(double firstPage, double otherPages);
     int firstRowOf(int page) const;
     int rowsOn(int page) const;
-    DisplayItem cell(const QRectF& rect, const QString& text, const QFont& font,
-                     Qt::Alignment alignment) const;
+    DisplayItem cell(const QRectF& rect, const QString& text, const QFont& font, int column) const;
 
     GridPrintDescription m_d;
     QPageLayout m_pageLayout;
     QVector<double> m_widths;
-    double m_rowHeight = 5, m_titleHeight = 5, m_headingHeight = 0, m_pageNumberHeight = 6;
-    int m_firstPageRows = 1, m_otherPageRows = 1, m_pageCount = 1;
+    QVector<double> m_rowHeights; // mm, each row
+    QVector<double> m_footerHeights;
+    QVector<int> m_pageStarts; // the first row of each page that has rows
+    double m_titleHeight = 5, m_headingHeight = 0, m_pageNumberHeight = 6;
+    int m_pageCount = 1;
     bool m_footerOwnPage = false;
 };
 

@@ -18,6 +18,8 @@ private slots:
     void shrinkToFitPrintsCellsWhole();
     void titlesStayInTheirBand_data();
     void titlesStayInTheirBand();
+    void moneyAndNamesPrintedWhole_data();
+    void moneyAndNamesPrintedWhole();
 
 private:
     QTemporaryDir m_dir;
@@ -102,9 +104,10 @@ void TestGridPrint::optimalWidthsFollowTheText() {
     QVERIFY(std::abs(wide.columnWidths()[0] + wide.columnWidths()[1] - paper) < 0.01);
 }
 
+// Asked to shrink or not, nothing is cut: words that cannot be broken make the font smaller.
 void TestGridPrint::shrinkToFitPrintsCellsWhole_data() {
     QTest::addColumn<bool>("shrink");
-    QTest::newRow("narrowed: cells cut") << false;
+    QTest::newRow("not asked to shrink") << false;
     QTest::newRow("shrunk: cells whole") << true;
 }
 
@@ -129,7 +132,7 @@ void TestGridPrint::shrinkToFitPrintsCellsWhole() {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 10; ++c)
             whole += text.contains(QStringLiteral("%1ГРИГОРЬЕВ%2").arg(300000 + r).arg(c)) ? 1 : 0;
-    QVERIFY2(whole == (shrink ? 30 : 0), qPrintable(text));
+    QVERIFY2(whole == 30, qPrintable(text));
     double total = 0;
     for (const double w : layout.columnWidths())
         total += w;
@@ -183,6 +186,89 @@ void TestGridPrint::titlesStayInTheirBand() {
         QVERIFY2(ink(band) > 0, "the title is drawn");
         QCOMPARE(ink(row), 0);
         QCOMPARE(ink(QRectF(band.left(), 0, band.width(), band.top())), 0);
+    }
+}
+
+void TestGridPrint::moneyAndNamesPrintedWhole_data() {
+    QTest::addColumn<bool>("optimal");
+    QTest::addColumn<bool>("shrink");
+    QTest::newRow("widths as on screen (subscriber list)") << false << false;
+    QTest::newRow("optimal widths (journal)") << true << false;
+    QTest::newRow("optimal widths, shrink to fit (debtors)") << true << true;
+}
+
+// A register's list: narrow money columns on screen, the widest debt, a long name and address,
+// notes with line breaks. Every amount is printed whole, every word of the names and notes is
+// there, nothing printed overlaps, and the font stays readable.
+void TestGridPrint::moneyAndNamesPrintedWhole() {
+    QFETCH(bool, optimal);
+    QFETCH(bool, shrink);
+    const QString longName = QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ-ПЕРЕСВЕТОВ АЛЕКСАНДР ВЛАДИМИРОВИЧ");
+    const QString longAddress =
+        QStringLiteral("НОВОСИБИРСК, ПРОСПЕКТ КАРЛА МАРКСА, д. 125А корп. СТРОЕНИЕ 4, подъезд 12, кв. 1024");
+    GridPrintDescription d;
+    d.columns = {{QStringLiteral("Лицевой счет"), 70, Qt::AlignRight},
+                 {QStringLiteral("ФИО"), 90, Qt::AlignLeft},
+                 {QStringLiteral("Адрес"), 140, Qt::AlignLeft},
+                 {QStringLiteral("Долг"), 35, Qt::AlignRight},
+                 {QStringLiteral("Оплачено"), 35, Qt::AlignRight},
+                 {QStringLiteral("К оплате"), 35, Qt::AlignRight},
+                 {QStringLiteral("Примечание"), 60, Qt::AlignLeft}};
+    d.rowCount = 298;
+    const auto money = [](int row, int column) {
+        return row == 137 && column == 3 ? QStringLiteral("6 421 987,55")
+                                         : QStringLiteral("%1 %2,%3")
+                                               .arg(column * 100 + row % 97 + 1)
+                                               .arg(100 + row, 3, 10, QLatin1Char('0'))
+                                               .arg(column * 10 + 5);
+    };
+    d.cellText = [=](int row, int column) {
+        switch (column) {
+        case 0:
+            return QString::number(100000 + row);
+        case 1:
+            return row % 50 == 7 ? longName : QStringLiteral("ИВАНОВ%1 И.И.").arg(row);
+        case 2:
+            return row % 40 == 3 ? longAddress : QStringLiteral("ТВЕРЬ, ул. МИРА, д. %1").arg(row % 60);
+        case 6:
+            return row % 9 == 0 ? QStringLiteral("звонить\nпосле 18:00\nдомофон %1").arg(row) : QString();
+        default:
+            return money(row, column);
+        }
+    };
+    d.footerRows = {{QStringLiteral("Всего: 298"), QString(), QString(), QStringLiteral("7 121 004,12")}};
+    d.heading = QStringLiteral("Список абонентов");
+    d.landscape = true;
+    d.optimalWidths = optimal;
+    d.shrinkToFit = shrink;
+    const GridPrintLayout layout(d);
+    QVERIFY2(layout.bodyFont().pointSizeF() >= 7,
+             qPrintable(QString::number(layout.bodyFont().pointSizeF())));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("register%1%2.pdf").arg(optimal).arg(shrink));
+    QString error;
+    QVERIFY2(PagePainter::writePdf(layout, pdf, &error), qPrintable(error));
+    const QString text = pdftools::text(pdf);
+    QVERIFY(!text.contains(QChar(0x2026)));
+    for (int r = 0; r < d.rowCount; ++r)
+        for (int c : {3, 4, 5})
+            QVERIFY2(text.contains(money(r, c)), qPrintable(money(r, c)));
+    QVERIFY(text.contains(QStringLiteral("7 121 004,12")));
+    // A word longer than its column is broken where it has a hyphen.
+    for (const QString& word :
+         (longName + u' ' + longAddress).split(QRegularExpression(QStringLiteral("[ -]"))))
+        QVERIFY2(text.contains(word), qPrintable(word));
+    QCOMPARE(text.count(QStringLiteral("после 18:00")), 34);
+
+    // No word is drawn over another (a value with line breaks stays inside its own row).
+    for (int page = 1; page <= layout.pageCount(); ++page) {
+        const QVector<pdftools::Word> words = pdftools::words(pdf, page);
+        int overlapping = 0;
+        for (int i = 0; i < words.size(); ++i)
+            for (int j = i + 1; j < words.size(); ++j)
+                if (words[i].boxMm.adjusted(0.1, 0.1, -0.1, -0.1).intersects(words[j].boxMm))
+                    ++overlapping;
+        QVERIFY2(overlapping == 0, qPrintable(QStringLiteral("page %1: %2").arg(page).arg(overlapping)));
     }
 }
 
