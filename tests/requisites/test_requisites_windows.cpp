@@ -404,6 +404,8 @@ void TestRequisitesWindows::officeThatHangsIsEnded_data() {
                              << "waits" << contract << late;
     QTest::newRow("contract text, stopped") << "stops"
                                             << "waits" << text << late;
+    QTest::newRow("never answers, time-out set in dat.ini") << "hangs"
+                                                            << "waits, set" << contract << late;
     QTest::newRow("cancelled with the button") << "hangs"
                                                << "button" << contract << "";
     QTest::newRow("cancelled with Escape") << "hangs"
@@ -437,6 +439,10 @@ void TestRequisitesWindows::officeThatHangsIsEnded() {
     hung.answerTimeoutSeconds = action == QLatin1String("waits") ? 1 : 300;
     auto s = make(hung);
     WindowHarness& h = s->h;
+    // The workstation's own setting stands over the program's time-out.
+    if (action == QLatin1String("waits, set"))
+        h.workstation->settings().file().writeInteger(QStringLiteral("Office"),
+                                                      QStringLiteral("AnswerTimeout"), 1);
     testsupport::Fixture f = h.fixture();
     f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
     h.workstation->openLists();
@@ -453,6 +459,11 @@ void TestRequisitesWindows::officeThatHangsIsEnded() {
             return;
         }
         waitingShown = true;
+        // The operator learns what "Отмена" costs before choosing it.
+        auto* warning = WindowHarness::child<QLabel>(wait, "CancelWarning");
+        if (!warning || !warning->isVisible() ||
+            !warning->text().contains(QStringLiteral("закроет LibreOffice вместе со всеми открытыми")))
+            waitingShown = false;
         if (action == QLatin1String("button"))
             QTest::mouseClick(WindowHarness::child<QPushButton>(wait, "CancelButton"), Qt::LeftButton);
         else if (action == QLatin1String("Escape"))

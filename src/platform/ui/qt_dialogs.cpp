@@ -1,6 +1,8 @@
 // Qt implementation of the dialogs seam.
 #include "platform/ui/qt_dialogs.h"
 
+#include "platform/ui/window_stacking.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -98,7 +100,11 @@ QColor QtDialogs::chooseColor(const QColor& initial) {
 }
 
 int QtDialogs::showModal(QDialog* dialog) {
-    return dialog ? dialog->exec() : QDialog::Rejected;
+    if (!dialog)
+        return QDialog::Rejected;
+    // Opened from a window that stays on top (the subscriber window), it comes up above it.
+    stackAboveOpener(dialog);
+    return dialog->exec();
 }
 
 } // namespace ui

@@ -1,6 +1,8 @@
 // Scripted implementation of the dialogs seam used by window tests.
 #include "platform/ui/scripted_dialogs.h"
 
+#include "platform/ui/window_stacking.h"
+
 #include <QTest>
 
 namespace ui {
@@ -70,6 +72,7 @@ int ScriptedDialogs::showModal(QDialog* dialog) {
         return QDialog::Rejected;
     m_modal.push_back(dialog);
     dialog->setResult(0);
+    stackAboveOpener(dialog); // as the real dialogs do
     dialog->show();
     if (m_modalScripts.isEmpty())
         return kStillOpen;

@@ -3,10 +3,13 @@
 #include "contracts/core/contract_fields.h"
 #include "contracts/core/contract_printer.h"
 #include "platform/db/dataset.h"
+#include "platform/settings/office_settings.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/window_stacking.h"
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -58,7 +61,11 @@ void ContractCommands::editTemplate() {
 office::OfficeResult
 ContractCommands::runOffice(const std::function<office::OfficeResult(office::WordProcessor&)>& work) {
     std::atomic_bool cancelled{false};
-    office::WordProcessor wp(m_office.options());
+    // The time-out as the workstation sets it now (dat.ini), else the program's own.
+    office::OfficeOptions options = m_office.options();
+    options.answerTimeoutSeconds =
+        settings::officeAnswerTimeoutSeconds(m_context.workstation.settings(), options.answerTimeoutSeconds);
+    office::WordProcessor wp(options);
     wp.setCancelCheck([&cancelled] { return cancelled.load(); });
     office::OfficeResult result;
     std::unique_ptr<QThread> thread(QThread::create([&] { result = work(wp); }));
@@ -68,10 +75,20 @@ ContractCommands::runOffice(const std::function<office::OfficeResult(office::Wor
     wait.setWindowTitle(QStringLiteral("LibreOffice"));
     wait.setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(&wait);
+    // Cancelling ends the office of the workstation's pipe with every document open in it: the
+    // operator is told before choosing it.
     auto* text = new QLabel(QStringLiteral("Ожидание ответа LibreOffice…"), &wait);
+    text->setObjectName(QStringLiteral("WaitText"));
+    auto* warning = new QLabel(QStringLiteral("«Отмена» закроет LibreOffice вместе со всеми открытыми в нём "
+                                              "документами; несохранённые изменения в них будут потеряны."),
+                               &wait);
+    warning->setObjectName(QStringLiteral("CancelWarning"));
+    warning->setWordWrap(true);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), &wait);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     layout->addWidget(text);
+    layout->addWidget(warning);
+    wait.setMinimumWidth(wait.fontMetrics().averageCharWidth() * 60); // the warning on two or three lines
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
     const auto stop = [&] {
         cancelled = true;
@@ -98,6 +115,11 @@ ContractCommands::runOffice(const std::function<office::OfficeResult(office::Wor
 void ContractCommands::report(const office::OfficeResult& result) {
     if (result.status == office::OfficeResult::Status::Cancelled)
         return; // the operator asked for it
+    // The document comes up in LibreOffice's window (or the viewer's): a window that stays on top
+    // (the subscriber window) makes way for it instead of covering it.
+    if (result.ok())
+        ui::yieldToOtherProgram(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                  : QApplication::activeWindow());
     if (result.status == office::OfficeResult::Status::CannotStart)
         m_context.dialogs.message(ui::kFailureCaption, QStringLiteral("Ошибка при открытии Word"));
     else if (!result.ok())
