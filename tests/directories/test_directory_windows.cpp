@@ -699,15 +699,14 @@ private slots:
         const QString tariff = QStringLiteral("select count(*) from korvel.tarifi where znachenie = %1");
         const QString benefit = QStringLiteral("select count(*) from korvel.lgota where znachl = %1");
         const QString tariffMessage = QStringLiteral("Введите или измените значение тарифа в рублях!");
-        const QString benefitMessage = QStringLiteral("Введите или измените значение льготы в %!");
+        const QString benefitRange = QStringLiteral("Льгота задаётся в процентах, от 0 до 100");
         QTest::newRow("tariff 250,50") << CommandId::Tariffs << "250,50" << tariff.arg("250.50") << "";
         QTest::newRow("tariff with a second comma")
             << CommandId::Tariffs << "1,2,3" << tariff.arg("1.23") << tariffMessage;
         QTest::newRow("tariff with a third decimal")
             << CommandId::Tariffs << "1,999" << tariff.arg("2") << tariffMessage;
         QTest::newRow("benefit of 100 %") << CommandId::Benefits << "100" << benefit.arg(100) << "";
-        QTest::newRow("benefit of 150 %")
-            << CommandId::Benefits << "150" << benefit.arg(150) << benefitMessage;
+        QTest::newRow("benefit of 150 %") << CommandId::Benefits << "150" << benefit.arg(150) << benefitRange;
     }
     void refusedValues() {
         QFETCH(CommandId, action);
@@ -743,7 +742,7 @@ private slots:
         bound->selectAll();
         QTest::keyClicks(bound, "150");
         QTest::keyClick(bound, Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Введите или измените значение льготы в %!"));
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Льгота задаётся в процентах, от 0 до 100"));
         QCOMPARE(h->count("select count(*) from korvel.lgota where znachl = 10"), 1);
         QVERIFY(bound->isVisible());
         w->close();

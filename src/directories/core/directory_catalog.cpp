@@ -121,6 +121,7 @@ DirectoryDescription benefits() {
     // More than 100 % would make the monthly charge negative.
     percent.minimum = 0;
     percent.maximum = 100;
+    percent.rangeMessage = QStringLiteral("Льгота задаётся в процентах, от 0 до 100");
     s.fields = {percent, entry(QStringLiteral("opisanie"), 2, QStringLiteral("Введите описание льготы"),
                                EntryKind::Text, 40)};
     s.addHint = QStringLiteral("Добавить льготу в базу");

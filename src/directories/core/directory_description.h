@@ -23,10 +23,13 @@ struct EntryField {
     EntryKind kind = EntryKind::Text;
     bool boundUpperCase = true; // the bound edit forces capitals
     int maxLength = 0;          // the column's length; 0 for numbers
-    // A whole number outside minimum..maximum is refused with the empty-value message, when
-    // adding and when a change is stored; maximum < minimum: no range.
+    // A whole number outside minimum..maximum is refused, when adding and when a change is
+    // stored, with rangeMessage (the empty-value message when there is none); maximum < minimum:
+    // no range.
     int minimum = 0;
     int maximum = -1;
+    // Said of a whole number outside minimum..maximum instead of the empty-value message.
+    QString rangeMessage;
 };
 
 struct DirectoryColumn {

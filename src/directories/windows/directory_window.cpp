@@ -188,20 +188,20 @@ QVariant DirectoryWindow::entryValue(int field) const {
     return text;
 }
 
-bool DirectoryWindow::storable(const QVector<QLineEdit*>& edits) const {
+QString DirectoryWindow::unstorable(const QVector<QLineEdit*>& edits) const {
     for (int i = 0; i < m_description.fields.size(); ++i) {
         const EntryField& f = m_description.fields[i];
         const QString text = ui::enteredText(edits[i]);
         if (f.kind == EntryKind::Money && !ui::MoneyLineEdit::read(text))
-            return false;
+            return m_description.emptyMessage;
         if (f.kind == EntryKind::WholeNumber && f.maximum >= f.minimum && !text.isEmpty()) {
             bool ok = false;
             const int v = text.toInt(&ok);
             if (!ok || v < f.minimum || v > f.maximum)
-                return false;
+                return f.rangeMessage.isEmpty() ? m_description.emptyMessage : f.rangeMessage;
         }
     }
-    return true;
+    return QString();
 }
 
 void DirectoryWindow::setLinkValue() {
@@ -217,8 +217,9 @@ void DirectoryWindow::add() {
     if (list.state() == db::DataSetState::Edit) {
         // A change is pending: store it. A value that cannot be stored, or a refusal (shown with
         // the server's text), leaves the change on screen to be corrected.
-        if (!storable(QVector<QLineEdit*>(m_bound.cbegin(), m_bound.cend()))) {
-            dialogs().message(ui::kFailureCaption, m_description.emptyMessage);
+        if (const QString refusal = unstorable(QVector<QLineEdit*>(m_bound.cbegin(), m_bound.cend()));
+            !refusal.isEmpty()) {
+            dialogs().message(ui::kFailureCaption, refusal);
             return;
         }
         try {
@@ -247,8 +248,8 @@ void DirectoryWindow::add() {
     }
     // A value that cannot be stored as typed ("1,2,3", "1,999", a benefit of 150 %): the field's
     // message, and the entries stay to be corrected.
-    if (!storable(m_entries)) {
-        dialogs().message(ui::kFailureCaption, m_description.emptyMessage);
+    if (const QString refusal = unstorable(m_entries); !refusal.isEmpty()) {
+        dialogs().message(ui::kFailureCaption, refusal);
         setBoundEditsVisible(false);
         return;
     }

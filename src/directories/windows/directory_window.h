@@ -55,9 +55,9 @@ private:
     void setBoundEditsVisible(bool visible);
     void clearEntries();
     QVariant entryValue(int field) const;
-    // Whether the texts of these edits (the entry fields, or the bound edits of a change) can be
-    // stored: every amount reads exactly, every whole number lies in its range.
-    bool storable(const QVector<QLineEdit*>& edits) const;
+    // Why the texts of these edits (the entry fields, or the bound edits of a change) cannot be
+    // stored, or an empty text: every amount must read exactly, every whole number lie in its range.
+    QString unstorable(const QVector<QLineEdit*>& edits) const;
     void setLinkValue();
     // A stored change of a value that enters the charges: the subscribers who have it are
     // announced with their accounts, so the lists re-read just their rows.
