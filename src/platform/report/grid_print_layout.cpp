@@ -99,41 +99,51 @@ QString GridPrintLayout::cellText(int row, int column) const {
     return text;
 }
 
-QVector<GridPrintLayout::ColumnNeeds> GridPrintLayout::measureColumns(const QFont& bodyFont) const {
+QVector<GridPrintLayout::TextExtents> GridPrintLayout::measureColumns(const QFont& bodyFont) const {
     QFont boldFont = bodyFont;
     boldFont.setBold(true);
     const MmMetrics cells(bodyFont), heads(boldFont);
     const int columns = int(m_d.columns.size());
-    QVector<ColumnNeeds> needs(columns);
+    QVector<TextExtents> extents(columns);
     for (int c = 0; c < columns; ++c) {
         const bool wrapping = wraps(c);
-        double line = 0, word = 0;
+        TextExtents& e = extents[c];
         const auto take = [&](const QString& text, const MmMetrics& metrics) {
             double widest = 0;
             for (const QString& l : text.split(QLatin1Char('\n')))
                 widest = std::max(widest, metrics.width(l));
-            line = std::max(line, widest);
+            e.line = std::max(e.line, widest);
             // A word is never wider than its line: only a line wider than the widest word so far
             // can hold a wider one.
-            if (wrapping && widest > word)
+            if (wrapping && widest > e.word)
                 for (const QString& w : wordsOf(text))
-                    word = std::max(word, metrics.width(w));
+                    e.word = std::max(e.word, metrics.width(w));
         };
         for (int r = 0; r < m_d.rowCount; ++r)
             take(cellText(r, c), cells);
         for (const QStringList& f : m_d.footerRows)
             if (c < f.size())
                 take(wrapping ? f[c] : QString(f[c]).replace(QLatin1Char('\n'), QLatin1Char(' ')), heads);
-        double titleWord = 0;
         for (const QString& w : wordsOf(m_d.columns[c].title))
-            titleWord = std::max(titleWord, heads.width(w));
-        const double pad = 2 * kPadding + kSlackMm;
-        const double whole = line + pad;
+            e.titleWord = std::max(e.titleWord, heads.width(w));
+        e.title = heads.width(m_d.columns[c].title);
+    }
+    return extents;
+}
+
+QVector<GridPrintLayout::ColumnNeeds> GridPrintLayout::needsOf(const QVector<TextExtents>& extents,
+                                                               double scale) const {
+    QVector<ColumnNeeds> needs(extents.size());
+    const double pad = 2 * kPadding + kSlackMm; // the padding does not scale with the font
+    for (int c = 0; c < extents.size(); ++c) {
+        const TextExtents& e = extents[c];
+        const double whole = e.line * scale + pad;
         double minimum = whole;
-        if (wrapping)
-            minimum = std::min(whole, std::max(kNarrowestWrapMm, std::min(word + pad, kLongestUnbrokenMm)));
-        minimum = std::max(minimum, titleWord + pad);
-        const double wanted = m_d.optimalWidths ? std::max(whole, heads.width(m_d.columns[c].title) + pad)
+        if (wraps(c))
+            minimum = std::min(
+                whole, std::max(kNarrowestWrapMm, std::min(e.word * scale + pad, kLongestUnbrokenMm)));
+        minimum = std::max(minimum, e.titleWord * scale + pad);
+        const double wanted = m_d.optimalWidths ? std::max(whole, e.title * scale + pad)
                                                 : std::max(0.0, m_d.columns[c].width) * 25.4 / 96;
         needs[c] = ColumnNeeds{std::max(wanted, minimum), minimum};
     }
@@ -147,25 +157,41 @@ void GridPrintLayout::fitColumns(double pageWidth) {
             t += wanted ? n.wanted : n.minimum;
         return t;
     };
-    QVector<ColumnNeeds> needs = measureColumns(m_d.bodyFont);
-    // Asked to shrink rather than wrap: a smaller font until the widest texts fit on one line,
-    // but not below a size that reads well (the padding does not shrink, hence a few rounds).
-    for (int round = 0; m_d.shrinkToFit && m_d.optimalWidths && round < 6; ++round) {
-        const double size = m_d.bodyFont.pointSizeF();
-        const double wanted = total(needs, true);
-        if (wanted <= pageWidth || size <= kShrinkFloorPoints)
+    // Every cell is measured once in the font asked for; a smaller font is first judged by
+    // scaling those widths (text widths follow the size), then measured again to be sure.
+    QVector<TextExtents> measured = measureColumns(m_d.bodyFont);
+    double measuredAt = m_d.bodyFont.pointSizeF();
+    const auto smallerSize = [&](double size) {
+        const double scale = size / measuredAt;
+        QVector<ColumnNeeds> needs = needsOf(measured, scale);
+        // Asked to shrink rather than wrap: a smaller font until the widest texts fit on one line,
+        // but not below a size that reads well (the padding does not shrink, hence a few rounds).
+        for (int round = 0; m_d.shrinkToFit && m_d.optimalWidths && round < 6; ++round) {
+            const double wanted = total(needs, true);
+            if (wanted <= pageWidth || size <= kShrinkFloorPoints)
+                break;
+            size = std::max(kShrinkFloorPoints, size * pageWidth / wanted * 0.98);
+            needs = needsOf(measured, size / measuredAt);
+        }
+        // Amounts whole and names wrapped still wider than the page: smaller, as far as needed.
+        for (int round = 0; round < 8; ++round) {
+            const double minimum = total(needs, false);
+            if (minimum <= pageWidth || size <= kSmallestPoints)
+                break;
+            size = std::max(kSmallestPoints, size * pageWidth / minimum * 0.98);
+            needs = needsOf(measured, size / measuredAt);
+        }
+        return size;
+    };
+    QVector<ColumnNeeds> needs = needsOf(measured, 1.0);
+    for (int pass = 0; pass < 3; ++pass) {
+        const double size = smallerSize(m_d.bodyFont.pointSizeF());
+        if (size >= m_d.bodyFont.pointSizeF())
             break;
-        m_d.bodyFont.setPointSizeF(std::max(kShrinkFloorPoints, size * pageWidth / wanted * 0.98));
-        needs = measureColumns(m_d.bodyFont);
-    }
-    // Amounts whole and names wrapped still wider than the page: smaller, as far as needed.
-    for (int round = 0; round < 8; ++round) {
-        const double size = m_d.bodyFont.pointSizeF();
-        const double minimum = total(needs, false);
-        if (minimum <= pageWidth || size <= kSmallestPoints)
-            break;
-        m_d.bodyFont.setPointSizeF(std::max(kSmallestPoints, size * pageWidth / minimum * 0.98));
-        needs = measureColumns(m_d.bodyFont);
+        m_d.bodyFont.setPointSizeF(size);
+        measured = measureColumns(m_d.bodyFont);
+        measuredAt = size;
+        needs = needsOf(measured, 1.0);
     }
     const int columns = int(needs.size());
     m_widths.resize(columns);

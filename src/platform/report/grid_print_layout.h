@@ -29,6 +29,13 @@ public:
     const QFont& bodyFont() const { return m_d.bodyFont; }
 
 private:
+    // The widest texts of a column in mm, in one font.
+    struct TextExtents {
+        double line = 0;      // a line of a cell or a footer
+        double word = 0;      // a word of a cell or a footer (wrapped columns)
+        double titleWord = 0; // a word of the title
+        double title = 0;     // the title on one line
+    };
     struct ColumnNeeds {
         double wanted = 0;  // mm: the widest text in optimal widths, else the width on screen
         double minimum = 0; // mm: narrower, an amount would be cut or a name broken too often
@@ -36,7 +43,9 @@ private:
     bool wraps(int column) const;
     // The cell as printed: a column that does not wrap shows a line break as a blank.
     QString cellText(int row, int column) const;
-    QVector<ColumnNeeds> measureColumns(const QFont& bodyFont) const;
+    QVector<TextExtents> measureColumns(const QFont& bodyFont) const;
+    // What the columns need with the texts `scale` times as wide as measured.
+    QVector<ColumnNeeds> needsOf(const QVector<TextExtents>& extents, double scale) const;
     void fitColumns(double pageWidth);
     double rowHeight(const QStringList& texts, const QFont& font, const MmMetrics& metrics) const;
     // Which rows go on which page, given the room for rows on the first page and on the others (mm).
