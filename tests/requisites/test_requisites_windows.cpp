@@ -396,7 +396,8 @@ void TestRequisitesWindows::officeThatHangsIsEnded_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("message"); // empty: none
     const QString late =
-        QStringLiteral("LibreOffice не ответил за 1 с, его процесс завершён. Повторите команду.");
+        QStringLiteral("LibreOffice не ответил за 1 с, его процесс завершён вместе с открытыми в нём "
+                       "документами. Повторите команду.");
     const int contract = int(shell::CommandId::Contract), text = int(shell::CommandId::ContractTemplate);
     QTest::newRow("never answers") << "hangs"
                                    << "waits" << contract << late;

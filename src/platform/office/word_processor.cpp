@@ -274,7 +274,9 @@ OfficeResult WordProcessor::run(const QString& mode, const QString& templateFile
                         QStringLiteral("Работа с LibreOffice отменена, его процесс завершён."),
                         {}};
             return {OfficeResult::Status::Failed,
-                    QStringLiteral("LibreOffice не ответил за %1 с, его процесс завершён. Повторите команду.")
+                    QStringLiteral(
+                        "LibreOffice не ответил за %1 с, его процесс завершён вместе с открытыми в нём "
+                        "документами. Повторите команду.")
                         .arg(m_options.answerTimeoutSeconds),
                     {}};
         }
