@@ -145,7 +145,7 @@ QVector<GridPrintLayout::ColumnNeeds> GridPrintLayout::needsOf(const QVector<Tex
         minimum = std::max(minimum, e.titleWord * scale + pad);
         const double wanted = m_d.optimalWidths ? std::max(whole, e.title * scale + pad)
                                                 : std::max(0.0, m_d.columns[c].width) * 25.4 / 96;
-        needs[c] = ColumnNeeds{std::max(wanted, minimum), minimum};
+        needs[c] = ColumnNeeds{std::max(wanted, minimum), minimum, whole};
     }
     return needs;
 }
@@ -197,8 +197,18 @@ void GridPrintLayout::fitColumns(double pageWidth) {
     m_widths.resize(columns);
     const double wanted = total(needs, true), minimum = total(needs, false);
     if (wanted <= pageWidth || wanted <= 0) {
-        for (int c = 0; c < columns; ++c)
+        // Room the page has to spare goes to the wrapped columns whose texts need more, so that
+        // fewer of their lines break.
+        double lacking = 0;
+        for (int c = 0; c < columns; ++c) {
             m_widths[c] = needs[c].wanted;
+            if (wraps(c))
+                lacking += std::max(0.0, needs[c].whole - needs[c].wanted);
+        }
+        const double share = lacking > 0 ? std::min(1.0, (pageWidth - wanted) / lacking) : 0;
+        for (int c = 0; c < columns; ++c)
+            if (wraps(c))
+                m_widths[c] += std::max(0.0, needs[c].whole - needs[c].wanted) * share;
     } else if (minimum <= pageWidth) {
         // The room left after every minimum goes to the columns that wanted more, as they wanted it.
         const double share = (pageWidth - minimum) / (wanted - minimum);

@@ -39,6 +39,7 @@ private:
     struct ColumnNeeds {
         double wanted = 0;  // mm: the widest text in optimal widths, else the width on screen
         double minimum = 0; // mm: narrower, an amount would be cut or a name broken too often
+        double whole = 0;   // mm: the widest line on one line
     };
     bool wraps(int column) const;
     // The cell as printed: a column that does not wrap shows a line break as a blank.
