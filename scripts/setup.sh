@@ -23,6 +23,9 @@ packages=(
     clang libclang-rt-14-dev
     libcurl4-openssl-dev
     python3-aiosmtpd
+    dosfstools fusefat
+    cups cups-pdf
+    devscripts
 )
 
 missing=()

@@ -4,13 +4,56 @@
 #include "tests/backup/backup_test_tools.h"
 #include "tests/support/korvelctl_run.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace backuptest;
 
 using Run = testsupport::KorvelctlRun;
+
+namespace {
+
+QByteArray procFile(qint64 pid, const char* name) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The password file a program was told of (PGPASSFILE), or nothing.
+QByteArray passwordFileOf(qint64 pid) {
+    for (const QByteArray& entry : procFile(pid, "environ").split('\0'))
+        if (entry.startsWith("PGPASSFILE="))
+            return entry.mid(11);
+    return QByteArray();
+}
+
+// A child of `parent` running `program` that was given a password file (not the run that asks
+// the program's version), or 0.
+qint64 childNamed(qint64 parent, const QByteArray& program) {
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& pid : pids) {
+        const QByteArray stat = procFile(pid.toLongLong(), "stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent &&
+            procFile(pid.toLongLong(), "comm").trimmed() == program &&
+            !passwordFileOf(pid.toLongLong()).isEmpty())
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+// Whether a process still runs (a zombie waiting for its new parent does not).
+bool alive(qint64 pid) {
+    const QByteArray stat = procFile(pid, "stat");
+    return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+
+} // namespace
 using testsupport::korvelctl;
 
 class TestKorvelctlBackup : public QObject {
@@ -35,6 +78,39 @@ private slots:
             korvelctl({QStringLiteral("restore"), QStringLiteral("--database"), target, file});
         QVERIFY2(restored.status == 0, qPrintable(restored.err));
         QCOMPARE(registerRows(*connectTo(target)), registerRows(*src));
+    }
+
+    // A backup killed while pg_dump waits for a table: the dump program goes with it, and no
+    // file holding the password is left in the runtime or temporary folder.
+    void killedBackupLeavesNoPasswordAndNoProgram() {
+        testsupport::TestDatabase source;
+        auto src = source.connect();
+        fillRegister(*src);
+        auto holder = source.connect();
+        holder->exec(QStringLiteral("begin"));
+        holder->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
+        QTemporaryDir dir, runtime;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("a-password-to-hand-on"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), runtime.path());
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
+                  {QStringLiteral("backup"), dir.filePath(QStringLiteral("my.backup")),
+                   QStringLiteral("--database"), source.name()});
+        QVERIFY(run.waitForStarted());
+        qint64 dump = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((dump = childNamed(run.processId(), "pg_dump")) > 0, 20000);
+        // By a descriptor: the file has no name in any folder.
+        QVERIFY2(passwordFileOf(dump).startsWith("/dev/fd/"), passwordFileOf(dump).constData());
+        ::kill(pid_t(run.processId()), SIGKILL);
+        QVERIFY(run.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(dump), 1000);
+        holder->exec(QStringLiteral("rollback"));
+        QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("my.backup"))));
     }
 
     void failures_data() {
