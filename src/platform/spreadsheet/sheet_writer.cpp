@@ -59,6 +59,11 @@ QString csvField(const Cell& cell, const QLocale& locale) {
         break;
     }
     QString s = cell.value.toString();
+    // A text a spreadsheet would take for a formula ("=HYPERLINK(...)", "+7", "-5", "@SUM") is
+    // written after an apostrophe, so that it opens as the text it is and runs nothing.
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!s.isEmpty() && formulaStarts.contains(s.front()))
+        s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
         s.contains(QLatin1Char('\r'))) {
         s.replace(QLatin1String("\""), QLatin1String("\"\""));
