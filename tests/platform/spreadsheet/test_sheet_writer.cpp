@@ -241,6 +241,8 @@ private slots:
         QTest::newRow("formula with a separator: apostrophe inside the quotes")
             << Cell::text(QStringLiteral("=HYPERLINK(\"http://x\";\"a\")")) << ru
             << QByteArray("\"'=HYPERLINK(\"\"http://x\"\";\"\"a\"\")\"");
+        QTest::newRow("a dash alone (no block) is no formula")
+            << Cell::text(QStringLiteral("-")) << ru << QByteArray("-");
         QTest::newRow("a sign inside is no formula")
             << Cell::text(QStringLiteral("А=Б")) << ru << QStringLiteral("А=Б").toUtf8();
         QTest::newRow("a negative amount stays a number") << Cell::money(-5) << ru << QByteArray("-5,00");
@@ -286,11 +288,11 @@ private slots:
         QVERIFY2(back.open(QIODevice::ReadOnly), office.readAll().constData());
         const QStringList read = QString::fromUtf8(back.readAll())
                                      .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-        QCOMPARE(
-            read,
-            (QStringList{
-                QStringLiteral("ФИО;Телефон"), QStringLiteral("'=1+1;'+7"), QStringLiteral("'-5;\"'@SUM(1;2)\""),
-                QStringLiteral("\"'=HYPERLINK(\"\"http://example.org\"\";\"\"ИВАНОВ\"\")\";ПЕТРОВ")}));
+        QCOMPARE(read,
+                 (QStringList{
+                     QStringLiteral("ФИО;Телефон"), QStringLiteral("'=1+1;'+7"),
+                     QStringLiteral("'-5;\"'@SUM(1;2)\""),
+                     QStringLiteral("\"'=HYPERLINK(\"\"http://example.org\"\";\"\"ИВАНОВ\"\")\";ПЕТРОВ")}));
     }
 
     void csvFileHasBomTitlesRowsAndFooter() {
