@@ -52,7 +52,6 @@ bool alive(qint64 pid) {
     return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
 }
 
-
 } // namespace
 using testsupport::korvelctl;
 
