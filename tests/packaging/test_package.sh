@@ -57,12 +57,14 @@ zcat "$work/root/usr/share/doc/korvel/changelog.gz" | head -1 | grep -q "^korvel
 
 # The programs carry the hardening the build gave them, as hardening-check finds it in the
 # binaries: position independent, read-only relocations bound at start, and where the build
-# optimises (every build type but Debug, such as the tests') fortified functions, the stack
-# protector and control-flow protection too.
+# optimises (every build type but Debug, such as the tests') fortified functions and the stack
+# protector too. Control-flow protection is compiled in but cannot show: the C library's start
+# files (Scrt1.o, crti.o) carry no CET property, so the linker marks no program with it. The tool
+# reads readelf's report, which must be in English.
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-hardening_options=()
-[ "$build_type" != Debug ] || hardening_options=(--nofortify --nostackprotector --nocfprotection)
-hardening-check "${hardening_options[@]}" "$work/root/usr/bin/korvel" "$work/root/usr/bin/korvelctl" \
+hardening_options=(--nocfprotection)
+[ "$build_type" != Debug ] || hardening_options+=(--nofortify --nostackprotector)
+LC_ALL=C hardening-check "${hardening_options[@]}" "$work/root/usr/bin/korvel" "$work/root/usr/bin/korvelctl" \
     "$work/root/usr/bin/korvel-restore" >"$work/hardening.log" 2>&1 ||
     { cat "$work/hardening.log"; fail "hardening-check ($build_type build)"; }
 cat "$work/hardening.log"
