@@ -5,9 +5,11 @@
 #include "tests/support/korvelctl_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -79,37 +81,68 @@ private slots:
         QCOMPARE(registerRows(*connectTo(target)), registerRows(*src));
     }
 
-    // A backup killed while pg_dump waits for a table: the dump program goes with it, and no
-    // file holding the password is left in the runtime or temporary folder.
-    void killedBackupLeavesNoPasswordAndNoProgram() {
+    // A backup or a restore killed while its PostgreSQL program works: the program goes with it
+    // within a second, and no file holding the password is left in the runtime or temporary
+    // folder. The dump waits for a table another session holds; the restore has a register of
+    // half a million payments to load.
+    void killedJobLeavesNoPasswordAndNoProgram_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("program");
+        QTest::newRow("backup") << "backup" << QByteArray("pg_dump");
+        QTest::newRow("restore") << "restore" << QByteArray("pg_restore");
+    }
+    void killedJobLeavesNoPasswordAndNoProgram() {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, program);
         testsupport::TestDatabase source;
         auto src = source.connect();
         fillRegister(*src);
-        auto holder = source.connect();
-        holder->exec(QStringLiteral("begin"));
-        holder->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
         QTemporaryDir dir, runtime;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        const QString target = source.name() + QStringLiteral("_killed");
+        DatabasesToDrop cleanup({target});
+        auto holder = source.connect();
+        QStringList args{command, QStringLiteral("--database")};
+        if (command == QLatin1String("backup")) {
+            holder->exec(QStringLiteral("begin"));
+            holder->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
+            args << source.name() << file;
+        } else {
+            src->exec(
+                QStringLiteral("insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) "
+                               "select (select min(id_abonenta) from korvel.abonenti), date '2026-01-01', 1, "
+                               "'Банк' from generate_series(1, 500000)"));
+            QCOMPARE(korvelctl({QStringLiteral("backup"), file, QStringLiteral("--database"), source.name()})
+                         .status,
+                     0);
+            args << target << file;
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("a-password-to-hand-on"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("TMPDIR"), runtime.path());
         QProcess run;
         run.setProcessEnvironment(env);
-        run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
-                  {QStringLiteral("backup"), dir.filePath(QStringLiteral("my.backup")),
-                   QStringLiteral("--database"), source.name()});
+        run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), args);
         QVERIFY(run.waitForStarted());
-        qint64 dump = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((dump = childNamed(run.processId(), "pg_dump")) > 0, 20000);
+        qint64 child = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while ((child = childNamed(run.processId(), program)) == 0 && waited.elapsed() < 60000 &&
+               run.state() == QProcess::Running)
+            QThread::msleep(2);
+        QVERIFY2(child > 0, qPrintable(QString::fromLocal8Bit(run.readAll())));
         // By a descriptor: the file has no name in any folder.
-        QVERIFY2(passwordFileOf(dump).startsWith("/dev/fd/"), passwordFileOf(dump).constData());
+        QVERIFY2(passwordFileOf(child).startsWith("/dev/fd/"), passwordFileOf(child).constData());
         ::kill(pid_t(run.processId()), SIGKILL);
         QVERIFY(run.waitForFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(dump), 1000);
-        holder->exec(QStringLiteral("rollback"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(child), 1000);
+        if (command == QLatin1String("backup")) {
+            holder->exec(QStringLiteral("rollback"));
+            QVERIFY(!QFileInfo::exists(file));
+        }
         QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("my.backup"))));
     }
 
     void failures_data() {
