@@ -197,12 +197,9 @@ bool SafeFile::open(OpenMode mode) {
             const QString name = temporaryNameFor(m_target);
             m_fd = ::open(encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
                           kMode);
-            if (m_fd >= 0) {
+            if (m_fd >= 0)
                 m_namedTemporary = name;
-                // Held until the descriptor closes (also by a kill): tells a sweeping writer that
-                // this file is at work.
-                ::flock(m_fd, LOCK_EX | LOCK_NB);
-            } else if (errno != EEXIST)
+            else if (errno != EEXIST)
                 break;
         }
     }
@@ -210,6 +207,9 @@ bool SafeFile::open(OpenMode mode) {
         m_error = QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno));
         return false;
     }
+    // Held until the descriptor closes (also by a kill): tells a writer sweeping leftovers that
+    // this temporary is at work, also once commit() has given an unnamed one its hidden name.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     // The umask may have taken bits away, never added any; the mode is exactly ours.
     ::fchmod(m_fd, kMode);
     m_buffer.reserve(kBufferSize);
