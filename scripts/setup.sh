@@ -14,7 +14,7 @@ packages=(
     fonts-dejavu-core fonts-liberation
     poppler-utils zbar-tools
     locales xvfb xauth
-    libreoffice-writer-nogui python3-uno
+    libreoffice-writer-nogui libreoffice-calc-nogui python3-uno
     git clang-format
     dpkg-dev file
     lintian
@@ -23,6 +23,9 @@ packages=(
     clang libclang-rt-14-dev
     libcurl4-openssl-dev
     python3-aiosmtpd
+    dosfstools fusefat
+    cups cups-pdf
+    devscripts
 )
 
 missing=()

@@ -1,10 +1,13 @@
 // Help, about box, calendar and calculator: the commands as the operator runs them.
 #include "accessories/core/desktop_calculator.h"
+#include "accessories/core/manual_index.h"
 #include "accessories/windows/about_window.h"
 #include "accessories/windows/calendar_window.h"
 #include "accessories/windows/install_accessories.h"
+#include "accessories/windows/manual_window.h"
 #include "billing/clock.h"
 #include "platform/ui/qt_dialogs.h"
+#include "tests/support/controls.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
@@ -13,7 +16,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
 
@@ -35,6 +41,28 @@ void writeProgram(const QString& path, const QString& marker) {
     f.write("#!/bin/sh\necho started > '" + QFile::encodeName(marker) + "'\n");
     f.close();
     QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// The manual's window, when one is up.
+accessories::ManualWindow* manualWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<accessories::ManualWindow*>(w); m && m->isVisible())
+            return m;
+    return nullptr;
+}
+
+void closeManual() {
+    if (auto* m = manualWindow())
+        m->close();
+}
+
+// The titles the contents list shows.
+QStringList contentTitles(const accessories::ManualWindow* window) {
+    const auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("ManualContents"));
+    QStringList titles;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        titles << tree->topLevelItem(i)->text(0);
+    return titles;
 }
 
 } // namespace
@@ -59,7 +87,8 @@ private slots:
         m_h->dialogs.clear();
     }
 
-    // F1 in a window opens the manual at the page that tells of it, wherever the focus is in the
+    // F1 in a window opens the manual at the page that tells of it, in the manual's own window
+    // (there is no browser on PATH and the desktop is never asked), wherever the focus is in the
     // window; in the main window F1 is the "Справка" command's.
     void f1OpensThePageOfTheWindow_data() {
         QTest::addColumn<QString>("window");
@@ -82,8 +111,15 @@ private slots:
         QFETCH(QString, page);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        const auto restore = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            closeManual();
+        });
+        QTemporaryDir noBrowser;
+        qputenv("PATH", QFile::encodeName(noBrowser.path()));
+        closeManual();
         QDialog dialog(m_h->mainWindow.get());
+        dialog.setWindowModality(Qt::ApplicationModal); // as the windows are opened
         dialog.setObjectName(window);
         auto* edit = new QLineEdit(&dialog);
         QWidget* target = edit;
@@ -100,30 +136,81 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(m_h->mainWindow.get()));
         }
         QTest::keyClick(target, Qt::Key_F1);
+        QVERIFY(catcher.urls.isEmpty());
         if (page.isEmpty()) {
-            QVERIFY(catcher.urls.isEmpty());
+            QVERIFY(!manualWindow());
             m_h->mainWindow->hide();
             return;
         }
-        QCOMPARE(catcher.urls.size(), 1);
-        QCOMPARE(catcher.urls[0].toLocalFile(),
-                 QCoreApplication::applicationDirPath() + QStringLiteral("/help/") + page);
+        accessories::ManualWindow* manual = manualWindow();
+        QVERIFY(manual);
+        QCOMPARE(manual->currentPage(), page);
+        QCOMPARE(manual->folder(), QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
+        // Over a modal window the manual is modal too, so that it takes the keys.
+        QCOMPARE(manual->windowModality(), Qt::ApplicationModal);
+        QVERIFY(manual->findChild<QTextBrowser*>(QStringLiteral("ManualView"))->toPlainText().size() > 100);
     }
 
-    // The manual laid beside the executable opens in the desktop's browser as a file URL.
-    void helpOpensTheShippedManual() {
+    // "Справка" opens the shipped manual in its window: its contents list every page in the order
+    // of the first page's navigation; a search typed there lists the pages holding every word,
+    // most hits first, and Enter opens the first; only "Открыть в браузере" asks the desktop.
+    void helpOpensTheManualWindow() {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const auto restore = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            closeManual();
+        });
         QVERIFY(m_h->commands.run(shell::CommandId::Help));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        accessories::ManualWindow* manual = manualWindow();
+        QVERIFY(manual);
+        QCOMPARE(manual->currentPage(), QStringLiteral("index.html"));
+        QCOMPARE(manual->windowModality(), Qt::NonModal); // beside the main window
+        const QStringList titles = contentTitles(manual);
+        QCOMPARE(titles.size(), 9);
+        QCOMPARE(titles.first(), QStringLiteral("Руководство пользователя"));
+        QVERIFY(catcher.urls.isEmpty());
+
+        auto* search = manual->findChild<QLineEdit*>(QStringLiteral("ManualSearch"));
+        testsupport::typeText(search, QStringLiteral("сканер ШТРИХ"));
+        const QStringList found = contentTitles(manual);
+        QVERIFY2(!found.isEmpty() && found.size() < titles.size(), qPrintable(found.join(QLatin1Char('|'))));
+        QCOMPARE(found.first(), QStringLiteral("Приём платежей"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(manual->currentPage(), QStringLiteral("payments.html"));
+        auto* view = manual->findChild<QTextBrowser*>(QStringLiteral("ManualView"));
+        QCOMPARE(view->textCursor().selectedText().toLower(), QStringLiteral("сканер"));
+        testsupport::typeText(search, QStringLiteral(" нетакогослова"));
+        QCOMPARE(contentTitles(manual), QStringList{QStringLiteral("Ничего не найдено")});
+
+        QTest::mouseClick(manual->findChild<QPushButton*>(QStringLiteral("OpenInBrowser")), Qt::LeftButton);
         QCOMPARE(catcher.urls.size(), 1);
-        const QString page = catcher.urls[0].toLocalFile();
-        QCOMPARE(page, QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"));
-        QFile index(page);
-        QVERIFY(index.open(QIODevice::ReadOnly));
-        const QString html = QString::fromUtf8(index.readAll());
-        QVERIFY(html.contains(QStringLiteral("lang=\"ru\"")));
+        QCOMPARE(catcher.urls[0].toLocalFile(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/help/payments.html"));
         QVERIFY(m_h->dialogs.messages().isEmpty());
+    }
+
+    // The manual's search reads what a page says, not its tags, navigation bar or entities.
+    void manualSearchReadsTheText() {
+        QTemporaryDir dir;
+        const auto page = [&](const QString& name, const QByteArray& body) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><head><title>t</title><style>h1 { color: red }</style></head><body>"
+                    "<nav><a href=\"b.html\">Бета</a><a href=\"a.html\">Альфа</a></nav>" +
+                    body + "</body></html>");
+        };
+        page(QStringLiteral("index.html"), "<h1>Начало</h1><p>Альфа &laquo;color&raquo;</p>");
+        page(QStringLiteral("a.html"), "<h1>Альфа</h1><h2>Раздел&nbsp;один</h2><p>альфа альфа бета</p>");
+        page(QStringLiteral("b.html"), "<h1>Бета</h1><!-- альфа --><p class=\"альфа\">бета</p>");
+        const auto index = accessories::ManualIndex::load(dir.path());
+        QCOMPARE(index.pages().size(), 3);
+        QCOMPARE(index.pages()[1].file, QStringLiteral("b.html")); // the navigation's order
+        QCOMPARE(index.pages()[2].sections, QStringList{QStringLiteral("Раздел один")});
+        QCOMPARE(index.search(QStringLiteral("АЛЬФА")), (QList<int>{2, 0})); // most hits first
+        QCOMPARE(index.search(QStringLiteral("альфа бета")), QList<int>{2});
+        QCOMPARE(index.search(QStringLiteral("«color»")), QList<int>{0}); // not the style sheet
+        QCOMPARE(index.search(QStringLiteral("   ")), QList<int>{});
     }
 
     // Every page the manual links to, and every picture it shows, is shipped with it.
@@ -148,8 +235,7 @@ private slots:
         QTest::addColumn<bool>("manualThere");
         QTest::addColumn<QString>("says");
         QTest::newRow("no manual") << false << QStringLiteral("Не найдено руководство пользователя:\n");
-        QTest::newRow("nothing opens it")
-            << true << QStringLiteral("Не удалось открыть руководство пользователя");
+        QTest::newRow("a manual without a browser opens all the same") << true << QString();
     }
     void helpFailuresAreSaid() {
         QFETCH(bool, manualThere);
@@ -160,7 +246,15 @@ private slots:
             QFile f(app.filePath(QStringLiteral("help/index.html")));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        // The offscreen desktop has no browser and no handler is set: nothing opens the page.
+        // The offscreen desktop has no browser and no handler is set.
+        if (says.isEmpty()) {
+            QVERIFY(accessories::openManual(m_h->dialogs, app.path()));
+            QVERIFY(manualWindow());
+            QCOMPARE(manualWindow()->folder(), app.filePath(QStringLiteral("help")));
+            closeManual();
+            QVERIFY(m_h->dialogs.messages().isEmpty());
+            return;
+        }
         QVERIFY(!accessories::openManual(m_h->dialogs, app.path()));
         QCOMPARE(m_h->dialogs.messages().size(), 1);
         QCOMPARE(m_h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));

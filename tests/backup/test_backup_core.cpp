@@ -244,6 +244,13 @@ private slots:
                          ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
                      QFile::Permissions());
             QCOMPARE(fileBytes(path), QByteArray("*:*:*:*:se\\:cret\\\\ 'x'\n"));
+            // No name in any folder: a kill of this process leaves nothing to read.
+            QVERIFY2(path.startsWith(QStringLiteral("/dev/fd/")), qPrintable(path));
+            for (const QString& folder : {QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR")})
+                if (!folder.isEmpty())
+                    QCOMPARE(QDir(folder).entryList({QStringLiteral("korvel-pgpass-*")},
+                                                    QDir::AllEntries | QDir::Hidden),
+                             QStringList());
             QCOMPARE(env.value(QStringLiteral("PGHOST")), s.host);
             QCOMPARE(env.value(QStringLiteral("PGPORT")), QStringLiteral("5544"));
             QCOMPARE(env.value(QStringLiteral("PGUSER")), s.user);

@@ -4,13 +4,57 @@
 #include "tests/backup/backup_test_tools.h"
 #include "tests/support/korvelctl_run.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace backuptest;
 
 using Run = testsupport::KorvelctlRun;
+
+namespace {
+
+QByteArray procFile(qint64 pid, const char* name) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The password file a program was told of (PGPASSFILE), or nothing.
+QByteArray passwordFileOf(qint64 pid) {
+    for (const QByteArray& entry : procFile(pid, "environ").split('\0'))
+        if (entry.startsWith("PGPASSFILE="))
+            return entry.mid(11);
+    return QByteArray();
+}
+
+// A child of `parent` running `program` that was given a password file (not the run that asks
+// the program's version), or 0.
+qint64 childNamed(qint64 parent, const QByteArray& program) {
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& pid : pids) {
+        const QByteArray stat = procFile(pid.toLongLong(), "stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent &&
+            procFile(pid.toLongLong(), "comm").trimmed() == program &&
+            !passwordFileOf(pid.toLongLong()).isEmpty())
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+// Whether a process still runs (a zombie waiting for its new parent does not).
+bool alive(qint64 pid) {
+    const QByteArray stat = procFile(pid, "stat");
+    return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
 using testsupport::korvelctl;
 
 class TestKorvelctlBackup : public QObject {
@@ -35,6 +79,70 @@ private slots:
             korvelctl({QStringLiteral("restore"), QStringLiteral("--database"), target, file});
         QVERIFY2(restored.status == 0, qPrintable(restored.err));
         QCOMPARE(registerRows(*connectTo(target)), registerRows(*src));
+    }
+
+    // A backup or a restore killed while its PostgreSQL program works: the program goes with it
+    // within a second, and no file holding the password is left in the runtime or temporary
+    // folder. The dump waits for a table another session holds; the restore has a register of
+    // half a million payments to load.
+    void killedJobLeavesNoPasswordAndNoProgram_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("program");
+        QTest::newRow("backup") << "backup" << QByteArray("pg_dump");
+        QTest::newRow("restore") << "restore" << QByteArray("pg_restore");
+    }
+    void killedJobLeavesNoPasswordAndNoProgram() {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, program);
+        testsupport::TestDatabase source;
+        auto src = source.connect();
+        fillRegister(*src);
+        QTemporaryDir dir, runtime;
+        const QString file = dir.filePath(QStringLiteral("my.backup"));
+        const QString target = source.name() + QStringLiteral("_killed");
+        DatabasesToDrop cleanup({target});
+        auto holder = source.connect();
+        QStringList args{command, QStringLiteral("--database")};
+        if (command == QLatin1String("backup")) {
+            holder->exec(QStringLiteral("begin"));
+            holder->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
+            args << source.name() << file;
+        } else {
+            src->exec(
+                QStringLiteral("insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) "
+                               "select (select min(id_abonenta) from korvel.abonenti), date '2026-01-01', 1, "
+                               "'Банк' from generate_series(1, 500000)"));
+            QCOMPARE(korvelctl({QStringLiteral("backup"), file, QStringLiteral("--database"), source.name()})
+                         .status,
+                     0);
+            args << target << file;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("a-password-to-hand-on"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), runtime.path());
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), args);
+        QVERIFY(run.waitForStarted());
+        qint64 child = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while ((child = childNamed(run.processId(), program)) == 0 && waited.elapsed() < 60000 &&
+               run.state() == QProcess::Running)
+            QThread::msleep(2);
+        QVERIFY2(child > 0, qPrintable(QString::fromLocal8Bit(run.readAll())));
+        // By a descriptor: the file has no name in any folder.
+        QVERIFY2(passwordFileOf(child).startsWith("/dev/fd/"), passwordFileOf(child).constData());
+        ::kill(pid_t(run.processId()), SIGKILL);
+        QVERIFY(run.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(child), 1000);
+        if (command == QLatin1String("backup")) {
+            holder->exec(QStringLiteral("rollback"));
+            QVERIFY(!QFileInfo::exists(file));
+        }
+        QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void failures_data() {

@@ -61,6 +61,9 @@ private slots:
     void malformed_data();
     void malformed();
     void longLineIsReadWhole();
+    void lineEnds_data();
+    void lineEnds();
+    void controlCharactersAreShown();
     void encodings_data();
     void encodings();
     void tables_data();
@@ -269,6 +272,45 @@ void TestBankParsers::longLineIsReadWhole() {
     const ParseResult r = parseSberbankText({cp1251(text), QStringLiteral("r.txt"), {}});
     QVERIFY2(r.ok(), qPrintable(errorText(r)));
     QCOMPARE(rowsText(r), QStringLiteral("103177 20.90 2010-09-16 Банк"));
+}
+
+// Lines end as the program that wrote the file ends them; old Mac programs end them with a CR alone
+// (such a file was "Формат файла не распознан"). A bad second line is named as line 2 in each.
+void TestBankParsers::lineEnds_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("CR LF") << "\r\n";
+    QTest::newRow("LF") << "\n";
+    QTest::newRow("CR alone") << "\r";
+}
+
+void TestBankParsers::lineEnds() {
+    QFETCH(QString, end);
+    const QString good = QStringLiteral("16.09.2014;1;100203;ИВАНОВ;250.50") + end +
+                         QStringLiteral("17.09.2014;2;100204;ПЕТРОВ;100.00") + end;
+    const ParseResult r = parseCsv({cp1251(good), QStringLiteral("p.csv"), {}});
+    QVERIFY2(r.ok(), qPrintable(errorText(r)));
+    QCOMPARE(rowsText(r), QStringLiteral("100203 250.50 2014-09-16 Банк | 100204 100.00 2014-09-17 Банк"));
+    const QString bad = QStringLiteral("16.09.2014;1;100203;ИВАНОВ;250.50") + end +
+                        QStringLiteral("17.09.2014;2;ПЕТРОВ;П;1") + end;
+    const ParseResult b = parseCsv({cp1251(bad), QStringLiteral("p.csv"), {}});
+    QVERIFY(!b.ok());
+    QCOMPARE(b.error->kind, ParseError::Kind::BadLine);
+    QCOMPARE(b.error->line, 2);
+}
+
+// A NUL byte or another control character inside a value is shown, not swallowed: the account
+// "100<NUL>000" must not read as the valid "100000".
+void TestBankParsers::controlCharactersAreShown() {
+    QByteArray bytes = cp1251(QStringLiteral("16.09.2014;1;100203;ИВАНОВ;250.50\r\n17.09.2014;2;100"));
+    bytes += '\0';
+    bytes += cp1251(QStringLiteral("000;ПЕТРОВ;100.00\r\n"));
+    const ParseResult r = parseCsv({bytes, QStringLiteral("p.csv"), {}});
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error->line, 2);
+    const QString message = r.error->message();
+    QVERIFY2(message.contains(QStringLiteral("«100␀000»")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("17.09.2014;2;100␀000;ПЕТРОВ;100.00")), qPrintable(message));
+    QVERIFY2(!message.contains(QChar(0)), qPrintable(message));
 }
 
 void TestBankParsers::encodings_data() {

@@ -278,22 +278,38 @@ void TestRegisterDatabase::sameBytesInEveryLocale() {
 
 void TestRegisterDatabase::decimalSeparator_data() {
     QTest::addColumn<QString>("separator");
-    QTest::newRow("point") << ".";
-    QTest::newRow("comma") << ",";
-    QTest::newRow("equals") << "=";
-    QTest::newRow("minus") << "-";
-    QTest::newRow("blank") << " ";
-    QTest::newRow("word") << "руб";
-    QTest::newRow("nothing") << "";
+    QTest::addColumn<bool>("barcode");    // a second field after ";"
+    QTest::addColumn<QString>("refusal"); // what the refusal says; empty: written
+    QTest::newRow("point") << "." << false << "";
+    QTest::newRow("comma") << "," << false << "";
+    QTest::newRow("equals") << "=" << false << "";
+    QTest::newRow("blank") << " " << false << "";
+    QTest::newRow("word") << "руб" << false << "";
+    QTest::newRow("semicolon where no field follows") << ";" << false << "";
+    // Refused: amounts a bank would misread (these were written before).
+    QTest::newRow("nothing: 7250,00 as 725000") << "" << false << "пуст";
+    QTest::newRow("minus: -100-00") << "-" << false << "цифру или минус";
+    QTest::newRow("a digit") << "0" << false << "цифру или минус";
+    QTest::newRow("the fields' own separator") << ";" << true << "уже разделяет поля в строке 2";
 }
 
 void TestRegisterDatabase::decimalSeparator() {
     QFETCH(QString, separator);
+    QFETCH(bool, barcode);
+    QFETCH(QString, refusal);
     const QString out = m_dir.filePath(QStringLiteral("decimal.txt"));
-    QCOMPARE(korvelctl(amountTemplate() +
-                           QStringList{QStringLiteral("--decimal"), separator, QStringLiteral("--out"), out},
-                       nullptr, QString(), QStringLiteral("C.UTF-8")),
-             0);
+    QFile::remove(out);
+    QString errors;
+    const int status = korvelctl(amountTemplate(barcode) + QStringList{QStringLiteral("--decimal"), separator,
+                                                                       QStringLiteral("--out"), out},
+                                 &errors, QString(), QStringLiteral("C.UTF-8"));
+    if (!refusal.isEmpty()) {
+        QCOMPARE(status, 2);
+        QVERIFY2(errors.contains(refusal), qPrintable(errors));
+        QVERIFY(!QFile::exists(out));
+        return;
+    }
+    QCOMPARE(status, 0);
     const QString expected =
         QStringList{";370", "50\r\n-100", "00\r\n120", "50\r\n350", "00\r\n"}.join(separator);
     QCOMPARE(fileBytes(out).mid(10), RegisterExport::encode(expected));

@@ -73,7 +73,8 @@ private slots:
 
     // The desktop entry starts the installed program and shows the installed icon.
     void desktopEntryNamesInstalledProgramAndIcon() {
-        const QString entry = QString::fromUtf8(readFile(m_prefix + "/share/applications/korvel.desktop"));
+        const QString entry =
+            QString::fromUtf8(readFile(m_prefix + "/share/applications/org.korvel.Korvel.desktop"));
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
         const QStringList lines = entry.split(QLatin1Char('\n'));
         QVERIFY(lines.contains(QStringLiteral("Exec=korvel")));

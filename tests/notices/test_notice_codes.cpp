@@ -1,5 +1,6 @@
 // Texts of the payment barcode and the payment QR code.
 #include "notices/codes/notice_codes.h"
+#include "notices/core/notice_period_words.h"
 
 #include <QtTest>
 
@@ -22,6 +23,10 @@ private slots:
     void barcodeForAmount();
     void qrSum_data();
     void qrSum();
+    void totalLine_data();
+    void totalLine();
+    void periodOfTheFileName_data();
+    void periodOfTheFileName();
     void qrText();
     void qrFieldLimits_data();
     void qrFieldLimits();
@@ -82,8 +87,10 @@ void TestNoticeCodes::qrSum_data() {
     QTest::newRow("whole roubles") << kopecks(35000) << "35000";
     QTest::newRow("kopecks") << kopecks(35050) << "35050";
     QTest::newRow("kopecks only") << kopecks(10) + kopecks(20) << "30";
-    QTest::newRow("nothing to pay") << kopecks(0) << "0";
-    QTest::newRow("paid ahead is 0, not negative") << kopecks(-70000) << "0";
+    // Nothing to pay: no Sum at all, so that the payer's bank asks for the amount instead of
+    // offering 0 (the code used to carry Sum=0).
+    QTest::newRow("nothing to pay") << kopecks(0) << "";
+    QTest::newRow("in credit") << kopecks(-70000) << "";
     QTest::newRow("beyond a double's 53 bits") << kopecks(9007199254740993) << "9007199254740993";
 }
 
@@ -92,8 +99,27 @@ void TestNoticeCodes::qrSum() {
     QFETCH(QString, sum);
     PaymentQrFields f;
     f.amount = kopl;
-    QVERIFY2(paymentQrText(f).contains(QStringLiteral("|Sum=") + sum + QStringLiteral("|")),
-             qPrintable(paymentQrText(f)));
+    if (sum.isEmpty())
+        QVERIFY2(!paymentQrText(f).contains(QStringLiteral("|Sum=")), qPrintable(paymentQrText(f)));
+    else
+        QVERIFY2(paymentQrText(f).contains(QStringLiteral("|Sum=") + sum + QStringLiteral("|")),
+                 qPrintable(paymentQrText(f)));
+}
+
+void TestNoticeCodes::totalLine_data() {
+    QTest::addColumn<Money>("amount");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("to pay") << kopecks(110050) << "Итого к оплате: 1100,50 руб.";
+    QTest::newRow("nothing") << kopecks(0) << "Итого к оплате: 0,00 руб.";
+    QTest::newRow("in credit") << kopecks(-438000) << "Переплата: 4 380,00 руб.";
+    QTest::newRow("in credit, millions") << kopecks(-123456789) << "Переплата: 1 234 567,89 руб.";
+    QTest::newRow("in credit, kopecks") << kopecks(-5) << "Переплата: 0,05 руб.";
+}
+
+void TestNoticeCodes::totalLine() {
+    QFETCH(Money, amount);
+    QFETCH(QString, line);
+    QCOMPARE(noticeTotalText(QStringLiteral("Итого к оплате"), amount), line);
 }
 
 void TestNoticeCodes::qrText() {
@@ -124,38 +150,42 @@ void TestNoticeCodes::qrFieldLimits_data() {
     QTest::addColumn<QString>("personalAcc");
     QTest::addColumn<QString>("bic");
     QTest::addColumn<QString>("correspAcc");
-    QTest::addColumn<QString>("qrName");  // Name= of the QR text; empty: no QR text at all
-    QTest::addColumn<QString>("qrBank");  // BankName=
-    QTest::addColumn<QString>("warning"); // the word its warning starts with; empty: no warning
+    QTest::addColumn<QString>("qrName");       // Name= of the QR text; empty: no QR text at all
+    QTest::addColumn<QString>("qrBank");       // BankName=
+    QTest::addColumn<QStringList>("warnings"); // how the warnings start
     const QString acc = QStringLiteral("40702810900000000001"), corr = QStringLiteral("30101810400000000225");
     const QString bic = QStringLiteral("044525225");
     // 100 characters, as long as the requisites column allows.
     const QString bank100 =
         QStringLiteral("ПУБЛИЧНОЕ АКЦИОНЕРНОЕ ОБЩЕСТВО СБЕРБАНК РОССИИ ДОПОЛНИТЕЛЬНЫЙ ОФИС "
                        "НОМЕР 9038/01234 Г. МОСКВА ДОМ 19");
+    const QString name80 = QString(80, QChar(0x0424));
     const QString name100 = QString(100, QChar(0x0424));
     const QString name170 = QString(170, QChar(0x0424));
-    QTest::newRow("every value fits")
+    using L = QStringList;
+    // The required block is 102 bytes of keys and accounts, 23 of "ПАО СБЕРБАНК", and the name:
+    // two bytes a Cyrillic letter.
+    QTest::newRow("every value fits: 80 letters, 285 bytes")
+        << name80 << "ПАО СБЕРБАНК" << acc << bic << corr << name80 << "ПАО СБЕРБАНК" << L{};
+    QTest::newRow("100 letters: 325 bytes, the name to shorten by 25")
         << name100 << "ПАО СБЕРБАНК" << acc << bic << corr << name100 << "ПАО СБЕРБАНК"
-        << "";
+        << L{"Обязательная часть QR-кода квитанции занимает 325 байт, больше допустимых 300: сократите "
+             "название фирмы на 25 байт"};
     QTest::newRow("bank name of 100 characters")
-        << "ООО" << bank100 << acc << bic << corr << "ООО" << bank100.left(45) << "Название банка";
+        << "ООО" << bank100 << acc << bic << corr << "ООО" << bank100.left(45) << L{"Название банка"};
     QTest::newRow("name over 160 characters")
         << name170 << "ПАО СБЕРБАНК" << acc << bic << corr << name170.left(160) << "ПАО СБЕРБАНК"
-        << "Название фирмы";
+        << L{"Обязательная часть QR-кода квитанции занимает 445 байт", "Название фирмы"};
     QTest::newRow("account of 21 digits") << "ООО"
                                           << "ПАО СБЕРБАНК" << acc + "1" << bic << corr << ""
-                                          << ""
-                                          << "Р. счет";
+                                          << "" << L{"Р. счет"};
     QTest::newRow("correspondent account of 21 digits") << "ООО"
                                                         << "ПАО СБЕРБАНК" << acc << bic << corr + "1"
                                                         << ""
-                                                        << ""
-                                                        << "Кор. счет";
+                                                        << "" << L{"Кор. счет"};
     QTest::newRow("BIC of 10 digits") << "ООО"
                                       << "ПАО СБЕРБАНК" << acc << bic + "1" << corr << ""
-                                      << ""
-                                      << "БИК";
+                                      << "" << L{"БИК"};
 }
 
 void TestNoticeCodes::qrFieldLimits() {
@@ -166,7 +196,7 @@ void TestNoticeCodes::qrFieldLimits() {
     QFETCH(QString, correspAcc);
     QFETCH(QString, qrName);
     QFETCH(QString, qrBank);
-    QFETCH(QString, warning);
+    QFETCH(QStringList, warnings);
     PaymentQrFields f;
     f.name = name;
     f.bankName = bank;
@@ -185,11 +215,47 @@ void TestNoticeCodes::qrFieldLimits() {
                                bic + QStringLiteral("|CorrespAcc=") + correspAcc + QStringLiteral("|")),
                  qPrintable(text));
     }
-    const QStringList warnings = paymentQrWarnings(name, personalAcc, bank, bic, correspAcc);
-    if (warning.isEmpty())
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
-    else
-        QVERIFY2(warnings.size() == 1 && warnings[0].startsWith(warning), qPrintable(warnings.join('\n')));
+    const QStringList said = paymentQrWarnings(name, personalAcc, bank, bic, correspAcc);
+    QCOMPARE(said.size(), warnings.size());
+    for (int i = 0; i < said.size(); ++i)
+        QVERIFY2(said[i].startsWith(warnings[i]), qPrintable(said.join('\n')));
+}
+
+// The PDF a preview proposes is named after the months printed, not the month of the print.
+void TestNoticeCodes::periodOfTheFileName_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("arrears");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("words");
+    const int entrance = int(NoticeKind::Entrance), year = int(NoticeKind::Year),
+              ticked = int(NoticeKind::SelectedMonths);
+    QTest::newRow("arrears, one month") << entrance << true << 1 << QDate(2026, 12, 13) << "ноябрь 2026";
+    QTest::newRow("arrears in January: last year's December")
+        << entrance << true << 1 << QDate(2027, 1, 10) << "декабрь 2026";
+    QTest::newRow("arrears, three months")
+        << entrance << true << 3 << QDate(2026, 11, 15) << "август – октябрь 2026";
+    QTest::newRow("advance, one month") << entrance << false << 1 << QDate(2026, 12, 13) << "декабрь 2026";
+    QTest::newRow("advance past the new year")
+        << entrance << false << 3 << QDate(2026, 12, 20) << "декабрь 2026 – февраль 2027";
+    QTest::newRow("arrears, a year back")
+        << entrance << true << 12 << QDate(2026, 1, 5) << "январь – декабрь 2025";
+    QTest::newRow("year print") << year << true << 1 << QDate(2026, 12, 13) << "2026 год";
+    QTest::newRow("months ticked") << ticked << true << 1 << QDate(2026, 12, 13) << "февраль май июнь 2026";
+}
+
+void TestNoticeCodes::periodOfTheFileName() {
+    QFETCH(int, kind);
+    QFETCH(bool, arrears);
+    QFETCH(int, months);
+    QFETCH(QDate, today);
+    QFETCH(QString, words);
+    NoticeRequest r;
+    r.kind = NoticeKind(kind);
+    r.mode = arrears ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
+    r.months = months;
+    r.monthsTicked = {6, 2, 5};
+    QCOMPARE(noticePeriodWords(r, today), words);
 }
 
 QTEST_MAIN(TestNoticeCodes)

@@ -182,6 +182,10 @@ void TestNoticePrint::workedAmounts() {
     QTEST(amount("xxx"), "xxx");
     QTEST(amount("kopl"), "kopl");
     QTEST(amount("koplsh"), "koplsh");
+    // The year half's debt is what its amount adds the year to, in arrears too (it showed the
+    // period's debt, without the months already charged, beside the year's amount).
+    if (kind == NoticeKind::Year)
+        QCOMPARE(amount("xxx_god"), amount("koplsh") - 300_rub * 12);
 }
 
 void TestNoticePrint::amountRoundedOnceForPrintAndCodes() {

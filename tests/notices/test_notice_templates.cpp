@@ -115,12 +115,16 @@ void TestNoticeTemplates::noticeCodesReadBack() {
              qPrintable(codes.join('\n')));
     QVERIFY2(codes.contains(QStringLiteral("QR-Code:") + kQrText), qPrintable(codes.join('\n')));
 
-    // The subscriber who paid ahead: the amount field keeps ten digits, the QR sum is 0.
+    // The subscriber who paid ahead: the amount field keeps ten digits; the notice says what it
+    // is and its QR code has no Sum, so the payer's bank asks for an amount (it carried Sum=0).
     const QStringList second = pdftools::decodePage(pdf, 2);
     QVERIFY2(second.contains(QStringLiteral("CODE-128:50505050501002460999999500")),
              qPrintable(second.join('\n')));
-    QVERIFY2(second.filter(QStringLiteral("|PersAcc=100246|Sum=0|")).size() == 2,
+    QVERIFY2(second.filter(QStringLiteral("|PersAcc=100246|PayerAddress=")).size() == 2,
              qPrintable(second.join('\n'))); // both halves
+    const QString secondText = pdftools::text(pdf, 2);
+    QCOMPARE(secondText.count(QStringLiteral("Переплата: 500,00 руб.")), 2);
+    QVERIFY2(!secondText.contains(QStringLiteral("Итого к оплате")), qPrintable(secondText));
 }
 
 void TestNoticeTemplates::everyTemplate_data() {

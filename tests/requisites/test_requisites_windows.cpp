@@ -48,6 +48,7 @@ private slots:
     void numberFieldsTakeDigitsOnly();
     void qrLimitsWarnedWhileTyping_data();
     void qrLimitsWarnedWhileTyping();
+    void qrRequiredBlockWarnedWhileTyping();
     void addSaveAndDiscard();
     void selectedCompanyFillsContracts();
     void deleteAtOnce();
@@ -156,6 +157,35 @@ void TestRequisitesWindows::qrLimitsWarnedWhileTyping() {
     QVERIFY2(label->text().startsWith(warning), qPrintable(label->text()));
     QCOMPARE(label->text().count(QLatin1Char('\n')), 0);
     QTest::keyClick(e, Qt::Key_Backspace);
+    QVERIFY(label->isHidden());
+}
+
+// With every requisite filled, a long Cyrillic name takes the QR code's required block past its
+// 300 bytes: the window says so while the name is typed, names the field to shorten and by how
+// much, and the warning goes once the name is short enough.
+void TestRequisitesWindows::qrRequiredBlockWarnedWhileTyping() {
+    auto s = make(m_office);
+    QDialog* window = s->h.run(shell::CommandId::Requisites);
+    QVERIFY(window);
+    WindowHarness::click(window, QStringLiteral("Button1"));
+    auto* label = WindowHarness::child<QLabel>(window, QStringLiteral("LabelQrWarning"));
+    QTest::keyClicks(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh6")), QString(20, '4'));
+    QTest::keyClicks(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh7")), QString(20, '3'));
+    QTest::keyClicks(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh10")), QString(9, '0'));
+    WindowHarness::type(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh5")),
+                        QStringLiteral("ПАО СБЕРБАНК"));
+    auto* name = WindowHarness::child<ui::DbLineEdit>(window, QStringLiteral("DBEditEh1"));
+    WindowHarness::type(name, QString(87, QChar(0x0424))); // 299 bytes in all
+    QVERIFY(label->isHidden());
+    WindowHarness::type(name, QString(13, QChar(0x0424)));
+    QCOMPARE(name->text().size(), 100);
+    QVERIFY(!label->isHidden());
+    QVERIFY2(label->text().startsWith(
+                 QStringLiteral("Обязательная часть QR-кода квитанции занимает 325 байт, "
+                                "больше допустимых 300: сократите название фирмы на 25 байт")),
+             qPrintable(label->text()));
+    for (int i = 0; i < 13; ++i)
+        QTest::keyClick(name, Qt::Key_Backspace);
     QVERIFY(label->isHidden());
 }
 

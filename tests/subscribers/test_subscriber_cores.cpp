@@ -218,11 +218,14 @@ private slots:
 
     void deletionIsOneUnit_data() {
         QTest::addColumn<bool>("withRequest");
-        QTest::newRow("refused: a request refers to it") << true;
-        QTest::newRow("deleted with its payments") << false;
+        QTest::addColumn<bool>("paidMeanwhile");
+        QTest::newRow("refused: a request refers to it") << true << false;
+        QTest::newRow("deleted with its payments") << false << false;
+        QTest::newRow("refused: a payment came in meanwhile") << false << true;
     }
     void deletionIsOneUnit() {
         QFETCH(bool, withRequest);
+        QFETCH(bool, paidMeanwhile);
         Fixture f(*m_session);
         const qint64 account = f.subscriber(Fixture::subscriberIn(m_place));
         Fixture::Subscriber other = Fixture::subscriberIn(m_place);
@@ -236,9 +239,29 @@ private slots:
             QStringLiteral("select (select count(*) from korvel.oplata where id_abonenta = :a) || '|' || "
                            "(select count(*) from korvel.abonenti where id_abonenta = :a) || '|' || (select "
                            "count(*) from korvel.oplata)");
-        QCOMPARE(subscribers::SubscriberDeletion::remove(*m_session, account), !withRequest);
+        if (paidMeanwhile) {
+            // Another workstation's payment lands between the deletion of the payments and that
+            // of the subscriber: played by a trigger that records it just then.
+            m_session->exec(QStringLiteral(
+                "create or replace function public.pay_meanwhile() returns trigger language plpgsql as $$ "
+                "begin "
+                "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) "
+                "values (old.id_abonenta, date '2024-03-02', 50, 'Офис'); return old; end $$"));
+            m_session->exec(QStringLiteral("create trigger pay_meanwhile before delete on korvel.abonenti "
+                                           "for each row execute function public.pay_meanwhile()"));
+        }
+        const auto dropTrigger = qScopeGuard([&] {
+            if (paidMeanwhile)
+                m_session->exec(QStringLiteral("drop trigger pay_meanwhile on korvel.abonenti"));
+        });
+        QString refusal;
+        QCOMPARE(subscribers::SubscriberDeletion::remove(*m_session, account, &refusal),
+                 !withRequest && !paidMeanwhile);
+        QCOMPARE(refusal, withRequest     ? subscribers::SubscriberDeletion::refusalMessage()
+                          : paidMeanwhile ? subscribers::SubscriberDeletion::paidMeanwhileMessage()
+                                          : QString());
         QCOMPARE(scalar(state, {{"a", account}}).toString(),
-                 withRequest ? QStringLiteral("2|1|3") : QStringLiteral("0|0|1"));
+                 withRequest || paidMeanwhile ? QStringLiteral("2|1|3") : QStringLiteral("0|0|1"));
         QVERIFY(!m_session->inTransaction());
     }
 

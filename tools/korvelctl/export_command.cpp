@@ -78,6 +78,10 @@ int runExport(const QStringList& args) {
         // Without --decimal amounts keep their decimal comma, whatever the machine's locale.
         layout.exportTemplate.currencySeparator =
             decimalGiven ? a.value(QStringLiteral("--decimal")) : QStringLiteral(",");
+        if (const QString problem =
+                layout.exportTemplate.currencySeparatorProblem(layout.exportTemplate.currencySeparator);
+            !problem.isEmpty())
+            return usageError(QStringLiteral("--decimal: ") + problem);
     }
 
     db::ConnectionSettings connection;

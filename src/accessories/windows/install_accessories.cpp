@@ -5,16 +5,16 @@
 #include "accessories/core/help_manual.h"
 #include "accessories/windows/about_window.h"
 #include "accessories/windows/calendar_window.h"
+#include "accessories/windows/manual_window.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QUrl>
+#include <QPointer>
 
 namespace accessories {
 
@@ -35,7 +35,7 @@ protected:
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
             return false;
         QWidget* window = QApplication::activeWindow();
-        if (!window || window == m_mainWindow)
+        if (!window || window == m_mainWindow || window->objectName() == QLatin1String("ManualWindow"))
             return false;
         QString page = QStringLiteral("index.html");
         for (QWidget* w = window; w && page == QLatin1String("index.html"); w = w->parentWidget())
@@ -52,22 +52,24 @@ private:
 } // namespace
 
 bool openManual(ui::Dialogs& dialogs, const QString& applicationDir, const QString& page) {
-    QString manual = findManual(applicationDir);
-    if (!manual.isEmpty() && !page.isEmpty() && QFileInfo(QFileInfo(manual).dir().filePath(page)).isFile())
-        manual = QFileInfo(manual).dir().filePath(page);
+    const QString manual = findManual(applicationDir);
     if (manual.isEmpty()) {
         dialogs.message(ui::kFailureCaption,
                         QStringLiteral("Не найдено руководство пользователя:\n%1")
                             .arg(QDir::toNativeSeparators(manualCandidates(applicationDir).first())));
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual))) {
-        dialogs.message(ui::kFailureCaption,
-                        QStringLiteral("Не удалось открыть руководство пользователя: в системе нет "
-                                       "программы для просмотра HTML-страниц.\nОткройте в браузере файл\n%1")
-                            .arg(QDir::toNativeSeparators(manual)));
-        return false;
+    // One window for the program's life (the dialogs live as long), made anew only when the
+    // manual is found elsewhere.
+    static QPointer<ManualWindow> window;
+    const QString folder = QFileInfo(manual).absolutePath();
+    if (window && window->folder() != folder)
+        delete window;
+    if (!window) {
+        window = new ManualWindow(dialogs, folder);
+        window->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    window->showPage(page.isEmpty() ? QStringLiteral("index.html") : page);
     return true;
 }
 

@@ -20,10 +20,10 @@ struct AccessoryWindows {
 
 AccessoryWindows installAccessories(const shell::ShellContext& context);
 
-// "Справка": opens the manual found from the directory given in the desktop's browser, at its
-// first page or at the page given when the manual has it. A manual that is missing, or that
-// nothing on the desktop opens, is said in a message "Ошибка". F1 in a window other than the main
-// window opens the page of that window (installAccessories sets the key up).
+// "Справка": opens the manual found from the directory given in its own window (ManualWindow), at
+// its first page or at the page given when the manual has it; no browser is needed. A missing
+// manual is said in a message "Ошибка". F1 in a window other than the main window opens the page
+// of that window (installAccessories sets the key up).
 bool openManual(ui::Dialogs& dialogs, const QString& applicationDir, const QString& page = QString());
 
 } // namespace accessories

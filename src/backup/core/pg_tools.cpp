@@ -4,10 +4,19 @@
 #include "platform/db/session.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace backup {
 
@@ -52,6 +61,7 @@ PgTool findTool(const QString& name, int serverMajor, const QStringList& directo
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    dieWithParent(process);
     process.start(tool.program, {QStringLiteral("--version")});
     const bool ended = process.waitForFinished(kVersionTimeoutMs);
     if (!ended)
@@ -103,26 +113,52 @@ PasswordFile::PasswordFile(const QString& password) {
         return;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    // QTemporaryFile makes the file with mode 0600 under a name nobody can guess.
-    m_file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/korvel-pgpass-XXXXXX"));
-    if (!m_file->open() || m_file->write(line(password)) < 0 || !m_file->flush()) {
-        const QString message = QStringLiteral("Не удалось записать файл пароля %1: %2")
-                                    .arg(m_file->fileName(), m_file->errorString());
-        m_file.reset();
+    const QByteArray folderName = QFile::encodeName(folder);
+    // Without O_CLOEXEC: the client programs started meanwhile inherit it.
+    m_fd = ::open(folderName.constData(), O_TMPFILE | O_RDWR, 0600);
+    if (m_fd < 0) {
+        // A folder without unnamed files: a named one, unlinked before anything is in it.
+        QByteArray name = folderName + "/korvel-pgpass-XXXXXX";
+        m_fd = ::mkstemp(name.data());
+        if (m_fd >= 0)
+            ::unlink(name.constData());
+    }
+    const QByteArray bytes = line(password);
+    if (m_fd < 0 || ::fchmod(m_fd, 0600) != 0 ||
+        ::write(m_fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) {
+        const QString message = QStringLiteral("Не удалось записать файл пароля в папке %1: %2")
+                                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
         throw ToolError(message);
     }
 }
 
-PasswordFile::~PasswordFile() = default;
+PasswordFile::~PasswordFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 QString PasswordFile::path() const {
-    return m_file ? m_file->fileName() : QString();
+    return m_fd >= 0 ? QStringLiteral("/dev/fd/%1").arg(m_fd) : QString();
 }
 
 QByteArray PasswordFile::line(const QString& password) {
     QByteArray escaped = password.toUtf8();
     escaped.replace('\\', "\\\\").replace(':', "\\:");
     return "*:*:*:*:" + escaped + '\n';
+}
+
+void dieWithParent(QProcess& process) {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        // Runs in the child between fork and exec. The parent may already have gone before the
+        // signal was asked for: then there is no one to die with.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 }
 
 QProcessEnvironment toolEnvironment(const db::ConnectionSettings& connected, const QString& database,

@@ -4,9 +4,7 @@
 #include "platform/db/connection_settings.h"
 #include "platform/errors/failure.h"
 
-#include <QTemporaryFile>
-#include <memory>
-
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <optional>
@@ -56,11 +54,13 @@ struct ServerInfo {
 };
 ServerInfo serverInfo(const db::ConnectionSettings& settings);
 
-// A password handed to client programs in a password file of their own (PGPASSFILE): mode 0600
-// in the user's private runtime folder (else the temporary folder), removed with the object. The
-// password is then neither in an argument list nor in an environment that others may read
-// (/proc/PID/environ of the child). Without a password there is no file. Throws ToolError when
-// the file cannot be written.
+// A password handed to client programs in a password file of their own (PGPASSFILE) that has no
+// name: mode 0600, made in the user's private runtime folder (else the temporary folder) and
+// unlinked at once, so that only its open descriptor keeps it. The children inherit the
+// descriptor and read the file as /dev/fd/N; when this process ends, however it ends (a kill
+// too), the file is gone with it. The password is neither in an argument list nor in an
+// environment that others may read (/proc/PID/environ of the child). Without a password there is
+// no file. Throws ToolError when the file cannot be made.
 class PasswordFile {
 public:
     explicit PasswordFile(const QString& password);
@@ -68,15 +68,19 @@ public:
     PasswordFile(const PasswordFile&) = delete;
     PasswordFile& operator=(const PasswordFile&) = delete;
 
-    // The file's path; empty when there is no password.
+    // The path a child opens the file by (/dev/fd/N); empty when there is no password.
     QString path() const;
 
     // The line of a password file that gives `password` for any server, database and user.
     static QByteArray line(const QString& password);
 
 private:
-    std::unique_ptr<QTemporaryFile> m_file;
+    int m_fd = -1;
 };
+
+// Makes the program `process` starts die with this process: killed when this process ends, also
+// by a kill, rather than running on alone (a pg_dump still writing, a pg_restore still loading).
+void dieWithParent(QProcess& process);
 
 // The environment of a client program connecting to the database: the settings libpq connected
 // with as PGHOST, PGPORT, PGUSER, PGDATABASE, and the password file as PGPASSFILE. Services,

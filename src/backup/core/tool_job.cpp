@@ -1,5 +1,7 @@
 #include "backup/core/tool_job.h"
 
+#include "backup/core/pg_tools.h"
+
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
 
@@ -77,6 +79,7 @@ void ToolJob::runTool(const QString& program, const QStringList& arguments, cons
     m_showOutput = showOutput;
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setProcessEnvironment(env);
+    dieWithParent(*m_process);
     connect(m_process, &QProcess::readyRead, this, [this] { readOutput(false); });
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         readOutput(true);

@@ -38,9 +38,22 @@ int digitsValue(QStringView text) {
     return v;
 }
 
+// Control characters (a NUL, a stray carriage return) shown as their pictures ("␀"), so that a
+// damaged value never reads as a valid one ("100␀000", not "100000").
+QString visible(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != '\t')
+            c = QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(char16_t(0x2421));
+    }
+    return text;
+}
+
 QString quoted(QStringView text) {
     constexpr int kShown = 40;
-    QString t = text.left(kShown).toString();
+    QString t = visible(text.left(kShown).toString());
     if (text.size() > kShown)
         t += QStringLiteral("…");
     return QStringLiteral("«") + t + QStringLiteral("»");
@@ -61,11 +74,10 @@ QString decodePaymentText(const QByteArray& bytes) {
 }
 
 QStringList paymentTextLines(const QByteArray& bytes) {
-    QStringList lines = decodePaymentText(bytes).split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    return lines;
+    // Lines end with CR LF (Windows), LF, or a CR alone (old Mac programs still write those).
+    QString text = decodePaymentText(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
 }
 
 QStringList splitFields(const QString& line, QChar separator) {
@@ -229,7 +241,7 @@ QString ParseError::message() const {
         break;
     }
     constexpr int kShown = 200;
-    QString shown = lineText.left(kShown);
+    QString shown = visible(lineText.left(kShown));
     if (lineText.size() > kShown)
         shown += QStringLiteral("…");
     return QStringLiteral("Ошибка чтения файла.\n%1 %2: %3\n%4")

@@ -74,6 +74,31 @@ void ExportTemplate::read(const settings::IniFile& file, int controls) {
         currencySeparator = text(currencySeparatorKey());
 }
 
+QString ExportTemplate::currencySeparatorProblem(const QString& separator) const {
+    if (separator.isEmpty())
+        return QStringLiteral(
+            "Разделитель целой и дробной части пуст: сумма 7250,00 была бы записана как 725000");
+    for (const QChar c : separator)
+        if (c.isDigit() || c == QLatin1Char('-'))
+            return QStringLiteral("Разделитель целой и дробной части \"%1\" содержит цифру или минус: "
+                                  "их пишут сами суммы")
+                .arg(separator);
+    for (int n = 0; n < kLineRows; ++n) {
+        const LineRow& r = lines[n];
+        if (r.field < 0)
+            continue;
+        for (const QString& between : {r.leftSeparator, r.rightSeparator})
+            for (const QChar c : separator)
+                if (between.contains(c))
+                    return QStringLiteral(
+                               "Разделитель целой и дробной части \"%1\" уже разделяет поля в строке "
+                               "%2 шаблона: сумма распалась бы на два поля")
+                        .arg(separator)
+                        .arg(n + 1);
+    }
+    return QString();
+}
+
 void ExportTemplate::write(settings::IniFile& file, int controls) const {
     QVector<QPair<QString, QString>> edits, combos, checks;
     if (controls & LineRows) {

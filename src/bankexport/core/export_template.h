@@ -66,6 +66,12 @@ struct ExportTemplate {
     // Writes those controls to the file; other keys the file has are kept.
     void write(settings::IniFile& file, int controls = AllControls) const;
 
+    // Why `separator` cannot stand between the roubles and the kopecks of this template's amounts,
+    // in Russian; empty when it can. Refused: nothing (7250,00 would read 725000), a digit or a
+    // minus (parts of the amounts themselves), and a character a used line row writes between
+    // fields (a ";" in a ";"-separated line would split the amount into two fields).
+    QString currencySeparatorProblem(const QString& separator) const;
+
     // The template a fresh workstation has: every text ";", nothing selected, every box checked.
     static ExportTemplate defaults();
 

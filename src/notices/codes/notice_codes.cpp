@@ -78,21 +78,56 @@ QString paymentQrText(const PaymentQrFields& f) {
                   bic = f.bic.trimmed();
     if (personalAcc.size() > kQrAccountMax || correspAcc.size() > kQrAccountMax || bic.size() > kQrBicMax)
         return QString();
-    const qint64 sum = std::max<qint64>(0, f.amount.kopecks());
+    // Nothing to pay (paid up or in credit): no Sum, so that the payer's bank asks for an amount
+    // instead of offering to pay 0.
+    const bool withSum = f.withSum && f.amount.kopecks() > 0;
+    const qint64 sum = f.amount.kopecks();
     return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(qrShortened(f.name, kQrNameMax)) +
            QStringLiteral("|PersonalAcc=") + qrValue(personalAcc) + QStringLiteral("|BankName=") +
            qrValue(qrShortened(f.bankName, kQrBankNameMax)) + QStringLiteral("|BIC=") + qrValue(bic) +
            QStringLiteral("|CorrespAcc=") + qrValue(correspAcc) + QStringLiteral("|PayeeINN=") +
            qrValue(f.payeeInn) + QStringLiteral("|PersAcc=") + QString::number(f.account) +
-           (f.withSum ? QStringLiteral("|Sum=") + QString::number(sum) : QString()) +
+           (withSum ? QStringLiteral("|Sum=") + QString::number(sum) : QString()) +
            QStringLiteral("|PayerAddress=") +
            qrValue(f.city + QStringLiteral(",") + f.street + QStringLiteral(",д.") + f.house +
                    QStringLiteral(",к.") + f.korpus + QStringLiteral(",кв.") + f.apartment);
 }
 
+int qrRequiredBlockBytes(const QString& name, const QString& personalAcc, const QString& bankName,
+                         const QString& bic, const QString& correspAcc) {
+    const QString block = QStringLiteral("ST00012|Name=") + qrValue(qrShortened(name, kQrNameMax)) +
+                          QStringLiteral("|PersonalAcc=") + qrValue(personalAcc.trimmed()) +
+                          QStringLiteral("|BankName=") + qrValue(qrShortened(bankName, kQrBankNameMax)) +
+                          QStringLiteral("|BIC=") + qrValue(bic.trimmed()) + QStringLiteral("|CorrespAcc=") +
+                          qrValue(correspAcc.trimmed());
+    return int(block.toUtf8().size());
+}
+
+QString noticeTotalText(const QString& caption, money::Money amount) {
+    if (amount.isNegative()) {
+        // Grouped by thousands with an ordinary blank: "4 380,00".
+        QString digits = (-amount).toString();
+        for (qsizetype at = digits.indexOf(QLatin1Char(',')) - 3; at > 0; at -= 3)
+            digits.insert(at, QLatin1Char(' '));
+        return QStringLiteral("Переплата: %1 руб.").arg(digits);
+    }
+    return QStringLiteral("%1: %2 руб.").arg(caption, amount.toString());
+}
+
 QStringList paymentQrWarnings(const QString& name, const QString& personalAcc, const QString& bankName,
                               const QString& bic, const QString& correspAcc) {
     QStringList w;
+    const int bytes = qrRequiredBlockBytes(name, personalAcc, bankName, bic, correspAcc);
+    if (bytes > kQrRequiredBlockMaxBytes) {
+        // The accounts and the BIC have fixed lengths and the bank name is cut to 45 characters
+        // (90 bytes at most), so only the company's name can take the block past its size.
+        w << QStringLiteral("Обязательная часть QR-кода квитанции занимает %1 байт, больше допустимых %2: "
+                            "сократите название фирмы на %3 байт (буква кириллицы — 2 байта), иначе "
+                            "приложение банка может не прочитать код")
+                 .arg(bytes)
+                 .arg(kQrRequiredBlockMaxBytes)
+                 .arg(bytes - kQrRequiredBlockMaxBytes);
+    }
     if (name.trimmed().size() > kQrNameMax)
         w << QStringLiteral("Название фирмы длиннее %1 символов: в QR-коде квитанции оно будет сокращено")
                  .arg(kQrNameMax);

@@ -58,18 +58,31 @@ constexpr int kQrNameMax = 160;
 constexpr int kQrBankNameMax = 45;
 constexpr int kQrAccountMax = 20; // PersonalAcc and CorrespAcc
 constexpr int kQrBicMax = 9;
+// The most bytes the required block ("ST00012|Name=…|PersonalAcc=…|BankName=…|BIC=…|CorrespAcc=…",
+// UTF-8) may take.
+constexpr int kQrRequiredBlockMaxBytes = 300;
 
 // "ST00012|Name=…|PersonalAcc=…|BankName=…|BIC=…|CorrespAcc=…|PayeeINN=…|PersAcc=…|Sum=…|PayerAddress=…"
-// Sum is the amount in kopecks, never below 0; without an amount (a blank notice) the field is left
-// out, as the standard allows, and the payer's bank asks for it. A '|' inside a value would end the field
-// early, so it is written as a blank. A name or bank name longer than its field is shortened to it (the BIC
-// identifies the bank); the notice prints them whole. An account or BIC longer than its field is a wrong
-// requisite, and cutting digits off would send the payment to another account, so then the text is empty and
-// no QR code is printed.
+// Sum is the amount in kopecks; without an amount (a blank notice) or with nothing to pay (paid up,
+// or in credit) the field is left out, as the standard allows, and the payer's bank asks for it. A '|' inside
+// a value would end the field early, so it is written as a blank. A name or bank name longer than its field
+// is shortened to it (the BIC identifies the bank); the notice prints them whole. An account or BIC longer
+// than its field is a wrong requisite, and cutting digits off would send the payment to another account, so
+// then the text is empty and no QR code is printed.
 QString paymentQrText(const PaymentQrFields& fields);
 
+// The bytes the QR code's required block takes with these requisites (names shortened as
+// paymentQrText() shortens them).
+int qrRequiredBlockBytes(const QString& name, const QString& personalAcc, const QString& bankName,
+                         const QString& bic, const QString& correspAcc);
+
+// The notice's total line: "Итого к оплате: 1100,00 руб." (caption and amount), or for an amount
+// below zero what it is, "Переплата: 4 380,00 руб.", with nothing to pay.
+QString noticeTotalText(const QString& caption, money::Money amount);
+
 // What the requisites window says about requisites the payment QR code cannot carry whole, one
-// line each; empty when every value fits its field.
+// line each, the required block over its 300 bytes first, naming the field to shorten; empty when
+// every value fits.
 QStringList paymentQrWarnings(const QString& name, const QString& personalAcc, const QString& bankName,
                               const QString& bic, const QString& correspAcc);
 

@@ -36,6 +36,12 @@ void installNoticeFunctions(report::ReportData& data) {
             return QString();
         return paymentBarcodeTextForAmount(text(a, 0), whole(a, 1), *m);
     });
+    data.setFunction(QStringLiteral("NoticeTotal"), [](const QVariantList& a) -> QVariant {
+        const std::optional<money::Money> m = amount(a, 1);
+        if (a.size() != 2 || !m)
+            return QString();
+        return noticeTotalText(text(a, 0), *m);
+    });
     data.setFunction(QStringLiteral("PaymentQr"), [](const QVariantList& a) -> QVariant {
         if (a.size() != 13)
             return QString();

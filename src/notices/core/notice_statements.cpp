@@ -52,9 +52,12 @@ QString NoticeStatements::columns(NoticeFamily family, ChargingMode mode, int mo
         break;
     case NoticeFamily::Year:
         // The year notice's own amount is the debt with a whole year's charge, in place of the
-        // barcode amount; everything else as the period's notice.
+        // barcode amount; everything else as the period's notice. Its year half shows the debt
+        // that amount adds the year to (xxx_god): in arrears the period's xxx leaves out the months
+        // already charged, which the year's amount holds.
         return QStringLiteral("select d_abonenta.*, c.period_charge as some_value, c.prior_debt as xxx, "
-                              "c.amount_due as kopl, y.amount_due as koplsh, c.paid as ssumma") +
+                              "c.amount_due as kopl, y.amount_due as koplsh, y.prior_debt as xxx_god, "
+                              "c.paid as ssumma") +
                ChargeStatements::from(mode, months) +
                QStringLiteral(" cross join lateral korvel.charge(d_abonenta, 12, false) y");
     case NoticeFamily::SelectedMonths:

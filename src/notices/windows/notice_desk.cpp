@@ -1,6 +1,8 @@
 // What the notice printing windows share.
 #include "notices/windows/notice_desk.h"
 
+#include "notices/core/notice_period_words.h"
+
 #include "billing/clock.h"
 #include "platform/db/error.h"
 #include "platform/report/ui/preview_dialog.h"
@@ -42,8 +44,8 @@ QString NoticeDesk::printedWhat(const NoticeRequest& request) const {
             house += QStringLiteral(" корп. ") + block;
         words << text("city") << text("street") << house << QStringLiteral("под. ") + text("n_podezda");
     }
-    const QDate today = billing::Clock::today();
-    words << QLocale(QLocale::Russian).standaloneMonthName(today.month()) << QString::number(today.year());
+    // The months the notices ask for, not the month they are printed in.
+    words << noticePeriodWords(request, request.today.isValid() ? request.today : billing::Clock::today());
     words.removeAll(QString());
     return words.join(QLatin1Char(' '));
 }

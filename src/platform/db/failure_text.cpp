@@ -69,6 +69,18 @@ QString connectionFailureText(const Error& error, const ConnectionSettings& sett
         check =
             QStringLiteral("Проверьте пароль пользователя %1 (или службу korvel в файле служб PostgreSQL).")
                 .arg(settings.user);
+    else if (state == QLatin1String("53300") ||
+             text.contains(QLatin1String("too many"), Qt::CaseInsensitive) ||
+             text.contains(QStringLiteral("слишком много")) ||
+             text.contains(QLatin1String("connection slots are reserved")) ||
+             text.contains(QStringLiteral("зарезервированы")))
+        // The server runs: it has no connection left (max_connections, or a limit of the
+        // database or of the user).
+        check = QStringLiteral("Сервер работает, но все разрешённые подключения к нему заняты. Закройте "
+                               "программу на рабочих местах, где она сейчас не нужна, и повторите попытку; "
+                               "если так бывает часто, попросите администратора увеличить max_connections "
+                               "сервера (или лимит подключений базы «%1» и пользователя %2).")
+                    .arg(settings.database, settings.user);
     else if (state == QLatin1String("3D000") ||
              (text.contains(settings.database) && (text.contains(QLatin1String("does not exist")) ||
                                                    text.contains(QStringLiteral("не существует")))))

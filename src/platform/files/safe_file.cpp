@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,11 +89,68 @@ QString resolveTarget(const QString& requested, QString* error) {
     return path;
 }
 
-// A name for the temporary beside `target` that nothing has yet: ".name.XXXXXX".
+// A name for the temporary beside `target` that nothing has yet: ".name.XXXXXX". Drawn from the
+// system's source, so that two processes forked from one never draw the same names.
 QString temporaryNameFor(const QString& target) {
     const QFileInfo info(target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-           QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36);
+           QString::number(QRandomGenerator::system()->generate() % 0xFFFFFF, 36);
+}
+
+// When this process started, in milliseconds since the epoch (the start of this very process, also
+// of a child forked from another); 0 when unknown. The kernel counts a process's start in ticks
+// since boot; the clocks now give the boot's moment to the millisecond.
+qint64 processStartMs() {
+    QFile self(QStringLiteral("/proc/self/stat"));
+    if (!self.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = self.readAll();
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTimeField = 19; // field 22 of the line, counted from field 3
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    struct timespec now {
+    }, sinceBoot{};
+    if (fields.size() <= kStartTimeField || ticks <= 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return 0;
+    const auto ms = [](const struct timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    const qint64 startedAfterBoot = fields.at(kStartTimeField).toLongLong() * 1000 / ticks;
+    return ms(now) - ms(sinceBoot) + startedAfterBoot;
+}
+
+// Removes the hidden temporaries that an earlier run writing `target` left behind when it was
+// killed before it could remove them (".name.XXXXXX", the names temporaryNameFor() gives).
+// Only files last written before this process started go, and of those only the ones no writer
+// holds: each writer keeps a lock on its named temporary while it lives (see open()).
+void sweepLeftovers(const QString& target) {
+    const qint64 started = processStartMs();
+    if (started <= 0)
+        return;
+    const QFileInfo info(target);
+    const QRegularExpression own(
+        QStringLiteral("^\\.%1\\.[0-9a-z]{1,6}$").arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder = info.absoluteDir();
+    const QStringList candidates =
+        folder.entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QByteArray path = encoded(folder.filePath(name));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const qint64 written = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (written >= started)
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -130,7 +190,9 @@ bool SafeFile::open(OpenMode mode) {
     const bool unsupported = true;
 #endif
     if (unsupported) {
-        // A file system without unnamed files: a hidden named one, removed on any failure.
+        // A file system without unnamed files (FAT and exFAT sticks, SMB and NFS shares): a hidden
+        // named one, removed on any failure; what a killed run left of its own goes first.
+        sweepLeftovers(m_target);
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             const QString name = temporaryNameFor(m_target);
             m_fd = ::open(encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
@@ -145,6 +207,9 @@ bool SafeFile::open(OpenMode mode) {
         m_error = QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno));
         return false;
     }
+    // Held until the descriptor closes (also by a kill): tells a writer sweeping leftovers that
+    // this temporary is at work, also once commit() has given an unnamed one its hidden name.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     // The umask may have taken bits away, never added any; the mode is exactly ours.
     ::fchmod(m_fd, kMode);
     m_buffer.reserve(kBufferSize);

@@ -228,8 +228,16 @@ bool PagePainter::writePdf(const PageSource& source, const QString& path, QStrin
     return true;
 }
 
+QString PagePainter::stoppedText(bool dropped, int sent, int total) {
+    if (dropped || sent == 0)
+        return QStringLiteral("Печать отменена. На принтер ничего не отправлено.");
+    return QStringLiteral("Печать отменена. На принтер уже отправлено страниц: %1 из %2.")
+        .arg(sent)
+        .arg(total);
+}
+
 bool PagePainter::print(const PageSource& source, QPagedPaintDevice& printer, QString* error, int fromPage,
-                        int toPage, const PageProgress& progress) {
+                        int toPage, const PageProgress& progress, const std::function<bool()>& abort) {
     const int count = source.pageCount();
     int from = fromPage > 0 ? fromPage - 1 : 0;
     int to = toPage > 0 ? std::min(toPage, count) : count;
@@ -250,9 +258,26 @@ bool PagePainter::print(const PageSource& source, QPagedPaintDevice& printer, QS
     // corner.
     const QRectF paint = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     painter.translate(-paint.topLeft());
+    int drawn = 0;
+    bool stopped = false;
+    const PageProgress follow = [&](int done, int total) {
+        drawn = done;
+        if (progress && !progress(done, total)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    };
     const bool ok = paintPages(
-        source, painter, s, from, to, [&] { return printer.newPage(); }, progress);
+        source, painter, s, from, to, [&] { return printer.newPage(); }, follow);
+    // Asked while the painter is still active: a device drops its job only before it ends.
+    const bool dropped = stopped && abort && abort();
     painter.end();
+    if (stopped) {
+        if (error)
+            *error = stoppedText(dropped, drawn, to - from);
+        return false;
+    }
     if (!ok && error)
         *error = QStringLiteral("Печать прервана");
     return ok;

@@ -28,8 +28,14 @@ public:
     // Draws pages fromPage…toPage (1-based, inclusive; 0 and 0 for all) on a paged device such as a
     // printer the print dialog has set up (give a QPrinter setFullPage(true), so that the page
     // corner is the origin). Keeps this library free of the widget-based print support.
+    // When `progress` stops the run (the operator's "Отмена"), `abort` asks the device to drop
+    // the job (QPrinter::abort()); a device that cannot (a spooler that takes whatever was drawn)
+    // gets the pages drawn so far, and *error says how many: the operator is told either way.
     static bool print(const PageSource& source, QPagedPaintDevice& device, QString* error, int fromPage = 0,
-                      int toPage = 0, const PageProgress& progress = {});
+                      int toPage = 0, const PageProgress& progress = {},
+                      const std::function<bool()>& abort = {});
+    // What the operator is told after a stopped print: nothing sent, or `sent` of `total` pages.
+    static QString stoppedText(bool dropped, int sent, int total);
 };
 
 } // namespace report

@@ -59,6 +59,13 @@ QString csvField(const Cell& cell, const QLocale& locale) {
         break;
     }
     QString s = cell.value.toString();
+    // A text a spreadsheet would take for a formula ("=HYPERLINK(...)", "+7", "-5", "@SUM") is
+    // written after an apostrophe, so that it opens as the text it is and runs nothing. A sign
+    // alone (the "-" of a building without a block) is no formula and stays as it is.
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    if ((s.size() > 1 && formulaStarts.contains(s.front())) ||
+        (!s.isEmpty() && (s.front() == QLatin1Char('\t') || s.front() == QLatin1Char('\r'))))
+        s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
         s.contains(QLatin1Char('\r'))) {
         s.replace(QLatin1String("\""), QLatin1String("\"\""));

@@ -27,7 +27,9 @@ bool writeXlsx(const SheetSource& sheet, const QString& path, QString* error = n
 
 // UTF-8 with a byte order mark, fields separated by ";", lines ended by CR LF; numbers with the
 // locale's decimal separator and no grouping, dates in the locale's short format; a field holding
-// ";", a quote or a line break is quoted, its quotes doubled.
+// ";", a quote or a line break is quoted, its quotes doubled. A text that begins with "=", "+",
+// "-" or "@" (and is more than that sign), a tab or a carriage return, which a spreadsheet would
+// run as a formula, begins with an apostrophe.
 QByteArray csvBytes(const SheetSource& sheet, const QLocale& locale = QLocale());
 bool writeCsv(const SheetSource& sheet, const QString& path, const QLocale& locale = QLocale(),
               QString* error = nullptr);

@@ -93,8 +93,9 @@ void SubscriberDeleteDialog::deleteSubscriber() {
     if (!m_subscriber->isOpen() || m_subscriber->isEmpty())
         return;
     const qint64 account = m_subscriber->value(0, kIdAbonenta).toLongLong();
-    if (!SubscriberDeletion::remove(workstation().session(), account))
-        dialogs().message(ui::kFailureCaption, SubscriberDeletion::refusalMessage());
+    QString refusal;
+    if (!SubscriberDeletion::remove(workstation().session(), account, &refusal))
+        dialogs().message(ui::kFailureCaption, refusal);
 }
 
 } // namespace subscribers

@@ -345,6 +345,11 @@ private slots:
                                         << "Проверьте пароль пользователя";
         QTest::newRow("missing database") << "database"
                                           << "Базы данных «korvel_no_such_register» на сервере нет";
+        // A user at its connection limit is refused as a full server is (max_connections): the
+        // server runs, so the advice is not to check that it does.
+        QTest::newRow("no connection left")
+            << "busy"
+            << "Сервер работает, но все разрешённые подключения к нему заняты";
     }
     void connectionFailures() {
         QFETCH(QString, fault);
@@ -355,6 +360,12 @@ private slots:
             s.port = 1;
         } else if (fault == QLatin1String("password")) {
             s.password = QStringLiteral("wrong");
+        } else if (fault == QLatin1String("busy")) {
+            // Roles belong to the whole cluster: a name of this run's own.
+            s.user = QStringLiteral("korvel_test_busy_%1").arg(QCoreApplication::applicationPid());
+            s.password = QStringLiteral("busy");
+            m_db->connect()->exec(
+                QStringLiteral("create role %1 login password 'busy' connection limit 0").arg(s.user));
         } else {
             s.database = QStringLiteral("korvel_no_such_register");
         }
@@ -364,6 +375,8 @@ private slots:
             QFAIL("connected");
         } catch (const db::Error& e) {
             QCOMPARE(db::failureKind(e), db::FailureKind::CannotConnect);
+            if (fault == QLatin1String("busy"))
+                m_db->connect()->exec(QStringLiteral("drop role %1").arg(s.user));
             const QString text = db::connectionFailureText(e, s);
             QVERIFY2(
                 text.startsWith(QStringLiteral("Не удалось подключиться к базе данных «%1» на сервере %2:%3")

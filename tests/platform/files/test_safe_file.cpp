@@ -5,10 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +32,86 @@ void put(const QString& path, const QByteArray& bytes) {
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+// A FAT stick: a small FAT image mounted through FUSE on a folder, unmounted when it goes. FAT
+// has no unnamed files, so the writer names its temporary there.
+class FatStick {
+public:
+    FatStick() = default;
+    FatStick(const FatStick&) = delete;
+    FatStick& operator=(const FatStick&) = delete;
+    ~FatStick() {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("fusermount"),
+                              {QStringLiteral("-u"), QStringLiteral("-z"), m_folder});
+    }
+    // Empty when mounted, else why not.
+    QString mount(const QString& image, const QString& folder) {
+        if (QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"}).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty())
+            return QStringLiteral("a FAT stick needs mkfs.vfat and fusefat (packages dosfstools, fusefat)");
+        QProcess mkfs;
+        mkfs.start(QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"}),
+                   {QStringLiteral("-C"), image, QStringLiteral("4096")});
+        if (!mkfs.waitForFinished() || mkfs.exitCode() != 0)
+            return QStringLiteral("mkfs.vfat failed: ") + QString::fromLocal8Bit(mkfs.readAllStandardError());
+        QProcess fuse;
+        fuse.start(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder});
+        if (!fuse.waitForFinished() || fuse.exitCode() != 0)
+            return QStringLiteral("fusefat cannot mount here: ") +
+                   QString::fromLocal8Bit(fuse.readAllStandardError());
+        m_folder = folder;
+        m_mounted = true;
+        return QString();
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+// The hidden temporaries of notices.pdf in a folder.
+QStringList leftovers(const QString& folder) {
+    return entries(folder).filter(QRegularExpression(QStringLiteral("^\\.notices\\.pdf\\.[0-9a-z]+$")));
+}
+
+// A writer in a process of its own that opens the file and waits; killed when the object goes.
+class BusyWriter {
+public:
+    explicit BusyWriter(const QString& target) : m_pid(::fork()) {
+        if (m_pid == 0) {
+            files::SafeFile file(target);
+            if (file.open())
+                ::pause();
+            ::_exit(1);
+        }
+    }
+    ~BusyWriter() {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    BusyWriter(const BusyWriter&) = delete;
+    BusyWriter& operator=(const BusyWriter&) = delete;
+
+private:
+    pid_t m_pid;
+};
+
+// Forks a writer that opens `target`, writes some bytes and is killed before it ends, as
+// `kill -9` does to a run; returns when it is gone.
+void killedWriter(const QString& target) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        files::SafeFile file(target);
+        if (file.open())
+            file.write(QByteArray(400 * 1024, 'k')); // past the buffer: on the disk
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
 }
 
 } // namespace
@@ -159,6 +245,64 @@ private slots:
         QVERIFY2(file.errorText().contains(target), qPrintable(file.errorText()));
         QCOMPARE(bytesOf(target), QByteArray("earlier"));
         QCOMPARE(entries(dir.path()), (QStringList{"filler", "notices.pdf"}));
+    }
+
+    // On a stick without unnamed files a run killed half way leaves its hidden temporary; the next
+    // run writing that file removes it, and only what an earlier run of this writer left.
+    void killedRunOnAStickLeavesNothingAfterTheNext_data() {
+        QTest::addColumn<QString>("nextEnd");
+        QTest::newRow("next run completes") << "commit";
+        QTest::newRow("next run fails as well") << "discard";
+    }
+    void killedRunOnAStickLeavesNothingAfterTheNext() {
+        QFETCH(QString, nextEnd);
+        QTemporaryDir dir;
+        const QString stick = dir.filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+        FatStick fat;
+        const QString why = fat.mount(dir.filePath(QStringLiteral("fat.img")), stick);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString target = stick + QStringLiteral("/notices.pdf");
+        put(stick + QStringLiteral("/.notes.txt.old"), "not ours");
+        put(stick + QStringLiteral("/.notices.pdf.keep.me"), "not ours either");
+        killedWriter(target);
+        const QStringList left =
+            entries(stick).filter(QRegularExpression(QStringLiteral("^\\.notices\\.pdf\\.[0-9a-z]+$")));
+        QCOMPARE(left.size(), 1); // what the kill left, 400 KiB of it
+
+        // Another writer of the file starts: a run after the kill, it clears what the kill left,
+        // and stays at work with a temporary of its own.
+        BusyWriter busy(target);
+        for (int waited = 0; waited < 5000 && leftovers(stick) == left; waited += 10)
+            ::usleep(10000);
+        const QStringList atWork = leftovers(stick);
+        QCOMPARE(atWork.size(), 1);
+        QVERIFY(atWork != left);
+
+        // The next run starts while that writer is still at work (its temporary is older than
+        // the run, but held): only the writer's own end may remove it.
+        const pid_t next = ::fork();
+        if (next == 0) {
+            files::SafeFile file(target);
+            bool ok = file.open() && file.write("whole") == 5;
+            if (ok && nextEnd == QLatin1String("commit"))
+                ok = file.commit();
+            else
+                file.discard();
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(next, &status, 0), next);
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        QStringList expected = QStringList{".notes.txt.old", ".notices.pdf.keep.me"} + atWork;
+        if (nextEnd == QLatin1String("commit"))
+            expected << "notices.pdf";
+        expected.sort();
+        QCOMPARE(entries(stick), expected);
+        if (nextEnd == QLatin1String("commit"))
+            QCOMPARE(bytesOf(target), QByteArray("whole"));
     }
 
     void modeIsTheOwnersOnly() {

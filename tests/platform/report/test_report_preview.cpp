@@ -3,12 +3,15 @@
 #include "platform/report/table_data_source.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
+#include "tests/platform/report/pdf_tools.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -25,6 +28,8 @@ private slots:
     void tenThousandPagesOnDemand();
     void saveAsPdf();
     void longSaveKeepsWindowsAliveAndCancelLeavesNoFile();
+    void printedWholeOrCancelled_data();
+    void printedWholeOrCancelled();
 };
 
 namespace {
@@ -177,6 +182,68 @@ void TestReportPreview::longSaveKeepsWindowsAliveAndCancelLeavesNoFile() {
              QStringList());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A print to a printer whose spooler takes the document at its end (a PDF printer here): printed
+// whole it has every page; "Отмена" after the fourth page asks the printer to drop the job, and
+// the operator is told what reached the printer, which is exactly what came out.
+void TestReportPreview::printedWholeOrCancelled_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("printed whole") << false;
+    QTest::newRow("cancelled half way") << true;
+}
+
+void TestReportPreview::printedWholeOrCancelled() {
+    QFETCH(bool, cancel);
+    auto pages = std::make_shared<HeldPages>();
+    ui::PreviewDialog dialog(pages);
+    QStringList errors, notices;
+    dialog.setErrorReporter([&](QWidget*, const QString& text) { errors << text; });
+    dialog.setNoticeReporter([&](QWidget*, const QString& text) { notices << text; });
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("queue.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+
+    bool clicked = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (clicked || !job || job->objectName() != QStringLiteral("JobProgress") ||
+            !pages->reached.tryAcquire())
+            return;
+        if (cancel)
+            QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+        clicked = true;
+        pages->go.release();
+    });
+    watcher.start(20);
+    const bool whole = dialog.printOn(printer);
+    watcher.stop();
+    if (!clicked)
+        pages->go.release();
+    QVERIFY(clicked);
+    QVERIFY(errors.isEmpty());
+    if (!cancel) {
+        QVERIFY(whole);
+        QVERIFY(notices.isEmpty());
+        QCOMPARE(pdftools::pageCount(out), 50);
+        return;
+    }
+    QVERIFY(!whole);
+    QCOMPARE(notices.size(), 1);
+    const QRegularExpressionMatch sent =
+        QRegularExpression(
+            QStringLiteral("^Печать отменена\\. На принтер уже отправлено страниц: (\\d+) из 50\\.$"))
+            .match(notices.first());
+    if (sent.hasMatch()) {
+        QCOMPARE(sent.captured(1).toInt(), 4); // the page being drawn at the click is finished
+        QCOMPARE(pdftools::pageCount(out), 4);
+    } else {
+        QCOMPARE(notices.first(), QStringLiteral("Печать отменена. На принтер ничего не отправлено."));
+        QVERIFY(!QFileInfo::exists(out) || QFileInfo(out).size() == 0);
+    }
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <clocale>
@@ -229,6 +232,20 @@ private slots:
                                         << QStringLiteral("\"ООО \"\"Ромашка\"\"\"").toUtf8();
         QTest::newRow("line break quoted")
             << Cell::text(QStringLiteral("дом\nкв")) << ru << QStringLiteral("\"дом\nкв\"").toUtf8();
+        // Texts a spreadsheet would run as formulas are kept text by an apostrophe.
+        QTest::newRow("formula") << Cell::text(QStringLiteral("=1+1")) << ru << QByteArray("'=1+1");
+        QTest::newRow("plus") << Cell::text(QStringLiteral("+7 999")) << ru << QByteArray("'+7 999");
+        QTest::newRow("minus") << Cell::text(QStringLiteral("-5")) << ru << QByteArray("'-5");
+        QTest::newRow("at") << Cell::text(QStringLiteral("@SUM(A1)")) << ru << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << Cell::text(QStringLiteral("\t=1")) << ru << QByteArray("'\t=1");
+        QTest::newRow("formula with a separator: apostrophe inside the quotes")
+            << Cell::text(QStringLiteral("=HYPERLINK(\"http://x\";\"a\")")) << ru
+            << QByteArray("\"'=HYPERLINK(\"\"http://x\"\";\"\"a\"\")\"");
+        QTest::newRow("a dash alone (no block) is no formula")
+            << Cell::text(QStringLiteral("-")) << ru << QByteArray("-");
+        QTest::newRow("a sign inside is no formula")
+            << Cell::text(QStringLiteral("А=Б")) << ru << QStringLiteral("А=Б").toUtf8();
+        QTest::newRow("a negative amount stays a number") << Cell::money(-5) << ru << QByteArray("-5,00");
     }
 
     void csvField() {
@@ -239,6 +256,43 @@ private slots:
         t.titles = {QStringLiteral("x"), QStringLiteral("y")};
         t.rows << QVector<Cell>{cell, Cell::text(QStringLiteral("end"))};
         QCOMPARE(spreadsheet::csvBytes(t, locale), QByteArray("\xEF\xBB\xBFx;y\r\n") + field + ";end\r\n");
+    }
+
+    // What a spreadsheet makes of the file: LibreOffice reads it (running formulas, as it does by
+    // default) and writes it back; every text comes back as the text, none as a result.
+    void csvFormulasOpenAsTextInASpreadsheet() {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice Calc is missing (package libreoffice-calc-nogui)");
+        QTemporaryDir dir;
+        TableSheet t;
+        t.titles = {QStringLiteral("ФИО"), QStringLiteral("Телефон")};
+        t.rows << QVector<Cell>{Cell::text(QStringLiteral("=1+1")), Cell::text(QStringLiteral("+7"))};
+        t.rows << QVector<Cell>{Cell::text(QStringLiteral("-5")), Cell::text(QStringLiteral("@SUM(1;2)"))};
+        t.rows << QVector<Cell>{Cell::text(QStringLiteral("=HYPERLINK(\"http://example.org\";\"ИВАНОВ\")")),
+                                Cell::text(QStringLiteral("ПЕТРОВ"))};
+        const QString csv = dir.filePath(QStringLiteral("list.csv"));
+        QVERIFY(spreadsheet::writeCsv(t, csv, QLocale(QLocale::Russian, QLocale::Russia)));
+        QProcess office;
+        office.setProcessChannelMode(QProcess::MergedChannels);
+        office.start(
+            soffice,
+            {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"),
+             QStringLiteral("--infilter=Text - txt - csv (StarCalc):59,34,76,1"),
+             QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,false,false,false"),
+             QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), csv});
+        QVERIFY(office.waitForFinished(180000));
+        QFile back(dir.filePath(QStringLiteral("out/list.csv")));
+        QVERIFY2(back.open(QIODevice::ReadOnly), office.readAll().constData());
+        const QStringList read = QString::fromUtf8(back.readAll())
+                                     .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        QCOMPARE(read,
+                 (QStringList{
+                     QStringLiteral("ФИО;Телефон"), QStringLiteral("'=1+1;'+7"),
+                     QStringLiteral("'-5;\"'@SUM(1;2)\""),
+                     QStringLiteral("\"'=HYPERLINK(\"\"http://example.org\"\";\"\"ИВАНОВ\"\")\";ПЕТРОВ")}));
     }
 
     void csvFileHasBomTitlesRowsAndFooter() {

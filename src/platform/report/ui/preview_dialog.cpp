@@ -178,6 +178,10 @@ PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* 
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
         box.exec();
     };
+    m_reportNotice = [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Внимание"), text, QMessageBox::Ok, parent);
+        box.exec();
+    };
     updatePageControls(0);
     fitTheScreen();
 }
@@ -315,18 +319,28 @@ bool PreviewDialog::print() {
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         from = to = m_view->currentPage() + 1;
     }
+    return printOn(printer, from, to);
+}
+
+bool PreviewDialog::printOn(QPrinter& printer, int from, int to) {
+    if (!m_source || !m_source->pageCount())
+        return false;
     printer.setFullPage(true);
     QString error;
     const std::shared_ptr<const PageSource> source = m_source;
     const ::ui::JobOutcome outcome = ::ui::runJob(
         this, QStringLiteral("Печать"), QStringLiteral("Печать документа %1").arg(m_source->title()),
         [&](::ui::JobControl& job) {
-            return PagePainter::print(*source, printer, &error, from, to,
-                                      [&job](int done, int total) { return job.step(done, total); });
+            return PagePainter::print(
+                *source, printer, &error, from, to,
+                [&job](int done, int total) { return job.step(done, total); },
+                [&printer] { return printer.abort(); });
         },
         &error);
     if (outcome == ::ui::JobOutcome::Failed && m_reportError)
         m_reportError(this, error);
+    if (outcome == ::ui::JobOutcome::Cancelled && m_reportNotice)
+        m_reportNotice(this, error);
     return outcome == ::ui::JobOutcome::Done;
 }
 

@@ -12,6 +12,8 @@ class QLabel;
 class QSpinBox;
 class QToolButton;
 
+class QPrinter;
+
 namespace report {
 class Report;
 }
@@ -34,6 +36,12 @@ public:
         m_reportError = std::move(reporter);
     }
 
+    // How the end of a print the operator stopped is told, pages sent or not (default: a message
+    // box captioned "Внимание").
+    void setNoticeReporter(std::function<void(QWidget* parent, const QString& text)> reporter) {
+        m_reportNotice = std::move(reporter);
+    }
+
     // What is printed, in a few words ("Извещения ЛЕНИНА 5 под. 2 декабрь 2026"): the name
     // "Сохранить в PDF" proposes is made of it (default: the pages' title, else "Отчёт").
     void setProposedFileName(const QString& what) { m_proposedName = what; }
@@ -45,6 +53,10 @@ public:
     bool savePdf();
     // Shows the system print dialog and prints the pages chosen there.
     bool print();
+    // Prints pages from…to (1-based, 0 and 0 for all) on a printer set up already, with the
+    // progress window and its "Отмена"; a stopped print asks the printer to drop the job and tells
+    // what was sent. True when every page went.
+    bool printOn(QPrinter& printer, int from = 0, int to = 0);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +74,7 @@ private:
     QComboBox* m_zoom = nullptr;
     std::function<QString(QWidget*)> m_chooseFile;
     std::function<void(QWidget*, const QString&)> m_reportError;
+    std::function<void(QWidget*, const QString&)> m_reportNotice;
     QString m_proposedName;
     bool m_shownBefore = false;
 };
