@@ -4,6 +4,7 @@
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 #include "tools/sample_register/synthetic_register.h"
 
@@ -179,12 +180,12 @@ private slots:
                 "cast(:city as integer))"),
             {{QStringLiteral("city"), cityParam(byCity)}});
         Money estimated;
-        for (const Money& m : all.chargedEstimateByMonth)
+        for (const Money& m : all.chargedByMonth)
             estimated += m;
         QCOMPARE(estimated, *periods.money(0, 0));
         QVERIFY(!estimated.isZero());
         // The last 24 of them are the figures of the usual window.
-        QCOMPARE(all.chargedEstimateByMonth.mid(monthCount - 24), f.chargedEstimateByMonth);
+        QCOMPARE(all.chargedByMonth.mid(monthCount - 24), f.chargedByMonth);
     }
 
     // The charges of a period are shared out over its months after every disconnected day it
@@ -210,8 +211,49 @@ private slots:
         const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt, 5);
         QCOMPARE(f.months.first(), QDate(2025, 11, 1));
         const QVector<Money> expected{Money(), Money(), 400_rub, 400_rub, 400_rub};
-        QCOMPARE(f.chargedEstimateByMonth, expected);
-        QCOMPARE(accountbook::collectionTable(f).title(2), QStringLiteral("Начислено руб. (оценка)"));
+        QCOMPARE(f.chargedByMonth, expected);
+        QCOMPARE(accountbook::collectionTable(f).title(2), QStringLiteral("Начислено руб."));
+    }
+
+    // A tariff change closes the periods of its subscribers; what those periods charged stays in
+    // the months they charged it in, and only months before the history began are estimates.
+    void pastChargesSurviveATariffChange() {
+        testsupport::TestDatabase db;
+        auto session = db.connect();
+        billing::Clock::pinServerDate(*session, kToday);
+        testsupport::Fixture fx(*session);
+        testsupport::Fixture::Place place = fx.place(300_rub);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
+        s.chargeStart = QDate(2025, 6, 15);
+        const qint64 first = fx.subscriber(s);
+        s.apartment = 2;
+        s.chargeStart = QDate(2025, 10, 1);
+        s.disconnected = true;
+        s.disconnectedOn = QDate(2026, 1, 10);
+        s.benefit = fx.benefit(25);
+        fx.subscriber(s);
+        fx.payment(first, QDate(2025, 12, 20), 600_rub);
+
+        session->exec(QStringLiteral("update korvel.charge_history_start set started = date '2026-03-01'"));
+        const accountbook::OverviewFigures before = accountbook::readOverview(*session, std::nullopt, 12);
+        tariffs::TariffChangeRequest request;
+        request.tariff = place.tariff;
+        request.value = QStringLiteral("400");
+        QCOMPARE(tariffs::TariffChange(*session).run(request).closed, 2);
+        const accountbook::OverviewFigures after = accountbook::readOverview(*session, std::nullopt, 12);
+
+        QCOMPARE(after.chargedByMonth, before.chargedByMonth);
+        QCOMPARE(after.paidByMonth, before.paidByMonth);
+        Money charged;
+        for (const Money& m : after.chargedByMonth)
+            charged += m;
+        QCOMPARE(charged, 2700_rub + 645_rub); // 9 months of 300; 225 × (5 − 64 days / 30)
+        // The history began on the first of March: the months before are estimates, and the page
+        // says so.
+        QVERIFY(after.chargedIsEstimate(10));
+        QVERIFY(!after.chargedIsEstimate(11));
+        QVERIFY(accountbook::collectionTable(after).cell(10, 4).value.toString().startsWith(
+            QStringLiteral("оценка")));
     }
 
     void emptyRegister() {
@@ -223,7 +265,7 @@ private slots:
         QCOMPARE(f.months.last(), QDate(2024, 2, 1));
         QVERIFY(f.places.isEmpty());
         QVERIFY(f.debtByCity.isEmpty());
-        QVERIFY(!f.collectionRateEstimate(0));
+        QVERIFY(!f.collectionRate(0));
         QCOMPARE(accountbook::paymentsTable(f).rowCount(), 24);
     }
 };

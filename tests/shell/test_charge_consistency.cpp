@@ -264,7 +264,7 @@ private slots:
         }
         Money charged, collected;
         for (int m = 0; m < monthCount; ++m) {
-            charged += f.chargedEstimateByMonth[m];
+            charged += f.chargedByMonth[m];
             collected += f.paidByMonth[m];
         }
         QVERIFY(!periods.isZero());

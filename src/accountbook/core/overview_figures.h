@@ -1,5 +1,5 @@
 // The overview's figures: payments by month and how they came, the debt by city and street, the
-// debtors by months owed and an estimate of the collection rate, each computed by the server with aggregates.
+// debtors by months owed and the collection rate, each computed by the server with aggregates.
 #pragma once
 
 #include "accountbook/core/figure_table.h"
@@ -42,17 +42,24 @@ struct OverviewFigures {
     QVector<QVector<money::Money>> paid; // [place][month]
     QVector<money::Money> paidByMonth;
 
-    // An estimate of what was charged in each month: the charges of each subscriber's current
-    // period, as the charge definition gives them, shared out evenly over the months charged so
-    // far (see readOverview). Periods closed earlier are not counted.
-    QVector<money::Money> chargedEstimateByMonth;
+    // What was charged in each month: the months of the closed periods the charge history keeps
+    // and of each subscriber's current period, as far as today (see readOverview).
+    QVector<money::Money> chargedByMonth;
+    // The day the charge history began: before its month, periods closed earlier are unknown and
+    // the months count only the periods current then.
+    QDate historySince;
 
     QVector<DebtArea> debtByCity;        // largest debt first
     QVector<DebtArea> debtByStreet;      // largest debt first
     QVector<OwedMonths> debtorsByMonths; // by months, the debtors without a fee last
 
-    // paid / the estimate of charged, in percent; none when nothing was charged.
-    std::optional<double> collectionRateEstimate(int month) const;
+    // paid / charged, in percent; none when nothing was charged.
+    std::optional<double> collectionRate(int month) const;
+    // Whether the month's charges are an estimate: it lies before the charge history began.
+    bool chargedIsEstimate(int month) const;
+    // What the page says of the month's charges: an estimate before the history, "по <today>" for
+    // the current month; empty otherwise.
+    QString chargedNote(int month) const;
 };
 
 // Reads the figures of the last monthCount months up to the server's today, of one city or (no

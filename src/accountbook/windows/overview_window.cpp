@@ -3,6 +3,7 @@
 
 #include "accountbook/windows/chart_page.h"
 #include "platform/db/error.h"
+#include "platform/files/safe_file.h"
 #include "platform/spreadsheet/sheet_writer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid_export.h"
@@ -24,7 +25,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -123,12 +123,15 @@ QChart* debtorsChart(const OverviewFigures& f) {
 }
 
 QChart* collectionChart(const OverviewFigures& f) {
-    // The charges of a month are an estimate (see OverviewFigures), and so is the rate.
-    QChart* chart = newChart(QStringLiteral("Собираемость (оценка): оплачено к начисленному, %"));
+    // The months before the charge history began are estimates; the table says which.
+    QString title = QStringLiteral("Собираемость: оплачено к начисленному, %");
+    if (!f.months.isEmpty() && f.chargedIsEstimate(0))
+        title += QStringLiteral(" (до %1 — оценка)").arg(f.historySince.toString(QStringLiteral("MM.yyyy")));
+    QChart* chart = newChart(title);
     auto* series = new QBarSeries;
-    auto* set = new QBarSet(QStringLiteral("Собираемость % (оценка)"));
+    auto* set = new QBarSet(QStringLiteral("Собираемость %"));
     for (int m = 0; m < f.months.size(); ++m)
-        *set << f.collectionRateEstimate(m).value_or(0.0);
+        *set << f.collectionRate(m).value_or(0.0);
     series->append(set);
     attach(chart, series, monthLabels(f), false);
     chart->legend()->hide();
@@ -152,7 +155,7 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
         {QStringLiteral("DebtByCity"), QStringLiteral("Долг по городам")},
         {QStringLiteral("DebtByStreet"), QStringLiteral("Долг по улицам")},
         {QStringLiteral("Debtors"), QStringLiteral("Должники")},
-        {QStringLiteral("Collection"), QStringLiteral("Собираемость (оценка)")},
+        {QStringLiteral("Collection"), QStringLiteral("Собираемость")},
     };
     for (const auto& [name, title] : pages) {
         auto* page = new ChartPage(name, title, m_tabs);
@@ -281,8 +284,10 @@ void OverviewWindow::savePage() {
         suffix = chosen == 1 ? QStringLiteral("png") : QStringLiteral("pdf");
         path += QLatin1Char('.') + suffix;
     }
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
+    // Through the one writer of output files: a device, a FIFO or a link to one is refused, the
+    // file is readable by its owner only and replaces an earlier one only when whole.
+    files::SafeFile file(path);
+    bool written = file.open();
     if (written && suffix == QLatin1String("png")) {
         QImage picture(page->chartView()->size().expandedTo(QSize(800, 500)) * 2, QImage::Format_RGB32);
         page->render(picture, heading(page));
@@ -294,7 +299,9 @@ void OverviewWindow::savePage() {
         page->render(pdf, heading(page));
     }
     if (!written || !file.commit())
-        dialogs().message(ui::kFailureCaption, QStringLiteral("Не удалось записать файл %1").arg(path));
+        dialogs().message(ui::kFailureCaption, file.errorText().isEmpty()
+                                                   ? QStringLiteral("Не удалось записать файл %1").arg(path)
+                                                   : file.errorText());
 }
 
 void OverviewWindow::exportPage() {
