@@ -256,6 +256,33 @@ private slots:
             QStringLiteral("оценка")));
     }
 
+    // Debtors whose fee is 0 are named so (not "без тарифа"), and one place of payment spelt in
+    // two cases is one series.
+    void zeroFeesAndPlacesSpeltTwoWays() {
+        testsupport::TestDatabase db;
+        auto session = db.connect();
+        billing::Clock::pinServerDate(*session, kToday);
+        testsupport::Fixture fx(*session);
+        const testsupport::Fixture::Place free = fx.place(0_rub);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(free);
+        s.dolg = 100_rub;
+        const qint64 zeroFee = fx.subscriber(s);
+        s.apartment = 2;
+        const qint64 noTariff = fx.subscriber(s);
+        session->exec(QStringLiteral("update korvel.abonenti set id_tarifa = null where id_abonenta = :id"),
+                      {{QStringLiteral("id"), noTariff}});
+        fx.payment(zeroFee, QDate(2026, 2, 1), 10_rub, QStringLiteral("Банк"));
+        fx.payment(noTariff, QDate(2026, 3, 1), 20_rub, QStringLiteral("банк"));
+
+        const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt, 3);
+        // Without a tariff the debt is null: no debtor; a fee of 0 owes what was brought forward.
+        QCOMPARE(f.debtorsByMonths.size(), 1);
+        QCOMPARE(accountbook::owedMonthsLabel(f.debtorsByMonths[0].months), QStringLiteral("тариф 0,00"));
+        QCOMPARE(f.debtorsByMonths[0].debt, 100_rub);
+        QCOMPARE(f.places, QStringList{QStringLiteral("Банк")});
+        QCOMPARE(f.paidByMonth, (QVector<Money>{Money(), 10_rub, 20_rub}));
+    }
+
     void emptyRegister() {
         testsupport::TestDatabase empty;
         auto session = empty.connect();

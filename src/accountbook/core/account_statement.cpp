@@ -120,7 +120,9 @@ money::Money appendMonths(QVector<StatementLine>& events, const db::Result& rows
             line.charged = cumulative - chargedSoFar;
             chargedSoFar = cumulative;
             charged += *line.charged;
-            events.append(line);
+            // A month that charges nothing (a fee of 0, a full benefit) is no line.
+            if (!line.charged->isZero())
+                events.append(line);
         }
         const int offDays = rows.value(r, QStringLiteral("off_days")).toInt();
         const money::Money offCumulative = moneyOf(rows, r, "off_cumulative");

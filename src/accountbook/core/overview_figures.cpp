@@ -73,7 +73,7 @@ const QString kDebts = QStringLiteral(
     "select grouping(x.city) as no_city, grouping(x.street) as no_street, grouping(x.months) as no_months, "
     "x.city, x.street, x.months, sum(x.debt) as debt, count(*) as debtors "
     "from (select coalesce(d.city, '') as city, coalesce(d.street, '') as street, c.debt, "
-    "case when c.monthly_charge is null or c.monthly_charge <= 0 then 0 "
+    "case when c.monthly_charge is null then 0 when c.monthly_charge <= 0 then -1 "
     "when ceil(c.debt / c.monthly_charge) <= 3 then ceil(c.debt / c.monthly_charge)::integer "
     "when ceil(c.debt / c.monthly_charge) <= 6 then 6 "
     "when ceil(c.debt / c.monthly_charge) <= 12 then 12 else 13 end as months "
@@ -127,6 +127,8 @@ QString owedMonthsLabel(int months) {
     switch (months) {
     case 0:
         return QStringLiteral("без тарифа");
+    case -1:
+        return QStringLiteral("тариф 0,00");
     case 6:
         return QStringLiteral("4–6 мес.");
     case 12:
@@ -153,11 +155,15 @@ QStringList overviewStatements(db::Session& session, const QDate& since) {
     for (const PaymentTable& t : paymentTablesSince(paymentTables(session), since))
         if (t.isRegister() || !summed.contains(t.archive))
             tables.append(t);
-    return {QStringLiteral("select x.month, x.place, sum(x.total) as total from (") + kArchivedTotalsInRange +
+    // One series per place whatever its letters' case ("Банк", "банк"), named by one of its spellings.
+    return {QStringLiteral("select y.month, y.label as place, sum(y.total) as total from (select x.month, "
+                           "x.total, min(x.place collate \"C\") over (partition by lower(x.place)) as label "
+                           "from (") +
+                kArchivedTotalsInRange +
                 QStringLiteral(" union all select date_trunc('month', p.data_platega)::date, "
                                "coalesce(nullif(btrim(p.prizn), ''), 'не указано'), p.summa_platega from (") +
                 paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) + QStringLiteral(") p where ") +
-                kPayerOfCity + QStringLiteral(") x group by 1, 2"),
+                kPayerOfCity + QStringLiteral(") x) y group by 1, 2"),
             kCharged, kDebts};
 }
 
@@ -222,7 +228,8 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
     std::sort(f.debtByStreet.begin(), f.debtByStreet.end(), largerDebt);
     std::sort(f.debtorsByMonths.begin(), f.debtorsByMonths.end(),
               [](const OwedMonths& a, const OwedMonths& b) {
-                  return (a.months == 0 ? 99 : a.months) < (b.months == 0 ? 99 : b.months);
+                  const auto rank = [](int m) { return m <= 0 ? 99 - m : m; };
+                  return rank(a.months) < rank(b.months);
               });
     return f;
 }

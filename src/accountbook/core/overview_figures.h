@@ -25,7 +25,8 @@ struct DebtArea {
 };
 
 // The debtors owing the same number of monthly charges. months is the charges owed rounded up
-// and gathered: 1, 2, 3, 6 (4 to 6), 12 (7 to 12), 13 (more than 12); 0 for debtors without a fee.
+// and gathered: 1, 2, 3, 6 (4 to 6), 12 (7 to 12), 13 (more than 12); 0 for debtors without a
+// tariff (or benefit), -1 for those whose fee is 0.
 struct OwedMonths {
     int months = 0;
     qint64 debtors = 0;
@@ -51,7 +52,7 @@ struct OverviewFigures {
 
     QVector<DebtArea> debtByCity;        // largest debt first
     QVector<DebtArea> debtByStreet;      // largest debt first
-    QVector<OwedMonths> debtorsByMonths; // by months, the debtors without a fee last
+    QVector<OwedMonths> debtorsByMonths; // by months, those without a tariff, then with a zero fee last
 
     // paid / charged, in percent; none when nothing was charged.
     std::optional<double> collectionRate(int month) const;
@@ -77,7 +78,7 @@ QVector<City> readCities(db::Session& session);
 // parameters :since, :until, :last and :id_gorod. Throws db::Error (the archives are listed).
 QStringList overviewStatements(db::Session& session, const QDate& since);
 
-// "1 мес.", "4–6 мес.", "более 12 мес.", "без тарифа"
+// "1 мес.", "4–6 мес.", "более 12 мес.", "без тарифа", "тариф 0,00"
 QString owedMonthsLabel(int months);
 // "01.2026"
 QString monthLabel(const QDate& month);

@@ -3,8 +3,10 @@
 
 #include "accountbook/windows/chart_page.h"
 #include "platform/db/error.h"
+#include "platform/db/session.h"
 #include "platform/files/safe_file.h"
 #include "platform/spreadsheet/sheet_writer.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid_export.h"
 #include "platform/ui/guarded.h"
@@ -30,6 +32,7 @@
 #include <QShowEvent>
 #include <QStackedBarSeries>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -216,7 +219,8 @@ ChartPage* OverviewWindow::currentPage() const {
 void OverviewWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         readCities();
-        refresh();
+        // Once the window is up: the figures are counted behind a progress window.
+        QTimer::singleShot(0, this, [this] { refresh(); });
         // Never larger than the screen it opens on (a scaled display has less room).
         if (const QScreen* screen = this->screen()) {
             const QSize room = screen->availableGeometry().size() * 0.95;
@@ -241,12 +245,31 @@ void OverviewWindow::readCities() {
 }
 
 void OverviewWindow::refresh() {
-    const QVariant city = m_city->currentData();
-    if (!ui::guarded(dialogs(), [&] {
-            m_figures = readOverview(workstation().session(),
-                                     city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt);
-        }))
+    if (!isVisible())
         return;
+    const QVariant city = m_city->currentData();
+    const std::optional<int> cityId = city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt;
+    // Counted on a thread of its own with a connection of its own, so that the windows keep
+    // painting and the work can be cancelled; the workstation's session stays with the windows.
+    db::ConnectionSettings connection;
+    if (!ui::guarded(dialogs(), [&] { connection = workstation().session().connectedSettings(); }))
+        return;
+    OverviewFigures figures;
+    QString error;
+    const ui::JobOutcome outcome = ui::runJob(
+        this, QStringLiteral("Сводка"), QStringLiteral("Подсчет сводки..."),
+        [&](ui::JobControl& job) {
+            db::Session session(connection);
+            session.open();
+            figures = readOverview(session, cityId);
+            return !job.cancelled();
+        },
+        &error);
+    if (outcome == ui::JobOutcome::Failed)
+        dialogs().message(ui::kFailureCaption, error);
+    if (outcome != ui::JobOutcome::Done)
+        return;
+    m_figures = figures;
     m_pages[0]->show(paymentsChart(m_figures), paymentsTable(m_figures));
     m_pages[1]->show(areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false),
                      debtByCityTable(m_figures));
