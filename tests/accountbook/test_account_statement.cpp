@@ -215,6 +215,19 @@ private slots:
         }
         QCOMPARE(lines.last().balance, balance);
         QCOMPARE(charges, months);
+        // The days of a disconnection running in the period come off the months they fall in, each
+        // line dated at the end of its days, not all at once today.
+        if (disconnectedOn.isValid() && disconnectedOn > start) {
+            int dated = 0;
+            for (const StatementLine& line : lines)
+                if (line.kind == StatementLine::Kind::Disconnection &&
+                    line.text.startsWith(QStringLiteral("Отключение с"))) {
+                    ++dated;
+                    QVERIFY2(line.date > disconnectedOn && line.date <= kToday, qPrintable(line.text));
+                    QVERIFY(line.charged->isNegative());
+                }
+            QCOMPARE(dated, 2); // February and the first half of March
+        }
         QCOMPARE(writeOff, summaBeyondPayments);
         QCOMPARE(int(statement->earlier.size()), earlier);
         // A closed period is told from the charge history, each month charged, ending on the

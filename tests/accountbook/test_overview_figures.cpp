@@ -101,11 +101,12 @@ private slots:
         QCOMPARE(f.months.first(), kSince);
         QCOMPARE(f.months.last(), QDate(2026, 3, 1));
 
-        // Payments by month and place.
+        // Payments by month and place, a place spelt in two cases ("Банк", "банк") being one.
         const db::Result paid = m_session->exec(
             QStringLiteral(
-                "select date_trunc('month', o.data_platega)::date, coalesce(nullif(btrim(o.prizn), ''), "
-                "'не указано'), sum(o.summa_platega) from %1 o where o.data_platega >= :since and "
+                "select date_trunc('month', o.data_platega)::date, lower(coalesce(nullif(btrim(o.prizn), "
+                "''), "
+                "'не указано')), sum(o.summa_platega) from %1 o where o.data_platega >= :since and "
                 "o.data_platega < :until and (cast(:city as integer) is null or %2 = cast(:city as integer)) "
                 "group by 1, 2")
                 .arg(kAllPayments, kCityOfPayer),
@@ -116,7 +117,10 @@ private slots:
         Money expectedTotal, total;
         for (int r = 0; r < paid.rowCount(); ++r) {
             const int month = int(f.months.indexOf(paid.value(r, 0).toDate()));
-            const int place = int(f.places.indexOf(paid.text(r, 1)));
+            int place = -1;
+            for (int p = 0; p < f.places.size(); ++p)
+                if (f.places[p].toLower() == paid.text(r, 1))
+                    place = p;
             QVERIFY2(month >= 0 && place >= 0, qPrintable(paid.text(r, 1)));
             QCOMPARE(f.paid[place][month], *paid.money(r, 2));
             expectedTotal += *paid.money(r, 2);

@@ -528,14 +528,12 @@ void TestNoticeMailing::oneMailingAtATime() {
     r.kind = notices::NoticeKind::Entrance;
     r.id = e.id;
     r.templatePath = templatePath();
-    const db::ConnectionSettings connection = m_session->connectedSettings();
-
-    auto first = std::make_unique<mailing::MailingClaims>(connection, m_today);
+    auto first = std::make_unique<mailing::MailingClaims>(m_session->openReader(), m_today);
     QVERIFY(first->lock());
     mailing::MailingPlan firstPlan = mailing::planMailing(*m_session, r, false, m_today);
     mailing::MailingPlan secondPlan = mailing::planMailing(*m_session, r, false, m_today);
     QCOMPARE(secondPlan.count(LetterPlan::Send), 3);
-    mailing::MailingClaims second(connection, m_today);
+    mailing::MailingClaims second(m_session->openReader(), m_today);
     QVERIFY(!second.lock());
 
     std::mutex mutex;

@@ -151,7 +151,7 @@ int runMailNotices(const QStringList& args) {
     // workstation) is refused before it plans anything.
     std::optional<mailing::MailingClaims> claims;
     if (!dryRun) {
-        claims.emplace(session.connectedSettings(), today);
+        claims.emplace(session.openReader(), today);
         if (!claims->lock())
             return failure(mailing::MailingClaims::busyText());
     }

@@ -12,6 +12,7 @@
 #include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -251,20 +253,23 @@ void OverviewWindow::refresh() {
     const std::optional<int> cityId = city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt;
     // Counted on a thread of its own with a connection of its own, so that the windows keep
     // painting and the work can be cancelled; the workstation's session stays with the windows.
-    db::ConnectionSettings connection;
-    if (!ui::guarded(dialogs(), [&] { connection = workstation().session().connectedSettings(); }))
+    std::unique_ptr<db::Session> reader;
+    if (!ui::guarded(dialogs(), [&] { reader = workstation().session().openReader(); }))
         return;
     OverviewFigures figures;
     QString error;
+    // The progress window takes the keys while it is up; they come back where they were.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     const ui::JobOutcome outcome = ui::runJob(
         this, QStringLiteral("Сводка"), QStringLiteral("Подсчет сводки..."),
         [&](ui::JobControl& job) {
-            db::Session session(connection);
-            session.open();
-            figures = readOverview(session, cityId);
+            figures = readOverview(*reader, cityId);
             return !job.cancelled();
         },
         &error);
+    activateWindow();
+    if (focus && isAncestorOf(focus))
+        focus->setFocus();
     if (outcome == ui::JobOutcome::Failed)
         dialogs().message(ui::kFailureCaption, error);
     if (outcome != ui::JobOutcome::Done)

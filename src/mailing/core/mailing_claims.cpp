@@ -21,42 +21,40 @@ const QString kRelease =
 
 } // namespace
 
-MailingClaims::MailingClaims(const db::ConnectionSettings& settings, const QDate& today)
-    : m_session(settings), m_today(today) {
-    m_session.open();
-}
+MailingClaims::MailingClaims(std::unique_ptr<db::Session> session, const QDate& today)
+    : m_session(std::move(session)), m_today(today) {}
 
 MailingClaims::~MailingClaims() {
     if (m_locked)
-        m_session.execIgnoringErrors(kUnlock);
+        m_session->execIgnoringErrors(kUnlock);
 }
 
 bool MailingClaims::lock() {
     if (!m_locked)
-        m_locked = m_session.exec(kLock).scalar().toBool();
+        m_locked = m_session->exec(kLock).scalar().toBool();
     return m_locked;
 }
 
 bool MailingClaims::claim(const Letter& letter) {
     const qint64 rows =
         m_session
-            .exec(kClaim, {{QStringLiteral("today"), m_today},
-                           {QStringLiteral("id"), letter.account},
-                           {QStringLiteral("seen"),
-                            letter.mailedOn.isValid() ? QVariant(letter.mailedOn) : QVariant()}})
+            ->exec(kClaim, {{QStringLiteral("today"), m_today},
+                            {QStringLiteral("id"), letter.account},
+                            {QStringLiteral("seen"),
+                             letter.mailedOn.isValid() ? QVariant(letter.mailedOn) : QVariant()}})
             .affectedRows();
     if (rows == 1)
-        m_session.note(QStringLiteral("subscribers"), letter.account);
+        m_session->note(QStringLiteral("subscribers"), letter.account);
     return rows == 1;
 }
 
 void MailingClaims::release(const Letter& letter) {
-    m_session.execIgnoringErrors(
+    m_session->execIgnoringErrors(
         kRelease,
         {{QStringLiteral("today"), m_today},
          {QStringLiteral("id"), letter.account},
          {QStringLiteral("seen"), letter.mailedOn.isValid() ? QVariant(letter.mailedOn) : QVariant()}});
-    m_session.note(QStringLiteral("subscribers"), letter.account);
+    m_session->note(QStringLiteral("subscribers"), letter.account);
 }
 
 QString MailingClaims::busyText() {

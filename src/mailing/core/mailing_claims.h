@@ -2,10 +2,10 @@
 #pragma once
 
 #include "mailing/core/notice_mailing.h"
-#include "platform/db/connection_settings.h"
 #include "platform/db/session.h"
 
 #include <QDate>
+#include <memory>
 
 namespace mailing {
 
@@ -19,8 +19,8 @@ namespace mailing {
 // even a mailing planned before another finished sends nothing the other sent.
 class MailingClaims : public LetterClaims {
 public:
-    // Connects; throws db::Error when the server cannot be reached.
-    MailingClaims(const db::ConnectionSettings& settings, const QDate& today);
+    // Works on an open session of its own (db::Session::openReader() of the caller's).
+    MailingClaims(std::unique_ptr<db::Session> session, const QDate& today);
     ~MailingClaims() override;
     MailingClaims(const MailingClaims&) = delete;
     MailingClaims& operator=(const MailingClaims&) = delete;
@@ -37,7 +37,7 @@ public:
     static QString busyText();
 
 private:
-    db::Session m_session;
+    std::unique_ptr<db::Session> m_session;
     QDate m_today;
     bool m_locked = false;
 };

@@ -197,7 +197,7 @@ void MailingWindow::send() {
     std::shared_ptr<MailingClaims> claims;
     bool busy = false;
     if (!ui::guarded(dialogs(), [&] {
-            claims = std::make_shared<MailingClaims>(workstation().session().connectedSettings(),
+            claims = std::make_shared<MailingClaims>(workstation().session().openReader(),
                                                      billing::Clock::today());
             busy = !claims->lock();
         }))
