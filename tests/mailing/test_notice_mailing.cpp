@@ -396,6 +396,11 @@ void TestNoticeMailing::mailsEachNotice() {
         const QByteArray head = m.raw.left(m.raw.indexOf("\r\n\r\n"));
         for (const char c : head)
             QVERIFY2(uchar(c) < 0x80, head.constData());
+        // Our header fields are folded: a line holds the field's name and one encoded word (75
+        // characters) at most (the MIME fields are libcurl's).
+        for (const QByteArray& line : head.split('\n'))
+            if (!line.startsWith("Content-") && !line.startsWith("MIME-"))
+                QVERIFY2(line.trimmed().size() <= 85, line.constData());
         QCOMPARE(m.info[QStringLiteral("rcpt")].toArray().first().toString(), to[account]);
         QCOMPARE(m.info[QStringLiteral("mail_from")].toString(), QStringLiteral("kassa@domofon.example"));
         QCOMPARE(m.info[QStringLiteral("from")].toString(),
