@@ -174,8 +174,11 @@ private slots:
 
         for (const Paid& p : paymentList(archived))
             fx.payment(account, p.date, p.amount, QStringLiteral("Банк"));
-        if (!archived.isEmpty())
+        if (!archived.isEmpty()) {
             payments::PaymentArchiver(*m_session).archive(QDate(2025, 11, 1));
+            // As an archive an older workstation made: without the time of recording.
+            m_session->exec(QStringLiteral("alter table korvel.oplata11_2025 drop column recorded_at"));
+        }
         for (const Paid& p : paymentList(inRegister))
             fx.payment(account, p.date, p.amount);
         if (tariffChange) {
