@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 namespace accountbook {
 
@@ -123,6 +125,14 @@ QChart* debtorsChart(const OverviewFigures& f) {
     series->append(set);
     series->setLabelsVisible(true);
     attach(chart, series, names, false);
+    // Counts of debtors: whole numbers on the axis, never "0, 0, 1, 1".
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
+        if (auto* values = qobject_cast<QValueAxis*>(axis)) {
+            values->setMax(std::max(1.0, std::ceil(values->max())));
+            values->setTickType(QValueAxis::TicksDynamic);
+            values->setTickAnchor(0);
+            values->setTickInterval(std::max(1.0, std::ceil(values->max() / 10)));
+        }
     chart->legend()->hide();
     return chart;
 }
