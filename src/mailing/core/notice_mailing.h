@@ -44,8 +44,10 @@ struct MailingPlan {
     QDate today;
 
     int count(LetterPlan plan) const;
-    // Subscribers whose card has an address that can be sent to.
-    int withAddress() const { return count(LetterPlan::Send) + count(LetterPlan::MailedThisMonth); }
+    // Subscribers whose card has an address that can be sent to (whether or not they are sent to).
+    int withAddress() const {
+        return int(letters.size()) - count(LetterPlan::NoAddress) - count(LetterPlan::BadAddress);
+    }
 };
 
 // Reads the notices of the request (entrance, city, register or chosen accounts) and plans one
