@@ -352,6 +352,27 @@ CREATE FUNCTION korvel.parol_hash(p_typed text, p_salt text DEFAULT NULL::text) 
     AS $$select crypt(p_typed, coalesce(p_salt, gen_salt('bf')))$$;
 
 --
+-- Name: period_months(date, date, numeric, integer, date); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.period_months(p_start date, p_end date, p_monthly numeric, p_earlier_days integer, p_off_from date) RETURNS TABLE(k integer, month_start date, span_end date, accrued boolean, cumulative numeric, off_days integer, off_before numeric, off_cumulative numeric)
+    LANGUAGE sql STABLE PARALLEL SAFE
+    AS $$
+    select x.k, x.month_start, x.span_end, x.k <= x.n, case when x.k <= x.n then round(p_monthly * x.k, 2) end,
+           x.off_days, round(p_monthly * coalesce(p_earlier_days, 0) / 30.0, 2),
+           round(p_monthly * (coalesce(p_earlier_days, 0) + sum(x.off_days) over (order by x.k)) / 30.0, 2)
+    from (select s.k, s.n, s.month_start, s.span_end,
+                 case when p_off_from is null then 0
+                      else greatest(0, s.span_end - greatest(s.month_start, p_off_from)) end as off_days
+          from (select g.k, w.n, (p_start + make_interval(months => g.k - 1))::date as month_start,
+                       least((p_start + make_interval(months => g.k))::date, p_end) as span_end
+                from (select korvel.whole_months(p_start, p_end) as n) w
+                cross join generate_series(1, w.n + 1) g(k)) s) x
+    where p_monthly is not null and x.month_start < p_end
+    order by x.k
+$$;
+
+--
 -- Name: period_otkl_days(date, integer, boolean, date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
@@ -423,6 +444,19 @@ CREATE SEQUENCE korvel.abonenti_id_abonenta_seq
 ALTER SEQUENCE korvel.abonenti_id_abonenta_seq OWNED BY korvel.abonenti.id_abonenta;
 
 --
+-- Name: archived_payment_totals; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.archived_payment_totals (
+    archive character varying(20) NOT NULL,
+    month date NOT NULL,
+    place character varying(100) NOT NULL,
+    id_gorod integer,
+    total numeric(14,2) NOT NULL,
+    payments bigint NOT NULL
+);
+
+--
 -- Name: baner; Type: TABLE; Schema: korvel; Owner: -
 --
 
@@ -448,6 +482,53 @@ CREATE SEQUENCE korvel.baner_id_ban_seq
 --
 
 ALTER SEQUENCE korvel.baner_id_ban_seq OWNED BY korvel.baner.id_ban;
+
+--
+-- Name: charge_history; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.charge_history (
+    id bigint NOT NULL,
+    id_abonenta bigint NOT NULL,
+    period_start date,
+    period_end date NOT NULL,
+    closed_at timestamp with time zone DEFAULT clock_timestamp() NOT NULL,
+    tariff numeric,
+    benefit integer,
+    monthly_charge numeric,
+    months integer DEFAULT 0 NOT NULL,
+    disconnected_days integer DEFAULT 0 NOT NULL,
+    disconnected_from date,
+    charged numeric,
+    debt_brought numeric(12,2) DEFAULT 0 NOT NULL,
+    paid numeric(12,2) DEFAULT 0 NOT NULL,
+    debt_closed numeric(12,2)
+);
+
+--
+-- Name: charge_history_id_seq; Type: SEQUENCE; Schema: korvel; Owner: -
+--
+
+CREATE SEQUENCE korvel.charge_history_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1;
+
+--
+-- Name: charge_history_id_seq; Type: SEQUENCE OWNED BY; Schema: korvel; Owner: -
+--
+
+ALTER SEQUENCE korvel.charge_history_id_seq OWNED BY korvel.charge_history.id;
+
+--
+-- Name: charge_history_start; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.charge_history_start (
+    started date NOT NULL
+);
 
 --
 -- Name: d_abonenta1; Type: VIEW; Schema: korvel; Owner: -
@@ -546,7 +627,8 @@ CREATE TABLE korvel.oplata (
     id_abonenta bigint NOT NULL,
     data_platega date NOT NULL,
     summa_platega numeric(1000,2) NOT NULL,
-    prizn character varying(100)
+    prizn character varying(100),
+    recorded_at timestamp with time zone DEFAULT clock_timestamp()
 );
 
 --
@@ -1004,6 +1086,12 @@ ALTER SEQUENCE korvel.zayavka_id_zayavki_seq OWNED BY korvel.zayavka.id_zayavki;
 ALTER TABLE ONLY korvel.baner ALTER COLUMN id_ban SET DEFAULT nextval('korvel.baner_id_ban_seq'::regclass);
 
 --
+-- Name: charge_history id; Type: DEFAULT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.charge_history ALTER COLUMN id SET DEFAULT nextval('korvel.charge_history_id_seq'::regclass);
+
+--
 -- Name: dann id; Type: DEFAULT; Schema: korvel; Owner: -
 --
 
@@ -1100,6 +1188,13 @@ ALTER TABLE ONLY korvel.abonenti
 
 ALTER TABLE ONLY korvel.baner
     ADD CONSTRAINT baner_pkey PRIMARY KEY (id_ban);
+
+--
+-- Name: charge_history charge_history_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.charge_history
+    ADD CONSTRAINT charge_history_pkey PRIMARY KEY (id);
 
 --
 -- Name: dann dann_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
@@ -1287,6 +1382,24 @@ CREATE INDEX abonenti_id_lgoti_idx ON korvel.abonenti USING btree (id_lgoti);
 CREATE INDEX abonenti_id_tarifa_idx ON korvel.abonenti USING btree (id_tarifa);
 
 --
+-- Name: archived_payment_totals_month_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX archived_payment_totals_month_idx ON korvel.archived_payment_totals USING btree (month);
+
+--
+-- Name: charge_history_account_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX charge_history_account_idx ON korvel.charge_history USING btree (id_abonenta, closed_at);
+
+--
+-- Name: charge_history_end_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX charge_history_end_idx ON korvel.charge_history USING btree (period_end);
+
+--
 -- Name: oplata_abonent_data_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
@@ -1370,6 +1483,13 @@ ALTER TABLE ONLY korvel.abonenti
 
 ALTER TABLE ONLY korvel.abonenti
     ADD CONSTRAINT abonenti_id_tarifa_fkey FOREIGN KEY (id_tarifa) REFERENCES korvel.tarifi(id_tarifa);
+
+--
+-- Name: charge_history charge_history_id_abonenta_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.charge_history
+    ADD CONSTRAINT charge_history_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
 
 --
 -- Name: oborudovanie oborudovanie_id_firmi_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -

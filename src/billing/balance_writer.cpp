@@ -105,6 +105,9 @@ qint64 BalanceWriter::closePeriods(const QString& accountsArray, qint64 tariff, 
     const QString tariffKey = QStringLiteral("id_tarifa");
     m_session.exec(kLockTariffSubscribers,
                    {{QStringLiteral("accounts"), accountsArray}, {tariffKey, tariff}});
+    m_session.exec(kRecordClosedPeriods, {{QStringLiteral("paid_ahead"), paidAhead},
+                                          {QStringLiteral("accounts"), accountsArray},
+                                          {tariffKey, tariff}});
     const db::Result closed = m_session.exec(kClosePeriods, {{QStringLiteral("paid_ahead"), paidAhead},
                                                              {QStringLiteral("accounts"), accountsArray},
                                                              {tariffKey, tariff}});

@@ -37,6 +37,24 @@ inline const QString kAddStagedSums =
 inline const QString kLockTariffSubscribers = QStringLiteral(
     "select id_abonenta from korvel.abonenti where id_abonenta = any(cast(:accounts as bigint[])) "
     "and id_tarifa = :id_tarifa order by id_abonenta for no key update");
+// The periods about to be closed, as they stand, kept in the charge history (run after the rows
+// are locked and before kClosePeriods, with the same parameters). closed_at is taken then, so a
+// payment that waits for a locked row is recorded after it and counts in the new period.
+inline const QString kRecordClosedPeriods = QStringLiteral(
+    "insert into korvel.charge_history (id_abonenta, period_start, period_end, tariff, benefit, "
+    "monthly_charge, months, disconnected_days, disconnected_from, charged, debt_brought, paid, debt_closed) "
+    "select a.id_abonenta, a.data_zakld, korvel.today(), t.znachenie, l.znachl, "
+    "korvel.monthly_charge(t.znachenie, l.znachl), coalesce(korvel.whole_months(a.data_zakld, "
+    "korvel.today()), 0), "
+    "korvel.period_otkl_days(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl), "
+    "case when a.otkl and a.data_otkl is not null then greatest(a.data_otkl, coalesce(a.data_zakld, "
+    "a.data_otkl)) "
+    "end, korvel.monthly_charge(t.znachenie, l.znachl) * korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, "
+    "a.data_otkl), coalesce(a.dolg, 0), coalesce(a.summa, 0), c.dolg "
+    "from korvel.abonenti a left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
+    "left join korvel.lgota l on l.id_lgoti = a.id_lgoti "
+    "cross join lateral korvel.closed_period(a, :paid_ahead) c "
+    "where a.id_abonenta = any(cast(:accounts as bigint[])) and a.id_tarifa = :id_tarifa and c.changed");
 // A payment another workstation committed meanwhile is counted in the closed debt, and one that
 // waited for the row lands in the new period. Touches dolg, summa, summa2, d_otkl and data_zakld.
 inline const QString kClosePeriods = QStringLiteral(
@@ -104,7 +122,8 @@ public:
 
     // Closes the charging period of a batch of one tariff's subscribers (accounts as an array
     // literal, "{100001,100002}"), their rows locked first in the order of their accounts; every
-    // value comes from the row being updated. Returns the number of periods closed.
+    // value comes from the row being updated. Each closed period is kept in korvel.charge_history
+    // first. Returns the number of periods closed.
     qint64 closePeriods(const QString& accountsArray, qint64 tariff, bool paidAhead);
 
     // The balances of a subscriber just inserted, in the unit of work of the insert. False when

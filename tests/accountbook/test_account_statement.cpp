@@ -4,6 +4,7 @@
 #include "accountbook/core/account_statement.h"
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
 #include "tariffs/core/tariff_change.h"
 #include "tests/platform/report/pdf_tools.h"
@@ -129,7 +130,7 @@ private slots:
         QTest::newRow("period closed by a tariff change")
             << 300.0_rub << 10 << QDate(2025, 9, 1) << 50.0_rub << QDate() << 0 << "2025-10-01=270"
             << "2026-02-01=270;2026-03-01=100" << 0.0_rub << true << "2026-03-15=120"
-            << ChargingMode::InArrears << 0 << 3;
+            << ChargingMode::InArrears << 0 << 0;
     }
 
     void closingBalanceIsTheChargedDebt() {
@@ -173,8 +174,11 @@ private slots:
 
         for (const Paid& p : paymentList(archived))
             fx.payment(account, p.date, p.amount, QStringLiteral("Банк"));
-        if (!archived.isEmpty())
+        if (!archived.isEmpty()) {
             payments::PaymentArchiver(*m_session).archive(QDate(2025, 11, 1));
+            // As an archive an older workstation made: without the time of recording.
+            m_session->exec(QStringLiteral("alter table korvel.oplata11_2025 drop column recorded_at"));
+        }
         for (const Paid& p : paymentList(inRegister))
             fx.payment(account, p.date, p.amount);
         if (tariffChange) {
@@ -214,14 +218,163 @@ private slots:
         }
         QCOMPARE(lines.last().balance, balance);
         QCOMPARE(charges, months);
+        // The days of a disconnection running in the period come off the months they fall in, each
+        // line dated at the end of its days, not all at once today.
+        if (disconnectedOn.isValid() && disconnectedOn > start) {
+            int dated = 0;
+            for (const StatementLine& line : lines)
+                if (line.kind == StatementLine::Kind::Disconnection &&
+                    line.text.startsWith(QStringLiteral("Отключение с"))) {
+                    ++dated;
+                    QVERIFY2(line.date > disconnectedOn && line.date <= kToday, qPrintable(line.text));
+                    QVERIFY(line.charged->isNegative());
+                }
+            QCOMPARE(dated, 2); // February and the first half of March
+        }
         QCOMPARE(writeOff, summaBeyondPayments);
         QCOMPARE(int(statement->earlier.size()), earlier);
-        // Each payment of the account is shown once, in the period or before it.
-        QCOMPARE(qint64(inPeriodRows + earlier), paymentRows(account));
+        // A closed period is told from the charge history, each month charged, ending on the
+        // debt it carried forward, which opens the current period.
+        QCOMPARE(statement->closed.size(), tariffChange ? 1 : 0);
+        int closedPayments = 0;
+        for (const accountbook::ClosedPeriod& period : statement->closed) {
+            Money b = period.lines.first().balance;
+            int closedCharges = 0;
+            for (int i = 1; i + 1 < period.lines.size(); ++i) {
+                b += period.lines[i].charged.value_or(Money()) - period.lines[i].paid.value_or(Money());
+                QCOMPARE(period.lines[i].balance, b);
+                closedCharges += period.lines[i].kind == StatementLine::Kind::Charge;
+                closedPayments += period.lines[i].kind == StatementLine::Kind::Payment;
+                QVERIFY2(period.lines[i].kind != StatementLine::Kind::WriteOff,
+                         qPrintable(period.lines[i].text));
+            }
+            QCOMPARE(period.lines.last().balance, b);
+            QCOMPARE(period.lines.last().balance, lines.first().balance);
+            QCOMPARE(closedCharges, 6); // September 2025 to February 2026
+        }
+        // Each payment of the account is shown once: in the period, in a closed one or before.
+        QCOMPARE(qint64(inPeriodRows + closedPayments + earlier), paymentRows(account));
         // The status figures are those of the debt status window.
         const auto status = debts::readDebtStatus(*m_session, account, mode, 3);
         QCOMPARE(statement->status.debt, status->debt);
         QCOMPARE(statement->paidUpTo.date, status->paidUpTo(kToday).date);
+    }
+
+    // Every figure of the head is named, what is owed today comes first, and what the notice asks
+    // for is there; a figure that would take off charges never made is left out.
+    void figuresAreNamed_data() {
+        QTest::addColumn<ChargingMode>("mode");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<Money>("summa");
+
+        const struct {
+            const char* name;
+            QDate start;
+            Money summa;
+        } accounts[] = {{"new", kToday, 0_rub},
+                        {"owes", QDate(2025, 11, 15), 300_rub},
+                        {"in credit", QDate(2026, 1, 15), 650_rub},
+                        {"paid ahead", QDate(2026, 6, 15), 0_rub}};
+        for (const auto& a : accounts) {
+            QTest::addRow("in advance 1, %s", a.name) << ChargingMode::InAdvance << 1 << a.start << a.summa;
+            QTest::addRow("in arrears 3, %s", a.name) << ChargingMode::InArrears << 3 << a.start << a.summa;
+        }
+    }
+    void figuresAreNamed() {
+        QFETCH(ChargingMode, mode);
+        QFETCH(int, months);
+        QFETCH(QDate, start);
+        QFETCH(Money, summa);
+        testsupport::Fixture fx(*m_session);
+        const testsupport::Fixture::Place place = fx.place(300_rub);
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        sub.chargeStart = start;
+        sub.summa = summa;
+        const qint64 account = fx.subscriber(sub);
+
+        const auto s = accountbook::readAccountStatement(*m_session, account, mode, months);
+        QVERIFY(s);
+        QVERIFY(s->figures.size() >= 3);
+        QCOMPARE(s->figures.first().label, QStringLiteral("Долг на 15.03.2026"));
+        QCOMPARE(s->figures.first().amount, std::optional<Money>(chargedDebt(account)));
+        for (const accountbook::StatementFigure& f : s->figures) {
+            // A name that says what it is, never a bare "Долг".
+            QVERIFY2(f.label.size() > 5 && f.label != QStringLiteral("Долг"), qPrintable(f.label));
+            QVERIFY2(!f.text.isEmpty(), qPrintable(f.label));
+        }
+        const db::Result due =
+            m_session->exec(QStringLiteral("select c.amount_due from korvel.d_abonenta d cross join lateral "
+                                           "korvel.charge(d, :n, :arrears) c where d.id_abonenta = :id"),
+                            {{QStringLiteral("n"), months},
+                             {QStringLiteral("arrears"), mode == ChargingMode::InArrears},
+                             {QStringLiteral("id"), account}});
+        const Money amountDue = *due.money(0, 0);
+        QVERIFY(s->figures[1].label.startsWith(QStringLiteral("К оплате по квитанции")));
+        QCOMPARE(*s->figures[1].amount, amountDue.isNegative() ? Money() : amountDue);
+        // In arrears the debt status figure (the debt less the months a notice bills) appears under
+        // its own name, and only once that many months have been charged.
+        bool statusShown = false;
+        for (const accountbook::StatementFigure& f : s->figures)
+            if (f.label.startsWith(QStringLiteral("Долг без начислений"))) {
+                statusShown = true;
+                QCOMPARE(*f.amount, s->status.debt);
+            }
+        QCOMPARE(statusShown, mode == ChargingMode::InArrears && QDate(2025, 11, 15) == start);
+    }
+
+    // A payment counts in the period that was current when it was recorded: one dated before a
+    // close but recorded after it is the new period's, one recorded before a close today is the
+    // closed period's. Each is listed once and no correction line explains it away.
+    void paymentsGoToThePeriodTheyWereRecordedIn_data() {
+        QTest::addColumn<bool>("payFirst");
+        QTest::addColumn<QDate>("paymentDate");
+        QTest::addRow("period closed today, then a payment dated three days earlier")
+            << false << kToday.addDays(-3);
+        QTest::addRow("a payment today, then the tariff change today") << true << kToday;
+    }
+    void paymentsGoToThePeriodTheyWereRecordedIn() {
+        QFETCH(bool, payFirst);
+        QFETCH(QDate, paymentDate);
+        testsupport::Fixture fx(*m_session);
+        const testsupport::Fixture::Place place = fx.place(450_rub);
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        sub.chargeStart = QDate(2025, 12, 15);
+        const qint64 account = fx.subscriber(sub);
+        const auto pay = [&] {
+            payments::PaymentRecorder(*m_session)
+                .recordPayment(account, paymentDate, 450_rub, QStringLiteral("Банк"));
+        };
+        const auto change = [&] {
+            tariffs::TariffChangeRequest request;
+            request.tariff = place.tariff;
+            request.value = QStringLiteral("500");
+            QCOMPARE(tariffs::TariffChange(*m_session).run(request).closed, 1);
+        };
+        if (payFirst) {
+            pay();
+            change();
+        } else {
+            change();
+            pay();
+        }
+
+        const auto s = accountbook::readAccountStatement(*m_session, account, ChargingMode::InAdvance, 1);
+        QVERIFY(s);
+        QCOMPARE(s->closed.size(), 1);
+        QVector<StatementLine> all = s->lines;
+        for (const accountbook::ClosedPeriod& p : s->closed)
+            all += p.lines;
+        int payments = 0;
+        for (const StatementLine& line : all) {
+            QVERIFY2(line.kind != StatementLine::Kind::WriteOff, qPrintable(line.text));
+            payments += line.kind == StatementLine::Kind::Payment;
+        }
+        QCOMPARE(payments, 1);
+        QVERIFY(s->earlier.isEmpty());
+        QCOMPARE(s->lines.last().balance, chargedDebt(account));
+        // The closed period charged December to February, less the payment recorded in it.
+        QCOMPARE(s->closed.first().lines.last().balance, payFirst ? 900_rub : 1350_rub);
     }
 
     void unknownAccountHasNoStatement() {
@@ -253,7 +406,9 @@ private slots:
                                                  QString::number(account), QStringLiteral("--pdf"), out},
                                                 options);
         QVERIFY2(run.status == 0, qPrintable(run.err));
-        QVERIFY2(run.out.contains(QStringLiteral("Долг: 500,00")), qPrintable(run.output()));
+        QVERIFY2(run.out.startsWith(QStringLiteral("Долг на 15.03.2026: 500,00\n")),
+                 qPrintable(run.output()));
+        QVERIFY2(run.out.contains(QStringLiteral("К оплате по квитанции")), qPrintable(run.output()));
         QFile pdf(out);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");

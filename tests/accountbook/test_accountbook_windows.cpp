@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using shell::CommandId;
 using testsupport::child;
 using testsupport::WindowHarness;
@@ -96,7 +98,8 @@ private slots:
         QCOMPARE(o->windowTitle(), QStringLiteral("Сводка"));
         auto* tabs = child<QTabWidget>(o, "TabCharts");
         auto* cities = child<QTableWidget>(o, "TableDebtByCity");
-        QCOMPARE(cities->rowCount(), 3);                              // two cities and the total
+        // Counted off this thread once the window is up.
+        QTRY_COMPARE(cities->rowCount(), 3);                          // two cities and the total
         QCOMPARE(cellText(cities, 2, 2), QStringLiteral("1 100,00")); // 500 + 600 owed
         QCOMPARE(child<QTableWidget>(o, "TablePayments")->rowCount(), 25);
         QVERIFY(child<QChartView>(o, "ChartPayments")->chart());
@@ -133,6 +136,26 @@ private slots:
         clickButton(o, "ButtonSave");
         QCOMPARE(head(dir.filePath(QStringLiteral("chart.pdf")), 5), QByteArray("%PDF-"));
         QVERIFY(h->dialogs.messages().isEmpty());
+        // Through the one writer of output files: a named pipe, a link to one and a link to a
+        // device are refused with a message and stay what they were.
+        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString toPipe = dir.filePath(QStringLiteral("to-pipe.pdf"));
+        QVERIFY(QFile::link(pipe, toPipe));
+        const QString toDevice = dir.filePath(QStringLiteral("to-device.pdf"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), toDevice));
+        for (const QString& target : {pipe, toPipe, toDevice}) {
+            h->dialogs.answerFile(target);
+            clickButton(o, "ButtonSave");
+            const auto message = h->dialogs.takeMessage();
+            QCOMPARE(message.caption, QStringLiteral("Ошибка"));
+            QVERIFY2(!message.text.isEmpty(), qPrintable(target));
+        }
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QCOMPARE(::lstat(QFile::encodeName(toDevice).constData(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
 
         // "Печать" through the print dialog, here to a PDF file; a cancelled dialog prints nothing.
         const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
@@ -174,6 +197,12 @@ private slots:
         auto* earlier = child<QTableWidget>(s, "GridEarlier");
         QCOMPARE(earlier->rowCount(), 1);
         QCOMPARE(cellText(earlier, 0, 1), QStringLiteral("250,00"));
+        // The head names each figure, what is owed today first.
+        const QString summary = child<QLabel>(s, "LabelSummary")->text();
+        QVERIFY2(summary.startsWith(QStringLiteral("Долг на ")) &&
+                     summary.contains(QStringLiteral(": 500,00\n")),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("К оплате по квитанции")), qPrintable(summary));
 
         QTemporaryDir dir;
         h->dialogs.answerFile(dir.filePath(QStringLiteral("выписка")));

@@ -4,6 +4,7 @@
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 #include "tools/sample_register/synthetic_register.h"
 
@@ -100,11 +101,12 @@ private slots:
         QCOMPARE(f.months.first(), kSince);
         QCOMPARE(f.months.last(), QDate(2026, 3, 1));
 
-        // Payments by month and place.
+        // Payments by month and place, a place spelt in two cases ("Банк", "банк") being one.
         const db::Result paid = m_session->exec(
             QStringLiteral(
-                "select date_trunc('month', o.data_platega)::date, coalesce(nullif(btrim(o.prizn), ''), "
-                "'не указано'), sum(o.summa_platega) from %1 o where o.data_platega >= :since and "
+                "select date_trunc('month', o.data_platega)::date, lower(coalesce(nullif(btrim(o.prizn), "
+                "''), "
+                "'не указано')), sum(o.summa_platega) from %1 o where o.data_platega >= :since and "
                 "o.data_platega < :until and (cast(:city as integer) is null or %2 = cast(:city as integer)) "
                 "group by 1, 2")
                 .arg(kAllPayments, kCityOfPayer),
@@ -115,7 +117,10 @@ private slots:
         Money expectedTotal, total;
         for (int r = 0; r < paid.rowCount(); ++r) {
             const int month = int(f.months.indexOf(paid.value(r, 0).toDate()));
-            const int place = int(f.places.indexOf(paid.text(r, 1)));
+            int place = -1;
+            for (int p = 0; p < f.places.size(); ++p)
+                if (f.places[p].toLower() == paid.text(r, 1))
+                    place = p;
             QVERIFY2(month >= 0 && place >= 0, qPrintable(paid.text(r, 1)));
             QCOMPARE(f.paid[place][month], *paid.money(r, 2));
             expectedTotal += *paid.money(r, 2);
@@ -179,12 +184,12 @@ private slots:
                 "cast(:city as integer))"),
             {{QStringLiteral("city"), cityParam(byCity)}});
         Money estimated;
-        for (const Money& m : all.chargedEstimateByMonth)
+        for (const Money& m : all.chargedByMonth)
             estimated += m;
         QCOMPARE(estimated, *periods.money(0, 0));
         QVERIFY(!estimated.isZero());
         // The last 24 of them are the figures of the usual window.
-        QCOMPARE(all.chargedEstimateByMonth.mid(monthCount - 24), f.chargedEstimateByMonth);
+        QCOMPARE(all.chargedByMonth.mid(monthCount - 24), f.chargedByMonth);
     }
 
     // The charges of a period are shared out over its months after every disconnected day it
@@ -210,8 +215,76 @@ private slots:
         const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt, 5);
         QCOMPARE(f.months.first(), QDate(2025, 11, 1));
         const QVector<Money> expected{Money(), Money(), 400_rub, 400_rub, 400_rub};
-        QCOMPARE(f.chargedEstimateByMonth, expected);
-        QCOMPARE(accountbook::collectionTable(f).title(2), QStringLiteral("Начислено руб. (оценка)"));
+        QCOMPARE(f.chargedByMonth, expected);
+        QCOMPARE(accountbook::collectionTable(f).title(2), QStringLiteral("Начислено руб."));
+    }
+
+    // A tariff change closes the periods of its subscribers; what those periods charged stays in
+    // the months they charged it in, and only months before the history began are estimates.
+    void pastChargesSurviveATariffChange() {
+        testsupport::TestDatabase db;
+        auto session = db.connect();
+        billing::Clock::pinServerDate(*session, kToday);
+        testsupport::Fixture fx(*session);
+        testsupport::Fixture::Place place = fx.place(300_rub);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(place);
+        s.chargeStart = QDate(2025, 6, 15);
+        const qint64 first = fx.subscriber(s);
+        s.apartment = 2;
+        s.chargeStart = QDate(2025, 10, 1);
+        s.disconnected = true;
+        s.disconnectedOn = QDate(2026, 1, 10);
+        s.benefit = fx.benefit(25);
+        fx.subscriber(s);
+        fx.payment(first, QDate(2025, 12, 20), 600_rub);
+
+        session->exec(QStringLiteral("update korvel.charge_history_start set started = date '2026-03-01'"));
+        const accountbook::OverviewFigures before = accountbook::readOverview(*session, std::nullopt, 12);
+        tariffs::TariffChangeRequest request;
+        request.tariff = place.tariff;
+        request.value = QStringLiteral("400");
+        QCOMPARE(tariffs::TariffChange(*session).run(request).closed, 2);
+        const accountbook::OverviewFigures after = accountbook::readOverview(*session, std::nullopt, 12);
+
+        QCOMPARE(after.chargedByMonth, before.chargedByMonth);
+        QCOMPARE(after.paidByMonth, before.paidByMonth);
+        Money charged;
+        for (const Money& m : after.chargedByMonth)
+            charged += m;
+        QCOMPARE(charged, 2700_rub + 645_rub); // 9 months of 300; 225 × (5 − 64 days / 30)
+        // The history began on the first of March: the months before are estimates, and the page
+        // says so.
+        QVERIFY(after.chargedIsEstimate(10));
+        QVERIFY(!after.chargedIsEstimate(11));
+        QVERIFY(accountbook::collectionTable(after).cell(10, 4).value.toString().startsWith(
+            QStringLiteral("оценка")));
+    }
+
+    // Debtors whose fee is 0 are named so (not "без тарифа"), and one place of payment spelt in
+    // two cases is one series.
+    void zeroFeesAndPlacesSpeltTwoWays() {
+        testsupport::TestDatabase db;
+        auto session = db.connect();
+        billing::Clock::pinServerDate(*session, kToday);
+        testsupport::Fixture fx(*session);
+        const testsupport::Fixture::Place free = fx.place(0_rub);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(free);
+        s.dolg = 100_rub;
+        const qint64 zeroFee = fx.subscriber(s);
+        s.apartment = 2;
+        const qint64 noTariff = fx.subscriber(s);
+        session->exec(QStringLiteral("update korvel.abonenti set id_tarifa = null where id_abonenta = :id"),
+                      {{QStringLiteral("id"), noTariff}});
+        fx.payment(zeroFee, QDate(2026, 2, 1), 10_rub, QStringLiteral("Банк"));
+        fx.payment(noTariff, QDate(2026, 3, 1), 20_rub, QStringLiteral("банк"));
+
+        const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt, 3);
+        // Without a tariff the debt is null: no debtor; a fee of 0 owes what was brought forward.
+        QCOMPARE(f.debtorsByMonths.size(), 1);
+        QCOMPARE(accountbook::owedMonthsLabel(f.debtorsByMonths[0].months), QStringLiteral("тариф 0,00"));
+        QCOMPARE(f.debtorsByMonths[0].debt, 100_rub);
+        QCOMPARE(f.places, QStringList{QStringLiteral("Банк")});
+        QCOMPARE(f.paidByMonth, (QVector<Money>{Money(), 10_rub, 20_rub}));
     }
 
     void emptyRegister() {
@@ -223,7 +296,7 @@ private slots:
         QCOMPARE(f.months.last(), QDate(2024, 2, 1));
         QVERIFY(f.places.isEmpty());
         QVERIFY(f.debtByCity.isEmpty());
-        QVERIFY(!f.collectionRateEstimate(0));
+        QVERIFY(!f.collectionRate(0));
         QCOMPARE(accountbook::paymentsTable(f).rowCount(), 24);
     }
 };

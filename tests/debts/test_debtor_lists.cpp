@@ -6,6 +6,7 @@
 #include "notices/core/notice_print.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/settings/ini_file.h"
 #include "tests/debts/debtor_register.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
@@ -282,6 +283,31 @@ private slots:
             QCOMPARE(r.out, out);
         else
             QVERIFY2(r.err.contains(out), qPrintable(r.err));
+    }
+
+    // Without options paid-up-to follows the workstation's dat.ini, as the debt status window and
+    // the statement do: here 3 months charged in advance.
+    void korvelctlPaidUpToFollowsTheWorkstation() {
+        QTemporaryDir workstation;
+        const QString program = workstation.filePath(QStringLiteral("korvelctl"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), program));
+        settings::IniFile ini(workstation.filePath(QStringLiteral("dat.ini")));
+        ini.writeInteger(QStringLiteral("ComboBoxs"), QStringLiteral("ComboBox1"), 1);
+        ini.writeBool(QStringLiteral("CheckBoxsnast"), QStringLiteral("CheckBox64"), false);
+        testsupport::KorvelctlOptions options;
+        options.program = program;
+        options.environment.insert(QStringLiteral("PGOPTIONS"),
+                                   QStringLiteral("-c korvel.today=") + kToday.toString(Qt::ISODate));
+        const QStringList base{"paid-up-to", "--database", m_db->name(), "--account", QString::number(kA)};
+        Run r = testsupport::korvelctl(base, options);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out,
+                 QStringLiteral("АНДРЕЕВ А.А.\nДолг: 900,00\nАбон плата: 300,00\nДата начала начислений: "
+                                "15.08.2016\nОплачено по: 15/08/2016\nАбонент является должником"));
+        // Given options win.
+        r = testsupport::korvelctl(base + QStringList{"--arrears", "--months", "1"}, options);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Долг: 600,00")), qPrintable(r.out));
     }
 };
 

@@ -56,6 +56,8 @@ class TestKorvelctlOutputs : public QObject {
             return {"export", "--sber", "--out", out, "--database", db};
         if (command == QLatin1String("backup"))
             return {"backup", out, "--database", db};
+        if (command == QLatin1String("statement"))
+            return {"statement", "--account", QString::number(m_account), "--pdf", out, "--database", db};
         return {"contract", "--account", QString::number(m_account), "--out", out, "--database", db};
     }
 
@@ -92,9 +94,12 @@ private slots:
     void refusedTargets_data() {
         QTest::addColumn<QString>("command");
         // A device; LINK: a link to /dev/full named like the file; DIR: a folder named like the
-        // file; MISSING: a file in a missing folder; FULL: a file on a full disk.
+        // file; MISSING: a file in a missing folder; FULL: a file on a full disk; FIFO: a named
+        // pipe named like the file, FIFOLINK: a link to one.
         QTest::addColumn<QString>("target");
-        for (const char* command : {"notices", "report", "export", "backup", "contract"})
+        for (const char* target : {"FIFO", "FIFOLINK"})
+            QTest::addRow("statement to %s", target) << "statement" << target;
+        for (const char* command : {"notices", "report", "export", "backup", "contract", "statement"})
             for (const char* target : {"/dev/null", "/dev/full", "LINK", "DIR", "MISSING", "FULL"}) {
                 const bool contract = QLatin1String(command) == QLatin1String("contract");
                 // A contract's name must end in its format (LINK stands for the devices), and a
@@ -121,6 +126,14 @@ private slots:
         } else if (target == QLatin1String("LINK")) {
             out = dir.filePath(QStringLiteral("device") + suffixFor(command));
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), out));
+        } else if (target.startsWith(QLatin1String("FIFO"))) {
+            const QString fifo = dir.filePath(QStringLiteral("pipe") + suffixFor(command));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            out = fifo;
+            if (target == QLatin1String("FIFOLINK")) {
+                out = dir.filePath(QStringLiteral("to-pipe") + suffixFor(command));
+                QVERIFY(QFile::link(fifo, out));
+            }
         } else if (target == QLatin1String("MISSING")) {
             out = dir.filePath(QStringLiteral("none/out") + suffixFor(command));
         } else if (target == QLatin1String("FULL")) {
@@ -140,7 +153,9 @@ private slots:
 
         const testsupport::KorvelctlRun r = korvelctl(commandFor(command, out), options(dir.path()));
         QVERIFY2(r.status == 1, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.output())));
-        const QString named = target == QLatin1String("LINK") ? QStringLiteral("/dev/full") : out;
+        const QString named = target == QLatin1String("LINK")       ? QStringLiteral("/dev/full")
+                              : target == QLatin1String("FIFOLINK") ? QFileInfo(out).symLinkTarget()
+                                                                    : out;
         QVERIFY2(r.err.contains(QFileInfo(named).absoluteFilePath()) ||
                      r.err.contains(QFileInfo(named).absolutePath()),
                  qPrintable(r.err)); // says which file
@@ -152,6 +167,11 @@ private slots:
             QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
         if (target == QLatin1String("DIR"))
             QVERIFY(entries(out).isEmpty());
+        if (target.startsWith(QLatin1String("FIFO"))) {
+            struct stat after {};
+            QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
+            QVERIFY(S_ISFIFO(after.st_mode));
+        }
         if (device.st_ino != 0) {
             struct stat after {};
             QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
@@ -165,7 +185,7 @@ private slots:
     void writtenFilesArePrivate_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("replacing");
-        for (const char* command : {"notices", "report", "export", "backup"}) {
+        for (const char* command : {"notices", "report", "export", "backup", "statement"}) {
             QTest::addRow("%s, new file", command) << command << false;
             QTest::addRow("%s, over a file of mode 0644", command) << command << true;
         }

@@ -2,6 +2,7 @@
 // a local SMTP server: the choice and its count, the progress and the result list, "Отмена" and
 // Escape while a message is in hand, and the password kept apart from dat.ini.
 #include "mailing/core/mail_settings.h"
+#include "mailing/core/mailing_claims.h"
 #include "mailing/windows/install_mailing_windows.h"
 #include "mailing/windows/mail_settings_dialog.h"
 #include "mailing/windows/mailing_window.h"
@@ -107,6 +108,7 @@ class TestMailingWindow : public QObject {
 private slots:
     void choiceCountsAndSends();
     void cancelKeepsWhatWent();
+    void refusedWhileAnotherMailingRuns();
     void settingsKeepThePasswordApart();
 };
 
@@ -198,6 +200,27 @@ void TestMailingWindow::cancelKeepsWhatWent() {
     QCOMPARE(s.server.received().size(), 1);
     // The rest go on the next mailing; the one sent is left out.
     QCOMPARE(s.count(), QStringLiteral("Абонентов: 4, с адресом: 3, к отправке: 2"));
+}
+
+// Another mailing of the register (cron, another workstation) holds the lock: "Отправить" says
+// so and sends nothing; once it has ended, the mailing goes.
+void TestMailingWindow::refusedWhileAnotherMailingRuns() {
+    Station s;
+    QVERIFY2(s.server.error().isEmpty(), qPrintable(s.server.error()));
+    auto other = std::make_unique<mailing::MailingClaims>(s.h.session().openReader(), QDate::currentDate());
+    QVERIFY(other->lock());
+    QDialog* w = s.open();
+    s.click("RadioButton3");
+    s.click("BitBtn1");
+    QVERIFY(s.h.dialogs.expectMessage(mailing::MailingClaims::busyText()));
+    QVERIFY(!s.windows.mailing->isSending());
+    QCOMPARE(s.server.received().size(), 0);
+    QVERIFY(!s.mailedOn(s.a).isValid());
+    other.reset();
+    s.click("BitBtn1");
+    QVERIFY(s.waitUntilDone());
+    QCOMPARE(s.server.received().size(), 3);
+    QTest::keyClick(w, Qt::Key_Escape);
 }
 
 void TestMailingWindow::settingsKeepThePasswordApart() {

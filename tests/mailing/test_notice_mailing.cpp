@@ -4,6 +4,7 @@
 #include "mailing/core/mail_address.h"
 #include "mailing/core/mail_message.h"
 #include "mailing/core/mail_settings.h"
+#include "mailing/core/mailing_claims.h"
 #include "mailing/core/notice_mailing.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
@@ -18,13 +19,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using mailing::LetterPlan;
 using mailing::Outcome;
 using mailing::SendFailure;
 using mailtest::ServerOptions;
 using mailtest::SmtpTestServer;
+using money::Money;
 using namespace testsupport::literals;
 
 Q_DECLARE_METATYPE(mailing::Security)
@@ -64,6 +68,7 @@ private slots:
     void mailsEachNotice();
     void failuresLeaveUnsentUnmarked_data();
     void failuresLeaveUnsentUnmarked();
+    void oneMailingAtATime();
     void korvelctlMailsSkipsAndSendsAgain();
     void korvelctlRefusesBadArguments_data();
     void korvelctlRefusesBadArguments();
@@ -151,30 +156,36 @@ QList<mailing::LetterResult> TestNoticeMailing::mail(int entranceId, const maili
 void TestNoticeMailing::addresses_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("plain") << "ivanov@example.org" << true;
-    QTest::newRow("blanks around") << "  ivanov@example.org " << true;
-    QTest::newRow("dots, plus and subdomain") << "i.i.ivanov+kv12@mail.example.co.uk" << true;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("no at") << "ivanov.example.org" << false;
-    QTest::newRow("two ats") << "ivanov@home@example.org" << false;
-    QTest::newRow("no domain dot") << "ivanov@localhost" << false;
-    QTest::newRow("dot at start of local part") << ".ivanov@example.org" << false;
-    QTest::newRow("two dots") << "ivanov..i@example.org" << false;
-    QTest::newRow("two addresses, comma") << "a@example.org, b@example.org" << false;
-    QTest::newRow("two addresses, semicolon") << "a@example.org;b@example.org" << false;
-    QTest::newRow("display name") << "Иванов <ivanov@example.org>" << false;
-    QTest::newRow("blank inside") << "ivan ov@example.org" << false;
-    QTest::newRow("header smuggled in") << "ivanov@example.org\r\nBcc: all@example.org" << false;
-    QTest::newRow("Cyrillic domain") << "ivanov@почта.рф" << false;
-    QTest::newRow("hyphen ending a label") << "ivanov@example-.org" << false;
-    QTest::newRow("numeric top-level") << "ivanov@10.0.0.1" << false;
-    QTest::newRow("local part of 65") << QString(65, QLatin1Char('a')) + "@example.org" << false;
+    QTest::addColumn<QString>("sentAs"); // empty: as typed, blanks around it removed
+    QTest::newRow("plain") << "ivanov@example.org" << true << QString();
+    QTest::newRow("blanks around") << "  ivanov@example.org " << true << QString();
+    QTest::newRow("dots, plus and subdomain") << "i.i.ivanov+kv12@mail.example.co.uk" << true << QString();
+    QTest::newRow("empty") << "" << false << QString();
+    QTest::newRow("no at") << "ivanov.example.org" << false << QString();
+    QTest::newRow("two ats") << "ivanov@home@example.org" << false << QString();
+    QTest::newRow("no domain dot") << "ivanov@localhost" << false << QString();
+    QTest::newRow("dot at start of local part") << ".ivanov@example.org" << false << QString();
+    QTest::newRow("two dots") << "ivanov..i@example.org" << false << QString();
+    QTest::newRow("two addresses, comma") << "a@example.org, b@example.org" << false << QString();
+    QTest::newRow("two addresses, semicolon") << "a@example.org;b@example.org" << false << QString();
+    QTest::newRow("display name") << "Иванов <ivanov@example.org>" << false << QString();
+    QTest::newRow("blank inside") << "ivan ov@example.org" << false << QString();
+    QTest::newRow("header smuggled in") << "ivanov@example.org\r\nBcc: all@example.org" << false << QString();
+    QTest::newRow("Cyrillic domain, sent in its ASCII form")
+        << "ivanov@почта.рф" << true << "ivanov@xn--80a1acny.xn--p1ai";
+    QTest::newRow("Cyrillic local part") << "иван@почта.рф" << false << QString();
+    QTest::newRow("hyphen ending a label") << "ivanov@example-.org" << false << QString();
+    QTest::newRow("numeric top-level") << "ivanov@10.0.0.1" << false << QString();
+    QTest::newRow("local part of 65") << QString(65, QLatin1Char('a')) + "@example.org" << false << QString();
 }
 
 void TestNoticeMailing::addresses() {
     QFETCH(QString, address);
     QFETCH(bool, valid);
+    QFETCH(QString, sentAs);
     QCOMPARE(mailing::isValidAddress(address), valid);
+    if (valid)
+        QCOMPARE(mailing::asciiAddress(address), sentAs.isEmpty() ? address.trimmed() : sentAs);
 }
 
 void TestNoticeMailing::headerTexts_data() {
@@ -278,30 +289,49 @@ void TestNoticeMailing::plansLetters_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("mailedMonthsAgo"); // -1: never mailed
     QTest::addColumn<bool>("again");
+    QTest::addColumn<Money>("debt");
+    QTest::addColumn<bool>("withTariff");
     QTest::addColumn<mailing::LetterPlan>("plan");
-    QTest::newRow("never mailed") << "a@example.org" << -1 << false << LetterPlan::Send;
-    QTest::newRow("mailed this month") << "a@example.org" << 0 << false << LetterPlan::MailedThisMonth;
-    QTest::newRow("mailed this month, again") << "a@example.org" << 0 << true << LetterPlan::Send;
-    QTest::newRow("mailed last month") << "a@example.org" << 1 << false << LetterPlan::Send;
-    QTest::newRow("mailed a year ago") << "a@example.org" << 12 << false << LetterPlan::Send;
-    QTest::newRow("no address") << "" << -1 << true << LetterPlan::NoAddress;
-    QTest::newRow("only blanks") << "   " << -1 << false << LetterPlan::NoAddress;
-    QTest::newRow("bad address, mailed this month") << "a@example" << 0 << true << LetterPlan::BadAddress;
+    QTest::newRow("never mailed") << "a@example.org" << -1 << false << 300_rub << true << LetterPlan::Send;
+    QTest::newRow("mailed this month")
+        << "a@example.org" << 0 << false << 300_rub << true << LetterPlan::MailedThisMonth;
+    QTest::newRow("mailed this month, again")
+        << "a@example.org" << 0 << true << 300_rub << true << LetterPlan::Send;
+    QTest::newRow("mailed last month")
+        << "a@example.org" << 1 << false << 300_rub << true << LetterPlan::Send;
+    QTest::newRow("mailed a year ago")
+        << "a@example.org" << 12 << false << 300_rub << true << LetterPlan::Send;
+    QTest::newRow("no address") << "" << -1 << true << 300_rub << true << LetterPlan::NoAddress;
+    QTest::newRow("only blanks") << "   " << -1 << false << 300_rub << true << LetterPlan::NoAddress;
+    QTest::newRow("bad address, mailed this month")
+        << "a@example" << 0 << true << 300_rub << true << LetterPlan::BadAddress;
+    // A notice without an amount or asking for none is no letter: never "К оплате: 0,00".
+    QTest::newRow("no tariff, a debt brought forward")
+        << "a@example.org" << -1 << false << 100_rub << false << LetterPlan::NoAmount;
+    QTest::newRow("paid up") << "a@example.org" << -1 << false << 0_rub << true << LetterPlan::NothingDue;
+    QTest::newRow("in credit") << "a@example.org" << -1 << false << -50_rub << true << LetterPlan::NothingDue;
 }
 
 void TestNoticeMailing::plansLetters() {
     QFETCH(QString, address);
     QFETCH(int, mailedMonthsAgo);
     QFETCH(bool, again);
+    QFETCH(Money, debt);
+    QFETCH(bool, withTariff);
     QFETCH(mailing::LetterPlan, plan);
     const auto place = m_fixture->place(300_rub);
-    const qint64 account = m_fixture->subscriber(testsupport::Fixture::subscriberIn(place));
+    auto sub = testsupport::Fixture::subscriberIn(place);
+    sub.dolg = debt;
+    const qint64 account = m_fixture->subscriber(sub);
     m_session->exec(
         QStringLiteral("update korvel.abonenti set e_mail = :m, data_rassilki = :d where id_abonenta = :id"),
         {{QStringLiteral("m"), address},
          {QStringLiteral("d"),
           mailedMonthsAgo < 0 ? QVariant() : QVariant(m_today.addMonths(-mailedMonthsAgo))},
          {QStringLiteral("id"), account}});
+    if (!withTariff)
+        m_session->exec(QStringLiteral("update korvel.abonenti set id_tarifa = null where id_abonenta = :id"),
+                        {{QStringLiteral("id"), account}});
     notices::NoticeRequest r;
     r.kind = notices::NoticeKind::Selected;
     r.accounts = {account};
@@ -310,6 +340,10 @@ void TestNoticeMailing::plansLetters() {
     QCOMPARE(p.letters.size(), 1);
     QCOMPARE(p.letters.first().account, account);
     QCOMPARE(p.letters.first().plan, plan);
+    const mailing::LetterResult result = mailing::plannedResult(p, 0);
+    if (plan == LetterPlan::NothingDue)
+        QCOMPARE(result.reason, debt.isNegative() ? QStringLiteral("к оплате нет, переплата 50,00 руб.")
+                                                  : QStringLiteral("к оплате нет"));
 }
 
 void TestNoticeMailing::mailsEachNotice_data() {
@@ -362,6 +396,11 @@ void TestNoticeMailing::mailsEachNotice() {
         const QByteArray head = m.raw.left(m.raw.indexOf("\r\n\r\n"));
         for (const char c : head)
             QVERIFY2(uchar(c) < 0x80, head.constData());
+        // Our header fields are folded: a line holds the field's name and one encoded word (75
+        // characters) at most (the MIME fields are libcurl's).
+        for (const QByteArray& line : head.split('\n'))
+            if (!line.startsWith("Content-") && !line.startsWith("MIME-"))
+                QVERIFY2(line.trimmed().size() <= 85, line.constData());
         QCOMPARE(m.info[QStringLiteral("rcpt")].toArray().first().toString(), to[account]);
         QCOMPARE(m.info[QStringLiteral("mail_from")].toString(), QStringLiteral("kassa@domofon.example"));
         QCOMPARE(m.info[QStringLiteral("from")].toString(),
@@ -479,6 +518,67 @@ void TestNoticeMailing::failuresLeaveUnsentUnmarked() {
     if (options.dieAt > 0)
         QVERIFY(server.waitForEnd());
     QCOMPARE(server.received().size(), received);
+}
+
+// Two mailings of one entrance started together (cron and an operator): the second is refused
+// while the first runs, and one planned before the first ended sends nothing it sent. Every
+// subscriber gets one letter.
+void TestNoticeMailing::oneMailingAtATime() {
+    ServerOptions options;
+    options.hold = true;
+    SmtpTestServer server(options);
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    const Entrance e = entrance();
+    notices::NoticeRequest r;
+    r.kind = notices::NoticeKind::Entrance;
+    r.id = e.id;
+    r.templatePath = templatePath();
+    auto first = std::make_unique<mailing::MailingClaims>(m_session->openReader(), m_today);
+    QVERIFY(first->lock());
+    mailing::MailingPlan firstPlan = mailing::planMailing(*m_session, r, false, m_today);
+    mailing::MailingPlan secondPlan = mailing::planMailing(*m_session, r, false, m_today);
+    QCOMPARE(secondPlan.count(LetterPlan::Send), 3);
+    mailing::MailingClaims second(m_session->openReader(), m_today);
+    QVERIFY(!second.lock());
+
+    std::mutex mutex;
+    QList<mailing::LetterResult> firstResults;
+    std::thread sending([&] {
+        mailing::sendLetters(
+            firstPlan, server.settings(),
+            [&](const mailing::LetterResult& res) {
+                std::lock_guard lock(mutex);
+                firstResults << res;
+            },
+            nullptr, first.get());
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(server.arrived() >= 1, 30000);
+    QVERIFY(!second.lock()); // still refused while the first sends
+    server.release();
+    sending.join();
+    first.reset(); // the first mailing ends: its lock goes with its connection's claims
+    QCOMPARE(mailedOn(e.a), m_today);
+
+    QVERIFY(second.lock());
+    QList<mailing::LetterResult> secondResults;
+    mailing::sendLetters(
+        secondPlan, server.settings(), [&](const mailing::LetterResult& res) { secondResults << res; },
+        nullptr, &second);
+    int sent = 0;
+    for (const auto& res : firstResults)
+        sent += res.outcome == Outcome::Sent ? 1 : 0;
+    QCOMPARE(sent, 3);
+    for (const auto& res : secondResults) {
+        QVERIFY2(res.outcome != Outcome::Sent, qPrintable(res.address));
+        if (res.account == e.a || res.account == e.b || res.account == e.e)
+            QCOMPARE(res.plan, LetterPlan::MailedElsewhere);
+    }
+    QStringList recipients;
+    for (const auto& received : server.received())
+        recipients << received.info.value(QStringLiteral("rcpt")).toVariant().toStringList();
+    QCOMPARE(recipients.size(), 3);
+    recipients.removeDuplicates();
+    QCOMPARE(recipients.size(), 3);
 }
 
 void TestNoticeMailing::korvelctlMailsSkipsAndSendsAgain() {

@@ -14,6 +14,7 @@
 #include "platform/settings/workstation_settings.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_lookup.h"
+#include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 #include "tools/sample_register/synthetic_register.h"
 
@@ -232,7 +233,8 @@ private slots:
                     "korvel.d_abonenta d cross join lateral korvel.charge(d, greatest(:n, 1), false) "
                     "c where d.id_abonenta = :id"),
                 {{QStringLiteral("n"), monthLines}, {QStringLiteral("id"), it.key()}});
-            QCOMPARE(monthLines, whole.value(0, 1).toInt());
+            // A month that charges nothing is no line.
+            QCOMPARE(monthLines, it->monthlyCharge.isZero() ? 0 : whole.value(0, 1).toInt());
             QCOMPARE(monthsCharged, monthLines == 0 ? Money() : amountOf(whole.value(0, 0)));
         }
         QVERIFY(sampled >= 30);
@@ -264,7 +266,7 @@ private slots:
         }
         Money charged, collected;
         for (int m = 0; m < monthCount; ++m) {
-            charged += f.chargedEstimateByMonth[m];
+            charged += f.chargedByMonth[m];
             collected += f.paidByMonth[m];
         }
         QVERIFY(!periods.isZero());
@@ -285,6 +287,46 @@ private slots:
         QCOMPARE(byCity, owed);
         QCOMPARE(byStreet, owed);
         QCOMPARE(cityDebtors, debtors);
+    }
+
+    // Last, as it changes the register: a change of the most common tariff closes its periods.
+    // What they charged stays in the overview's months, every debt stays what it was, and each
+    // closed subscriber's statement tells the closed period ending on the debt the current one
+    // opens with.
+    void historyKeepsWhatATariffChangeCloses() {
+        const int tariff =
+            m_s->read("select id_tarifa from korvel.abonenti group by 1 order by count(*) desc limit 1")
+                .scalar()
+                .toInt();
+        const QHash<qint64, Expected> before = expected(ChargingMode::InAdvance, 1);
+        const accountbook::OverviewFigures overviewBefore = accountbook::readOverview(*m_s, std::nullopt, 36);
+        tariffs::TariffChangeRequest request;
+        request.tariff = tariff;
+        request.value = QStringLiteral("1000");
+        const int closed = tariffs::TariffChange(*m_s).run(request).closed;
+        QVERIFY(closed > 100);
+        const accountbook::OverviewFigures overviewAfter = accountbook::readOverview(*m_s, std::nullopt, 36);
+        QCOMPARE(overviewAfter.chargedByMonth, overviewBefore.chargedByMonth);
+        QCOMPARE(overviewAfter.paidByMonth, overviewBefore.paidByMonth);
+
+        const db::Result accounts = m_s->read(
+            QStringLiteral("select id_abonenta from korvel.charge_history order by id_abonenta limit 40"));
+        QCOMPARE(accounts.rowCount(), 40);
+        const QHash<qint64, Expected> after = expected(ChargingMode::InAdvance, 1);
+        for (int r = 0; r < accounts.rowCount(); ++r) {
+            const qint64 account = accounts.value(r, 0).toLongLong();
+            QCOMPARE(after[account].debt, before[account].debt);
+            const auto s = accountbook::readAccountStatement(*m_s, account, ChargingMode::InAdvance, 1);
+            QVERIFY(s);
+            QCOMPARE(s->closed.size(), 1);
+            const accountbook::ClosedPeriod& p = s->closed.first();
+            Money balance = p.lines.first().balance;
+            for (int i = 1; i + 1 < p.lines.size(); ++i)
+                balance += p.lines[i].charged.value_or(Money()) - p.lines[i].paid.value_or(Money());
+            QCOMPARE(p.lines.last().balance, balance);
+            QCOMPARE(p.lines.last().balance, s->lines.first().balance);
+            QCOMPARE(s->lines.last().balance, before[account].debt);
+        }
     }
 };
 

@@ -221,10 +221,19 @@ private slots:
         QCOMPARE(
             scalar(QStringLiteral("select znachenie from korvel.tarifi where id_tarifa = %1").arg(m_tariff)),
             QStringLiteral("320.00"));
+        // The closed period is kept in the charge history, and the statement tells it.
+        QCOMPARE(scalar(QStringLiteral("select count(*) from korvel.charge_history where id_abonenta = %1")
+                            .arg(account)),
+                 QStringLiteral("1"));
+        const QString statement = m_dir->filePath(QStringLiteral("statement.pdf"));
+        r = korvelctl(onDb({"statement", "--account", account, "--pdf", statement}), std::nullopt, service);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(statement).size() > 0);
 
         r = korvelctl(onDb({"archive"}), std::nullopt, service);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QString name = scalar("select imy from korvel.spisarh");
+        QCOMPARE(scalar("select sum(total) from korvel.archived_payment_totals"), QStringLiteral("200.00"));
         QCOMPARE(
             scalar(QStringLiteral("select tableowner from pg_tables where tablename = 'oplata%1'").arg(name)),
             m_roles->first);

@@ -501,6 +501,42 @@ private slots:
                  QStringLiteral("(912) 345-67-89"));
     }
 
+    // The e-mail address is checked where it is typed: one that cannot be mailed to is refused
+    // with the operator's message and nothing is stored; a domain of Cyrillic letters is taken.
+    void emailAddressCheckedWhenTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("two addresses") << "a@example.ru, b@example.ru" << false;
+        QTest::newRow("no domain") << "ivanov@" << false;
+        QTest::newRow("Cyrillic domain") << "ivanov@почта.рф" << true;
+        QTest::newRow("plain") << "ivanov@example.ru" << true;
+    }
+    void emailAddressCheckedWhenTyped() {
+        QFETCH(QString, typed);
+        QFETCH(bool, stored);
+        const QString before =
+            h->scalar("select coalesce(e_mail, '') from korvel.abonenti where id_abonenta = :a",
+                      {{"a", petrov}})
+                .toString();
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        typeInto(w, "DBEditEh21", typed);
+        press(w, "BitBtn3");
+        const QString now =
+            h->scalar("select coalesce(e_mail, '') from korvel.abonenti where id_abonenta = :a",
+                      {{"a", petrov}})
+                .toString();
+        if (stored) {
+            QVERIFY(!w->isVisible());
+            QCOMPARE(now, typed);
+        } else {
+            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QVERIFY2(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Адрес электронной почты")),
+                     qPrintable(h->dialogs.lastMessage().text));
+            QVERIFY(w->isVisible());
+            QCOMPARE(now, before);
+        }
+    }
+
     // A subscriber deleted on another workstation while the window is open on it: nothing is
     // written, the operator is told, and the window closes (there is nothing left to change).
     void subscriberDeletedElsewhere() {

@@ -6,6 +6,8 @@
 #include "debts/core/debtor_list.h"
 #include "debts/core/paid_up_to.h"
 #include "platform/db/session.h"
+#include "platform/settings/app_paths.h"
+#include "platform/settings/workstation_settings.h"
 
 #include <QTextStream>
 
@@ -83,14 +85,20 @@ int runPaidUpTo(const QStringList& args) {
     const qint64 id = a.value(account).toLongLong(&ok);
     if (!ok || id <= 0)
         return usageError(QStringLiteral("paid-up-to needs --account N"));
-    const QString months = a.value(QStringLiteral("--months"), QStringLiteral("1"));
+    // The months and the charging mode of this workstation's dat.ini, as the debt status window
+    // and the statement use them, unless the options say otherwise.
+    const settings::AppPaths paths = settings::AppPaths::forThisProgram();
+    const settings::WorkstationSettings workstation(paths.iniPath());
+    const QString months =
+        a.value(QStringLiteral("--months"), QString::number(workstation.monthsPerNotice()));
     if (!QStringList{"1", "3", "6", "12"}.contains(months))
         return usageError(QStringLiteral("--months must be 1, 3, 6 or 12, not \"%1\"").arg(months));
     if (a.flag(QStringLiteral("--advance")) && a.flag(QStringLiteral("--arrears")))
         return usageError(QStringLiteral("--advance and --arrears exclude each other"));
-    // The workstation charges in arrears unless told otherwise.
-    const billing::ChargingMode mode = a.flag(QStringLiteral("--advance")) ? billing::ChargingMode::InAdvance
-                                                                           : billing::ChargingMode::InArrears;
+    const bool inArrears = a.flag(QStringLiteral("--arrears")) ||
+                           (!a.flag(QStringLiteral("--advance")) && workstation.chargingInArrears());
+    const billing::ChargingMode mode =
+        inArrears ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
 
     db::Session session(connectionFor(a));
     session.open();

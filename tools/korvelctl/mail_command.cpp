@@ -4,6 +4,7 @@
 
 #include "billing/clock.h"
 #include "mailing/core/mail_address.h"
+#include "mailing/core/mailing_claims.h"
 #include "mailing/core/notice_mailing.h"
 #include "notices/core/notice_setup.h"
 #include "platform/db/error.h"
@@ -146,6 +147,14 @@ int runMailNotices(const QStringList& args) {
     db::Session session(connection);
     session.open();
     const QDate today = billing::Clock::today();
+    // One mailing at a time per register: a second run (cron beside an operator, another
+    // workstation) is refused before it plans anything.
+    std::optional<mailing::MailingClaims> claims;
+    if (!dryRun) {
+        claims.emplace(session.openReader(), today);
+        if (!claims->lock())
+            return failure(mailing::MailingClaims::busyText());
+    }
     mailing::MailingPlan plan;
     try {
         plan = mailing::planMailing(session, r, a.flag(QStringLiteral("--again")), today);
@@ -172,23 +181,26 @@ int runMailNotices(const QStringList& args) {
             << " skipped (" << totals.noAddress << " without an address)\n";
         return 0;
     }
-    mailing::sendLetters(plan, mail, [&](const mailing::LetterResult& res) {
-        if (res.outcome == mailing::Outcome::Sent) {
-            // Stored at once, so that a run broken off later keeps the dates of what went.
-            try {
-                mailing::markMailed(session, res.account, today);
-            } catch (const db::Error& e) {
-                ++unmarked;
-                totals.add(res);
-                out << line(res) << ", but the mailing date was not stored: " << e.message() << "\n";
-                out.flush();
-                return;
+    mailing::sendLetters(
+        plan, mail,
+        [&](const mailing::LetterResult& res) {
+            if (res.outcome == mailing::Outcome::Sent) {
+                // Stored at once, so that a run broken off later keeps the dates of what went.
+                try {
+                    mailing::markMailed(session, res.account, today);
+                } catch (const db::Error& e) {
+                    ++unmarked;
+                    totals.add(res);
+                    out << line(res) << ", but the mailing date was not stored: " << e.message() << "\n";
+                    out.flush();
+                    return;
+                }
             }
-        }
-        totals.add(res);
-        out << line(res) << "\n";
-        out.flush();
-    });
+            totals.add(res);
+            out << line(res) << "\n";
+            out.flush();
+        },
+        nullptr, claims ? &*claims : nullptr);
     out << "sent " << totals.sent << ", skipped " << totals.skipped << " (" << totals.noAddress
         << " without an address), failed " << totals.failed << "\n";
     out.flush();

@@ -46,7 +46,11 @@ int runStatement(const QStringList& args) {
     if (!accountbook::writeStatementPdf(
             *statement, QDir(paths.reportDir()).filePath(accountbook::kStatementTemplate), out, &error))
         return failure(error);
-    QTextStream(stdout) << "Долг: " << statement->lines.last().balance.toString() << '\n' << out << '\n';
+    // The named figures of the statement's head, what is owed today first.
+    QTextStream stream(stdout);
+    for (const accountbook::StatementFigure& f : statement->figures)
+        stream << accountbook::figureText(f) << '\n';
+    stream << out << '\n';
     return 0;
 }
 

@@ -37,7 +37,26 @@ struct StatementLine {
     QString archive;                     // Payment: the archive's name; empty for the register
 };
 
-// A payment before the current charging period.
+// A closed charging period as the charge history keeps it, told line by line like the current
+// one: the debt brought in, the months charged, the disconnected days on the months they fell in,
+// the payments recorded in it, and the debt carried into the next period.
+struct ClosedPeriod {
+    QDate start; // invalid when the period had no start
+    QDate end;   // the day it was closed
+    std::optional<money::Money> monthlyCharge;
+    int benefitPercent = 0;
+    QVector<StatementLine> lines; // Opening first, Closing (the debt carried forward) last
+};
+
+// A figure of the statement's head with the name that says what it is.
+struct StatementFigure {
+    QString label;                      // "Долг на 13.12.2026"
+    std::optional<money::Money> amount; // none for a date or a figure that cannot be had
+    QString text;                       // the figure as shown (an amount, a date, "нет тарифа")
+};
+
+// A payment before the charging periods the statement tells: recorded before the charge
+// history began and dated before the earliest period it has.
 struct EarlierPayment {
     QDate date;
     money::Money amount;
@@ -55,7 +74,13 @@ struct AccountStatement {
     int benefitPercent = 0;
     int disconnectedDays = 0;        // of the period
     QVector<StatementLine> lines;    // Opening first, Closing last
+    QVector<ClosedPeriod> closed;    // the closed periods of the charge history, newest first
     QVector<EarlierPayment> earlier; // newest first
+    QDate historySince;              // the day the charge history began
+    // The head of the statement, what is owed today first, then what a notice asks for in the
+    // workstation's charging mode and months, then the debt status figures under their own names.
+    QVector<StatementFigure> figures;
+    std::optional<money::Money> amountDue; // what a notice asks for ("К оплате"); none without a tariff
     // The debt as the one charge definition gives it: the closing balance. None without a tariff.
     std::optional<money::Money> debt;
     // The debt status window's figures for the charging mode: its debt and paid-up-to date.
@@ -64,7 +89,9 @@ struct AccountStatement {
 };
 
 // Reads the statement of an account for the charging mode and months per notice (they change
-// only the debt status figures); nothing when no subscriber has the account. Throws db::Error.
+// only the figures of the head); nothing when no subscriber has the account. A payment belongs to
+// the period that was current when it was recorded, whatever day it is dated; payments recorded
+// before the charge history began go by their dates. Throws db::Error.
 std::optional<AccountStatement> readAccountStatement(db::Session& session, qint64 account,
                                                      billing::ChargingMode mode, int months);
 

@@ -6,7 +6,9 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace accountbook {
 
@@ -21,24 +23,40 @@ const QString kPayerOfCity = QStringLiteral(
     "where s.id_gorod = cast(:id_gorod as integer)))");
 
 const QString kPaymentColumns = QStringLiteral("id_abonenta, data_platega, summa_platega, prizn");
+
+// The listed archives whose totals were kept.
+const QString kArchivesWithTotals =
+    QStringLiteral("select distinct t.archive from korvel.archived_payment_totals t "
+                   "where t.archive in (select s.imy from korvel.spisarh s)");
+// Those totals for the months and the city (the payer's city when the month was archived).
+const QString kArchivedTotalsInRange =
+    QStringLiteral("select t.month, t.place, t.total from korvel.archived_payment_totals t "
+                   "where t.month >= cast(:since as date) and t.month < cast(:until as date) "
+                   "and t.archive in (select s.imy from korvel.spisarh s) "
+                   "and (cast(:id_gorod as integer) is null or t.id_gorod = cast(:id_gorod as integer))");
 const QString kPaymentsInRange =
     QStringLiteral("data_platega >= cast(:since as date) and data_platega < cast(:until as date)");
 
-// An estimate of what was charged in each month, since the charges are kept for the current
-// period as a whole, not by month. Each subscriber's charges of the current period, as
-// korvel.charge() gives them (the debt less what was brought forward plus what was paid, so
-// after every disconnected day of the period, earlier ones included), are shared out evenly over
-// the months charged so far, each in the month it accrued in (the k-th month after the one the
-// period began in). The subscribers are gathered by the month their period began and the months
-// charged first, and each share is rounded cumulatively, so that the months of a period add up
-// to its charges to the kopeck. Charges of periods closed earlier are not kept and not counted.
-const QString kChargedEstimate = QStringLiteral(
-    "with g as (select date_trunc('month', d.data_zakld)::date as start, "
-    "korvel.whole_months(d.data_zakld, korvel.today()) as months, sum(c.debt - d.dolg + d.summa) as charged "
+// What was charged in each month: the months of the periods the charge history keeps and of
+// each subscriber's current period, each in the month it accrued in (the k-th month after the one
+// the period began in), as far as today. A period's charges (korvel.charge() for the current one:
+// the debt less what was brought forward plus what was paid; the amount kept for a closed one, so
+// after every disconnected day either had) are shared out evenly over its months, the periods
+// gathered by the month they began and their months, each share rounded cumulatively so that the
+// months of a period add up to its charges to the kopeck. Periods closed before the history began
+// are not known: the months before it count only the periods current then (see historySince).
+const QString kCharged = QStringLiteral(
+    "with p as (select date_trunc('month', d.data_zakld)::date as start, "
+    "korvel.whole_months(d.data_zakld, korvel.today()) as months, c.debt - d.dolg + d.summa as charged "
     "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
     "where c.debt is not null and korvel.whole_months(d.data_zakld, korvel.today()) > 0 "
     "and (cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer)) "
-    "group by 1, 2), "
+    "union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
+    "from korvel.charge_history h where h.months > 0 and h.charged is not null "
+    "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta in "
+    "(select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
+    "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as integer)))), "
+    "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
     "a as (select (g.start + make_interval(months => k))::date as month, "
     "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
     "from g cross join generate_series(1, g.months) k) "
@@ -47,12 +65,15 @@ const QString kChargedEstimate = QStringLiteral(
     "left join a on a.month = mo::date "
     "group by mo order by mo");
 
+const QString kHistorySince =
+    QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
+
 // The debtors (debt above 0) by city, by street and by the charges they owe, in one pass.
 const QString kDebts = QStringLiteral(
     "select grouping(x.city) as no_city, grouping(x.street) as no_street, grouping(x.months) as no_months, "
     "x.city, x.street, x.months, sum(x.debt) as debt, count(*) as debtors "
     "from (select coalesce(d.city, '') as city, coalesce(d.street, '') as street, c.debt, "
-    "case when c.monthly_charge is null or c.monthly_charge <= 0 then 0 "
+    "case when c.monthly_charge is null then 0 when c.monthly_charge <= 0 then -1 "
     "when ceil(c.debt / c.monthly_charge) <= 3 then ceil(c.debt / c.monthly_charge)::integer "
     "when ceil(c.debt / c.monthly_charge) <= 6 then 6 "
     "when ceil(c.debt / c.monthly_charge) <= 12 then 12 else 13 end as months "
@@ -72,8 +93,22 @@ bool largerDebt(const DebtArea& a, const DebtArea& b) {
 
 } // namespace
 
-std::optional<double> OverviewFigures::collectionRateEstimate(int month) const {
-    const money::Money charged = chargedEstimateByMonth.value(month);
+bool OverviewFigures::chargedIsEstimate(int month) const {
+    return historySince.isValid() &&
+           months.value(month) < QDate(historySince.year(), historySince.month(), 1);
+}
+
+QString OverviewFigures::chargedNote(int month) const {
+    if (chargedIsEstimate(month))
+        return QStringLiteral("оценка: до %1 учтены только текущие периоды")
+            .arg(historySince.toString(QStringLiteral("dd.MM.yyyy")));
+    if (month == months.size() - 1)
+        return QStringLiteral("по %1").arg(today.toString(QStringLiteral("dd.MM.yyyy")));
+    return QString();
+}
+
+std::optional<double> OverviewFigures::collectionRate(int month) const {
+    const money::Money charged = chargedByMonth.value(month);
     if (charged.kopecks() <= 0)
         return std::nullopt;
     return 100.0 * double(paidByMonth.value(month).kopecks()) / double(charged.kopecks());
@@ -92,6 +127,8 @@ QString owedMonthsLabel(int months) {
     switch (months) {
     case 0:
         return QStringLiteral("без тарифа");
+    case -1:
+        return QStringLiteral("тариф 0,00");
     case 6:
         return QStringLiteral("4–6 мес.");
     case 12:
@@ -108,19 +145,33 @@ QString monthLabel(const QDate& month) {
 }
 
 QStringList overviewStatements(db::Session& session, const QDate& since) {
-    // Payments by month and place, from the tables that may hold payments of the months.
-    const QVector<PaymentTable> tables = paymentTablesSince(paymentTables(session), since);
-    return {QStringLiteral("select date_trunc('month', p.data_platega)::date as month, "
-                           "coalesce(nullif(btrim(p.prizn), ''), 'не указано') as place, "
-                           "sum(p.summa_platega) as total from (") +
+    // Payments by month and place: the archives' totals kept when they were made, and the rows of
+    // the register and of any archive without totals (none are kept for an empty one).
+    QVector<PaymentTable> tables;
+    const db::Result withTotals = session.read(kArchivesWithTotals);
+    QSet<QString> summed;
+    for (int r = 0; r < withTotals.rowCount(); ++r)
+        summed.insert(withTotals.text(r, 0));
+    for (const PaymentTable& t : paymentTablesSince(paymentTables(session), since))
+        if (t.isRegister() || !summed.contains(t.archive))
+            tables.append(t);
+    // One series per place whatever its letters' case ("Банк", "банк"), named by one of its spellings.
+    return {QStringLiteral("select y.month, y.label as place, sum(y.total) as total from (select x.month, "
+                           "x.total, min(x.place collate \"C\") over (partition by lower(x.place)) as label "
+                           "from (") +
+                kArchivedTotalsInRange +
+                QStringLiteral(" union all select date_trunc('month', p.data_platega)::date, "
+                               "coalesce(nullif(btrim(p.prizn), ''), 'не указано'), p.summa_platega from (") +
                 paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) + QStringLiteral(") p where ") +
-                kPayerOfCity + QStringLiteral(" group by 1, 2"),
-            kChargedEstimate, kDebts};
+                kPayerOfCity + QStringLiteral(") x) y group by 1, 2"),
+            kCharged, kDebts};
 }
 
 OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount) {
     OverviewFigures f;
-    f.today = session.read(QStringLiteral("select korvel.today()")).value(0, 0).toDate();
+    const db::Result dates = session.read(kHistorySince);
+    f.today = dates.value(0, 0).toDate();
+    f.historySince = dates.value(0, 1).toDate();
     const QDate current(f.today.year(), f.today.month(), 1);
     for (int i = monthCount - 1; i >= 0; --i)
         f.months.append(current.addMonths(-i));
@@ -157,9 +208,9 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
     const db::Result charged = session.read(statements[1], {{QStringLiteral("since"), since},
                                                             {QStringLiteral("last"), current},
                                                             {QStringLiteral("id_gorod"), cityValue}});
-    f.chargedEstimateByMonth = QVector<money::Money>(monthCount);
+    f.chargedByMonth = QVector<money::Money>(monthCount);
     for (int r = 0; r < charged.rowCount() && r < monthCount; ++r)
-        f.chargedEstimateByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
+        f.chargedByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
 
     const db::Result debts = session.read(statements[2], {{QStringLiteral("id_gorod"), cityValue}});
     for (int r = 0; r < debts.rowCount(); ++r) {
@@ -177,7 +228,8 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
     std::sort(f.debtByStreet.begin(), f.debtByStreet.end(), largerDebt);
     std::sort(f.debtorsByMonths.begin(), f.debtorsByMonths.end(),
               [](const OwedMonths& a, const OwedMonths& b) {
-                  return (a.months == 0 ? 99 : a.months) < (b.months == 0 ? 99 : b.months);
+                  const auto rank = [](int m) { return m <= 0 ? 99 - m : m; };
+                  return rank(a.months) < rank(b.months);
               });
     return f;
 }
@@ -256,13 +308,15 @@ FigureTable debtorsTable(const OverviewFigures& f) {
 }
 
 FigureTable collectionTable(const OverviewFigures& f) {
-    FigureTable t({QStringLiteral("Месяц"), QStringLiteral("Оплачено руб."),
-                   QStringLiteral("Начислено руб. (оценка)"), QStringLiteral("Собираемость % (оценка)")});
+    FigureTable t({QStringLiteral("Месяц"), QStringLiteral("Оплачено руб."), QStringLiteral("Начислено руб."),
+                   QStringLiteral("Собираемость %"), QStringLiteral("Примечание")});
     for (int m = 0; m < f.months.size(); ++m) {
-        const auto rate = f.collectionRateEstimate(m);
+        const auto rate = f.collectionRate(m);
+        // The rate a number to the tenth, as a spreadsheet can sum and chart it.
         t.appendRow({Cell::text(monthLabel(f.months[m])), Cell::money(f.paidByMonth[m]),
-                     Cell::money(f.chargedEstimateByMonth[m]),
-                     rate ? Cell::text(QLocale().toString(*rate, 'f', 1)) : Cell::blank()});
+                     Cell::money(f.chargedByMonth[m]),
+                     rate ? Cell::money(std::round(*rate * 10.0) / 10.0) : Cell::blank(),
+                     Cell::text(f.chargedNote(m))});
     }
     return t;
 }

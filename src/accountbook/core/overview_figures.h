@@ -1,5 +1,5 @@
 // The overview's figures: payments by month and how they came, the debt by city and street, the
-// debtors by months owed and an estimate of the collection rate, each computed by the server with aggregates.
+// debtors by months owed and the collection rate, each computed by the server with aggregates.
 #pragma once
 
 #include "accountbook/core/figure_table.h"
@@ -25,7 +25,8 @@ struct DebtArea {
 };
 
 // The debtors owing the same number of monthly charges. months is the charges owed rounded up
-// and gathered: 1, 2, 3, 6 (4 to 6), 12 (7 to 12), 13 (more than 12); 0 for debtors without a fee.
+// and gathered: 1, 2, 3, 6 (4 to 6), 12 (7 to 12), 13 (more than 12); 0 for debtors without a
+// tariff (or benefit), -1 for those whose fee is 0.
 struct OwedMonths {
     int months = 0;
     qint64 debtors = 0;
@@ -42,17 +43,24 @@ struct OverviewFigures {
     QVector<QVector<money::Money>> paid; // [place][month]
     QVector<money::Money> paidByMonth;
 
-    // An estimate of what was charged in each month: the charges of each subscriber's current
-    // period, as the charge definition gives them, shared out evenly over the months charged so
-    // far (see readOverview). Periods closed earlier are not counted.
-    QVector<money::Money> chargedEstimateByMonth;
+    // What was charged in each month: the months of the closed periods the charge history keeps
+    // and of each subscriber's current period, as far as today (see readOverview).
+    QVector<money::Money> chargedByMonth;
+    // The day the charge history began: before its month, periods closed earlier are unknown and
+    // the months count only the periods current then.
+    QDate historySince;
 
     QVector<DebtArea> debtByCity;        // largest debt first
     QVector<DebtArea> debtByStreet;      // largest debt first
-    QVector<OwedMonths> debtorsByMonths; // by months, the debtors without a fee last
+    QVector<OwedMonths> debtorsByMonths; // by months, those without a tariff, then with a zero fee last
 
-    // paid / the estimate of charged, in percent; none when nothing was charged.
-    std::optional<double> collectionRateEstimate(int month) const;
+    // paid / charged, in percent; none when nothing was charged.
+    std::optional<double> collectionRate(int month) const;
+    // Whether the month's charges are an estimate: it lies before the charge history began.
+    bool chargedIsEstimate(int month) const;
+    // What the page says of the month's charges: an estimate before the history, "по <today>" for
+    // the current month; empty otherwise.
+    QString chargedNote(int month) const;
 };
 
 // Reads the figures of the last monthCount months up to the server's today, of one city or (no
@@ -70,7 +78,7 @@ QVector<City> readCities(db::Session& session);
 // parameters :since, :until, :last and :id_gorod. Throws db::Error (the archives are listed).
 QStringList overviewStatements(db::Session& session, const QDate& since);
 
-// "1 мес.", "4–6 мес.", "более 12 мес.", "без тарифа"
+// "1 мес.", "4–6 мес.", "более 12 мес.", "без тарифа", "тариф 0,00"
 QString owedMonthsLabel(int months);
 // "01.2026"
 QString monthLabel(const QDate& month);

@@ -13,9 +13,10 @@ namespace accountbook {
 
 // One table of payment rows: the register itself (no archive name) or an archive.
 struct PaymentTable {
-    QString table;   // the table's name in the schema korvel: oplata, oplata11_2016
-    QString archive; // the archive's name (11_2016); empty for the register
-    QDate month;     // the first day of the archive's month; invalid for the register
+    QString table;             // the table's name in the schema korvel: oplata, oplata11_2016
+    QString archive;           // the archive's name (11_2016); empty for the register
+    QDate month;               // the first day of the archive's month; invalid for the register
+    bool hasRecordedAt = true; // false for an archive made without the column recorded_at
 
     bool isRegister() const { return archive.isEmpty(); }
 };
@@ -31,7 +32,7 @@ QVector<PaymentTable> paymentTablesSince(const QVector<PaymentTable>& tables, co
 
 // "select <columns>, '<archive>' as archive from korvel.<table> where <condition> union all ..."
 // over the tables, in their order. The condition may use named parameters; the archive column
-// is empty for the register.
+// is empty for the register. A column recorded_at is NULL for a table without one.
 QString paymentsUnion(const QVector<PaymentTable>& tables, const QString& columns, const QString& condition);
 
 } // namespace accountbook

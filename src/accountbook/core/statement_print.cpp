@@ -4,12 +4,7 @@
 #include "platform/report/report.h"
 #include "platform/report/table_data_source.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
-#include <cstdio>
 
 namespace accountbook {
 
@@ -34,13 +29,22 @@ void bindStatement(report::Report& report, const AccountStatement& s) {
     auto rows = std::make_shared<report::TableDataSource>(
         QStringList{QStringLiteral("data"), QStringLiteral("operaciya"), QStringLiteral("nachisleno"),
                     QStringLiteral("oplacheno"), QStringLiteral("ostatok")});
-    for (const StatementLine& line : s.lines)
-        rows->appendRow(
-            {day(line.date), line.text, amount(line.charged), amount(line.paid), amount(line.balance)});
-    if (!s.earlier.isEmpty()) {
+    const auto appendLines = [&](const QVector<StatementLine>& lines) {
+        for (const StatementLine& line : lines)
+            rows->appendRow(
+                {day(line.date), line.text, amount(line.charged), amount(line.paid), amount(line.balance)});
+    };
+    const auto heading = [&](const QString& text) {
         rows->appendRow({QString(), QString(), QString(), QString(), QString()});
-        rows->appendRow(
-            {QString(), QStringLiteral("Платежи прошлых периодов"), QString(), QString(), QString()});
+        rows->appendRow({QString(), text, QString(), QString(), QString()});
+    };
+    appendLines(s.lines);
+    for (const ClosedPeriod& p : s.closed) {
+        heading(closedPeriodTitle(p));
+        appendLines(p.lines);
+    }
+    if (!s.earlier.isEmpty() || s.historySince.isValid()) {
+        heading(earlierTitle(s));
         for (const EarlierPayment& p : s.earlier) {
             QString text = QStringLiteral("Оплата");
             if (!p.place.trimmed().isEmpty())
@@ -57,8 +61,31 @@ void bindStatement(report::Report& report, const AccountStatement& s) {
     report.setVariableValue(QStringLiteral("nachalo"), day(s.periodStart));
     report.setVariableValue(QStringLiteral("na_datu"), day(s.today));
     report.setVariableValue(QStringLiteral("tarif"), amount(s.monthlyCharge));
-    report.setVariableValue(QStringLiteral("dolg"), amount(s.status.debt));
+    report.setVariableValue(QStringLiteral("dolg"), amount(s.debt));
     report.setVariableValue(QStringLiteral("oplacheno_po"), day(s.paidUpTo.date));
+    for (int i = 0; i < kFigureLines; ++i)
+        report.setVariableValue(QStringLiteral("pokazatel%1").arg(i + 1),
+                                i < s.figures.size() ? figureText(s.figures[i]) : QString());
+}
+
+QString figureText(const StatementFigure& f) {
+    return f.label + QStringLiteral(": ") + f.text;
+}
+
+QString closedPeriodTitle(const ClosedPeriod& p) {
+    QString text = QStringLiteral("Закрытый период ");
+    if (p.start.isValid())
+        text += QStringLiteral("с ") + day(p.start) + QLatin1Char(' ');
+    text += QStringLiteral("по ") + day(p.end);
+    if (p.monthlyCharge)
+        text += QStringLiteral(", начислялось в месяц ") + amount(p.monthlyCharge);
+    return text;
+}
+
+QString earlierTitle(const AccountStatement& s) {
+    if (!s.historySince.isValid())
+        return QStringLiteral("Платежи прошлых периодов");
+    return QStringLiteral("Платежи прошлых периодов (начисления до %1 не хранятся)").arg(day(s.historySince));
 }
 
 bool writeStatementPdf(const AccountStatement& statement, const QString& templatePath, const QString& pdfPath,
@@ -70,28 +97,12 @@ bool writeStatementPdf(const AccountStatement& statement, const QString& templat
         return false;
     }
     bindStatement(r, statement);
-    const QFileInfo target(pdfPath);
-    // QTemporaryFile makes the file with mode 0600 under a name nobody else can take.
-    QTemporaryFile staged(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!staged.open()) {
+    // Through the one writer of output files: the target is replaced whole, readable by its owner.
+    if (!r.exportPdf(pdfPath)) {
         if (error)
-            *error = QStringLiteral("Не удалось записать файл %1: %2").arg(pdfPath, staged.errorString());
+            *error = r.errorText();
         return false;
     }
-    staged.close();
-    if (!r.exportPdf(staged.fileName())) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать файл %1").arg(pdfPath);
-        return false;
-    }
-    QFile::setPermissions(staged.fileName(), QFile::ReadOwner | QFile::WriteOwner);
-    if (std::rename(QFile::encodeName(staged.fileName()).constData(),
-                    QFile::encodeName(pdfPath).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать файл %1").arg(pdfPath);
-        return false;
-    }
-    staged.setAutoRemove(false); // renamed: nothing left to remove
     return true;
 }
 

@@ -3,11 +3,13 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace accountbook {
 
@@ -78,13 +80,21 @@ void ChartPage::render(QPaintDevice& device, const QString& heading) const {
     painter.setFont(font);
     const int headingHeight = painter.fontMetrics().height() * 2;
     painter.drawText(QRect(0, 0, page.width(), headingHeight), Qt::AlignCenter, heading);
-    // The chart keeps its on-screen proportions, as large as the page allows.
-    QSizeF size = m_view->size();
-    if (size.isEmpty())
-        size = QSizeF(800, 500);
-    size.scale(QSizeF(page.width(), page.height() - headingHeight), Qt::KeepAspectRatio);
-    const QRectF target(QPointF((page.width() - size.width()) / 2, headingHeight), size);
-    m_view->render(&painter, target, m_view->rect());
+    // The chart is laid out anew in the proportions of the room the page leaves (on the screen it
+    // shares its page with the table, far wider than high), at the width it has on the screen so
+    // that its letters keep their size against it, and drawn to fill that room; then it gets its
+    // place on the screen back.
+    const QRectF room(0, headingHeight, page.width(), page.height() - headingHeight);
+    QChart* chart = m_view->chart();
+    if (!chart || room.isEmpty())
+        return;
+    const QRectF before = chart->geometry();
+    const qreal width = std::max<qreal>(before.width(), 800);
+    const QSizeF laidOut(width, width * room.height() / room.width());
+    chart->resize(laidOut);
+    QCoreApplication::sendPostedEvents();
+    chart->scene()->render(&painter, room, QRectF(chart->pos(), laidOut));
+    chart->setGeometry(before);
 }
 
 } // namespace accountbook

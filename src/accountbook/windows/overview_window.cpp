@@ -3,12 +3,16 @@
 
 #include "accountbook/windows/chart_page.h"
 #include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/files/safe_file.h"
 #include "platform/spreadsheet/sheet_writer.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid_export.h"
 #include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -21,17 +25,20 @@
 #include <QImage>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedBarSeries>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 namespace accountbook {
 
@@ -118,17 +125,28 @@ QChart* debtorsChart(const OverviewFigures& f) {
     series->append(set);
     series->setLabelsVisible(true);
     attach(chart, series, names, false);
+    // Counts of debtors: whole numbers on the axis, never "0, 0, 1, 1".
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
+        if (auto* values = qobject_cast<QValueAxis*>(axis)) {
+            values->setMax(std::max(1.0, std::ceil(values->max())));
+            values->setTickType(QValueAxis::TicksDynamic);
+            values->setTickAnchor(0);
+            values->setTickInterval(std::max(1.0, std::ceil(values->max() / 10)));
+        }
     chart->legend()->hide();
     return chart;
 }
 
 QChart* collectionChart(const OverviewFigures& f) {
-    // The charges of a month are an estimate (see OverviewFigures), and so is the rate.
-    QChart* chart = newChart(QStringLiteral("Собираемость (оценка): оплачено к начисленному, %"));
+    // The months before the charge history began are estimates; the table says which.
+    QString title = QStringLiteral("Собираемость: оплачено к начисленному, %");
+    if (!f.months.isEmpty() && f.chargedIsEstimate(0))
+        title += QStringLiteral(" (до %1 — оценка)").arg(f.historySince.toString(QStringLiteral("MM.yyyy")));
+    QChart* chart = newChart(title);
     auto* series = new QBarSeries;
-    auto* set = new QBarSet(QStringLiteral("Собираемость % (оценка)"));
+    auto* set = new QBarSet(QStringLiteral("Собираемость %"));
     for (int m = 0; m < f.months.size(); ++m)
-        *set << f.collectionRateEstimate(m).value_or(0.0);
+        *set << f.collectionRate(m).value_or(0.0);
     series->append(set);
     attach(chart, series, monthLabels(f), false);
     chart->legend()->hide();
@@ -152,7 +170,7 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
         {QStringLiteral("DebtByCity"), QStringLiteral("Долг по городам")},
         {QStringLiteral("DebtByStreet"), QStringLiteral("Долг по улицам")},
         {QStringLiteral("Debtors"), QStringLiteral("Должники")},
-        {QStringLiteral("Collection"), QStringLiteral("Собираемость (оценка)")},
+        {QStringLiteral("Collection"), QStringLiteral("Собираемость")},
     };
     for (const auto& [name, title] : pages) {
         auto* page = new ChartPage(name, title, m_tabs);
@@ -213,7 +231,8 @@ ChartPage* OverviewWindow::currentPage() const {
 void OverviewWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         readCities();
-        refresh();
+        // Once the window is up: the figures are counted behind a progress window.
+        QTimer::singleShot(0, this, [this] { refresh(); });
         // Never larger than the screen it opens on (a scaled display has less room).
         if (const QScreen* screen = this->screen()) {
             const QSize room = screen->availableGeometry().size() * 0.95;
@@ -238,12 +257,34 @@ void OverviewWindow::readCities() {
 }
 
 void OverviewWindow::refresh() {
-    const QVariant city = m_city->currentData();
-    if (!ui::guarded(dialogs(), [&] {
-            m_figures = readOverview(workstation().session(),
-                                     city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt);
-        }))
+    if (!isVisible())
         return;
+    const QVariant city = m_city->currentData();
+    const std::optional<int> cityId = city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt;
+    // Counted on a thread of its own with a connection of its own, so that the windows keep
+    // painting and the work can be cancelled; the workstation's session stays with the windows.
+    std::unique_ptr<db::Session> reader;
+    if (!ui::guarded(dialogs(), [&] { reader = workstation().session().openReader(); }))
+        return;
+    OverviewFigures figures;
+    QString error;
+    // The progress window takes the keys while it is up; they come back where they were.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const ui::JobOutcome outcome = ui::runJob(
+        this, QStringLiteral("Сводка"), QStringLiteral("Подсчет сводки..."),
+        [&](ui::JobControl& job) {
+            figures = readOverview(*reader, cityId);
+            return !job.cancelled();
+        },
+        &error);
+    activateWindow();
+    if (focus && isAncestorOf(focus))
+        focus->setFocus();
+    if (outcome == ui::JobOutcome::Failed)
+        dialogs().message(ui::kFailureCaption, error);
+    if (outcome != ui::JobOutcome::Done)
+        return;
+    m_figures = figures;
     m_pages[0]->show(paymentsChart(m_figures), paymentsTable(m_figures));
     m_pages[1]->show(areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false),
                      debtByCityTable(m_figures));
@@ -281,8 +322,10 @@ void OverviewWindow::savePage() {
         suffix = chosen == 1 ? QStringLiteral("png") : QStringLiteral("pdf");
         path += QLatin1Char('.') + suffix;
     }
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
+    // Through the one writer of output files: a device, a FIFO or a link to one is refused, the
+    // file is readable by its owner only and replaces an earlier one only when whole.
+    files::SafeFile file(path);
+    bool written = file.open();
     if (written && suffix == QLatin1String("png")) {
         QImage picture(page->chartView()->size().expandedTo(QSize(800, 500)) * 2, QImage::Format_RGB32);
         page->render(picture, heading(page));
@@ -294,7 +337,9 @@ void OverviewWindow::savePage() {
         page->render(pdf, heading(page));
     }
     if (!written || !file.commit())
-        dialogs().message(ui::kFailureCaption, QStringLiteral("Не удалось записать файл %1").arg(path));
+        dialogs().message(ui::kFailureCaption, file.errorText().isEmpty()
+                                                   ? QStringLiteral("Не удалось записать файл %1").arg(path)
+                                                   : file.errorText());
 }
 
 void OverviewWindow::exportPage() {

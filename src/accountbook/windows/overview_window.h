@@ -13,7 +13,8 @@ namespace accountbook {
 
 class ChartPage;
 
-// Reads the figures anew each time it opens and whenever another city is chosen. "Печать",
+// Reads the figures anew each time it opens and whenever another city is chosen, on a thread of
+// its own behind a progress window with "Отмена" (a cancelled count keeps the figures shown). "Печать",
 // "Сохранить" (PDF or PNG by the file's suffix) and "Экспорт в Excel" work on the page shown.
 class OverviewWindow : public shell::WorkstationWindow {
     Q_OBJECT

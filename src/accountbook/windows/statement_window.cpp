@@ -72,7 +72,12 @@ StatementWindow::StatementWindow(const shell::ShellContext& context)
     m_earlier = newTable(this, QStringLiteral("GridEarlier"),
                          {QStringLiteral("Дата"), QStringLiteral("Платеж руб."),
                           QStringLiteral("Место оплаты"), QStringLiteral("Архив")});
-    auto* earlierLabel = new QLabel(QStringLiteral("Платежи прошлых периодов"), this);
+    m_closed = newTable(this, QStringLiteral("GridClosed"),
+                        {QStringLiteral("Дата"), QStringLiteral("Операция"), QStringLiteral("Начислено руб."),
+                         QStringLiteral("Оплачено руб."), QStringLiteral("Остаток долга руб.")});
+    auto* closedLabel = new QLabel(QStringLiteral("Закрытые периоды"), this);
+    m_earlierLabel = new QLabel(QStringLiteral("Платежи прошлых периодов"), this);
+    m_earlierLabel->setObjectName(QStringLiteral("LabelEarlier"));
 
     auto* print = new QPushButton(QStringLiteral("Печать"), this);
     print->setObjectName(QStringLiteral("ButtonPrint"));
@@ -89,12 +94,14 @@ StatementWindow::StatementWindow(const shell::ShellContext& context)
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
-    layout->addWidget(m_lines, 3);
     layout->addWidget(m_summary);
-    layout->addWidget(earlierLabel);
+    layout->addWidget(m_lines, 3);
+    layout->addWidget(closedLabel);
+    layout->addWidget(m_closed, 2);
+    layout->addWidget(m_earlierLabel);
     layout->addWidget(m_earlier, 1);
     layout->addLayout(buttons);
-    resize(820, 600);
+    resize(820, 700);
 
     connect(print, &QPushButton::clicked, this, &StatementWindow::preview);
     connect(pdf, &QPushButton::clicked, this, &StatementWindow::savePdf);
@@ -133,6 +140,7 @@ void StatementWindow::readStatement() {
 
 void StatementWindow::showStatement() {
     m_lines->setRowCount(0);
+    m_closed->setRowCount(0);
     m_earlier->setRowCount(0);
     if (!m_statement) {
         m_heading->setText(QStringLiteral("Абонент не выбран"));
@@ -141,17 +149,29 @@ void StatementWindow::showStatement() {
     }
     const AccountStatement& s = *m_statement;
     m_heading->setText(QStringLiteral("Лицевой счет %1, %2\n%3").arg(s.account).arg(s.fio, s.address));
-    m_lines->setRowCount(int(s.lines.size()));
-    for (int r = 0; r < s.lines.size(); ++r) {
-        const StatementLine& line = s.lines[r];
-        const bool bold =
-            line.kind == StatementLine::Kind::Opening || line.kind == StatementLine::Kind::Closing;
-        put(m_lines, r, 0, day(line.date), false, bold);
-        put(m_lines, r, 1, line.text, false, bold);
-        put(m_lines, r, 2, amount(line.charged), true, bold);
-        put(m_lines, r, 3, amount(line.paid), true, bold);
-        put(m_lines, r, 4, line.balance.toLocaleString(), true, bold);
+    const auto showLines = [](QTableWidget* t, const QVector<StatementLine>& lines) {
+        const int first = t->rowCount();
+        t->setRowCount(first + int(lines.size()));
+        for (int i = 0; i < lines.size(); ++i) {
+            const StatementLine& line = lines[i];
+            const int r = first + i;
+            const bool bold =
+                line.kind == StatementLine::Kind::Opening || line.kind == StatementLine::Kind::Closing;
+            put(t, r, 0, day(line.date), false, bold);
+            put(t, r, 1, line.text, false, bold);
+            put(t, r, 2, amount(line.charged), true, bold);
+            put(t, r, 3, amount(line.paid), true, bold);
+            put(t, r, 4, line.balance.toLocaleString(), true, bold);
+        }
+    };
+    showLines(m_lines, s.lines);
+    for (const ClosedPeriod& p : s.closed) {
+        const int r = m_closed->rowCount();
+        m_closed->setRowCount(r + 1);
+        put(m_closed, r, 1, closedPeriodTitle(p), false, true);
+        showLines(m_closed, p.lines);
     }
+    m_earlierLabel->setText(earlierTitle(s));
     m_earlier->setRowCount(int(s.earlier.size()));
     for (int r = 0; r < s.earlier.size(); ++r) {
         const EarlierPayment& p = s.earlier[r];
@@ -161,10 +181,12 @@ void StatementWindow::showStatement() {
         put(m_earlier, r, 3, p.archive);
     }
     m_lines->resizeColumnsToContents();
+    m_closed->resizeColumnsToContents();
     m_earlier->resizeColumnsToContents();
-    m_summary->setText(QStringLiteral("Долг: %1    Абон плата: %2    Оплачено по: %3")
-                           .arg(s.status.debt.toLocaleString(), amount(s.monthlyCharge),
-                                s.paidUpTo.date.isValid() ? day(s.paidUpTo.date) : QStringLiteral("—")));
+    QStringList figures;
+    for (const StatementFigure& f : s.figures)
+        figures << figureText(f);
+    m_summary->setText(figures.join(QLatin1Char('\n')));
 }
 
 QString StatementWindow::templatePath() const {

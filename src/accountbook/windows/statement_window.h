@@ -34,6 +34,8 @@ private:
     QLabel* m_heading = nullptr;
     QLabel* m_summary = nullptr;
     QTableWidget* m_lines = nullptr;
+    QTableWidget* m_closed = nullptr;
+    QLabel* m_earlierLabel = nullptr;
     QTableWidget* m_earlier = nullptr;
     std::optional<AccountStatement> m_statement;
 };

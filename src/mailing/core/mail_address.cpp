@@ -2,6 +2,7 @@
 #include "mailing/core/mail_address.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace mailing {
 
@@ -27,8 +28,23 @@ bool isLabel(const QString& label) {
 
 } // namespace
 
-bool isValidAddress(const QString& text) {
+QString asciiAddress(const QString& text) {
     const QString address = text.trimmed();
+    const int at = int(address.lastIndexOf(QLatin1Char('@')));
+    if (at <= 0)
+        return address;
+    const QString domain = address.mid(at + 1);
+    bool ascii = true;
+    for (const QChar c : domain)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        return address;
+    const QByteArray ace = QUrl::toAce(domain);
+    return ace.isEmpty() ? address : address.left(at + 1) + QString::fromLatin1(ace);
+}
+
+bool isValidAddress(const QString& text) {
+    const QString address = asciiAddress(text);
     if (address.size() > 254)
         return false;
     const int at = int(address.indexOf(QLatin1Char('@')));
@@ -53,6 +69,14 @@ bool isValidAddress(const QString& text) {
     for (const QChar c : labels.last())
         digits = digits && c.isDigit();
     return !digits;
+}
+
+QString cardAddressProblem(const QString& text) {
+    if (text.trimmed().isEmpty() || isValidAddress(text))
+        return QString();
+    return QStringLiteral("Адрес электронной почты \"%1\" не подходит: введите один адрес вида "
+                          "ivanov@example.ru")
+        .arg(text.trimmed());
 }
 
 } // namespace mailing

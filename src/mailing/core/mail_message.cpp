@@ -23,6 +23,24 @@ bool plainAscii(const QString& text) {
     return !text.contains(QStringLiteral("=?"));
 }
 
+// "Name: value", folded where the value has blanks so that each line holds as many words as fit
+// in 78 characters (the first word always beside the name: a reader would keep a blank before a
+// value folded at once), and a reader unfolds it to the same text: a long subject goes as short
+// lines instead of one of hundreds of characters.
+QByteArray folded(const QByteArray& name, const QByteArray& value) {
+    QByteArray out = name + ':';
+    qsizetype width = out.size();
+    for (const QByteArray& word : value.split(' ')) {
+        if (width + 1 + word.size() > 78 && width > name.size() + 1) {
+            out += "\r\n";
+            width = 0;
+        }
+        out += ' ' + word;
+        width += 1 + word.size();
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray encodeHeaderText(const QString& raw) {
@@ -73,9 +91,9 @@ QList<QByteArray> headerLines(const MailMessage& m) {
     const QByteArray id = QByteArray::number(date.toMSecsSinceEpoch()) + '.' +
                           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     return {
-        "From: " + mailbox(m.fromName, m.fromAddress),
+        folded("From", mailbox(m.fromName, m.fromAddress)),
         "To: " + mailbox(QString(), m.toAddress),
-        "Subject: " + encodeHeaderText(m.subject),
+        folded("Subject", encodeHeaderText(m.subject)),
         "Date: " + QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() +
             " +0000",
         "Message-ID: <" + id + '@' + (domain.isEmpty() ? QByteArray("localhost") : domain) + '>',

@@ -3,9 +3,11 @@
 
 #include "mailing/core/mail_address.h"
 #include "platform/db/session.h"
+#include "platform/errors/failure.h"
 #include "platform/report/data_source.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QPdfWriter>
 
 #include <condition_variable>
@@ -43,6 +45,15 @@ QString planReason(LetterPlan plan, const Letter& l) {
         return QStringLiteral("неверный адрес");
     case LetterPlan::MailedThisMonth:
         return QStringLiteral("уже отправлено %1").arg(l.mailedOn.toString(QStringLiteral("dd.MM.yyyy")));
+    case LetterPlan::NoAmount:
+        return QStringLiteral("нет суммы к оплате (не назначен тариф или льгота)");
+    case LetterPlan::NothingDue:
+        return l.amount.isNegative()
+                   ? QStringLiteral("к оплате нет, переплата %1 руб.")
+                         .arg((-l.amount).toLocaleString(QLocale(QLocale::Russian, QLocale::Russia)))
+                   : QStringLiteral("к оплате нет");
+    case LetterPlan::MailedElsewhere:
+        return QStringLiteral("отправляется другой рассылкой");
     }
     return QString();
 }
@@ -144,11 +155,16 @@ MailingPlan planMailing(db::Session& session, const notices::NoticeRequest& requ
         l.account = rows.value(i, account).toLongLong();
         l.address = address >= 0 ? rows.value(i, address).toString().trimmed() : QString();
         l.mailedOn = mailed >= 0 ? rows.value(i, mailed).toDate() : QDate();
-        l.amount = rows.money(i, amount).value_or(money::Money());
+        const std::optional<money::Money> due = rows.money(i, amount);
+        l.amount = due.value_or(money::Money());
         if (l.address.isEmpty())
             l.plan = LetterPlan::NoAddress;
         else if (!isValidAddress(l.address))
             l.plan = LetterPlan::BadAddress;
+        else if (!due)
+            l.plan = LetterPlan::NoAmount;
+        else if (due->isZero() || due->isNegative())
+            l.plan = LetterPlan::NothingDue;
         else if (!again && l.mailedOn.isValid() && l.mailedOn.year() == today.year() &&
                  l.mailedOn.month() == today.month())
             l.plan = LetterPlan::MailedThisMonth;
@@ -192,7 +208,7 @@ MailMessage letterMessage(const MailingPlan& plan, int letter, const MailSetting
     MailMessage m;
     m.fromAddress = settings.fromAddress.trimmed();
     m.fromName = settings.fromName;
-    m.toAddress = l.address;
+    m.toAddress = asciiAddress(l.address);
     m.subject = fillPlaceholders(settings.subject, period, l.account, amount);
     m.body = fillPlaceholders(settings.body, period, l.account, amount);
     m.attachmentName = attachmentName(l.account, plan.today);
@@ -246,8 +262,11 @@ void MailingTotals::add(const LetterResult& r) {
     }
 }
 
+LetterClaims::~LetterClaims() = default;
+
 void sendLetters(MailingPlan& plan, const MailSettings& settings,
-                 const std::function<void(const LetterResult&)>& told, const std::atomic_bool* cancel) {
+                 const std::function<void(const LetterResult&)>& told, const std::atomic_bool* cancel,
+                 LetterClaims* claims) {
     SmtpSender sender(settings);
     PdfsAhead pdfs(plan, cancel);
     int connectionFailures = 0;
@@ -265,10 +284,29 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
             const std::optional<PdfsAhead::Made> made = pdfs.next();
             if (!made)
                 return; // cancelled while it was laid out
-            if (made->pdf.isEmpty())
+            if (made->pdf.isEmpty()) {
                 sent = {SendFailure::NotMade, QStringLiteral("квитанция не сформирована: ") + made->error};
-            else
+            } else {
+                bool claimed = true;
+                if (claims) {
+                    try {
+                        claimed = claims->claim(plan.letters.at(i));
+                    } catch (const errors::Failure& e) {
+                        told({i, r.account, r.address, Outcome::Failed, r.plan, SendFailure::None,
+                              QStringLiteral("не удалось отметить рассылку: ") + e.message()});
+                        continue;
+                    }
+                }
+                if (!claimed) {
+                    r.plan = LetterPlan::MailedElsewhere;
+                    r.reason = planReason(r.plan, plan.letters.at(i));
+                    told(r);
+                    continue;
+                }
                 sent = sender.send(letterMessage(plan, i, settings, made->pdf));
+                if (claims && !sent.accepted())
+                    claims->release(plan.letters.at(i));
+            }
             connectionFailures = sent.failure == SendFailure::NoConnection ? connectionFailures + 1 : 0;
             if (sent.failure == SendFailure::LoginRefused || connectionFailures >= 3)
                 givenUp = sent;

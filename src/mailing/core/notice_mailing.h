@@ -24,14 +24,17 @@ enum class LetterPlan {
     NoAddress,       // the card has none
     BadAddress,      // the card's address cannot be sent to
     MailedThisMonth, // the mailing date is in this month and no second mailing was asked for
+    NoAmount,        // the charge has no amount (no tariff or no benefit): the notice has none
+    NothingDue,      // nothing to pay: paid up or in credit
+    MailedElsewhere, // another mailing claimed the subscriber after this one was planned
 };
 
 struct Letter {
     int row = 0; // of the notices' rows
     qint64 account = 0;
-    QString address; // as on the card, blanks around it removed
-    money::Money amount;
-    QDate mailedOn; // the mailing date before this mailing
+    QString address;     // as on the card, blanks around it removed
+    money::Money amount; // what the notice asks for (0 when it has no amount)
+    QDate mailedOn;      // the mailing date before this mailing
     LetterPlan plan = LetterPlan::Send;
 };
 
@@ -41,13 +44,16 @@ struct MailingPlan {
     QDate today;
 
     int count(LetterPlan plan) const;
-    // Subscribers whose card has an address that can be sent to.
-    int withAddress() const { return count(LetterPlan::Send) + count(LetterPlan::MailedThisMonth); }
+    // Subscribers whose card has an address that can be sent to (whether or not they are sent to).
+    int withAddress() const {
+        return int(letters.size()) - count(LetterPlan::NoAddress) - count(LetterPlan::BadAddress);
+    }
 };
 
 // Reads the notices of the request (entrance, city, register or chosen accounts) and plans one
-// letter per subscriber; with `again`, those mailed this month are sent again. Throws as
-// notices::prepareNotices does.
+// letter per subscriber; with `again`, those mailed this month are sent again. A subscriber whose
+// notice has no amount (null quantities) or asks for none (0 or a credit) is not mailed: a letter
+// "К оплате: 0,00" would tell him nothing true. Throws as notices::prepareNotices does.
 MailingPlan planMailing(db::Session& session, const notices::NoticeRequest& request, bool again,
                         const QDate& today);
 
@@ -94,15 +100,29 @@ struct MailingTotals {
     void add(const LetterResult& r);
 };
 
+// Claims each subscriber for one mailing just before its letter is sent, so that two mailings
+// planned over the same subscribers never both send; see MailingClaims.
+class LetterClaims {
+public:
+    virtual ~LetterClaims();
+    // True when this mailing may send the letter; false when another mailing has claimed it.
+    // Throws db::Error.
+    virtual bool claim(const Letter& letter) = 0;
+    // Gives a claimed letter back after it could not be sent. Throws nothing.
+    virtual void release(const Letter& letter) = 0;
+};
+
 // Goes through the letters of the plan in order: skips those not to be sent, sends the others
 // (their notices laid out a few ahead on a thread of its own, which alone uses the plan's report
 // meanwhile), and tells each result as soon as it is known (the caller stores the mailing date of
 // a sent one then, so a mailing broken off keeps the dates of what went). Stops before the next
 // letter once `cancel` is set; the letters not reached are not told. After the server refused the
 // login, or after three connections in a row failed, the rest are not tried: they are told as
-// failed for the same reason.
+// failed for the same reason. With `claims`, each letter is claimed right before it is sent (one
+// claimed by another mailing is skipped) and given back when it failed; they are used on the
+// thread that calls this only.
 void sendLetters(MailingPlan& plan, const MailSettings& settings,
                  const std::function<void(const LetterResult&)>& told,
-                 const std::atomic_bool* cancel = nullptr);
+                 const std::atomic_bool* cancel = nullptr, LetterClaims* claims = nullptr);
 
 } // namespace mailing

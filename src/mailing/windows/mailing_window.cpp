@@ -2,6 +2,7 @@
 #include "mailing/windows/mailing_window.h"
 
 #include "billing/clock.h"
+#include "mailing/core/mailing_claims.h"
 #include "mailing/windows/mail_settings_dialog.h"
 #include "notices/core/notice_setup.h"
 #include "platform/db/dataset.h"
@@ -191,6 +192,20 @@ void MailingWindow::send() {
         ui::showFailure(dialogs(), error);
         return;
     }
+    // One mailing at a time per register, taken before the plan is read; the connection that
+    // holds it claims each subscriber on the sending thread.
+    std::shared_ptr<MailingClaims> claims;
+    bool busy = false;
+    if (!ui::guarded(dialogs(), [&] {
+            claims = std::make_shared<MailingClaims>(workstation().session().openReader(),
+                                                     billing::Clock::today());
+            busy = !claims->lock();
+        }))
+        return;
+    if (busy) {
+        ui::showFailure(dialogs(), MailingClaims::busyText());
+        return;
+    }
     std::shared_ptr<MailingPlan> plan;
     if (!ui::guarded(dialogs(), [&] {
             plan = std::make_shared<MailingPlan>(planMailing(workstation().session(), request(),
@@ -207,14 +222,14 @@ void MailingWindow::send() {
     m_cancelled = std::make_shared<std::atomic_bool>(false);
     // The worker lays out and sends; what it finds comes back to this thread, which alone uses
     // the session.
-    m_thread = QThread::create([this, plan, settings, cancelled = m_cancelled] {
+    m_thread = QThread::create([this, plan, settings, claims, cancelled = m_cancelled] {
         sendLetters(
             *plan, settings,
             [this](const LetterResult& r) {
                 QMetaObject::invokeMethod(
                     this, [this, r] { told(r); }, Qt::QueuedConnection);
             },
-            cancelled.get());
+            cancelled.get(), claims.get());
     });
     connect(m_thread, &QThread::finished, this, &MailingWindow::finished, Qt::QueuedConnection);
     setSending(true);

@@ -52,6 +52,7 @@ QString PaymentArchiver::archive(const QDate& day) {
                  [&] { m_session.execScript(sql::createArchiveTable(s)); });
             step(PaymentError::Kind::ArchiveFailed, copyFailedText(), [&] {
                 m_moved = m_session.exec(sql::copyIntoArchive(s)).affectedRows();
+                m_session.exec(sql::kArchivedTotals, name);
                 const qint64 emptied = m_session.exec(sql::kEmptyRegister).affectedRows();
                 if (emptied != m_moved)
                     throw db::Error(

@@ -35,13 +35,29 @@ inline QString createArchiveTable(const QString& s) {
     return QStringLiteral("CREATE TABLE korvel.oplata") + s +
            QStringLiteral(
                " ( oplata_id serial NOT NULL, id_abonenta bigint NOT NULL, data_platega date NOT NULL, "
-               "summa_platega numeric(1000,2) NOT NULL, prizn character varying(100), CONSTRAINT "
-               "oplata_pkey") +
-           s + QStringLiteral(" PRIMARY KEY (oplata_id) ) WITH ( OIDS=FALSE );");
+               "summa_platega numeric(1000,2) NOT NULL, prizn character varying(100), recorded_at "
+               "timestamptz, "
+               "CONSTRAINT oplata_pkey") +
+           s + QStringLiteral(" PRIMARY KEY (oplata_id) ) WITH ( OIDS=FALSE ); CREATE INDEX oplata") + s +
+           QStringLiteral("_abonent_idx ON korvel.oplata") + s + QStringLiteral(" (id_abonenta);");
 }
 inline QString copyIntoArchive(const QString& s) {
-    return QStringLiteral("INSERT INTO korvel.oplata") + s + QStringLiteral(" SELECT * FROM korvel.oplata;");
+    return QStringLiteral("INSERT INTO korvel.oplata") + s +
+           QStringLiteral(" (oplata_id, id_abonenta, data_platega, summa_platega, prizn, recorded_at) SELECT "
+                          "oplata_id, id_abonenta, data_platega, summa_platega, prizn, recorded_at FROM "
+                          "korvel.oplata;");
 }
+// The totals of the payments being archived by month, place and payer's city, for the overview
+// (korvel.archived_payment_totals), written before the register is emptied.
+inline const QString kArchivedTotals = QStringLiteral(
+    "insert into korvel.archived_payment_totals (archive, month, place, id_gorod, total, payments) "
+    "select :imy, date_trunc('month', o.data_platega)::date, coalesce(nullif(btrim(o.prizn), ''), 'не "
+    "указано'), "
+    "st.id_gorod, sum(o.summa_platega), count(*) from korvel.oplata o "
+    "left join korvel.abonenti ab on ab.id_abonenta = o.id_abonenta "
+    "left join korvel.podezd pd on pd.id_podezd = ab.id_podezd "
+    "left join korvel.street st on st.id_street = pd.id_street group by 2, 3, 4");
+
 // The archive's view: the sixteen columns of the archive list, then the address columns the
 // journal reads from the current register's view as well.
 inline QString createArchiveView(const QString& s) {

@@ -20,8 +20,10 @@ void StagedPayments::stage(const QByteArray& copyData) {
 
 StagedPayments::Summary StagedPayments::transfer() {
     db::Transaction transaction(m_session);
-    m_session.exec(sql::kInsertStagedPayments);
+    // The payers' rows first: a payment row is stamped when it is written, so one that waited for
+    // a period to close is recorded after the close, as its amount counts in the new period.
     const QList<qint64> payers = billing::BalanceWriter(m_session).addStagedPaymentSums();
+    m_session.exec(sql::kInsertStagedPayments);
     const db::Result summary = m_session.exec(sql::kStagedSummary);
     Summary s;
     s.count = int(summary.value(0, 0).toLongLong());

@@ -2,6 +2,7 @@
 #include "subscribers/windows/subscriber_window.h"
 
 #include "billing/clock.h"
+#include "mailing/core/mail_address.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_check_box.h"
@@ -643,6 +644,8 @@ void SubscriberWindow::registerSubscriber() {
     QString missing = SubscriberChecks::firstMissing(input);
     if (missing.isEmpty())
         missing = SubscriberChecks::unstorable(recordValues(), m_accountTyped);
+    if (missing.isEmpty())
+        missing = mailing::cardAddressProblem(m_record->fieldValue(QStringLiteral("e_mail")).toString());
     if (!missing.isEmpty()) {
         dialogs().message(ui::kFailureCaption, missing);
         return;
@@ -682,6 +685,8 @@ void SubscriberWindow::storeSubscriber() {
     if (missing.isEmpty())
         missing =
             SubscriberChecks::unstorable(recordValues(), m_accountTyped && state == db::DataSetState::Insert);
+    if (missing.isEmpty())
+        missing = mailing::cardAddressProblem(m_record->fieldValue(QStringLiteral("e_mail")).toString());
     if (!missing.isEmpty()) {
         dialogs().message(ui::kFailureCaption, missing);
         return;
