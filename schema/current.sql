@@ -248,41 +248,17 @@ $$;
 --
 
 CREATE FUNCTION korvel.closed_period(a korvel.abonenti, p_paid_ahead boolean, OUT changed boolean, OUT dolg numeric, OUT data_zakld date) RETURNS record
-    LANGUAGE plpgsql STABLE
+    LANGUAGE sql STABLE
     AS $$
-declare
-    t date := korvel.today();
-    v korvel.d_abonenta;
-    m numeric;
-    x numeric;
-    k integer := 0;
-begin
-    select t2.znachenie, l.znachl into v.znachenie, v.znachl
-    from (select 1) one
-    left join korvel.tarifi t2 on t2.id_tarifa = a.id_tarifa
-    left join korvel.lgota l on l.id_lgoti = a.id_lgoti;
-    v.mesrab := korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl);
-    v.summa := a.summa;
-    v.summa2 := a.summa2;
-    v.dolg := a.dolg;
-    select c.monthly_charge, c.debt_exact into m, x from korvel.charge(v, 1, false) c;
-    changed := false;
-    if x is null then
-        return;
-    end if;
-    if p_paid_ahead and x < 0 then
-        if m > 0 then
-            k := trunc(-x / m);
-        end if;
-        changed := true;
-        dolg := round(x + m * k, 2);
-        data_zakld := (greatest(a.data_zakld, t) + make_interval(months => k))::date;
-    elsif a.data_zakld <= t then
-        changed := true;
-        dolg := round(x, 2);
-        data_zakld := t;
-    end if;
-end
+    select c.changed, c.dolg, c.data_zakld
+    from (select korvel.monthly_charge(t.znachenie, l.znachl) as m
+          from (select 1) one
+          left join korvel.tarifi t on t.id_tarifa = (a).id_tarifa
+          left join korvel.lgota l on l.id_lgoti = (a).id_lgoti) r
+    cross join lateral korvel.period_closing(
+        (a).data_zakld, r.m,
+        r.m * korvel.mesrab((a).data_zakld, (a).d_otkl, (a).otkl, (a).data_otkl) - (a).summa + (a).dolg,
+        korvel.today(), p_paid_ahead) c
 $$;
 
 --
@@ -350,6 +326,21 @@ CREATE FUNCTION korvel.parol_hash(p_typed text, p_salt text DEFAULT NULL::text) 
     LANGUAGE sql
     SET search_path TO 'korvel', 'pg_catalog'
     AS $$select crypt(p_typed, coalesce(p_salt, gen_salt('bf')))$$;
+
+--
+-- Name: period_closing(date, numeric, numeric, date, boolean); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.period_closing(p_data_zakld date, p_m numeric, p_x numeric, p_today date, p_paid_ahead boolean) RETURNS TABLE(changed boolean, dolg numeric, data_zakld date)
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$
+    select coalesce(p_x is not null and (v.ahead or p_data_zakld <= p_today), false),
+           case when v.ahead then round(p_x + p_m * v.k, 2) else round(p_x, 2) end,
+           case when v.ahead then (greatest(p_data_zakld, p_today) + make_interval(months => v.k))::date
+                else p_today end
+    from (select coalesce(p_paid_ahead and p_x < 0, false) as ahead,
+                 case when p_m > 0 and p_x < 0 then trunc(-p_x / p_m)::integer else 0 end as k) v
+$$;
 
 --
 -- Name: period_otkl_days(date, integer, boolean, date); Type: FUNCTION; Schema: korvel; Owner: -
@@ -1281,10 +1272,10 @@ CREATE INDEX abonenti_fio_idx ON korvel.abonenti USING btree (fio);
 CREATE INDEX abonenti_id_lgoti_idx ON korvel.abonenti USING btree (id_lgoti);
 
 --
--- Name: abonenti_id_tarifa_idx; Type: INDEX; Schema: korvel; Owner: -
+-- Name: abonenti_tarifa_account_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE INDEX abonenti_id_tarifa_idx ON korvel.abonenti USING btree (id_tarifa);
+CREATE INDEX abonenti_tarifa_account_idx ON korvel.abonenti USING btree (id_tarifa, id_abonenta);
 
 --
 -- Name: oplata_abonent_data_idx; Type: INDEX; Schema: korvel; Owner: -
