@@ -53,3 +53,57 @@ $$;
 -- the tariff alone as well.
 create index abonenti_tarifa_account_idx on korvel.abonenti (id_tarifa, id_abonenta);
 drop index korvel.abonenti_id_tarifa_idx;
+
+-- ---------------------------------------------------------------------------------------------
+-- The address order of the entrances
+-- ---------------------------------------------------------------------------------------------
+
+-- Each entrance's place in the address order of the subscriber list (city, street, house,
+-- block, entrance: adres_rank; the same without the block: adres_rank_bez_korpusa), as rank()
+-- over those columns gives it, so that entrances with the same address share a place. The list
+-- reads the entrances in this order from the index and each entrance's subscribers in apartment
+-- order from theirs, and so gives its first rows without sorting the whole register.
+alter table korvel.podezd add column adres_rank integer, add column adres_rank_bez_korpusa integer;
+
+-- Ranks every entrance again (a few thousand rows) and writes the places that changed. Runs after
+-- each statement that adds, removes or moves an entrance or renames a street or a city. Such
+-- changes made at the same time on two workstations rank one after the other, the second seeing
+-- the first's committed rows, so no entrance is left without its place.
+create function korvel.rank_entrances() returns trigger
+language plpgsql as $$
+begin
+    perform pg_advisory_xact_lock(hashtext('korvel.rank_entrances'));
+    update korvel.podezd p
+    set adres_rank = r.adres_rank, adres_rank_bez_korpusa = r.adres_rank_bez_korpusa
+    from (select p2.id_podezd,
+                 rank() over (order by g.city, s.street, p2.n_dom, p2.korpus, p2.n_podezda) as adres_rank,
+                 rank() over (order by g.city, s.street, p2.n_dom, p2.n_podezda) as adres_rank_bez_korpusa
+          from korvel.podezd p2
+          left join korvel.street s on s.id_street = p2.id_street
+          left join korvel.gorod g on g.id_gorod = s.id_gorod) r
+    where r.id_podezd = p.id_podezd
+      and (p.adres_rank, p.adres_rank_bez_korpusa) is distinct from (r.adres_rank, r.adres_rank_bez_korpusa);
+    return null;
+end
+$$;
+
+create trigger podezd_rank after insert or delete or update of id_street, n_dom, korpus, n_podezda
+    on korvel.podezd for each statement execute function korvel.rank_entrances();
+create trigger street_rank after update of street, id_gorod
+    on korvel.street for each statement execute function korvel.rank_entrances();
+create trigger gorod_rank after update of city
+    on korvel.gorod for each statement execute function korvel.rank_entrances();
+
+-- The places of the entrances there are now.
+update korvel.podezd p
+set adres_rank = r.adres_rank, adres_rank_bez_korpusa = r.adres_rank_bez_korpusa
+from (select p2.id_podezd,
+             rank() over (order by g.city, s.street, p2.n_dom, p2.korpus, p2.n_podezda) as adres_rank,
+             rank() over (order by g.city, s.street, p2.n_dom, p2.n_podezda) as adres_rank_bez_korpusa
+      from korvel.podezd p2
+      left join korvel.street s on s.id_street = p2.id_street
+      left join korvel.gorod g on g.id_gorod = s.id_gorod) r
+where r.id_podezd = p.id_podezd;
+
+create index podezd_adres_rank_idx on korvel.podezd (adres_rank, id_podezd);
+create index podezd_adres_rank_bez_korpusa_idx on korvel.podezd (adres_rank_bez_korpusa, id_podezd);

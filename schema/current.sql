@@ -152,7 +152,9 @@ CREATE TABLE korvel.podezd (
     data_montaga date,
     data_nachisl date,
     parol integer,
-    data_nachis date
+    data_nachis date,
+    adres_rank integer,
+    adres_rank_bez_korpusa integer
 );
 
 --
@@ -353,6 +355,29 @@ CREATE FUNCTION korvel.period_otkl_days(p_data_zakld date, p_d_otkl integer, p_o
            + case when p_otkl and p_data_otkl is not null
                   then greatest(korvel.today() - greatest(p_data_otkl, coalesce(p_data_zakld, p_data_otkl)), 0)
                   else 0 end
+$$;
+
+--
+-- Name: rank_entrances(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.rank_entrances() RETURNS trigger
+    LANGUAGE plpgsql
+    AS $$
+begin
+    perform pg_advisory_xact_lock(hashtext('korvel.rank_entrances'));
+    update korvel.podezd p
+    set adres_rank = r.adres_rank, adres_rank_bez_korpusa = r.adres_rank_bez_korpusa
+    from (select p2.id_podezd,
+                 rank() over (order by g.city, s.street, p2.n_dom, p2.korpus, p2.n_podezda) as adres_rank,
+                 rank() over (order by g.city, s.street, p2.n_dom, p2.n_podezda) as adres_rank_bez_korpusa
+          from korvel.podezd p2
+          left join korvel.street s on s.id_street = p2.id_street
+          left join korvel.gorod g on g.id_gorod = s.id_gorod) r
+    where r.id_podezd = p.id_podezd
+      and (p.adres_rank, p.adres_rank_bez_korpusa) is distinct from (r.adres_rank, r.adres_rank_bez_korpusa);
+    return null;
+end
 $$;
 
 --
@@ -1296,6 +1321,18 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), COALESCE(korpus, ''::character varying), n_podezda) NULLS NOT DISTINCT;
 
 --
+-- Name: podezd_adres_rank_bez_korpusa_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX podezd_adres_rank_bez_korpusa_idx ON korvel.podezd USING btree (adres_rank_bez_korpusa, id_podezd);
+
+--
+-- Name: podezd_adres_rank_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX podezd_adres_rank_idx ON korvel.podezd USING btree (adres_rank, id_podezd);
+
+--
 -- Name: podezd_id_firmi_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
@@ -1326,6 +1363,12 @@ CREATE INDEX zayavka_id_sotrudnika_idx ON korvel.zayavka USING btree (id_sotrudn
 CREATE TRIGGER abonenti_new_period BEFORE UPDATE OF data_zakld ON korvel.abonenti FOR EACH ROW EXECUTE FUNCTION korvel.abonenti_new_period();
 
 --
+-- Name: gorod gorod_rank; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER gorod_rank AFTER UPDATE OF city ON korvel.gorod FOR EACH STATEMENT EXECUTE FUNCTION korvel.rank_entrances();
+
+--
 -- Name: parol parol_hash; Type: TRIGGER; Schema: korvel; Owner: -
 --
 
@@ -1336,6 +1379,18 @@ CREATE TRIGGER parol_hash BEFORE INSERT ON korvel.parol FOR EACH ROW EXECUTE FUN
 --
 
 CREATE TRIGGER parol_no_update BEFORE UPDATE OF parol ON korvel.parol FOR EACH ROW EXECUTE FUNCTION korvel.parol_before_update();
+
+--
+-- Name: podezd podezd_rank; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER podezd_rank AFTER INSERT OR DELETE OR UPDATE OF id_street, n_dom, korpus, n_podezda ON korvel.podezd FOR EACH STATEMENT EXECUTE FUNCTION korvel.rank_entrances();
+
+--
+-- Name: street street_rank; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER street_rank AFTER UPDATE OF street, id_gorod ON korvel.street FOR EACH STATEMENT EXECUTE FUNCTION korvel.rank_entrances();
 
 --
 -- Name: abonenti abonenti_id_lgoti_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
