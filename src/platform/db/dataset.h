@@ -217,6 +217,8 @@ public:
     using LongWork = std::function<bool(const std::function<bool()>& stop)>;
     using LongWorkRunner = std::function<bool(const LongWork& work)>;
     static void setLongWorkRunner(LongWorkRunner runner);
+    // The SQLSTATE of the error a cancelled long read throws (fetchAll(), snapshot()).
+    static inline const QString kCancelledState = QStringLiteral("57014");
     // Sorts of more rows than this go to the runner.
     static constexpr int kRowsSortedAtOnce = 5000;
 

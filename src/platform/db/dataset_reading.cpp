@@ -99,9 +99,8 @@ bool DataSet::readInBackground(const QString& sortText) {
 }
 
 namespace {
-const Error kCancelled(QStringLiteral("Чтение списка отменено"), QStringLiteral("57014"));
+const Error kCancelled(QStringLiteral("Чтение списка отменено"), DataSet::kCancelledState);
 } // namespace
-
 
 void DataSet::runSelect() {
     const Params bindings = selectBindings();
