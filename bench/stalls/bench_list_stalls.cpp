@@ -84,8 +84,13 @@ int main(int argc, char** argv) {
         const QString subscriberList = lists::SubscriberListStatements::kInitial;
         const QString debtors = debts::DebtorStatements::owing();
         const QString key = QStringLiteral("id_abonenta");
+        // The list's last row: read only after every page before it.
         const qint64 lastAccount =
-            s.read(QStringLiteral("select max(id_abonenta) from korvel.abonenti")).scalar().toLongLong();
+            s.read(QStringLiteral("select id_abonenta from (") + subscriberList +
+                   QStringLiteral(") l offset (select count(*) - 1 from korvel.abonenti) "
+                                  "limit 1"))
+                .scalar()
+                .toLongLong();
         QTemporaryDir dir;
 
         const Stall floor = measure([] { idle(1000); });
@@ -136,8 +141,10 @@ int main(int argc, char** argv) {
             {
                 auto d = list(s, subscriberList, key);
                 d->open();
-                report("search for the last account, not read yet",
-                       measure([&] { d->locate(key, lastAccount); }));
+                report("search for the last row's account, not read yet", measure([&] {
+                           if (!d->locate(key, lastAccount))
+                               throw db::Error(QStringLiteral("the last row was not found"));
+                       }));
             }
             {
                 auto d = list(s, debtors, key);
@@ -145,10 +152,13 @@ int main(int argc, char** argv) {
                 const QString path = dir.filePath(QStringLiteral("debtors.xlsx"));
                 report("debtors exported to XLSX", measure([&] {
                            d->fetchAll();
-                           spreadsheet::DataSetSheet sheet(*d,
-                                                           {{key, QStringLiteral("Лицевой счёт")},
-                                                            {QStringLiteral("fio"), QStringLiteral("ФИО")},
-                                                            {QStringLiteral("xxx"), QStringLiteral("Долг")}});
+                           QVector<spreadsheet::DataSetSheet::Column> columns;
+                           for (const QString& field : {key, QStringLiteral("fio"), QStringLiteral("xxx")}) {
+                               spreadsheet::DataSetSheet::Column c;
+                               c.field = c.title = field;
+                               columns << c;
+                           }
+                           spreadsheet::DataSetSheet sheet(*d, columns);
                            if (workers)
                                ui::runJob(nullptr, QStringLiteral("Экспорт в Excel"), path,
                                           [&](ui::JobControl&) {
