@@ -152,7 +152,9 @@ CREATE TABLE korvel.podezd (
     data_montaga date,
     data_nachisl date,
     parol integer,
-    data_nachis date
+    data_nachis date,
+    adres_rank integer,
+    adres_rank_bez_korpusa integer
 );
 
 --
@@ -248,41 +250,17 @@ $$;
 --
 
 CREATE FUNCTION korvel.closed_period(a korvel.abonenti, p_paid_ahead boolean, OUT changed boolean, OUT dolg numeric, OUT data_zakld date) RETURNS record
-    LANGUAGE plpgsql STABLE
+    LANGUAGE sql STABLE
     AS $$
-declare
-    t date := korvel.today();
-    v korvel.d_abonenta;
-    m numeric;
-    x numeric;
-    k integer := 0;
-begin
-    select t2.znachenie, l.znachl into v.znachenie, v.znachl
-    from (select 1) one
-    left join korvel.tarifi t2 on t2.id_tarifa = a.id_tarifa
-    left join korvel.lgota l on l.id_lgoti = a.id_lgoti;
-    v.mesrab := korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl);
-    v.summa := a.summa;
-    v.summa2 := a.summa2;
-    v.dolg := a.dolg;
-    select c.monthly_charge, c.debt_exact into m, x from korvel.charge(v, 1, false) c;
-    changed := false;
-    if x is null then
-        return;
-    end if;
-    if p_paid_ahead and x < 0 then
-        if m > 0 then
-            k := trunc(-x / m);
-        end if;
-        changed := true;
-        dolg := round(x + m * k, 2);
-        data_zakld := (greatest(a.data_zakld, t) + make_interval(months => k))::date;
-    elsif a.data_zakld <= t then
-        changed := true;
-        dolg := round(x, 2);
-        data_zakld := t;
-    end if;
-end
+    select c.changed, c.dolg, c.data_zakld
+    from (select korvel.monthly_charge(t.znachenie, l.znachl) as m
+          from (select 1) one
+          left join korvel.tarifi t on t.id_tarifa = (a).id_tarifa
+          left join korvel.lgota l on l.id_lgoti = (a).id_lgoti) r
+    cross join lateral korvel.period_closing(
+        (a).data_zakld, r.m,
+        r.m * korvel.mesrab((a).data_zakld, (a).d_otkl, (a).otkl, (a).data_otkl) - (a).summa + (a).dolg,
+        korvel.today(), p_paid_ahead) c
 $$;
 
 --
@@ -352,24 +330,18 @@ CREATE FUNCTION korvel.parol_hash(p_typed text, p_salt text DEFAULT NULL::text) 
     AS $$select crypt(p_typed, coalesce(p_salt, gen_salt('bf')))$$;
 
 --
--- Name: period_months(date, date, numeric, integer, date); Type: FUNCTION; Schema: korvel; Owner: -
+-- Name: period_closing(date, numeric, numeric, date, boolean); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
-CREATE FUNCTION korvel.period_months(p_start date, p_end date, p_monthly numeric, p_earlier_days integer, p_off_from date) RETURNS TABLE(k integer, month_start date, span_end date, accrued boolean, cumulative numeric, off_days integer, off_before numeric, off_cumulative numeric)
-    LANGUAGE sql STABLE PARALLEL SAFE
+CREATE FUNCTION korvel.period_closing(p_data_zakld date, p_m numeric, p_x numeric, p_today date, p_paid_ahead boolean) RETURNS TABLE(changed boolean, dolg numeric, data_zakld date)
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
-    select x.k, x.month_start, x.span_end, x.k <= x.n, case when x.k <= x.n then round(p_monthly * x.k, 2) end,
-           x.off_days, round(p_monthly * coalesce(p_earlier_days, 0) / 30.0, 2),
-           round(p_monthly * (coalesce(p_earlier_days, 0) + sum(x.off_days) over (order by x.k)) / 30.0, 2)
-    from (select s.k, s.n, s.month_start, s.span_end,
-                 case when p_off_from is null then 0
-                      else greatest(0, s.span_end - greatest(s.month_start, p_off_from)) end as off_days
-          from (select g.k, w.n, (p_start + make_interval(months => g.k - 1))::date as month_start,
-                       least((p_start + make_interval(months => g.k))::date, p_end) as span_end
-                from (select korvel.whole_months(p_start, p_end) as n) w
-                cross join generate_series(1, w.n + 1) g(k)) s) x
-    where p_monthly is not null and x.month_start < p_end
-    order by x.k
+    select coalesce(p_x is not null and (v.ahead or p_data_zakld <= p_today), false),
+           case when v.ahead then round(p_x + p_m * v.k, 2) else round(p_x, 2) end,
+           case when v.ahead then (greatest(p_data_zakld, p_today) + make_interval(months => v.k))::date
+                else p_today end
+    from (select coalesce(p_paid_ahead and p_x < 0, false) as ahead,
+                 case when p_m > 0 and p_x < 0 then trunc(-p_x / p_m)::integer else 0 end as k) v
 $$;
 
 --
@@ -383,6 +355,29 @@ CREATE FUNCTION korvel.period_otkl_days(p_data_zakld date, p_d_otkl integer, p_o
            + case when p_otkl and p_data_otkl is not null
                   then greatest(korvel.today() - greatest(p_data_otkl, coalesce(p_data_zakld, p_data_otkl)), 0)
                   else 0 end
+$$;
+
+--
+-- Name: rank_entrances(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.rank_entrances() RETURNS trigger
+    LANGUAGE plpgsql
+    AS $$
+begin
+    perform pg_advisory_xact_lock(hashtext('korvel.rank_entrances'));
+    update korvel.podezd p
+    set adres_rank = r.adres_rank, adres_rank_bez_korpusa = r.adres_rank_bez_korpusa
+    from (select p2.id_podezd,
+                 rank() over (order by g.city, s.street, p2.n_dom, p2.korpus, p2.n_podezda) as adres_rank,
+                 rank() over (order by g.city, s.street, p2.n_dom, p2.n_podezda) as adres_rank_bez_korpusa
+          from korvel.podezd p2
+          left join korvel.street s on s.id_street = p2.id_street
+          left join korvel.gorod g on g.id_gorod = s.id_gorod) r
+    where r.id_podezd = p.id_podezd
+      and (p.adres_rank, p.adres_rank_bez_korpusa) is distinct from (r.adres_rank, r.adres_rank_bez_korpusa);
+    return null;
+end
 $$;
 
 --
@@ -444,19 +439,6 @@ CREATE SEQUENCE korvel.abonenti_id_abonenta_seq
 ALTER SEQUENCE korvel.abonenti_id_abonenta_seq OWNED BY korvel.abonenti.id_abonenta;
 
 --
--- Name: archived_payment_totals; Type: TABLE; Schema: korvel; Owner: -
---
-
-CREATE TABLE korvel.archived_payment_totals (
-    archive character varying(20) NOT NULL,
-    month date NOT NULL,
-    place character varying(100) NOT NULL,
-    id_gorod integer,
-    total numeric(14,2) NOT NULL,
-    payments bigint NOT NULL
-);
-
---
 -- Name: baner; Type: TABLE; Schema: korvel; Owner: -
 --
 
@@ -482,53 +464,6 @@ CREATE SEQUENCE korvel.baner_id_ban_seq
 --
 
 ALTER SEQUENCE korvel.baner_id_ban_seq OWNED BY korvel.baner.id_ban;
-
---
--- Name: charge_history; Type: TABLE; Schema: korvel; Owner: -
---
-
-CREATE TABLE korvel.charge_history (
-    id bigint NOT NULL,
-    id_abonenta bigint NOT NULL,
-    period_start date,
-    period_end date NOT NULL,
-    closed_at timestamp with time zone DEFAULT clock_timestamp() NOT NULL,
-    tariff numeric,
-    benefit integer,
-    monthly_charge numeric,
-    months integer DEFAULT 0 NOT NULL,
-    disconnected_days integer DEFAULT 0 NOT NULL,
-    disconnected_from date,
-    charged numeric,
-    debt_brought numeric(12,2) DEFAULT 0 NOT NULL,
-    paid numeric(12,2) DEFAULT 0 NOT NULL,
-    debt_closed numeric(12,2)
-);
-
---
--- Name: charge_history_id_seq; Type: SEQUENCE; Schema: korvel; Owner: -
---
-
-CREATE SEQUENCE korvel.charge_history_id_seq
-    START WITH 1
-    INCREMENT BY 1
-    NO MINVALUE
-    NO MAXVALUE
-    CACHE 1;
-
---
--- Name: charge_history_id_seq; Type: SEQUENCE OWNED BY; Schema: korvel; Owner: -
---
-
-ALTER SEQUENCE korvel.charge_history_id_seq OWNED BY korvel.charge_history.id;
-
---
--- Name: charge_history_start; Type: TABLE; Schema: korvel; Owner: -
---
-
-CREATE TABLE korvel.charge_history_start (
-    started date NOT NULL
-);
 
 --
 -- Name: d_abonenta1; Type: VIEW; Schema: korvel; Owner: -
@@ -627,8 +562,7 @@ CREATE TABLE korvel.oplata (
     id_abonenta bigint NOT NULL,
     data_platega date NOT NULL,
     summa_platega numeric(1000,2) NOT NULL,
-    prizn character varying(100),
-    recorded_at timestamp with time zone DEFAULT clock_timestamp()
+    prizn character varying(100)
 );
 
 --
@@ -1086,12 +1020,6 @@ ALTER SEQUENCE korvel.zayavka_id_zayavki_seq OWNED BY korvel.zayavka.id_zayavki;
 ALTER TABLE ONLY korvel.baner ALTER COLUMN id_ban SET DEFAULT nextval('korvel.baner_id_ban_seq'::regclass);
 
 --
--- Name: charge_history id; Type: DEFAULT; Schema: korvel; Owner: -
---
-
-ALTER TABLE ONLY korvel.charge_history ALTER COLUMN id SET DEFAULT nextval('korvel.charge_history_id_seq'::regclass);
-
---
 -- Name: dann id; Type: DEFAULT; Schema: korvel; Owner: -
 --
 
@@ -1188,13 +1116,6 @@ ALTER TABLE ONLY korvel.abonenti
 
 ALTER TABLE ONLY korvel.baner
     ADD CONSTRAINT baner_pkey PRIMARY KEY (id_ban);
-
---
--- Name: charge_history charge_history_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
---
-
-ALTER TABLE ONLY korvel.charge_history
-    ADD CONSTRAINT charge_history_pkey PRIMARY KEY (id);
 
 --
 -- Name: dann dann_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
@@ -1376,28 +1297,10 @@ CREATE INDEX abonenti_fio_idx ON korvel.abonenti USING btree (fio);
 CREATE INDEX abonenti_id_lgoti_idx ON korvel.abonenti USING btree (id_lgoti);
 
 --
--- Name: abonenti_id_tarifa_idx; Type: INDEX; Schema: korvel; Owner: -
+-- Name: abonenti_tarifa_account_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE INDEX abonenti_id_tarifa_idx ON korvel.abonenti USING btree (id_tarifa);
-
---
--- Name: archived_payment_totals_month_idx; Type: INDEX; Schema: korvel; Owner: -
---
-
-CREATE INDEX archived_payment_totals_month_idx ON korvel.archived_payment_totals USING btree (month);
-
---
--- Name: charge_history_account_idx; Type: INDEX; Schema: korvel; Owner: -
---
-
-CREATE INDEX charge_history_account_idx ON korvel.charge_history USING btree (id_abonenta, closed_at);
-
---
--- Name: charge_history_end_idx; Type: INDEX; Schema: korvel; Owner: -
---
-
-CREATE INDEX charge_history_end_idx ON korvel.charge_history USING btree (period_end);
+CREATE INDEX abonenti_tarifa_account_idx ON korvel.abonenti USING btree (id_tarifa, id_abonenta);
 
 --
 -- Name: oplata_abonent_data_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -1415,11 +1318,19 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 -- Name: podezd_address_key; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), (
-CASE
-    WHEN (btrim((COALESCE(korpus, ''::character varying))::text) = ANY (ARRAY[''::text, '-'::text])) THEN '-'::character varying
-    ELSE korpus
-END), n_podezda) NULLS NOT DISTINCT;
+CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), COALESCE(korpus, ''::character varying), n_podezda) NULLS NOT DISTINCT;
+
+--
+-- Name: podezd_adres_rank_bez_korpusa_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX podezd_adres_rank_bez_korpusa_idx ON korvel.podezd USING btree (adres_rank_bez_korpusa, id_podezd);
+
+--
+-- Name: podezd_adres_rank_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX podezd_adres_rank_idx ON korvel.podezd USING btree (adres_rank, id_podezd);
 
 --
 -- Name: podezd_id_firmi_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -1452,6 +1363,12 @@ CREATE INDEX zayavka_id_sotrudnika_idx ON korvel.zayavka USING btree (id_sotrudn
 CREATE TRIGGER abonenti_new_period BEFORE UPDATE OF data_zakld ON korvel.abonenti FOR EACH ROW EXECUTE FUNCTION korvel.abonenti_new_period();
 
 --
+-- Name: gorod gorod_rank; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER gorod_rank AFTER UPDATE OF city ON korvel.gorod FOR EACH STATEMENT EXECUTE FUNCTION korvel.rank_entrances();
+
+--
 -- Name: parol parol_hash; Type: TRIGGER; Schema: korvel; Owner: -
 --
 
@@ -1462,6 +1379,18 @@ CREATE TRIGGER parol_hash BEFORE INSERT ON korvel.parol FOR EACH ROW EXECUTE FUN
 --
 
 CREATE TRIGGER parol_no_update BEFORE UPDATE OF parol ON korvel.parol FOR EACH ROW EXECUTE FUNCTION korvel.parol_before_update();
+
+--
+-- Name: podezd podezd_rank; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER podezd_rank AFTER INSERT OR DELETE OR UPDATE OF id_street, n_dom, korpus, n_podezda ON korvel.podezd FOR EACH STATEMENT EXECUTE FUNCTION korvel.rank_entrances();
+
+--
+-- Name: street street_rank; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER street_rank AFTER UPDATE OF street, id_gorod ON korvel.street FOR EACH STATEMENT EXECUTE FUNCTION korvel.rank_entrances();
 
 --
 -- Name: abonenti abonenti_id_lgoti_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
@@ -1483,13 +1412,6 @@ ALTER TABLE ONLY korvel.abonenti
 
 ALTER TABLE ONLY korvel.abonenti
     ADD CONSTRAINT abonenti_id_tarifa_fkey FOREIGN KEY (id_tarifa) REFERENCES korvel.tarifi(id_tarifa);
-
---
--- Name: charge_history charge_history_id_abonenta_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
---
-
-ALTER TABLE ONLY korvel.charge_history
-    ADD CONSTRAINT charge_history_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
 
 --
 -- Name: oborudovanie oborudovanie_id_firmi_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -

@@ -101,22 +101,27 @@ QList<qint64> BalanceWriter::addStagedPaymentSums() {
     return accounts;
 }
 
-qint64 BalanceWriter::closePeriods(const QString& accountsArray, qint64 tariff, bool paidAhead) {
-    const QString tariffKey = QStringLiteral("id_tarifa");
-    m_session.exec(kLockTariffSubscribers,
-                   {{QStringLiteral("accounts"), accountsArray}, {tariffKey, tariff}});
-    m_session.exec(kRecordClosedPeriods, {{QStringLiteral("paid_ahead"), paidAhead},
-                                          {QStringLiteral("accounts"), accountsArray},
-                                          {tariffKey, tariff}});
-    const db::Result closed = m_session.exec(kClosePeriods, {{QStringLiteral("paid_ahead"), paidAhead},
-                                                             {QStringLiteral("accounts"), accountsArray},
-                                                             {tariffKey, tariff}});
-    QList<qint64> accounts;
-    accounts.reserve(closed.rowCount());
-    for (int r = 0; r < closed.rowCount(); ++r)
-        accounts << closed.value(r, 0).toLongLong();
-    m_session.note(kTopic, accounts);
-    return closed.rowCount();
+BalanceWriter::ClosedPeriods BalanceWriter::closePeriods(qint64 tariff, bool paidAhead, qint64 after,
+                                                         std::optional<qint64> rows) {
+    const QString tariffKey = QStringLiteral("id_tarifa"), afterKey = QStringLiteral("after");
+    const db::Result locked = m_session.exec(kLockTariffSubscribers,
+                                             {{tariffKey, tariff},
+                                              {afterKey, after},
+                                              {QStringLiteral("rows"), rows ? QVariant(*rows) : QVariant()}});
+    ClosedPeriods done;
+    done.locked = locked.value(0, 0).toLongLong();
+    if (done.locked == 0)
+        return done;
+    done.lastAccount = locked.value(0, 1).toLongLong();
+    const db::Params batch{{QStringLiteral("paid_ahead"), paidAhead},
+                           {tariffKey, tariff},
+                           {afterKey, after},
+                           {QStringLiteral("last"), *done.lastAccount}};
+    m_session.exec(kRecordClosedPeriods, batch);
+    done.closed = m_session.exec(kCloseTariffPeriods, batch).affectedRows();
+    if (done.closed > 0)
+        m_session.note(kTopic);
+    return done;
 }
 
 } // namespace billing

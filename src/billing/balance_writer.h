@@ -34,12 +34,37 @@ inline const QString kAddStagedSums =
                    "sum(summa_platega) as summm from pg_temp.staged_payments group by id_abonenta) p where "
                    "a.id_abonenta = p.id_abonenta returning a.id_abonenta");
 
-inline const QString kLockTariffSubscribers = QStringLiteral(
-    "select id_abonenta from korvel.abonenti where id_abonenta = any(cast(:accounts as bigint[])) "
-    "and id_tarifa = :id_tarifa order by id_abonenta for no key update");
-// The periods about to be closed, as they stand, kept in the charge history (run after the rows
-// are locked and before kClosePeriods, with the same parameters). closed_at is taken then, so a
-// payment that waits for a locked row is recorded after it and counts in the new period.
+// The periods of a tariff's subscribers are closed a batch at a time (a batch may be every one of
+// them): the next :rows of them (all when :rows is NULL) whose accounts follow :after are locked
+// in the order of their accounts, which gives how many were locked and the last account, and then
+// one statement closes the periods of the tariff's subscribers between :after and :last. As the
+// rows are locked before that statement begins, it reads each as it stands (a payment another
+// workstation committed meanwhile is counted in the closed debt, and one that waits for the row
+// lands in the new period). Each row's debt is computed once, in the row's own subquery, and the
+// closed period from it (korvel.period_closing); the rows that do not close are told apart by the
+// cheap part of the condition, the debt itself only when those who paid ahead are closed too.
+// Touches dolg, summa, summa2, d_otkl and data_zakld.
+inline const QString kLockTariffSubscribers =
+    QStringLiteral("select count(*), max(id_abonenta) from (select id_abonenta from korvel.abonenti "
+                   "where id_tarifa = cast(:id_tarifa as integer) and id_abonenta > cast(:after as bigint) "
+                   "order by id_abonenta limit cast(:rows as bigint) for no key update) k");
+inline const QString kCloseTariffPeriods = QStringLiteral(
+    "update korvel.abonenti a set (dolg, summa2, summa, d_otkl, data_zakld) = (select c.dolg, "
+    "a.summa2 + a.summa, 0, 0, c.data_zakld from (select korvel.monthly_charge(t.znachenie, l.znachl) * "
+    "korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) - a.summa + a.dolg as x offset 0) q "
+    "cross join lateral korvel.period_closing(a.data_zakld, korvel.monthly_charge(t.znachenie, l.znachl), "
+    "q.x, d.today, cast(:paid_ahead as boolean)) c) "
+    "from korvel.tarifi t, korvel.lgota l, (select korvel.today() as today) d "
+    "where a.id_tarifa = cast(:id_tarifa as integer) and a.id_abonenta > cast(:after as bigint) "
+    "and a.id_abonenta <= cast(:last as bigint) and t.id_tarifa = a.id_tarifa and l.id_lgoti = a.id_lgoti "
+    "and korvel.monthly_charge(t.znachenie, l.znachl) is not null and a.summa is not null "
+    "and a.dolg is not null and (a.data_zakld <= d.today or (cast(:paid_ahead as boolean) and "
+    "korvel.monthly_charge(t.znachenie, l.znachl) * korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, "
+    "a.data_otkl) - a.summa + a.dolg < 0))");
+// The periods about to be closed, as they stand, kept in the charge history: run after
+// kLockTariffSubscribers has locked the batch and before kCloseTariffPeriods, over the same
+// accounts. closed_at is taken then, so a payment that waits for a locked row is recorded after
+// it and counts in the new period.
 inline const QString kRecordClosedPeriods = QStringLiteral(
     "insert into korvel.charge_history (id_abonenta, period_start, period_end, tariff, benefit, "
     "monthly_charge, months, disconnected_days, disconnected_from, charged, debt_brought, paid, debt_closed) "
@@ -53,15 +78,9 @@ inline const QString kRecordClosedPeriods = QStringLiteral(
     "a.data_otkl), coalesce(a.dolg, 0), coalesce(a.summa, 0), c.dolg "
     "from korvel.abonenti a left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
     "left join korvel.lgota l on l.id_lgoti = a.id_lgoti "
-    "cross join lateral korvel.closed_period(a, :paid_ahead) c "
-    "where a.id_abonenta = any(cast(:accounts as bigint[])) and a.id_tarifa = :id_tarifa and c.changed");
-// A payment another workstation committed meanwhile is counted in the closed debt, and one that
-// waited for the row lands in the new period. Touches dolg, summa, summa2, d_otkl and data_zakld.
-inline const QString kClosePeriods = QStringLiteral(
-    "update korvel.abonenti a set (dolg, summa2, summa, d_otkl, data_zakld) = "
-    "(select c.dolg, a.summa2 + a.summa, 0, 0, c.data_zakld from korvel.closed_period(a, :paid_ahead) c) "
-    "where a.id_abonenta = any(cast(:accounts as bigint[])) and a.id_tarifa = :id_tarifa "
-    "and (korvel.closed_period(a, :paid_ahead)).changed returning a.id_abonenta");
+    "cross join lateral korvel.closed_period(a, cast(:paid_ahead as boolean)) c "
+    "where a.id_tarifa = cast(:id_tarifa as integer) and a.id_abonenta > cast(:after as bigint) "
+    "and a.id_abonenta <= cast(:last as bigint) and c.changed");
 
 // A registration's opening balances, written onto the row just inserted (which the insert leaves
 // with the columns' defaults).
@@ -120,11 +139,19 @@ public:
     // order of their accounts. Returns the payers' accounts.
     QList<qint64> addStagedPaymentSums();
 
-    // Closes the charging period of a batch of one tariff's subscribers (accounts as an array
-    // literal, "{100001,100002}"), their rows locked first in the order of their accounts; every
-    // value comes from the row being updated. Each closed period is kept in korvel.charge_history
-    // first. Returns the number of periods closed.
-    qint64 closePeriods(const QString& accountsArray, qint64 tariff, bool paidAhead);
+    // What closePeriods() did: the subscribers it locked, the periods it closed and the last
+    // account it reached (the `after` of the next batch; nullopt when it locked none).
+    struct ClosedPeriods {
+        qint64 locked = 0;
+        qint64 closed = 0;
+        std::optional<qint64> lastAccount;
+    };
+    // Closes the charging periods of one tariff's subscribers in one statement, each closed period
+    // kept in korvel.charge_history first: of the next
+    // `rows` of them (every one when nullopt) whose accounts follow `after`, their rows locked in
+    // the order of their accounts; every value comes from the row being updated. The tariff as a
+    // whole is noted ("subscribers" without accounts): every row of it may have changed.
+    ClosedPeriods closePeriods(qint64 tariff, bool paidAhead, qint64 after, std::optional<qint64> rows);
 
     // The balances of a subscriber just inserted, in the unit of work of the insert. False when
     // no subscriber has the account.

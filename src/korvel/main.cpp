@@ -5,6 +5,7 @@
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
 #include "platform/settings/app_paths.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     // user's folders when installed (the shipped templates copied there on the first start).
     ui::QtDialogs dialogs;
     shell::reportSettingsWriteFailures(dialogs);
+    // A list's rows read whole and its sorts are made by workers behind the progress window.
+    ui::runDataSetLongWorkInJobs();
     const settings::AppPaths paths = settings::AppPaths::forThisProgram();
     shell::prepareWorkstationFiles(paths, dialogs);
 

@@ -389,6 +389,70 @@ private slots:
         QCOMPARE(b.summa, QStringLiteral("0.00"));
         QCOMPARE(session->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toInt(), 2);
     }
+
+    // The whole tariff closed by one statement while another workstation has a payment of one of
+    // its subscribers not yet committed: the statement waits for that row and closes it as it
+    // stands once the payment is committed, so the payment is in the fixed debt, not lost. The
+    // subscribers before and after it are closed too.
+    void oneStatementWaitsForAPayment() {
+        testsupport::Fixture f(*session);
+        const auto place = f.place(300_rub);
+        auto s = f.subscriberIn(place);
+        s.chargeStart = QDate(2023, 10, 31);
+        s.summa = 100_rub;
+        QList<qint64> accounts;
+        for (int k = 1; k <= 3; ++k) {
+            s.apartment = k;
+            accounts << f.subscriber(s);
+        }
+        const qint64 paying = accounts.at(1);
+
+        auto cashDesk = database->connect();
+        cashDesk->exec(QStringLiteral("begin"));
+        payments::PaymentRecorder(*cashDesk).recordPayment(paying, kToday, Money::fromKopecks(7000),
+                                                           QStringLiteral("Офис"));
+        tariffs::TariffChangeResult result;
+        QString failure;
+        std::thread run([&] {
+            auto workstation = database->connect();
+            billing::Clock::pinServerDate(*workstation, kToday);
+            TariffChangeRequest request;
+            request.tariff = place.tariff;
+            request.value = QStringLiteral("400");
+            int steps = 0;
+            try {
+                result = TariffChange(*workstation).run(request, [&](int, int) { return ++steps > 0; });
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            if (steps != 2) // before the statement and after it
+                failure += QStringLiteral(" steps: %1").arg(steps);
+        });
+        bool waited = false;
+        for (int tries = 0; tries < 200 && !waited; ++tries) {
+            waited = session
+                         ->exec(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                               "current_database() and wait_event_type = 'Lock'"))
+                         .scalar()
+                         .toInt() > 0;
+            if (!waited)
+                QThread::msleep(50);
+        }
+        cashDesk->exec(QStringLiteral("commit"));
+        run.join();
+        QVERIFY(waited);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(result.subscribers, 3);
+        QCOMPARE(result.closed, 3);
+        for (const qint64 account : accounts) {
+            const Account a = accountOf(account);
+            const bool paid = account == paying;
+            QCOMPARE(a.dolg, paid ? QStringLiteral("730.00") : QStringLiteral("800.00")); // 900 − paid
+            QCOMPARE(a.summa2, paid ? QStringLiteral("170.00") : QStringLiteral("100.00"));
+            QCOMPARE(a.summa, QStringLiteral("0.00"));
+            QCOMPARE(a.start, kToday);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTariffChange)

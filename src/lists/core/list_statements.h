@@ -24,34 +24,32 @@ struct DisconnectedStatements {
 // xxx is the debt owed today, some_value one month's charge and kopl the debt with it.
 //
 // The lists are in address order (city, street, house, block where named, entrance, apartment).
-// The order is worked out before any subscriber's columns are: the entrances are ranked by their
-// address (a few thousand rows, compared as text), the subscribers sorted by that rank and their
-// apartment (numbers), and only then joined to their columns and charges, one by one, in that
-// order. So a list read through a cursor gives its first screen without computing the whole
-// register, and the rows come in exactly the order an ORDER BY over the address columns gives.
+// Each entrance keeps its place in that order (korvel.podezd.adres_rank, and
+// adres_rank_bez_korpusa for the order without the block, kept by the database whenever an
+// entrance, a street or a city changes), so the order is read, not worked out: the entrances from
+// the index on their place, each entrance's subscribers from the index on its apartments (with
+// the subscribers of no entrance last), joined to their columns and charges one by one. A list
+// read through a cursor gives its first screen without sorting the whole register, and the rows
+// come in exactly the order an ORDER BY over the address columns gives.
 struct SubscriberListStatements {
-    static QString inAddressOrder(const QString& entranceOrder, const QString& condition) {
+    static QString inAddressOrder(const QString& placeColumn, const QString& condition) {
         return QStringLiteral(
                    "select d_abonenta.*, c.period_charge as some_value, c.debt as xxx, c.amount_due as "
-                   "kopl, c.barcode_amount as koplsh, c.paid as ssumma from (select a.id_abonenta, "
-                   "e.place, a.n_kvartiri from korvel.abonenti a left join (select p.id_podezd, rank() "
-                   "over (order by ") +
-               entranceOrder +
+                   "kopl, c.barcode_amount as koplsh, c.paid as ssumma from (select p.") +
+               placeColumn +
                QStringLiteral(
-                   ") as place from korvel.podezd p left join korvel.street s on s.id_street = "
-                   "p.id_street left join korvel.gorod g on g.id_gorod = s.id_gorod) e on e.id_podezd = "
-                   "a.id_podezd order by e.place, a.n_kvartiri) k join korvel.d_abonenta on "
+                   " as place, p.id_podezd from korvel.podezd p union all select null, null) e cross join "
+                   "lateral (select a.id_abonenta, a.n_kvartiri from korvel.abonenti a where a.id_podezd = "
+                   "e.id_podezd union all select a.id_abonenta, a.n_kvartiri from korvel.abonenti a where "
+                   "e.id_podezd is null and a.id_podezd is null) k join korvel.d_abonenta on "
                    "d_abonenta.id_abonenta = k.id_abonenta cross join lateral "
                    "korvel.charge(d_abonenta, 1, false) c") +
-               condition + QStringLiteral(" order by k.place, k.n_kvartiri");
+               condition + QStringLiteral(" order by e.place, k.n_kvartiri");
     }
-    static inline const QString kInitial =
-        inAddressOrder(QStringLiteral("g.city, s.street, p.n_dom, p.korpus, p.n_podezda"), QString());
-    static inline const QString kAll =
-        inAddressOrder(QStringLiteral("g.city, s.street, p.n_dom, p.n_podezda"), QString());
-    static inline const QString kTariffValue =
-        inAddressOrder(QStringLiteral("g.city, s.street, p.n_dom, p.n_podezda"),
-                       QStringLiteral(" where znachenie  = :znachenie"));
+    static inline const QString kInitial = inAddressOrder(QStringLiteral("adres_rank"), QString());
+    static inline const QString kAll = inAddressOrder(QStringLiteral("adres_rank_bez_korpusa"), QString());
+    static inline const QString kTariffValue = inAddressOrder(
+        QStringLiteral("adres_rank_bez_korpusa"), QStringLiteral(" where znachenie  = :znachenie"));
 };
 
 } // namespace lists

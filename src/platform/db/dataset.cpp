@@ -1,4 +1,5 @@
 #include "platform/db/dataset.h"
+#include "platform/db/dataset_background_page.h"
 
 #include "platform/db/error.h"
 #include "platform/db/paged_reader.h"
@@ -85,8 +86,11 @@ DataSet::DataSet(Session& session, const QString& selectSql, QObject* parent)
     connect(&m_backgroundFetch, &QTimer::timeout, this, &DataSet::fetchInBackground);
 }
 
-// The cursor's connection goes with the data set; its transaction ends with it.
-DataSet::~DataSet() = default;
+// The cursor's connection goes with the data set; its transaction ends with it. A page on its way
+// is waited for first: the worker uses the reader.
+DataSet::~DataSet() {
+    dropBackgroundPage();
+}
 
 void DataSet::setSelectSql(const QString& sql) {
     m_selectSql = sql;
@@ -185,6 +189,11 @@ Params DataSet::selectBindings() const {
 bool DataSet::readFurther(int* from) {
     if (isComplete())
         return false;
+    if (longReads()) {
+        fetchAll(); // every row at once, by a worker; throws when cancelled
+        *from = 0;
+        return true;
+    }
     if (isReading()) {
         try {
             fetchPage();
@@ -504,6 +513,17 @@ QVariant DataSet::fieldValue(const QString& field) const {
 }
 
 void DataSet::setSortText(const QString& sortText) {
+    const QVariant key = currentKey();
+    const int src = sourceRow(m_current);
+    if (longReads() && !sortText.isEmpty() && (!isComplete() || rowCount() > kRowsSortedAtOnce)) {
+        // Read and sorted by a worker; a cancel or a failure leaves the rows and order as they were.
+        try {
+            readInBackground(sortText);
+        } catch (const Error& e) {
+            emit failed(e);
+        }
+        return;
+    }
     if (!sortText.isEmpty() && !isComplete()) {
         try {
             fetchAll();
@@ -512,8 +532,6 @@ void DataSet::setSortText(const QString& sortText) {
             return;
         }
     }
-    const QVariant key = currentKey();
-    const int src = sourceRow(m_current);
     m_sortText = sortText;
     applySort();
     if (!isOpen())
@@ -534,35 +552,40 @@ void DataSet::toggleSort(const QString& field) {
     setSortText(SortOrder::parse(m_sortText).toggled(field).text());
 }
 
-void DataSet::applySort() {
-    const int n = m_result.rowCount();
-    m_order.resize(n);
+QVector<int> DataSet::sortedOrder(const Result& rows, const QString& sortText) {
+    const int n = rows.rowCount();
+    QVector<int> order(n);
     for (int i = 0; i < n; ++i)
-        m_order[i] = i;
+        order[i] = i;
     QVector<SortKey> keys;
     // Kept in a variable: ranging over keys() of a temporary would read it after its end.
-    const SortOrder order = SortOrder::parse(m_sortText);
-    for (const SortOrder::Key& key : order.keys()) {
-        const int f = fieldIndex(key.field);
+    const SortOrder sort = SortOrder::parse(sortText);
+    for (const SortOrder::Key& key : sort.keys()) {
+        const int f = rows.columnIndex(key.field);
         if (f >= 0)
             keys.push_back({f, key.descending});
     }
     if (keys.isEmpty())
-        return;
+        return order;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     QVector<FieldType> types;
     for (const SortKey& k : keys)
-        types << fieldType(k.field);
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        types << rows.columnType(k.field);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (int i = 0; i < keys.size(); ++i) {
-            int c = compareValues(m_result, a, b, keys[i].field, types[i], collator);
+            int c = compareValues(rows, a, b, keys[i].field, types[i], collator);
             if (c != 0)
                 return keys[i].descending ? c > 0 : c < 0;
         }
         return false;
     });
+    return order;
+}
+
+void DataSet::applySort() {
+    m_order = sortedOrder(m_result, m_sortText);
 }
 
 bool DataSet::locate(const QString& field, const QVariant& value) {

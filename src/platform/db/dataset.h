@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -54,9 +55,13 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // First screen first: a data set given setPageRows(n) reads its statement through a PagedReader
 // (a cursor on a connection of its own, one read-only snapshot), n rows at a time: open() and
 // refresh() read the first page only, so a list of the whole register shows at once. Further
-// pages are read when a view asks for them (fetchMore(), as a grid scrolls) and, page by page,
-// whenever the event loop is idle, until the last row is read (isComplete()). rowCount() is the
-// rows read so far. rowsAboutToBeAppended()/rowsAppended() announce each further page.
+// pages are read when a view asks for them (fetchMore(), as a grid scrolls) and, page by page, on
+// a worker thread of the data set's own while the event loop runs on, until the last row is read
+// (isComplete()): the thread that owns the data set only appends each page when it has come, so
+// a list that fills never holds up its window. Whatever needs the next page at once (fetchMore(),
+// fetchAll(), locate()) waits for the one on its way rather than read another beside it.
+// rowCount() is the rows read so far. rowsAboutToBeAppended()/rowsAppended() announce each
+// further page.
 //
 // A reader that breaks (its connection lost or ended by the server) leaves the rows read so far
 // and makes the data set broken (isBroken(), never isComplete()): failed() carries why, once.
@@ -180,6 +185,9 @@ public:
     // Sorting in memory: "street ASC", "n_dom DESC, korpus ASC"; empty restores the
     // statement's order. The current row stays on the same record.
     void setSortText(const QString& sortText);
+    // The order of the rows under a sort text (shown row -> row of `rows`), as setSortText()
+    // gives it. Pure: any thread may call it.
+    static QVector<int> sortedOrder(const Result& rows, const QString& sortText);
     const QString& sortText() const { return m_sortText; }
     // Title-click sorting: the field ascending, or descending when the data set is sorted
     // ascending by that very field already. Nothing happens while the data set is closed.
@@ -197,6 +205,22 @@ public:
     void remove();
 
     const Result& result() const { return m_result; }
+
+    // Long reads: a list's rows not read yet read whole (on a connection of their own) and sorted,
+    // when something needs them all (a sort, a search, every row for an export or a print), and a
+    // sort of many rows. A runner given here runs each such work, which is handed a function that
+    // says whether to stop, and returns whether the work ran to its end (false: cancelled). The
+    // windows' layer hands the work to a worker thread behind a progress window, so that the
+    // thread owning the data set only waits in its event loop; the data set then takes the rows
+    // and the order in one step, and a cancel leaves it as it was. Without a runner (the
+    // default) such rows are read page after page and sorted on the calling thread.
+    using LongWork = std::function<bool(const std::function<bool()>& stop)>;
+    using LongWorkRunner = std::function<bool(const LongWork& work)>;
+    static void setLongWorkRunner(LongWorkRunner runner);
+    // The SQLSTATE of the error a cancelled long read throws (fetchAll(), snapshot()).
+    static inline const QString kCancelledState = QStringLiteral("57014");
+    // Sorts of more rows than this go to the runner.
+    static constexpr int kRowsSortedAtOnce = 5000;
 
 signals:
     void stateChanged(db::DataSetState state);
@@ -233,7 +257,22 @@ private:
     // data set is broken then (failed() carries the error).
     bool fetchPage();
     void stopReading();
+    // Starts reading the next page on the worker thread (nothing when one is on its way).
     void fetchInBackground();
+    // The page the worker read has come: appended (or the reader broke: failed()), and the next
+    // one asked for.
+    void onBackgroundPage();
+    // The next page: the one on its way from the worker (waited for), or one read now. Throws
+    // Error (the data set is broken then).
+    Result readPage();
+    // Waits for the page on its way and drops it (the reading is being ended or started anew).
+    void dropBackgroundPage();
+    static bool longReads();
+    // The rows (every row of the statement, read anew, when the data set is not complete; else
+    // those it has) in their order under the sort text, made by the long-work runner; they
+    // replace the rows and the sort (readStateChanged() when they were read). False, and nothing
+    // changed, when the work was cancelled. Throws Error, and nothing changed then.
+    bool readInBackground(const QString& sortText);
     // The first row from the shown order whose field equals the value, reading the rows not read
     // yet as needed (the whole again when the reader broke); -1 when none. Throws Error.
     int findRow(int field, const QVariant& value);
@@ -271,6 +310,8 @@ private:
     bool m_broken = false;
     Error m_readError{QString()};
     QTimer m_backgroundFetch;
+    struct BackgroundPage; // a page the worker thread reads
+    std::unique_ptr<BackgroundPage> m_backgroundPage;
 };
 
 // A list over a statement whose rows are told apart by the key field (see setKeyField()).

@@ -1,12 +1,106 @@
 // The rows of a data set as they are read: whole, or page by page through a PagedReader, and
 // read whole again when the reader broke.
 #include "platform/db/dataset.h"
+#include "platform/db/dataset_background_page.h"
 
 #include "platform/db/error.h"
 #include "platform/db/paged_reader.h"
 #include "platform/db/session.h"
 
+#include <optional>
+#include <thread>
+
 namespace db {
+
+namespace {
+
+// Rows per page of a list read whole by a worker: few round trips, and a cancel is seen soon.
+constexpr int kWholeReadPage = 5000;
+
+DataSet::LongWorkRunner& longWorkRunner() {
+    static DataSet::LongWorkRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void DataSet::setLongWorkRunner(LongWorkRunner runner) {
+    longWorkRunner() = std::move(runner);
+}
+
+bool DataSet::longReads() {
+    return bool(longWorkRunner());
+}
+
+bool DataSet::readInBackground(const QString& sortText) {
+    const bool whole = !isComplete();
+    const QString sql = m_selectSql;
+    const Params bindings = whole ? selectBindings() : Params();
+    const Session& session = m_session;
+    Result rows = m_result; // a snapshot: the worker reads it while this thread goes on
+    QVector<int> order;
+    std::optional<Error> failure;
+    bool refused = false; // no second connection: read on the session's own below
+    const bool done = longWorkRunner()([&](const std::function<bool()>& stop) {
+        try {
+            if (whole) {
+                PagedReader reader(session);
+                try {
+                    rows = reader.open(sql, bindings, kWholeReadPage);
+                } catch (const Error&) {
+                    refused = true;
+                    return true;
+                }
+                while (reader.isReading()) {
+                    if (stop())
+                        return false;
+                    rows.appendRows(reader.fetchPage(kWholeReadPage));
+                }
+            }
+            if (stop())
+                return false;
+            order = sortedOrder(rows, sortText);
+        } catch (const Error& e) {
+            failure = e;
+        }
+        return true;
+    });
+    if (!done)
+        return false;
+    if (failure)
+        throw *failure;
+    if (refused) {
+        rows = m_session.read(sql, bindings); // throws: nothing changed
+        order = sortedOrder(rows, sortText);
+    }
+    const QVariant key = currentKey();
+    const int row = m_current;
+    const int src = sourceRow(m_current);
+    if (whole) {
+        stopReading();
+        m_broken = false;
+        m_stale = false;
+    }
+    m_result = rows;
+    m_order = order;
+    m_sortText = sortText;
+    if (key.isValid() || whole) {
+        moveToKeyOrClamp(key, row);
+    } else {
+        // The same rows sorted anew: the current row stays on its record.
+        const int at = int(m_order.indexOf(src));
+        m_current = at >= 0 ? at : (rowCount() ? 0 : -1);
+    }
+    emit rowsReset();
+    if (whole)
+        emit readStateChanged();
+    emit currentRowChanged(m_current);
+    return true;
+}
+
+namespace {
+const Error kCancelled(QStringLiteral("Чтение списка отменено"), DataSet::kCancelledState);
+} // namespace
 
 void DataSet::runSelect() {
     const Params bindings = selectBindings();
@@ -30,19 +124,36 @@ void DataSet::runSelect() {
     m_readError = readError;
     m_stale = false;
     applySort();
+    if (isReading() && !m_sortText.isEmpty() && longReads()) {
+        // The chosen sort over every row, read and sorted by a worker; a cancel or a failure
+        // shows the rows in the statement's order instead (the failure told once).
+        bool sorted = false;
+        try {
+            sorted = readInBackground(m_sortText);
+        } catch (const Error& e) {
+            QMetaObject::invokeMethod(
+                this, [this, e] { emit failed(e); }, Qt::QueuedConnection);
+        }
+        if (!sorted) {
+            m_sortText.clear();
+            applySort();
+        }
+    }
     if (isReading())
         m_backgroundFetch.start();
 }
 
 Result DataSet::readRows(const Params& bindings, Error* readError) {
     m_backgroundFetch.stop();
+    dropBackgroundPage();
     if (m_pageRows > 0) {
         if (!m_reader)
             m_reader = std::make_unique<PagedReader>(m_session);
         try {
             Result r = m_reader->open(m_selectSql, bindings, m_pageRows);
-            // A sorted list is sorted over every row.
-            while (m_reader->isReading() && !m_sortText.isEmpty())
+            // A sorted list is sorted over every row (read by a worker afterwards when there is a
+            // runner of long work).
+            while (m_reader->isReading() && !m_sortText.isEmpty() && !longReads())
                 r.appendRows(m_reader->fetchPage(m_pageRows));
             return r;
         } catch (const Error&) {
@@ -79,12 +190,58 @@ void DataSet::readWholeAgain() {
 
 void DataSet::stopReading() {
     m_backgroundFetch.stop();
+    dropBackgroundPage();
     if (m_reader)
         m_reader->close();
 }
 
 bool DataSet::isReading() const {
-    return m_reader && m_reader->isReading();
+    // While the worker reads, the reader is its to change; a page on its way means more rows.
+    return m_backgroundPage || (m_reader && m_reader->isReading());
+}
+
+void DataSet::dropBackgroundPage() {
+    if (!m_backgroundPage)
+        return;
+    m_backgroundPage->worker.join();
+    m_backgroundPage.reset();
+}
+
+Result DataSet::readPage() {
+    if (!m_backgroundPage)
+        return m_reader->fetchPage(m_pageRows);
+    const std::unique_ptr<BackgroundPage> pending = std::move(m_backgroundPage);
+    pending->worker.join();
+    if (pending->error)
+        throw *pending->error;
+    return pending->page;
+}
+
+void DataSet::fetchInBackground() {
+    if (m_backgroundPage || !m_reader || !m_reader->isReading())
+        return;
+    m_backgroundPage = std::make_unique<BackgroundPage>();
+    BackgroundPage* pending = m_backgroundPage.get();
+    PagedReader* reader = m_reader.get();
+    const int rows = m_pageRows;
+    // The data set outlives the worker (it waits for it before it reads again, ends the reading
+    // or goes), and a call queued to a data set that has gone is never made.
+    pending->worker = std::thread([this, pending, reader, rows] {
+        try {
+            pending->page = reader->fetchPage(rows);
+        } catch (const Error& e) {
+            pending->error = e;
+        }
+        QMetaObject::invokeMethod(this, &DataSet::onBackgroundPage, Qt::QueuedConnection);
+    });
+}
+
+void DataSet::onBackgroundPage() {
+    // Taken already by whatever needed the page at once, or dropped.
+    if (!m_backgroundPage)
+        return;
+    if (fetchMore() && isReading())
+        m_backgroundFetch.start();
 }
 
 bool DataSet::fetchPage() {
@@ -92,7 +249,7 @@ bool DataSet::fetchPage() {
         return false;
     Result page;
     try {
-        page = m_reader->fetchPage(m_pageRows);
+        page = readPage();
     } catch (const Error& e) {
         m_backgroundFetch.stop();
         m_broken = true;
@@ -130,6 +287,11 @@ bool DataSet::fetchMore() {
 }
 
 void DataSet::fetchAll() {
+    if (longReads() && !isComplete()) {
+        if (!readInBackground(m_sortText))
+            throw kCancelled;
+        return;
+    }
     while (isReading()) {
         try {
             fetchPage();
@@ -144,11 +306,6 @@ void DataSet::fetchAll() {
 DataSet::Snapshot DataSet::snapshot() {
     fetchAll();
     return {m_result, m_order};
-}
-
-void DataSet::fetchInBackground() {
-    if (fetchMore() && isReading())
-        m_backgroundFetch.start();
 }
 
 } // namespace db

@@ -51,6 +51,8 @@ public:
     // The footer row under the rows; not written when every footer cell is blank.
     virtual Cell footer(int column) const;
     bool hasFooter() const;
+    // Asked between rows: true stops the writing, which then leaves no file (a cancel).
+    virtual bool stopped() const { return false; }
 };
 
 } // namespace spreadsheet

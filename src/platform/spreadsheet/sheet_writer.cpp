@@ -213,7 +213,7 @@ QByteArray csvBytes(const SheetSource& sheet, const QLocale& locale) {
     for (int c = 0; c < columns; ++c)
         fields << csvField(Cell::text(sheet.title(c)), locale);
     appendCsvLine(out, fields);
-    for (int r = 0; r < sheet.rowCount(); ++r) {
+    for (int r = 0; r < sheet.rowCount() && !sheet.stopped(); ++r) {
         fields.clear();
         for (int c = 0; c < columns; ++c)
             fields << csvField(sheet.cell(r, c), locale);
@@ -230,7 +230,12 @@ QByteArray csvBytes(const SheetSource& sheet, const QLocale& locale) {
 
 bool writeCsv(const SheetSource& sheet, const QString& path, const QLocale& locale, QString* error) {
     QString why;
-    if (!files::writeFile(path, csvBytes(sheet, locale), &why)) {
+    const QByteArray bytes = csvBytes(sheet, locale);
+    if (sheet.stopped()) {
+        setError(error, kStoppedText);
+        return false;
+    }
+    if (!files::writeFile(path, bytes, &why)) {
         setError(error, why);
         return false;
     }
@@ -277,7 +282,8 @@ bool writeXlsx(const SheetSource& sheet, const QString& path, QString* error) {
         const QByteArray title = sheet.title(c).toUtf8();
         keep(worksheet_write_string(ws, 0, lxw_col_t(c), title.constData(), f.title));
     }
-    for (int r = 0; r < rows && failure == LXW_NO_ERROR; ++r)
+    bool stopped = false;
+    for (int r = 0; r < rows && failure == LXW_NO_ERROR && !(stopped = sheet.stopped()); ++r)
         for (int c = 0; c < columns; ++c)
             keep(writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), sheet.cell(r, c), f, false));
     if (footer)
@@ -285,6 +291,11 @@ bool writeXlsx(const SheetSource& sheet, const QString& path, QString* error) {
             keep(writeCell(ws, lxw_row_t(rows + 1), lxw_col_t(c), sheet.footer(c), f, true));
     worksheet_freeze_panes(ws, 1, 0);
     const lxw_error closed = workbook_close(wb);
+    if (stopped) {
+        file.discard();
+        setError(error, kStoppedText);
+        return false;
+    }
     if (failure == LXW_NO_ERROR)
         failure = closed;
     if (failure != LXW_NO_ERROR) {

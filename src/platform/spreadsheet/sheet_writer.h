@@ -34,6 +34,9 @@ QByteArray csvBytes(const SheetSource& sheet, const QLocale& locale = QLocale())
 bool writeCsv(const SheetSource& sheet, const QString& path, const QLocale& locale = QLocale(),
               QString* error = nullptr);
 
+// What the writers say when the sheet stopped them (SheetSource::stopped()): no file was written.
+inline const QString kStoppedText = QStringLiteral("Запись файла отменена");
+
 // Writes in the given format.
 bool writeSheet(const SheetSource& sheet, const QString& path, SheetFormat format, QString* error = nullptr);
 

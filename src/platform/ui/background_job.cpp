@@ -1,7 +1,10 @@
 #include "platform/ui/background_job.h"
 
+#include "platform/db/dataset.h"
 #include <QApplication>
+
 #include <QDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +19,11 @@
 namespace ui {
 
 namespace {
+
+// The window shows only when the work takes longer than this: until then the busy cursor says
+// that work goes on, and the event loop turns (painting, timers) without taking the operator's
+// input, so that nothing is started meanwhile.
+constexpr int kWindowDelayMs = 500;
 
 // The modal window of a running job. It closes itself when the work has ended, never before.
 class JobWindow : public QDialog {
@@ -108,7 +116,15 @@ JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
     QObject::connect(thread, &QThread::finished, &window, &JobWindow::finish, Qt::QueuedConnection);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     thread->start();
-    window.exec();
+    {
+        QEventLoop briefly;
+        QObject::connect(thread, &QThread::finished, &briefly, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(kWindowDelayMs, &briefly, &QEventLoop::quit);
+        if (!thread->isFinished())
+            briefly.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!thread->isFinished())
+        window.exec();
     thread->wait();
     delete thread;
     QApplication::restoreOverrideCursor();
@@ -117,6 +133,15 @@ JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
     if (ok)
         return JobOutcome::Done;
     return control.cancelled() && thrown.isEmpty() ? JobOutcome::Cancelled : JobOutcome::Failed;
+}
+
+void runDataSetLongWorkInJobs() {
+    db::DataSet::setLongWorkRunner([](const db::DataSet::LongWork& work) {
+        return runJob(QApplication::activeWindow(), QStringLiteral("Список"),
+                      QStringLiteral("Чтение и сортировка списка…"), [&](JobControl& control) {
+                          return work([&] { return control.cancelled(); });
+                      }) != JobOutcome::Cancelled;
+    });
 }
 
 } // namespace ui

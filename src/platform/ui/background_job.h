@@ -35,10 +35,11 @@ private:
 
 enum class JobOutcome { Done, Failed, Cancelled };
 
-// Runs `work` on a thread of its own and returns when it has ended. Meanwhile a modal window
-// (objectName "JobProgress", caption `caption`) shows `text`, a progress bar ("ProgressBar") and
-// "Отмена" ("CancelButton") over `parent`, and the event loop runs on: every window keeps
-// painting, timers fire, the cursor shows that work goes on. "Отмена", Escape and the close box
+// Runs `work` on a thread of its own and returns when it has ended. Meanwhile the cursor shows
+// that work goes on and the event loop runs on: every window keeps painting, timers fire. Work
+// that takes longer than half a second gets a modal window (objectName "JobProgress", caption
+// `caption`) with `text`, a progress bar ("ProgressBar") and "Отмена" ("CancelButton") over
+// `parent`; before it shows, the operator's input waits. "Отмена", Escape and the close box
 // ask the work to stop and keep the window until it has. The work must not touch widgets or
 // anything the windows use meanwhile. Done when the work returned true; Cancelled when it returned
 // false after a cancel; Failed when it returned false otherwise or threw (the exception's text in
@@ -48,5 +49,10 @@ using JobProgressShown = std::function<void(qint64 done, qint64 total)>;
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
                   const std::function<bool(JobControl&)>& work, QString* error = nullptr,
                   const JobProgressShown& shown = {});
+
+// Hands the long reads and sorts of every data set (db::DataSet::setLongWorkRunner()) to runJob()
+// over the active window: a list is read whole and sorted on a worker, and "Отмена" leaves it as
+// it was.
+void runDataSetLongWorkInJobs();
 
 } // namespace ui

@@ -576,6 +576,9 @@ void DbGrid::exportToFile() {
     try {
         m_dataSet->fetchAll(); // every row, not only those read so far
         exportGrid(*this, *dialogs);
+    } catch (const db::Error& e) {
+        if (e.sqlState() != db::DataSet::kCancelledState) // "Отмена" while the rows were read: nothing to say
+            showFailure(*dialogs, e.message());
     } catch (const std::exception& e) {
         showFailure(*dialogs, QString::fromUtf8(e.what()));
     }

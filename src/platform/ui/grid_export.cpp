@@ -3,13 +3,13 @@
 
 #include "platform/db/dataset.h"
 #include "platform/spreadsheet/sheet_writer.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid_footer.h"
 #include "platform/ui/guarded.h"
 
-#include <QApplication>
-#include <QCursor>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
 
@@ -78,14 +78,20 @@ bool exportGrid(const DbGrid& grid, Dialogs& dialogs) {
         format = chosen == 1 ? spreadsheet::SheetFormat::Csv : spreadsheet::SheetFormat::Xlsx;
         path += spreadsheet::suffixOf(*format);
     }
-    const spreadsheet::DataSetSheet sheet(*grid.dataSet(), exportColumns(grid));
+    // The rows as they are shown now (a snapshot), written by a worker behind the progress window;
+    // "Отмена" leaves no file.
+    spreadsheet::DataSetSheet sheet(*grid.dataSet(), exportColumns(grid));
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = spreadsheet::writeSheet(sheet, path, *format, &error);
-    QApplication::restoreOverrideCursor();
-    if (!written)
+    const JobOutcome outcome = runJob(
+        grid.window(), kExportCaption, QStringLiteral("Запись файла %1").arg(QFileInfo(path).fileName()),
+        [&](JobControl& control) {
+            sheet.setProgress([&control](int row, int rows) { return !control.step(row, rows); });
+            return spreadsheet::writeSheet(sheet, path, *format, &error);
+        },
+        &error);
+    if (outcome == JobOutcome::Failed)
         showFailure(dialogs, error);
-    return written;
+    return outcome == JobOutcome::Done;
 }
 
 } // namespace ui

@@ -22,7 +22,9 @@ QVector<spreadsheet::DataSetSheet::Column> exportColumns(const DbGrid& grid);
 
 // Asks for a file with the save dialog and writes every row of the grid. A name ending in
 // ".xlsx" or ".csv" chooses the format; another name takes the format of the filter chosen, whose
-// suffix is added. A failure is shown as "Ошибка" with the reason; true when a file was written.
+// suffix is added. The file is written by a worker thread behind the progress window (after half
+// a second; "Отмена" leaves no file). A failure is shown as "Ошибка" with the reason; true when a
+// file was written.
 bool exportGrid(const DbGrid& grid, Dialogs& dialogs);
 
 } // namespace ui

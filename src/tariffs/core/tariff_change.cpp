@@ -6,7 +6,7 @@
 #include "platform/db/transaction_runner.h"
 #include "tariffs/core/tariff_change_statements.h"
 
-#include <QStringList>
+#include <limits>
 
 namespace tariffs {
 
@@ -65,21 +65,28 @@ TariffChangeResult TariffChange::runOnce(const TariffChangeRequest& request, con
     const QVariant description =
         request.description ? QVariant(request.description->trimmed().toUpper()) : tariff.value(0, 1);
     result.today = m_session.exec(TariffChangeStatements::kServerToday).scalar().toDate();
-    const db::Result accounts =
-        m_session.exec(TariffChangeStatements::kSubscribers, {{tariffKey, request.tariff}});
-    result.subscribers = accounts.rowCount();
+    result.subscribers =
+        m_session.exec(TariffChangeStatements::kCountSubscribers, {{tariffKey, request.tariff}})
+            .scalar()
+            .toInt();
     if (progress && !progress(0, result.subscribers))
         throw TariffChangeError(TariffChangeError::Kind::Cancelled, kCancelledText);
-    for (int first = 0; first < result.subscribers; first += m_batchSize) {
-        const int last = qMin(first + m_batchSize, result.subscribers);
-        QStringList batch;
-        for (int row = first; row < last; ++row)
-            batch << accounts.text(row, 0);
-        const QString accountsArray = QLatin1Char('{') + batch.join(QLatin1Char(',')) + QLatin1Char('}');
-        result.closed += int(
-            billing::BalanceWriter(m_session).closePeriods(accountsArray, request.tariff, request.paidAhead));
-        if (progress && !progress(last, result.subscribers))
+    billing::BalanceWriter writer(m_session);
+    const std::optional<qint64> rows = m_batchSize > 0 ? std::optional<qint64>(m_batchSize) : std::nullopt;
+    qint64 after = std::numeric_limits<qint64>::min();
+    int done = 0;
+    for (;;) {
+        const billing::BalanceWriter::ClosedPeriods batch =
+            writer.closePeriods(request.tariff, request.paidAhead, after, rows);
+        done += int(batch.locked);
+        result.closed += int(batch.closed);
+        // A subscriber given the tariff meanwhile on another workstation is closed too.
+        result.subscribers = qMax(result.subscribers, done);
+        if (progress && !progress(done, result.subscribers))
             throw TariffChangeError(TariffChangeError::Kind::Cancelled, kCancelledText);
+        if (!rows || batch.locked < *rows || !batch.lastAccount)
+            break;
+        after = *batch.lastAccount;
     }
     m_session.exec(TariffChangeStatements::kTariffModify,
                    {{QStringLiteral("znachenie"), value.toFileString()},

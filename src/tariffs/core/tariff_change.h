@@ -44,9 +44,10 @@ struct TariffChangeResult {
 
 // One run is one transaction: the tariff row is locked, the rows of its subscribers are locked
 // in the order of their accounts (the order the bank import keeps, so the two never deadlock)
-// and their periods closed batch by batch in the database (each value computed from the row at the moment of
-// its update, so payments made meanwhile on other workstations are kept), and the tariff's new
-// value and description are stored last. Any refusal or a cancel leaves everything as it was.
+// and their periods closed by one statement in the database (each value computed once, from the
+// row as it is when locked, so payments made meanwhile on other workstations are kept), and the
+// tariff's new value and description are stored last. Any refusal or a cancel leaves everything
+// as it was.
 //
 // Closing a period (korvel.closed_period): the debt X = M × mesrab − summa + dolg in either
 // charging mode; a subscriber whose period began today or earlier gets dolg := X, summa2 +=
@@ -55,7 +56,8 @@ struct TariffChangeResult {
 // charging from k months after the later of data_zakld and today. Others are left alone.
 class TariffChange {
 public:
-    // Called after each batch with the subscribers done and their total; false cancels the run.
+    // Called before the periods are closed and after each batch with the subscribers done and
+    // their total; false cancels the run.
     using Progress = std::function<bool(int done, int total)>;
 
     explicit TariffChange(db::Session& session) : m_session(session) {}
@@ -75,7 +77,9 @@ public:
     // that persisted when the run was made again); in every such case nothing is changed.
     TariffChangeResult run(const TariffChangeRequest& request, const Progress& progress = {});
 
-    void setBatchSize(int size) { m_batchSize = size > 0 ? size : 1; }
+    // Closes the periods in batches of this many subscribers, each one statement, with the
+    // progress told after each; 0, the default, closes them all in one statement.
+    void setBatchSize(int size) { m_batchSize = qMax(size, 0); }
 
     static inline const QString kInvalidValueText =
         QStringLiteral("Неверное значение тарифа.\nВведите сумму в рублях, например 350 или 350,50");
@@ -92,7 +96,7 @@ private:
                                const Progress& progress);
 
     db::Session& m_session;
-    int m_batchSize = 200;
+    int m_batchSize = 0;
 };
 
 } // namespace tariffs

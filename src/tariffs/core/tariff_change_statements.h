@@ -25,9 +25,7 @@ struct TariffChangeStatements {
         "select znachenie, opisanie from korvel.tarifi where id_tarifa = :id_tarifa for update");
     static inline const QString kCountSubscribers =
         QStringLiteral("select count(*) from korvel.abonenti where id_tarifa = :id_tarifa");
-    static inline const QString kSubscribers = QStringLiteral(
-        "select id_abonenta from korvel.abonenti where id_tarifa = :id_tarifa order by id_abonenta");
-    // The batches (in the order of the accounts) go to billing::BalanceWriter::closePeriods().
+    // The periods are closed by billing::BalanceWriter::closePeriods().
     static inline const QString kServerToday = QStringLiteral("select korvel.today()");
 };
 

@@ -62,7 +62,7 @@ private:
     QCheckBox* m_paidAhead = nullptr;
     QPushButton *m_save = nullptr, *m_cancel = nullptr;
     QProgressBar* m_progress = nullptr;
-    int m_batchSize = 200;
+    int m_batchSize = 2000;
     bool m_running = false;
     bool m_cancelRequested = false;
 };

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using db::DataSet;
 using db::PagedReader;
@@ -72,6 +74,7 @@ private slots:
             QStringLiteral("insert into t select n, n + 0.25 from generate_series(1, %1) n").arg(kRows));
     }
     void cleanup() {
+        db::DataSet::setLongWorkRunner({});
         allowConnections(true);
         m_s.reset();
         m_db.reset();
@@ -164,6 +167,129 @@ private slots:
     // again in a new snapshot (which has a row inserted after the kill), or, for the footer that
     // cannot read, the list says it is incomplete and the break is reported. Never the 100 rows
     // (or their sum) as the whole.
+    // The further pages are read on a worker: while the server holds up the second page (its
+    // rows wait for a lock another connection holds), the event loop turns on and the list shows
+    // its first page; when the lock goes, the rest comes without anyone asking for it.
+    void furtherPagesDoNotHoldUpTheEventLoop() {
+        auto holder = m_db->connect();
+        holder->exec(QStringLiteral("select pg_advisory_lock(4242)"));
+        auto list = db::keyedList(*m_s,
+                                  QStringLiteral("select id, case when id > %1 then (select count(*) from "
+                                                 "(select pg_advisory_lock_shared(4242)) l) end as waited "
+                                                 "from t order by id")
+                                      .arg(kPage),
+                                  QStringLiteral("id"));
+        list->setPageRows(kPage);
+        list->open();
+        QCOMPARE(list->rowCount(), kPage);
+        std::atomic<bool> released{false};
+        std::thread release([&] {
+            QThread::msleep(1500);
+            released = true;
+            holder->exec(QStringLiteral("select pg_advisory_unlock(4242)"));
+        });
+        int turns = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (!released)
+                ++turns;
+        });
+        tick.start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 10000);
+        release.join();
+        QCOMPARE(list->rowCount(), kRows);
+        QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+    }
+
+    // With a runner of long work (the windows hand it to a worker behind the progress window),
+    // whatever needs every row of a list half read gets them read and sorted by the worker while
+    // this thread's event loop turns; a cancel leaves the list as it was.
+    void longWorkOffTheOwningThread_data() {
+        QTest::addColumn<QString>("need");
+        QTest::addColumn<bool>("cancel");
+        for (const char* need : {"sort", "locate", "read all", "open sorted"}) {
+            QTest::addRow("%s", need) << QString::fromLatin1(need) << false;
+            QTest::addRow("%s, cancelled", need) << QString::fromLatin1(need) << true;
+        }
+    }
+    void longWorkOffTheOwningThread() {
+        QFETCH(QString, need);
+        QFETCH(bool, cancel);
+        int turns = 0;
+        std::atomic<bool> released{cancel};
+        db::DataSet::setLongWorkRunner([&](const db::DataSet::LongWork& work) {
+            std::atomic<bool> finished{false};
+            bool done = false;
+            std::thread worker([&] {
+                done = work([&] { return cancel; });
+                finished = true;
+            });
+            while (!finished) {
+                QCoreApplication::processEvents();
+                if (!released)
+                    ++turns;
+                QThread::msleep(5);
+            }
+            worker.join();
+            return done;
+        });
+        auto holder = m_db->connect();
+        std::thread release;
+        if (!cancel) {
+            // The rows after the first page wait for the lock for a while.
+            holder->exec(QStringLiteral("select pg_advisory_lock(4242)"));
+            release = std::thread([&] {
+                QThread::msleep(1000);
+                released = true;
+                holder->exec(QStringLiteral("select pg_advisory_unlock(4242)"));
+            });
+        }
+        auto list = db::keyedList(*m_s,
+                                  QStringLiteral("select id, case when id > %1 then (select count(*) from "
+                                                 "(select pg_advisory_lock_shared(4242)) l) end as waited "
+                                                 "from t order by id")
+                                      .arg(kPage),
+                                  QStringLiteral("id"));
+        list->setPageRows(kPage);
+        QSignalSpy failed(list.get(), &DataSet::failed);
+        if (need == QLatin1String("open sorted"))
+            list->setSortText(QStringLiteral("id DESC"));
+        list->open();
+        if (need == QLatin1String("sort")) {
+            list->setSortText(QStringLiteral("id DESC"));
+        } else if (need == QLatin1String("locate")) {
+            QCOMPARE(list->locate(QStringLiteral("id"), kRows - 1), !cancel);
+        } else if (need == QLatin1String("read all")) {
+            try {
+                list->fetchAll();
+                QVERIFY(!cancel);
+            } catch (const db::Error& e) {
+                QVERIFY(cancel);
+                QCOMPARE(e.sqlState(), QStringLiteral("57014"));
+            }
+        }
+        if (release.joinable())
+            release.join();
+        db::DataSet::setLongWorkRunner({});
+        if (cancel) {
+            // As it was: in the statement's order, on its first row (the pages read meanwhile in
+            // the background, as a list fills, are no part of the cancelled work).
+            QCOMPARE(list->value(0, QStringLiteral("id")).toInt(), 1);
+            QCOMPARE(list->currentRow(), 0);
+            QCOMPARE(list->sortText(), QString());
+            QCOMPARE(failed.size(), need == QLatin1String("locate") ? 1 : 0);
+            return;
+        }
+        QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+        QVERIFY(list->isComplete());
+        QCOMPARE(list->rowCount(), kRows);
+        QCOMPARE(failed.size(), 0);
+        const bool sorted = need == QLatin1String("sort") || need == QLatin1String("open sorted");
+        QCOMPARE(list->value(0, QStringLiteral("id")).toInt(), sorted ? kRows : 1);
+        if (need == QLatin1String("locate"))
+            QCOMPARE(list->fieldValue(QStringLiteral("id")).toInt(), kRows - 1);
+    }
+
     void killedReaderNeverGivesAPart_data() {
         QTest::addColumn<QString>("need");
         QTest::newRow("read all") << "read all";

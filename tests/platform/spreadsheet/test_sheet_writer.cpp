@@ -30,6 +30,10 @@ public:
     int rowCount() const override { return int(rows.size()); }
     Cell cell(int row, int column) const override { return rows[row].value(column); }
     Cell footer(int column) const override { return footers.value(column); }
+    // Stops before row `stopAt` (never when -1), as a cancelled export does.
+    int stopAt = -1;
+    mutable int asked = 0;
+    bool stopped() const override { return stopAt >= 0 && asked++ >= stopAt; }
 };
 
 // Two subscribers and a footer: every kind of cell, and the values a spreadsheet cannot hold as
@@ -131,6 +135,38 @@ private slots:
         QVERIFY(!spreadsheet::writeCsv(register2(), dir.filePath(QStringLiteral("нет/a.csv")),
                                        QLocale(QLocale::Russian), &error));
         QVERIFY(error.startsWith(QStringLiteral("Не удалось записать файл ")));
+    }
+
+    // A writing stopped half way (the export's "Отмена") writes nothing: an earlier file keeps its
+    // bytes, and nothing is left beside it.
+    void stoppedWritingLeavesTheEarlierFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << QStringLiteral("долги.xlsx");
+        QTest::newRow("csv") << QStringLiteral("долги.csv");
+    }
+    void stoppedWritingLeavesTheEarlierFile() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        TableSheet sheet = register2();
+        sheet.stopAt = 1;
+        QString error;
+        QVERIFY(!spreadsheet::writeSheet(sheet, path, *spreadsheet::formatOfFile(path), &error));
+        QCOMPARE(error, spreadsheet::kStoppedText);
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // Not stopped, the same sheet is written.
+        sheet.stopAt = -1;
+        QVERIFY2(spreadsheet::writeSheet(sheet, path, *spreadsheet::formatOfFile(path), &error),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(path).size() > 7);
     }
 
     // What cannot hold the file, or must not be replaced by it: refused, the earlier file (or the
