@@ -41,9 +41,10 @@ inline const QString kLockTariffSubscribers = QStringLiteral(
 // waited for the row lands in the new period. Touches dolg, summa, summa2, d_otkl and data_zakld.
 inline const QString kClosePeriods = QStringLiteral(
     "update korvel.abonenti a set (dolg, summa2, summa, d_otkl, data_zakld) = "
-    "(select c.dolg, a.summa2 + a.summa, 0, 0, c.data_zakld from korvel.closed_period(a, :paid_ahead) c) "
+    "(select c.dolg, a.summa2 + a.summa, 0, 0, c.data_zakld from korvel.closed_period(a, cast(:paid_ahead as "
+    "boolean)) c) "
     "where a.id_abonenta = any(cast(:accounts as bigint[])) and a.id_tarifa = :id_tarifa "
-    "and (korvel.closed_period(a, :paid_ahead)).changed returning a.id_abonenta");
+    "and (korvel.closed_period(a, cast(:paid_ahead as boolean))).changed returning a.id_abonenta");
 
 // A registration's opening balances, written onto the row just inserted (which the insert leaves
 // with the columns' defaults).

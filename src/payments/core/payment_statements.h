@@ -28,9 +28,17 @@ inline const QString kEmptyRegister = QStringLiteral("DELETE FROM korvel.oplata;
 inline const QString kListArchive = QStringLiteral("INSERT INTO korvel.spisarh (imy)VALUES (:imy);");
 inline const QString kArchives = QStringLiteral("select DISTINCT imy, id  from korvel.spisarh");
 
-// S is an archive name the program made itself (month_year), never typed text. The archive's
-// table and view belong to whoever archives; the operators' group reads and writes them through
-// the default privileges of the schema (an operator role is set up with them).
+// The month's archive korvel.oplata<S> and its view korvel.d_oplata<S>, made by the schema's owner
+// (operators create nothing in the schema); S is an archive name the program made itself
+// (month_year). Whoever may write the register may write the archive.
+inline const QString kCreateArchive =
+    QStringLiteral("select korvel.create_payment_archive(cast(:imy as text))");
+inline QString copyIntoArchive(const QString& s) {
+    return QStringLiteral("INSERT INTO korvel.oplata") + s + QStringLiteral(" SELECT * FROM korvel.oplata;");
+}
+
+// The archive's table and view as the superuser's adoption of another set-up's register makes
+// them, for the archive names that register listed (S is checked to be letters, digits and _).
 inline QString createArchiveTable(const QString& s) {
     return QStringLiteral("CREATE TABLE korvel.oplata") + s +
            QStringLiteral(
@@ -38,9 +46,6 @@ inline QString createArchiveTable(const QString& s) {
                "summa_platega numeric(1000,2) NOT NULL, prizn character varying(100), CONSTRAINT "
                "oplata_pkey") +
            s + QStringLiteral(" PRIMARY KEY (oplata_id) ) WITH ( OIDS=FALSE );");
-}
-inline QString copyIntoArchive(const QString& s) {
-    return QStringLiteral("INSERT INTO korvel.oplata") + s + QStringLiteral(" SELECT * FROM korvel.oplata;");
 }
 // The archive's view: the sixteen columns of the archive list, then the address columns the
 // journal reads from the current register's view as well.
