@@ -221,7 +221,8 @@ private slots:
     }
 
     // The password reaches the programs in a password file only the user can read, never in
-    // their environment; a service the caller's environment names cannot redirect them.
+    // their environment; a service the caller's environment names cannot redirect them, and no
+    // other secret of the caller's reaches them.
     void passwordInAPrivateFile() {
         db::ConnectionSettings s;
         s.host = QStringLiteral("db.example");
@@ -230,13 +231,18 @@ private slots:
         s.password = QStringLiteral("se:cret\\ 'x'");
         qputenv("PGSERVICE", "elsewhere");
         qputenv("PGPASSWORD", "leaked");
+        qputenv("KORVEL_SMTP_PASSWORD", "mail-secret");
         QString path;
         {
             const backup::PasswordFile passwordFile(s.password);
             const QProcessEnvironment env = backup::toolEnvironment(s, QStringLiteral("my"), passwordFile);
             qunsetenv("PGSERVICE");
             qunsetenv("PGPASSWORD");
+            qunsetenv("KORVEL_SMTP_PASSWORD");
             path = passwordFile.path();
+            // Another secret of the caller's is not the program's; what it needs to run is.
+            QVERIFY(!env.contains(QStringLiteral("KORVEL_SMTP_PASSWORD")));
+            QCOMPARE(env.value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
             QVERIFY(!path.isEmpty());
             QVERIFY(!env.contains(QStringLiteral("PGPASSWORD")));
             QCOMPARE(env.value(QStringLiteral("PGPASSFILE")), path);
@@ -308,22 +314,20 @@ private slots:
         QCOMPARE(registerRows(*connectTo(restore.restoredName())), registerRows(*src));
     }
 
-    // pg_restore fails half-way (an owner the server no longer has): the new database it was
-    // filling is dropped and the target is untouched.
+    // pg_restore fails half-way (a payment of a subscriber the file does not hold, so that the
+    // payments' key cannot be made): the new database it was filling is dropped and the target
+    // is untouched.
     void failedRestoreDropsOnlyItsNewDatabase() {
         testsupport::TestDatabase source;
-        const QString role = source.name() + QStringLiteral("_owner");
-        auto admin = maintenance();
-        admin->exec(QStringLiteral("CREATE ROLE %1").arg(backup::quoteIdentifier(role)));
         auto src = source.connect();
-        src->exec(QStringLiteral("create table korvel.zz_owned(x int)"));
-        src->exec(
-            QStringLiteral("alter table korvel.zz_owned owner to %1").arg(backup::quoteIdentifier(role)));
+        src->exec(QStringLiteral("set session_replication_role = replica")); // keys not checked
+        src->exec(QStringLiteral("insert into korvel.oplata (id_abonenta, data_platega, summa_platega) "
+                                 "values (999999, '2026-01-01', 1)"));
+        src->exec(QStringLiteral("reset session_replication_role"));
+        const QString role = QStringLiteral("oplata_id_abonenta_fkey"); // what pg_restore names
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
         const backup::JobResult made = backup::DatabaseBackup(source.settings(), file).runToEnd();
-        src->exec(QStringLiteral("drop table korvel.zz_owned"));
-        admin->exec(QStringLiteral("DROP ROLE %1").arg(backup::quoteIdentifier(role)));
         QCOMPARE(made.outcome, backup::Outcome::Succeeded);
 
         testsupport::TestDatabase target;
@@ -332,7 +336,7 @@ private slots:
         backup::DatabaseRestore restore(target.settings(), file);
         const backup::JobResult r = restore.runToEnd();
         QCOMPARE(r.outcome, backup::Outcome::Failed);
-        // pg_restore's last lines, in the locale's language, end with the refused owner.
+        // pg_restore's last lines, in the locale's language, end with the key it could not make.
         QVERIFY2(r.message.contains(QStringLiteral("\n\npg_restore: ")), qPrintable(r.message));
         QVERIFY2(r.message.contains(role), qPrintable(r.message));
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});

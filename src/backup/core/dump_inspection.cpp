@@ -324,8 +324,20 @@ void DumpInspection::checkSection(const Section& s) {
         if (!startsWith(QStringLiteral("CREATE VIEW korvel.")))
             wrong();
         if (SchemaObjects::isArchiveView(s.name)) {
-            checkCalls(s, {QStringLiteral("COALESCE")});
-            if (b.count(QLatin1String("SELECT")) != 1)
+            // One SELECT of its archive joined to the subscriber's address, calling nothing but
+            // COALESCE.
+            checkCalls(s, {QStringLiteral("COALESCE"), QStringLiteral("varying"), QStringLiteral("FROM"),
+                           QStringLiteral("USING")});
+            static const QRegularExpression relation(QStringLiteral("\\bkorvel\\.([A-Za-z0-9_]+)"));
+            const QSet<QString> allowed = {s.name.mid(2), QStringLiteral("abonenti"),
+                                           QStringLiteral("podezd"), QStringLiteral("street"),
+                                           QStringLiteral("gorod")};
+            bool foreign = b.count(QLatin1String("SELECT")) != 1;
+            QRegularExpressionMatchIterator it =
+                relation.globalMatch(b.mid(b.indexOf(QLatin1String(" AS "))));
+            while (it.hasNext())
+                foreign = foreign || !allowed.contains(it.next().captured(1));
+            if (foreign)
                 refuse(QStringLiteral("представление архива korvel.%1 не такое, каким его создаёт программа")
                            .arg(s.name));
         } else if (latest && SchemaObjects::normalized(text) != ours.definition(t, s.name)) {
