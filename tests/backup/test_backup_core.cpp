@@ -414,15 +414,21 @@ private slots:
         QVERIFY(now.contains(alike));
     }
 
-    // A file that is no backup is refused by the check, before any database is made.
+    // A file that is no backup is refused by the check, before any database is made; a server
+    // that admits nobody to its maintenance database is said to be that.
     void restoreChecksTheFile_data() {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<bool>("wrongPassword");
         QTest::addColumn<QString>("said");
-        QTest::newRow("not a backup") << QByteArray("CLS\r\nECHO OFF\r\n") << "не является резервной копией";
-        QTest::newRow("no file") << QByteArray() << "не найден";
+        QTest::newRow("not a backup")
+            << QByteArray("CLS\r\nECHO OFF\r\n") << false << "не является резервной копией";
+        QTest::newRow("no file") << QByteArray() << false << "не найден";
+        QTest::newRow("no password for the maintenance database")
+            << QByteArray("CLS\r\n") << true << "служебной базе postgres";
     }
     void restoreChecksTheFile() {
         QFETCH(QByteArray, content);
+        QFETCH(bool, wrongPassword);
         QFETCH(QString, said);
         testsupport::TestDatabase target;
         DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
@@ -430,7 +436,10 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("x.backup"));
         if (!content.isEmpty())
             writeFile(file, content);
-        const backup::JobResult r = backup::DatabaseRestore(target.settings(), file).runToEnd();
+        db::ConnectionSettings settings = target.settings();
+        if (wrongPassword)
+            settings.password = QStringLiteral("not the password");
+        const backup::JobResult r = backup::DatabaseRestore(settings, file).runToEnd();
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(said), qPrintable(r.message));
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});

@@ -10,12 +10,14 @@
 #include "shell/core/workstation.h"
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
+#include "shell/windows/password_list.h"
 #include "tests/support/test_database.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -465,6 +467,21 @@ private slots:
             scalar(QStringLiteral("select summa from korvel.abonenti where id_abonenta = %1").arg(m_account)),
             QStringLiteral("75.25"));
         QTest::keyClick(entry, Qt::Key_Escape);
+
+        // The password list in administrator mode: the role of an operator may not change it.
+        commands.findChild<QAction*>(QStringLiteral("N33"))->trigger();
+        shell::PasswordList* passwords = window.passwordList();
+        QVERIFY(passwords->isVisible());
+        auto* edit = passwords->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        QTest::keyClicks(edit, QStringLiteral("novyi1"));
+        QTest::mouseClick(passwords->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY2(dialogs.lastMessage().text.startsWith(
+                     QStringLiteral("Менять список паролей может только администратор базы данных")),
+                 qPrintable(dialogs.lastMessage().text));
+        dialogs.clear();
+        QCOMPARE(scalar("select count(*) from korvel.parol"), QStringLiteral("0"));
+        passwords->close();
         window.close();
         QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.lastMessage().text));
     }

@@ -122,7 +122,13 @@ void DatabaseRestore::begin() {
     try {
         m_admin->open();
     } catch (const db::Error& e) {
-        fail(QStringLiteral("Не удалось подключиться к серверу базы данных:\n%1").arg(e.message()));
+        // The maintenance database is not the register's: a ~/.pgpass line naming only the
+        // register's database gives no password for it.
+        fail(QStringLiteral(
+                 "Не удалось подключиться к служебной базе postgres сервера базы данных (восстановление "
+                 "создаёт и переименовывает базы из неё; строка ~/.pgpass для неё — с * вместо имени "
+                 "базы):\n%1")
+                 .arg(e.message()));
         return;
     }
     removeLeftovers();
