@@ -1,5 +1,6 @@
 // A restore runs nothing of a backup it has not read: crafted files are refused before a statement
 // of them runs, and a plain backup of an office restores on a server that has none of its roles.
+#include "setup/schema_installer.h"
 #include "tests/backup/backup_test_tools.h"
 #include "tests/support/korvelctl_run.h"
 
@@ -151,6 +152,30 @@ private slots:
             QStringLiteral("f"));
         QVERIFY(!QFileInfo::exists(marker));
         QCOMPARE(databasesLike(target), QStringList());
+    }
+
+    // A backup of a register made before the last schema steps is let in and brought up to date.
+    void olderRegisterRestoresUpToDate() {
+        testsupport::TestDatabase holder;
+        auto admin = holder.connect();
+        const QString old = holder.name() + QStringLiteral("_old"),
+                      target = holder.name() + QStringLiteral("_r");
+        DatabasesToDrop cleanup({old, target});
+        admin->exec(QStringLiteral("create database %1").arg(old));
+        {
+            auto s = connectTo(old);
+            setup::SchemaInstaller(*s).upgrade(8);
+            fillRegister(*s);
+            s->exec("insert into korvel.parol (parol) values ('вход')");
+        }
+        const QString file = m_dir.filePath(old + QStringLiteral(".backup"));
+        QCOMPARE(korvelctl({"backup", file, "--database", old}).status, 0);
+        const Run r = korvelctl({"restore", "--database", target, file});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("Применён шаг схемы 009_")), qPrintable(r.out));
+        auto restored = connectTo(target);
+        QCOMPARE(registerRows(*restored), registerRows(*connectTo(old)));
+        QCOMPARE(scalar(*restored, "select korvel.parol_matches('вход')"), QStringLiteral("t"));
     }
 
     // An office with two operators is backed up, and restored on a server that has none of its

@@ -125,6 +125,14 @@ QStringList statements(const QString& bareText) {
     return parts;
 }
 
+// The hash function reaches pgcrypto in the schema it was found in (korvel, or public where it was
+// installed before): either is the program's own.
+QString pgcryptoSchemaAside(QString definition) {
+    static const QRegularExpression path(
+        QStringLiteral("SET search_path TO '(?:korvel|public)', 'pg_catalog'"));
+    return definition.replace(path, QStringLiteral("SET search_path TO 'pgcrypto', 'pg_catalog'"));
+}
+
 QString unquoted(QString name) {
     name = name.trimmed();
     if (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')) && name.size() >= 2)
@@ -301,7 +309,9 @@ void DumpInspection::checkSection(const Section& s) {
         if (b != QLatin1String("CREATE SCHEMA korvel;"))
             wrong();
     } else if (t == QLatin1String("EXTENSION")) {
-        if (b != QLatin1String("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA korvel;"))
+        // Where a register found pgcrypto installed already, it stayed in public.
+        if (b != QLatin1String("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA korvel;") &&
+            b != QLatin1String("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public;"))
             wrong();
     } else if (t == QLatin1String("COMMENT")) {
         if (!startsWith(QStringLiteral("COMMENT ON ")))
@@ -318,7 +328,8 @@ void DumpInspection::checkSection(const Section& s) {
             refuse(QStringLiteral("функция korvel.%1 выполняется с правами владельца, а программа такой не "
                                   "создаёт")
                        .arg(s.name));
-        else if ((definer || latest) && SchemaObjects::normalized(text) != shipped)
+        else if ((definer || latest) &&
+                 pgcryptoSchemaAside(SchemaObjects::normalized(text)) != pgcryptoSchemaAside(shipped))
             refuse(QStringLiteral("функция korvel.%1 не такая, какой её создаёт программа").arg(s.name));
     } else if (t == QLatin1String("VIEW")) {
         if (!startsWith(QStringLiteral("CREATE VIEW korvel.")))
