@@ -41,6 +41,7 @@ int knownSchemaVersion() {
 }
 
 const QString kRolesSql = QStringLiteral("select rolname from pg_roles");
+const QString kSuperuserSql = QStringLiteral("select rolsuper from pg_roles where rolname = current_user");
 // Roles that may be an operators' group: they exist, cannot log in and are no superusers.
 const QString kGroupRoleSql =
     QStringLiteral("select 1 from pg_roles where rolname = :name and not rolcanlogin and not rolsuper");
@@ -177,6 +178,7 @@ void DatabaseRestore::toolFinished(bool ok) {
                  .arg(m_target.database, m_file, detail));
         return;
     }
+    handOver();
     const QString refusal = refusalOfRestored();
     if (!refusal.isEmpty()) {
         discard();
@@ -236,6 +238,31 @@ QStringList DatabaseRestore::inspectFile() {
     return refusals;
 }
 
+void DatabaseRestore::handOver() {
+    if (m_loader.isEmpty())
+        return;
+    {
+        db::ConnectionSettings restored = m_admin->connectedSettings();
+        restored.database = m_restoredName;
+        db::Session session(restored);
+        session.open();
+        // The database and everything in it become the restoring superuser's.
+        session.exec(QStringLiteral("REASSIGN OWNED BY %1 TO current_user").arg(quoteIdentifier(m_loader)));
+        session.exec(QStringLiteral("DROP OWNED BY %1").arg(quoteIdentifier(m_loader)));
+    }
+    dropLoader();
+}
+
+void DatabaseRestore::dropLoader() {
+    if (m_loader.isEmpty() || !m_admin)
+        return;
+    if (m_admin->execIgnoringErrors(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoteIdentifier(m_loader))))
+        m_loader.clear();
+    else
+        say(QStringLiteral("Не удалось удалить роль %1, под которой шло восстановление: удалите её вручную.")
+                .arg(m_loader));
+}
+
 void DatabaseRestore::prepareRestored() {
     db::ConnectionSettings restored = m_admin->connectedSettings();
     restored.database = m_restoredName;
@@ -281,9 +308,11 @@ void DatabaseRestore::removeLeftovers() {
             continue;
         if (m_admin->read(kAnySessionsSql, {{QStringLiteral("name"), name}}).scalar().toInt() > 0)
             continue;
-        if (m_admin->execIgnoringErrors(QStringLiteral("DROP DATABASE %1").arg(quoteIdentifier(name))))
+        if (m_admin->execIgnoringErrors(QStringLiteral("DROP DATABASE %1").arg(quoteIdentifier(name)))) {
+            // The role that run loaded as, when it was a superuser's.
+            m_admin->execIgnoringErrors(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoteIdentifier(name)));
             say(QStringLiteral("Удалена база %1, оставшаяся от прерванного восстановления").arg(name));
-        else
+        } else
             say(QStringLiteral("Не удалось удалить базу %1, оставшуюся от прерванного восстановления")
                     .arg(name));
     }
@@ -312,14 +341,28 @@ void DatabaseRestore::restoreIntoNewDatabase() {
     m_admin->exec(create);
     m_madeDatabase = true;
     m_step = Step::Restore;
+    QStringList arguments{QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"),
+                          QStringLiteral("--no-password"), QStringLiteral("--no-owner"),
+                          QStringLiteral("--no-privileges")};
+    // A superuser does not load the file as itself: the statements run as a role of the restore's
+    // own that owns the new database and nothing else, so that whatever of the file might have
+    // slipped through the reading above can do no more than that role.
+    m_loader.clear();
+    if (m_admin->read(kSuperuserSql).scalar().toBool()) {
+        m_admin->exec(
+            QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+                           "NOBYPASSRLS")
+                .arg(quoteIdentifier(m_restoredName)));
+        m_loader = m_restoredName;
+        m_admin->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2")
+                          .arg(quoteIdentifier(m_restoredName), quoteIdentifier(m_loader)));
+        arguments << QStringLiteral("--role=") + m_loader;
+    }
     say(QStringLiteral("Восстановление в новую базу %1").arg(m_restoredName));
     // No owner and no grants of the file: everything belongs to the role that restores, and the
     // rights are given afterwards by the program itself, to roles this server has.
-    runTool(m_program,
-            {QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
-             QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-             databaseArgument(m_restoredName), m_file},
-            toolEnvironment(m_connected, m_restoredName, *m_passwordFile));
+    arguments << databaseArgument(m_restoredName) << m_file;
+    runTool(m_program, arguments, toolEnvironment(m_connected, m_restoredName, *m_passwordFile));
 }
 
 void DatabaseRestore::swapNames() {
@@ -377,6 +420,7 @@ void DatabaseRestore::discard() {
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(m_restoredName))))
         say(QStringLiteral("Не удалось удалить незавершённую базу %1: удалите её вручную.")
                 .arg(m_restoredName));
+    dropLoader();
 }
 
 QStringList DatabaseRestore::groupsOfTarget() {

@@ -21,6 +21,8 @@ namespace backup {
 //  2. refuses while other sessions are connected to the target, naming how many;
 //  3. restores into a new database "<target>_restore_<yyyymmdd_hhmmss>" made for it, without the
 //     file's owners and grants (so a backup of another server, with other roles, restores too);
+//     a superuser loads it as a role of the same name made for the run (no superuser, owner of
+//     the new database only), whose objects are then handed to the superuser and which is dropped;
 //  4. checks that the restored database is the program's (the schema korvel with a schema version
 //     from 1 to the newest this program knows), else drops it and refuses; brings an older one up
 //     to date, takes from PUBLIC what the register keeps from it, and grants the operators'
@@ -75,6 +77,9 @@ private:
     QString refusalOfRestored();
     // What the file holds that the program does not make; empty when it may be restored.
     QStringList inspectFile();
+    // What the loading role owns becomes the restoring role's, and the loading role goes.
+    void handOver();
+    void dropLoader();
     // The restored database brought up to date and its rights given. Throws db::Error.
     void prepareRestored();
     // The operators' groups of the target as it is now.
@@ -95,6 +100,7 @@ private:
     bool m_madeDatabase = false;
     bool m_keptPrevious = false;
     QStringList m_previousGroups, m_fileGroups, m_grantedGroups;
+    QString m_loader; // the role pg_restore loads as, when the restoring role is a superuser
 };
 
 } // namespace backup
