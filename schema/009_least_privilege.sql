@@ -297,6 +297,22 @@ revoke execute on function korvel.parol_add(text) from public;
 revoke execute on function korvel.parol_remove(integer) from public;
 revoke execute on function korvel.parol_hash(text, text) from public;
 
+-- The roles that use the schema now (the operators' groups) keep logging in and archiving.
+do $$
+declare
+    r record;
+begin
+    for r in
+        select distinct a.grantee
+        from pg_namespace n, aclexplode(n.nspacl) a
+        where n.nspname = 'korvel' and a.privilege_type = 'USAGE' and a.grantee <> n.nspowner and a.grantee <> 0
+    loop
+        execute format('grant execute on function korvel.parol_matches(text), korvel.parol_list(), '
+                       'korvel.create_payment_archive(text) to %s', r.grantee::regrole);
+    end loop;
+end
+$$;
+
 -- ---------------------------------------------------------------------------------------------
 -- Which program applied each step
 -- ---------------------------------------------------------------------------------------------

@@ -336,6 +336,12 @@ private slots:
             value(
                 QStringLiteral("select has_schema_privilege('%1', 'korvel', 'CREATE')").arg(m_roles->first)),
             QStringLiteral("f"));
+        // The operator still logs in and archives before anyone sets the roles up again.
+        QCOMPARE(value(QStringLiteral("select has_function_privilege('%1', 'korvel.parol_matches(text)', "
+                                      "'EXECUTE')::text || has_function_privilege('%1', "
+                                      "'korvel.create_payment_archive(text)', 'EXECUTE')::text")
+                           .arg(m_roles->first)),
+                 QStringLiteral("truetrue"));
         old.execScript(QStringLiteral("drop owned by %1").arg(m_roles->first));
     }
 
