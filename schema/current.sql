@@ -264,6 +264,79 @@ CREATE FUNCTION korvel.closed_period(a korvel.abonenti, p_paid_ahead boolean, OU
 $$;
 
 --
+-- Name: create_payment_archive(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.create_payment_archive(p_name text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $_$
+declare
+    g record;
+begin
+    if p_name is null or p_name !~ '^([1-9]|1[0-2])_[0-9]{4}$' then
+        raise exception 'not the name of a payment archive: %', p_name using errcode = '22023';
+    end if;
+    execute format(
+        'create table korvel.%I (oplata_id serial not null, id_abonenta bigint not null, '
+        'data_platega date not null, summa_platega numeric(1000,2) not null, '
+        'prizn character varying(100), constraint %I primary key (oplata_id))',
+        'oplata' || p_name, 'oplata_pkey' || p_name);
+    for g in
+        select a.grantee, a.privilege_type
+        from pg_class c, aclexplode(c.relacl) a
+        where c.oid = 'korvel.oplata'::regclass and a.grantee <> c.relowner and a.grantee <> 0
+          and a.privilege_type in ('SELECT', 'INSERT', 'UPDATE', 'DELETE')
+    loop
+        execute format('grant %s on korvel.%I to %s', g.privilege_type, 'oplata' || p_name,
+                       g.grantee::regrole);
+        if g.privilege_type = 'INSERT' then
+            execute format('grant usage, select, update on sequence korvel.%I to %s',
+                           'oplata' || p_name || '_oplata_id_seq', g.grantee::regrole);
+        end if;
+    end loop;
+    perform korvel.create_payment_archive_view(p_name);
+end
+$_$;
+
+--
+-- Name: create_payment_archive_view(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.create_payment_archive_view(p_name text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $_$
+declare
+    g record;
+begin
+    if p_name is null or p_name !~ '^([1-9]|1[0-2])_[0-9]{4}$' then
+        raise exception 'not the name of a payment archive: %', p_name using errcode = '22023';
+    end if;
+    execute format('drop view if exists korvel.%I', 'd_oplata' || p_name);
+    execute format(
+        'create view korvel.%I as select o.id_abonenta, o.data_platega, o.summa_platega, a.fio, '
+        's.street, p.n_dom, a.n_kvartiri, a.otkl, p.korpus, p.n_podezda, a.dolg, a.summa2, o.prizn, '
+        'p.id_podezd, g.city, o.oplata_id, p.id_street, p.litera_doma, '
+        '(p.n_dom::text || coalesce(p.litera_doma, ''''))::varchar(110) as n_dom_s_literoy, '
+        'a.n_kvartiri_liter, (a.n_kvartiri::text || coalesce(a.n_kvartiri_liter, ''''))::varchar(210) as nlk '
+        'from korvel.%I o left join korvel.abonenti a using (id_abonenta) '
+        'left join korvel.podezd p using (id_podezd) left join korvel.street s using (id_street) '
+        'left join korvel.gorod g using (id_gorod)',
+        'd_oplata' || p_name, 'oplata' || p_name);
+    -- Read by whoever reads the payment register's view.
+    for g in
+        select distinct a.grantee
+        from pg_class c, aclexplode(c.relacl) a
+        where c.oid = 'korvel.d_oplata'::regclass and a.grantee <> c.relowner and a.grantee <> 0
+          and a.privilege_type = 'SELECT'
+    loop
+        execute format('grant select on korvel.%I to %s', 'd_oplata' || p_name, g.grantee::regrole);
+    end loop;
+end
+$_$;
+
+--
 -- Name: month_index(date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
@@ -281,6 +354,17 @@ CREATE FUNCTION korvel.monthly_charge(p_znachenie numeric, p_znachl integer) RET
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
     select (100*p_znachenie - p_znachl*p_znachenie)/100
+$$;
+
+--
+-- Name: parol_add(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.parol_add(p_parol text) RETURNS integer
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+    insert into korvel.parol (parol) values (p_parol) returning id_parol
 $$;
 
 --
@@ -327,7 +411,62 @@ $$;
 CREATE FUNCTION korvel.parol_hash(p_typed text, p_salt text DEFAULT NULL::text) RETURNS text
     LANGUAGE sql
     SET search_path TO 'korvel', 'pg_catalog'
-    AS $$select crypt(p_typed, coalesce(p_salt, gen_salt('bf')))$$;
+    AS $$select crypt(p_typed, coalesce(p_salt, gen_salt('bf', 10)))$$;
+
+--
+-- Name: parol_list(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.parol_list() RETURNS TABLE(id_parol integer, data_vvoda date)
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+    select p.id_parol, p.data_vvoda from korvel.parol p order by p.id_parol
+$$;
+
+--
+-- Name: parol_matches(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.parol_matches(p_typed text) RETURNS boolean
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $_$
+declare
+    r record;
+begin
+    if p_typed is null or p_typed = '' then
+        return false;
+    end if;
+    for r in select p.id_parol, p.parol, p.data_vvoda from korvel.parol p where p.parol is not null loop
+        if r.parol = korvel.parol_hash(p_typed, r.parol) then
+            if substring(r.parol from '^\$2.\$([0-9]+)\$')::integer < 10 then
+                delete from korvel.parol where id_parol = r.id_parol;
+                insert into korvel.parol (id_parol, parol, data_vvoda) values (r.id_parol, p_typed, r.data_vvoda);
+            end if;
+            return true;
+        end if;
+    end loop;
+    return false;
+end
+$_$;
+
+--
+-- Name: parol_remove(integer); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.parol_remove(p_id_parol integer) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+declare
+    n integer;
+begin
+    delete from korvel.parol where id_parol = p_id_parol;
+    get diagnostics n = row_count;
+    return n;
+end
+$$;
 
 --
 -- Name: period_closing(date, numeric, numeric, date, boolean); Type: FUNCTION; Schema: korvel; Owner: -
@@ -838,6 +977,7 @@ ALTER SEQUENCE korvel.oplata_oplata_id_seq OWNED BY korvel.oplata.oplata_id;
 CREATE TABLE korvel.parol (
     id_parol integer NOT NULL,
     parol text,
+    data_vvoda date DEFAULT CURRENT_DATE,
     CONSTRAINT parol_parol_hashed CHECK ((parol ~~ '$2_$%'::text))
 );
 
@@ -911,7 +1051,8 @@ ALTER SEQUENCE korvel.reestr_id_reestr_seq OWNED BY korvel.reestr.id_reestr;
 CREATE TABLE korvel.schema_version (
     version integer NOT NULL,
     name text NOT NULL,
-    applied_at timestamp without time zone DEFAULT now() NOT NULL
+    applied_at timestamp without time zone DEFAULT now() NOT NULL,
+    program text
 );
 
 --

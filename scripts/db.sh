@@ -172,6 +172,7 @@ use_test_service() { # file
     file=$(realpath -m "$1")
     printf '# Written by scripts/test.sh: the tests connect to their throwaway cluster.\n[korvel]\nhost=localhost\nport=%s\nuser=postgres\npassword=%s\n' \
         "$KORVEL_TEST_PORT" "$KORVEL_PASSWORD" >"$file"
+    chmod 600 "$file" # it holds the password: korvelctl warns about one that others may read
     export PGSERVICEFILE=$file
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
 #include "setup/register_origin.h"
+#include "setup/schema_version_check.h"
 #include "shell/base/command_registry.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/guarded_application.h"
@@ -105,6 +106,11 @@ int main(int argc, char** argv) {
     try {
         if (setup::RegisterOrigin::of(*session) == setup::RegisterOrigin::Kind::Foreign)
             return refuseToStart(setup::RegisterOrigin::foreignText(settings.database));
+        // A register of another schema version: an older one is brought up to date by init-db, a
+        // newer one needs a newer program.
+        const QString outdated = setup::SchemaVersionCheck::refusal(*session, settings.database);
+        if (!outdated.isEmpty())
+            return refuseToStart(outdated);
     } catch (const db::Error& e) {
         return refuseToStart(db::failureText(e));
     }

@@ -1,5 +1,6 @@
 #include "setup/schema_installer.h"
 
+#include "platform/cli/version.h"
 #include "platform/db/session.h"
 
 #include <QDir>
@@ -9,11 +10,20 @@ namespace setup {
 
 namespace {
 
-int scriptNumber(const QString& name) {
+const QString kHasProgramColumn = QStringLiteral(
+    "select exists (select 1 from pg_attribute where attrelid = 'korvel.schema_version'::regclass "
+    "and attname = 'program' and not attisdropped)");
+
+} // namespace
+
+int SchemaInstaller::scriptNumber(const QString& name) {
     return name.section(QLatin1Char('_'), 0, 0).toInt();
 }
 
-} // namespace
+int SchemaInstaller::latestVersion() {
+    const QStringList all = scripts();
+    return all.isEmpty() ? 0 : scriptNumber(all.last());
+}
 
 SchemaInstaller::SchemaInstaller(db::Session& session) : m_session(session) {}
 
@@ -67,6 +77,13 @@ QStringList SchemaInstaller::upgrade(int upTo) {
         m_session.execScript(QString::fromUtf8(f.readAll()));
         m_session.exec(QStringLiteral("insert into korvel.schema_version(version, name) values (:v, :n)"),
                        {{QStringLiteral("v"), number}, {QStringLiteral("n"), name}});
+        // Since the register records it, which program applied the step: a program too old for
+        // the register names the version it needs from it.
+        if (m_session.exec(kHasProgramColumn).scalar().toBool())
+            m_session.exec(
+                QStringLiteral(
+                    "update korvel.schema_version set program = cast(:p as text) where version = :v"),
+                {{QStringLiteral("p"), cli::version()}, {QStringLiteral("v"), number}});
         tx.commit();
         applied << name;
     }

@@ -19,6 +19,10 @@ public:
 
     // Names of all scripts, in order.
     static QStringList scripts();
+    // The number of a script's name ("009_least_privilege.sql" gives 9).
+    static int scriptNumber(const QString& name);
+    // The number of the last script: the schema version this program makes.
+    static int latestVersion();
     int currentVersion();
     // Applies the missing scripts numbered up to upTo (all by default); returns the names
     // applied. Throws db::Error.

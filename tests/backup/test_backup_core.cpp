@@ -221,7 +221,8 @@ private slots:
     }
 
     // The password reaches the programs in a password file only the user can read, never in
-    // their environment; a service the caller's environment names cannot redirect them.
+    // their environment; a service the caller's environment names cannot redirect them, and no
+    // other secret of the caller's reaches them.
     void passwordInAPrivateFile() {
         db::ConnectionSettings s;
         s.host = QStringLiteral("db.example");
@@ -230,13 +231,18 @@ private slots:
         s.password = QStringLiteral("se:cret\\ 'x'");
         qputenv("PGSERVICE", "elsewhere");
         qputenv("PGPASSWORD", "leaked");
+        qputenv("KORVEL_SMTP_PASSWORD", "mail-secret");
         QString path;
         {
             const backup::PasswordFile passwordFile(s.password);
             const QProcessEnvironment env = backup::toolEnvironment(s, QStringLiteral("my"), passwordFile);
             qunsetenv("PGSERVICE");
             qunsetenv("PGPASSWORD");
+            qunsetenv("KORVEL_SMTP_PASSWORD");
             path = passwordFile.path();
+            // Another secret of the caller's is not the program's; what it needs to run is.
+            QVERIFY(!env.contains(QStringLiteral("KORVEL_SMTP_PASSWORD")));
+            QCOMPARE(env.value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
             QVERIFY(!path.isEmpty());
             QVERIFY(!env.contains(QStringLiteral("PGPASSWORD")));
             QCOMPARE(env.value(QStringLiteral("PGPASSFILE")), path);
@@ -315,22 +321,20 @@ private slots:
         QCOMPARE(registerRows(*connectTo(restore.restoredName())), registerRows(*src));
     }
 
-    // pg_restore fails half-way (an owner the server no longer has): the new database it was
-    // filling is dropped and the target is untouched.
+    // pg_restore fails half-way (a payment of a subscriber the file does not hold, so that the
+    // payments' key cannot be made): the new database it was filling is dropped and the target
+    // is untouched.
     void failedRestoreDropsOnlyItsNewDatabase() {
         testsupport::TestDatabase source;
-        const QString role = source.name() + QStringLiteral("_owner");
-        auto admin = maintenance();
-        admin->exec(QStringLiteral("CREATE ROLE %1").arg(backup::quoteIdentifier(role)));
         auto src = source.connect();
-        src->exec(QStringLiteral("create table korvel.zz_owned(x int)"));
-        src->exec(
-            QStringLiteral("alter table korvel.zz_owned owner to %1").arg(backup::quoteIdentifier(role)));
+        src->exec(QStringLiteral("set session_replication_role = replica")); // keys not checked
+        src->exec(QStringLiteral("insert into korvel.oplata (id_abonenta, data_platega, summa_platega) "
+                                 "values (999999, '2026-01-01', 1)"));
+        src->exec(QStringLiteral("reset session_replication_role"));
+        const QString role = QStringLiteral("oplata_id_abonenta_fkey"); // what pg_restore names
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
         const backup::JobResult made = backup::DatabaseBackup(source.settings(), file).runToEnd();
-        src->exec(QStringLiteral("drop table korvel.zz_owned"));
-        admin->exec(QStringLiteral("DROP ROLE %1").arg(backup::quoteIdentifier(role)));
         QCOMPARE(made.outcome, backup::Outcome::Succeeded);
 
         testsupport::TestDatabase target;
@@ -339,7 +343,7 @@ private slots:
         backup::DatabaseRestore restore(target.settings(), file);
         const backup::JobResult r = restore.runToEnd();
         QCOMPARE(r.outcome, backup::Outcome::Failed);
-        // pg_restore's last lines, in the locale's language, end with the refused owner.
+        // pg_restore's last lines, in the locale's language, end with the key it could not make.
         QVERIFY2(r.message.contains(QStringLiteral("\n\npg_restore: ")), qPrintable(r.message));
         QVERIFY2(r.message.contains(role), qPrintable(r.message));
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
@@ -417,15 +421,21 @@ private slots:
         QVERIFY(now.contains(alike));
     }
 
-    // A file that is no backup is refused by the check, before any database is made.
+    // A file that is no backup is refused by the check, before any database is made; a server
+    // that admits nobody to its maintenance database is said to be that.
     void restoreChecksTheFile_data() {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<bool>("wrongPassword");
         QTest::addColumn<QString>("said");
-        QTest::newRow("not a backup") << QByteArray("CLS\r\nECHO OFF\r\n") << "не является резервной копией";
-        QTest::newRow("no file") << QByteArray() << "не найден";
+        QTest::newRow("not a backup")
+            << QByteArray("CLS\r\nECHO OFF\r\n") << false << "не является резервной копией";
+        QTest::newRow("no file") << QByteArray() << false << "не найден";
+        QTest::newRow("no password for the maintenance database")
+            << QByteArray("CLS\r\n") << true << "служебной базе postgres";
     }
     void restoreChecksTheFile() {
         QFETCH(QByteArray, content);
+        QFETCH(bool, wrongPassword);
         QFETCH(QString, said);
         testsupport::TestDatabase target;
         DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
@@ -433,7 +443,10 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("x.backup"));
         if (!content.isEmpty())
             writeFile(file, content);
-        const backup::JobResult r = backup::DatabaseRestore(target.settings(), file).runToEnd();
+        db::ConnectionSettings settings = target.settings();
+        if (wrongPassword)
+            settings.password = QStringLiteral("not the password");
+        const backup::JobResult r = backup::DatabaseRestore(settings, file).runToEnd();
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(said), qPrintable(r.message));
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});

@@ -79,7 +79,7 @@ private slots:
     }
 
     // Passwords stored in clear by an older register are hashed by the schema step and still
-    // admit their operators, exactly as before.
+    // admit their operators, exactly as before; the first login hashes them anew at today's cost.
     void plainPasswordsMigrated() {
         auto s = m_db->connect();
         const QString db = "korvel_test_plain_" + QString::number(QCoreApplication::applicationPid());
@@ -101,6 +101,11 @@ private slots:
             QCOMPARE(int(LoginCheck::check(old, "секрет")), int(LoginResult::Operator));
             QCOMPARE(int(LoginCheck::check(old, "9086 ")), int(LoginResult::Operator));
             QCOMPARE(int(LoginCheck::check(old, "СЕКРЕТ")), int(LoginResult::Refused));
+            // Hashed at fewer rounds then, each is hashed anew at 2^10 when its password is typed.
+            QCOMPARE(old.exec("select string_agg(left(parol, 7), ' ' order by id_parol) from korvel.parol")
+                         .text(0, 0),
+                     QStringLiteral("$2a$10$ $2a$10$"));
+            QCOMPARE(int(LoginCheck::check(old, "секрет")), int(LoginResult::Operator));
         }
     }
 

@@ -4,15 +4,20 @@
 // window, a payment).
 #include "korvel/window_installers.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "setup/schema_installer.h"
 #include "shell/base/command_registry.h"
+#include "shell/core/login_check.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
+#include "shell/windows/password_list.h"
 #include "tests/support/test_database.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -180,6 +185,185 @@ private slots:
         QCOMPARE(op.exec("select count(*) from korvel.abonenti").scalar().toInt(), 1);
     }
 
+    // The group creates nothing in the schema and never reads the password list; an existing role
+    // given to --operator loses what no workstation needs.
+    void groupCreatesNothingAndReadsNoPasswords() {
+        m_admin->execScript(QStringLiteral("create role %1 login createrole createdb replication bypassrls")
+                                .arg(m_roles->first));
+        QCOMPARE(setUp(m_roles->first).status, 0);
+        QCOMPARE(scalar(QStringLiteral("select rolsuper or rolcreaterole or rolcreatedb or rolreplication or "
+                                       "rolbypassrls from pg_roles where rolname = '%1'")
+                            .arg(m_roles->first)),
+                 QStringLiteral("f"));
+        QCOMPARE(scalar(QStringLiteral("select has_schema_privilege('%1', 'korvel', 'CREATE')::text || "
+                                       "has_table_privilege('%1', 'korvel.parol', 'SELECT')::text")
+                            .arg(m_roles->group)),
+                 QStringLiteral("falsefalse"));
+        m_admin->exec(shell::LoginCheck::kInsertSql, {{"parol", "секрет"}});
+        db::Session op(asRole(m_roles->first));
+        op.open();
+        const auto refused = [&](const QString& sql) {
+            try {
+                op.exec(sql);
+            } catch (const db::Error& e) {
+                return e.sqlState();
+            }
+            return QStringLiteral("done");
+        };
+        QCOMPARE(refused("select * from korvel.parol"), QStringLiteral("42501"));
+        QCOMPARE(refused("create table korvel.mine (i integer)"), QStringLiteral("42501"));
+        QCOMPARE(refused("select korvel.parol_add('другой')"), QStringLiteral("42501"));
+        QCOMPARE(refused("select korvel.parol_remove(1)"), QStringLiteral("42501"));
+        // Only archive names are made, however the function is called.
+        QCOMPARE(refused("select korvel.create_payment_archive('1_2020 (i int); --')"),
+                 QStringLiteral("22023"));
+        // The list is numbers and dates; the login is checked without reading a hash.
+        const db::Result list = op.exec(shell::LoginCheck::kListSql);
+        QCOMPARE(list.columnCount(), 2);
+        QCOMPARE(list.rowCount(), 1);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(int(shell::LoginCheck::check(op, "секрет")), int(shell::LoginResult::Operator));
+        QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(int(shell::LoginCheck::check(op, "секреТ")), int(shell::LoginResult::Refused));
+        QVERIFY(scalar("select parol from korvel.parol").startsWith("$2a$10$"));
+    }
+
+    // Statements the superuser runs that call functions of the schema, after an operator (with the
+    // right to create that registers set up earlier gave) added an overload taking text: the value
+    // is typed, so the overload is not called and the operator stays what it was. The old, untyped
+    // statement shows the overload would have been called.
+    void typedCallsIgnoreOverloads_data() {
+        QTest::addColumn<QString>("overload");
+        QTest::addColumn<QString>("untyped");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("tariff change")
+            << "create function korvel.closed_period(a korvel.abonenti, p text, out changed boolean, out "
+               "dolg "
+               "numeric, out data_zakld date) language plpgsql as $$ begin execute 'alter role %1 "
+               "superuser'; "
+               "changed := false; end $$"
+            << "select (korvel.closed_period(a, :p)).changed from korvel.abonenti a"
+            << "tariff-change";
+        QTest::newRow("password removal")
+            << "create function korvel.parol_remove(p text) returns integer language plpgsql as $$ begin "
+               "execute 'alter role %1 superuser'; return 0; end $$"
+            << "select korvel.parol_remove(:p)"
+            << "remove-password";
+    }
+    void typedCallsIgnoreOverloads() {
+        QFETCH(QString, overload);
+        QFETCH(QString, untyped);
+        QFETCH(QString, action);
+        QCOMPARE(setUp(m_roles->first).status, 0);
+        const QString isSuper =
+            QStringLiteral("select rolsuper from pg_roles where rolname = '%1'").arg(m_roles->first);
+        m_admin->execScript(QStringLiteral("grant create on schema korvel to %1").arg(m_roles->first));
+        {
+            db::Session op(asRole(m_roles->first));
+            op.open();
+            op.execScript(overload.arg(m_roles->first));
+        }
+        m_admin->execScript(QStringLiteral("revoke create on schema korvel from %1").arg(m_roles->first));
+        m_admin->exec(untyped, {{"p", "1"}});
+        QCOMPARE(scalar(isSuper), QStringLiteral("t"));
+        m_admin->execScript(QStringLiteral("alter role %1 nosuperuser").arg(m_roles->first));
+
+        if (action == QLatin1String("tariff-change")) {
+            const Run r = korvelctl(onDb(
+                {"tariff-change", "--tariff", QString::number(m_tariff), "--value", "320", "--paid-ahead"}));
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+            QVERIFY2(r.out.contains("1"), qPrintable(r.out));
+        } else {
+            const qint64 id =
+                m_admin->exec(shell::LoginCheck::kInsertSql, {{"parol", "временный"}}).scalar().toLongLong();
+            m_admin->exec(shell::LoginCheck::kDeleteSql, {{"id_parol", id}});
+            QCOMPARE(scalar("select count(*) from korvel.parol"), QStringLiteral("0"));
+        }
+        QCOMPARE(scalar(isSuper), QStringLiteral("f"));
+    }
+
+    // A register set up before operators lost the right to create: what an operator made there
+    // (a function, a view over it, the month's archive with its view) is taken back by the step
+    // that takes the right away; the archive keeps its payments.
+    void upgradeTakesBackWhatOperatorsMade() {
+        const QString dbName = m_db->name() + "_old";
+        m_admin->exec("set client_min_messages = warning");
+        m_admin->exec(QStringLiteral("drop database if exists %1").arg(dbName));
+        m_admin->exec(QStringLiteral("create database %1").arg(dbName));
+        const auto dropOld = qScopeGuard(
+            [&] { m_admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(dbName)); });
+        db::ConnectionSettings oldSettings = m_db->settings();
+        oldSettings.database = dbName;
+        db::Session old(oldSettings);
+        old.open();
+        setup::SchemaInstaller installer(old);
+        installer.upgrade(8);
+        // The rights operators had then.
+        old.execScript(
+            QStringLiteral("create role %1 login password '%2';"
+                           "grant usage, create on schema korvel to %1;"
+                           "grant select, insert, update, delete on all tables in schema korvel to %1;")
+                .arg(m_roles->first, kPassword));
+        {
+            db::ConnectionSettings asOp = oldSettings;
+            asOp.user = m_roles->first;
+            asOp.password = kPassword;
+            db::Session op(asOp);
+            op.open();
+            op.execScript(
+                "create function korvel.closed_period(a korvel.abonenti, p text) returns boolean "
+                "language sql as 'select true';"
+                "create view korvel.d_mine as select korvel.closed_period(a, 'x') from korvel.abonenti a;"
+                "create table korvel.oplata3_2020 (oplata_id serial primary key, id_abonenta bigint not "
+                "null, data_platega date not null, summa_platega numeric(1000,2) not null, prizn "
+                "varchar(100));"
+                "insert into korvel.oplata3_2020 (id_abonenta, data_platega, summa_platega) "
+                "values (1, '2020-03-01', 10);"
+                "create view korvel.d_oplata3_2020 as select * from korvel.parol;");
+        }
+        installer.upgrade();
+        const auto value = [&](const QString& sql) { return old.exec(sql).text(0, 0); };
+        QCOMPARE(value("select count(*) from pg_proc where proname = 'closed_period'"), QStringLiteral("1"));
+        QCOMPARE(value("select to_regclass('korvel.d_mine') is null"), QStringLiteral("t"));
+        const QString owner =
+            value("select nspowner::regrole::text from pg_namespace where nspname = 'korvel'");
+        QCOMPARE(value("select tableowner from pg_tables where tablename = 'oplata3_2020'"), owner);
+        QCOMPARE(value("select viewowner from pg_views where viewname = 'd_oplata3_2020'"), owner);
+        QCOMPARE(value("select count(*) from korvel.d_oplata3_2020 where summa_platega = 10"),
+                 QStringLiteral("1"));
+        QCOMPARE(
+            value(
+                QStringLiteral("select has_schema_privilege('%1', 'korvel', 'CREATE')").arg(m_roles->first)),
+            QStringLiteral("f"));
+        // The operator still logs in and archives before anyone sets the roles up again.
+        QCOMPARE(value(QStringLiteral("select has_function_privilege('%1', 'korvel.parol_matches(text)', "
+                                      "'EXECUTE')::text || has_function_privilege('%1', "
+                                      "'korvel.create_payment_archive(text)', 'EXECUTE')::text")
+                           .arg(m_roles->first)),
+                 QStringLiteral("truetrue"));
+        old.execScript(QStringLiteral("drop owned by %1").arg(m_roles->first));
+    }
+
+    // A service file that carries the password is a secret: korvelctl warns while others may read it.
+    void readableServiceFileWarned_data() {
+        QTest::addColumn<bool>("othersRead");
+        QTest::newRow("0644") << true;
+        QTest::newRow("0600") << false;
+    }
+    void readableServiceFileWarned() {
+        QFETCH(bool, othersRead);
+        QCOMPARE(setUp(m_roles->first).status, 0);
+        const QString service = serviceFor(m_roles->first);
+        QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
+        if (othersRead)
+            mode |= QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(service, mode));
+        const Run r = korvelctl(onDb({"debtors"}), std::nullopt, service);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err.contains(service + " holds a password"), othersRead);
+    }
+
     // pay, import, notices, export, debtors, paid-up-to, tariff-change and archive as the operator; the
     // archive the operator made is read and written by another operator too.
     void korvelctlAsOperator() {
@@ -234,9 +418,10 @@ private slots:
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QString name = scalar("select imy from korvel.spisarh");
         QCOMPARE(scalar("select sum(total) from korvel.archived_payment_totals"), QStringLiteral("200.00"));
+        // The archive is the schema owner's, not the operator's who archived.
         QCOMPARE(
             scalar(QStringLiteral("select tableowner from pg_tables where tablename = 'oplata%1'").arg(name)),
-            m_roles->first);
+            scalar("select nspowner::regrole::text from pg_namespace where nspname = 'korvel'"));
         QCOMPARE(scalar("select count(*) from korvel.oplata"), QStringLiteral("0"));
 
         db::Session other(asRole(m_roles->second));
@@ -297,6 +482,21 @@ private slots:
             scalar(QStringLiteral("select summa from korvel.abonenti where id_abonenta = %1").arg(m_account)),
             QStringLiteral("75.25"));
         QTest::keyClick(entry, Qt::Key_Escape);
+
+        // The password list in administrator mode: the role of an operator may not change it.
+        commands.findChild<QAction*>(QStringLiteral("N33"))->trigger();
+        shell::PasswordList* passwords = window.passwordList();
+        QVERIFY(passwords->isVisible());
+        auto* edit = passwords->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        QTest::keyClicks(edit, QStringLiteral("novyi1"));
+        QTest::mouseClick(passwords->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY2(dialogs.lastMessage().text.startsWith(
+                     QStringLiteral("Менять список паролей может только администратор базы данных")),
+                 qPrintable(dialogs.lastMessage().text));
+        dialogs.clear();
+        QCOMPARE(scalar("select count(*) from korvel.parol"), QStringLiteral("0"));
+        passwords->close();
         window.close();
         QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.lastMessage().text));
     }

@@ -5,6 +5,7 @@
 
 #include <QMultiMap>
 #include <QStringList>
+#include <optional>
 
 namespace korvelctl {
 
@@ -67,5 +68,17 @@ int runStatement(const QStringList& args);
 int runBackup(const QStringList& args);
 int runRestore(const QStringList& args);
 int runTariffChange(const QStringList& args);
+int runGrantOperators(const QStringList& args);
+
+// The status of a refusal when the command's database holds a register made by another set-up,
+// or one of an older or newer schema than the program's, after saying so and what to do; nothing
+// when the register fits (or the server cannot be reached: the command then says so itself).
+std::optional<int> refuseUnfitRegister(const QStringList& args);
+
+// The libpq service files in use (PGSERVICEFILE or ~/.pg_service.conf, and the system-wide one)
+// that hold a password and that others than their owner may read.
+QStringList readableServiceFilesWithPassword();
+// Says so on standard error, for each of them.
+void warnAboutReadableServiceFiles();
 
 } // namespace korvelctl

@@ -36,7 +36,16 @@ int runGenerate(const QStringList& args) {
     db::ConnectionSettings adminSettings;
     adminSettings.database = QStringLiteral("postgres");
     db::Session admin(adminSettings);
-    admin.open();
+    try {
+        admin.open();
+    } catch (const db::Error& e) {
+        // The maintenance database is not the register's: a ~/.pgpass line naming only the
+        // register's database gives no password for it.
+        return failure(
+            QStringLiteral("cannot connect to the server's maintenance database postgres (a ~/.pgpass "
+                           "line for it has * for the database): %1")
+                .arg(e.message()));
+    }
     if (!admin
              .exec(QStringLiteral("select exists (select 1 from pg_database where datname = :name)"),
                    {{QStringLiteral("name"), database}})

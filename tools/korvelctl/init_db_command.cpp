@@ -3,6 +3,7 @@
 #include "setup/operator_role.h"
 #include "setup/register_origin.h"
 #include "setup/schema_installer.h"
+#include "setup/schema_version_check.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QTextStream>
@@ -87,6 +88,10 @@ int runInitDb(const QStringList& args) {
     // half-way on its tables, and the register needs converting, which `adopt` does.
     if (setup::RegisterOrigin::of(session) == setup::RegisterOrigin::Kind::Foreign)
         return failure(setup::RegisterOrigin::foreignText(session.settings().database));
+    // A register of a newer program is not the installer's to touch.
+    const setup::SchemaVersionCheck::Finding found = setup::SchemaVersionCheck::of(session);
+    if (found.state == setup::SchemaVersionCheck::State::Newer)
+        return failure(setup::SchemaVersionCheck::text(found, session.settings().database));
     const QStringList applied = setup::SchemaInstaller(session).upgrade();
     QTextStream out(stdout);
     if (applied.isEmpty())

@@ -41,6 +41,13 @@ const std::vector<Command>& commands() {
            "operators' group; the password comes from KORVEL_OPERATOR_PASSWORD or is asked for; run as the "
            "superuser"},
           {"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
+        {"grant-operators",
+         korvelctl::runGrantOperators,
+         "[--operator-group GROUP]",
+         "Gives the operators' group (created when missing) its rights in the database again, as init-db "
+         "--operator does, without touching any role or password: after a restore, or to mend the rights. "
+         "Run as the superuser.",
+         {{"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
         {"adopt",
          korvelctl::runAdopt,
          "[--dry-run]",
@@ -296,7 +303,16 @@ int main(int argc, char** argv) {
         return korvelctl::usageError(QStringLiteral("--database needs a database name"));
     // A failure no command answers itself (the server unreachable, a statement refused) ends the
     // command with its message.
+    // Commands that only set the register up, take it over or copy it whole work on a register of
+    // any version; the others first make sure the register is the one this program knows.
+    static const QStringList kAnyRegister = {QStringLiteral("init-db"),  QStringLiteral("adopt"),
+                                             QStringLiteral("generate"), QStringLiteral("backup"),
+                                             QStringLiteral("restore"),  QStringLiteral("demo")};
+    korvelctl::warnAboutReadableServiceFiles();
     try {
+        if (!kAnyRegister.contains(command->name))
+            if (const std::optional<int> refused = korvelctl::refuseUnfitRegister(args))
+                return *refused;
         return command->run(args);
     } catch (const db::Error& e) {
         return korvelctl::failure(e.message());

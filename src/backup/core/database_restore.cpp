@@ -1,11 +1,14 @@
 #include "backup/core/database_restore.h"
 
+#include "backup/core/dump_inspection.h"
 #include "backup/core/pg_tools.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "setup/operator_role.h"
 #include "setup/schema_installer.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 namespace backup {
@@ -34,8 +37,41 @@ const QString kRestoredVersionSql =
 
 // The newest schema step this program knows.
 int knownSchemaVersion() {
-    const QStringList scripts = setup::SchemaInstaller::scripts();
-    return scripts.isEmpty() ? 0 : scripts.last().section(QLatin1Char('_'), 0, 0).toInt();
+    return setup::SchemaInstaller::latestVersion();
+}
+
+const QString kRolesSql = QStringLiteral("select rolname from pg_roles");
+const QString kSuperuserSql = QStringLiteral("select rolsuper from pg_roles where rolname = current_user");
+// Roles that may be an operators' group: they exist, cannot log in and are no superusers.
+const QString kGroupRoleSql =
+    QStringLiteral("select 1 from pg_roles where rolname = :name and not rolcanlogin and not rolsuper");
+// Who besides its owner may connect to a database (0: PUBLIC).
+const QString kConnectorsSql = QStringLiteral(
+    "select distinct case when a.grantee = 0 then 'PUBLIC' else quote_ident(r.rolname) end "
+    "from pg_database d cross join aclexplode(coalesce(d.datacl, acldefault('d', d.datdba))) a "
+    "left join pg_roles r on r.oid = a.grantee "
+    "where d.datname = :name and a.grantee <> d.datdba and a.privilege_type in ('CONNECT', 'TEMPORARY')");
+
+// What a client program writes to standard output, run to its end; its errors in `error`.
+std::optional<QByteArray> outputOf(const QString& program, const QStringList& arguments,
+                                   const QProcessEnvironment& env, QString& error) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForStarted()) {
+        error = p.errorString();
+        return std::nullopt;
+    }
+    QByteArray out;
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        out += p.readAllStandardOutput();
+    }
+    out += p.readAllStandardOutput();
+    error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return out;
 }
 
 QString stampText(const QDateTime& moment) {
@@ -87,7 +123,13 @@ void DatabaseRestore::begin() {
     try {
         m_admin->open();
     } catch (const db::Error& e) {
-        fail(QStringLiteral("Не удалось подключиться к серверу базы данных:\n%1").arg(e.message()));
+        // The maintenance database is not the register's: a ~/.pgpass line naming only the
+        // register's database gives no password for it.
+        fail(QStringLiteral(
+                 "Не удалось подключиться к служебной базе postgres сервера базы данных (восстановление "
+                 "создаёт и переименовывает базы из неё; строка ~/.pgpass для неё — с * вместо имени "
+                 "базы):\n%1")
+                 .arg(e.message()));
         return;
     }
     removeLeftovers();
@@ -117,6 +159,15 @@ void DatabaseRestore::toolFinished(bool ok) {
             return;
         }
         say(QStringLiteral("Файл проверен: в нём %1 строк оглавления").arg(linesWritten()));
+        const QStringList refusals = inspectFile();
+        if (!refusals.isEmpty()) {
+            fail(QStringLiteral(
+                     "Файл %1 не восстановлен: в нём есть то, чего программа не создаёт, и ничто из "
+                     "него не выполнено. База %2 не изменена.\n\n%3")
+                     .arg(m_file, m_target.database, refusals.join(QLatin1Char('\n'))));
+            return;
+        }
+        say(QStringLiteral("Содержимое файла проверено: в нём только объекты программы"));
         restoreIntoNewDatabase();
         return;
     }
@@ -127,12 +178,14 @@ void DatabaseRestore::toolFinished(bool ok) {
                  .arg(m_target.database, m_file, detail));
         return;
     }
+    handOver();
     const QString refusal = refusalOfRestored();
     if (!refusal.isEmpty()) {
         discard();
         fail(refusal);
         return;
     }
+    prepareRestored();
     swapNames();
 }
 
@@ -161,6 +214,87 @@ QString DatabaseRestore::refusalOfRestored() {
     return QString();
 }
 
+QStringList DatabaseRestore::inspectFile() {
+    DumpInspection inspection;
+    QSet<QString> roles;
+    const db::Result known = m_admin->read(kRolesSql);
+    for (int i = 0; i < known.rowCount(); ++i)
+        roles << known.text(i, 0);
+    inspection.setKnownRoles(roles);
+    const QProcessEnvironment env = toolEnvironment(m_connected, QString(), *m_passwordFile);
+    QString error;
+    const std::optional<QByteArray> list =
+        outputOf(m_program, {QStringLiteral("--list"), m_file}, env, error);
+    const std::optional<QByteArray> script =
+        list ? outputOf(m_program, {QStringLiteral("--no-owner"), QStringLiteral("--file=-"), m_file}, env,
+                        error)
+             : std::nullopt;
+    if (!list || !script)
+        return {QStringLiteral("файл не прочитан: %1").arg(error)};
+    inspection.readList(QString::fromUtf8(*list));
+    inspection.readScript(*script);
+    const QStringList refusals = inspection.refusals();
+    m_fileGroups = QStringList(inspection.schemaUsers().cbegin(), inspection.schemaUsers().cend());
+    return refusals;
+}
+
+void DatabaseRestore::handOver() {
+    if (m_loader.isEmpty())
+        return;
+    {
+        db::ConnectionSettings restored = m_admin->connectedSettings();
+        restored.database = m_restoredName;
+        db::Session session(restored);
+        session.open();
+        // The database and everything in it become the restoring superuser's.
+        session.exec(QStringLiteral("REASSIGN OWNED BY %1 TO current_user").arg(quoteIdentifier(m_loader)));
+        session.exec(QStringLiteral("DROP OWNED BY %1").arg(quoteIdentifier(m_loader)));
+    }
+    dropLoader();
+}
+
+void DatabaseRestore::dropLoader() {
+    if (m_loader.isEmpty() || !m_admin)
+        return;
+    if (m_admin->execIgnoringErrors(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoteIdentifier(m_loader))))
+        m_loader.clear();
+    else
+        say(QStringLiteral("Не удалось удалить роль %1, под которой шло восстановление: удалите её вручную.")
+                .arg(m_loader));
+}
+
+void DatabaseRestore::prepareRestored() {
+    db::ConnectionSettings restored = m_admin->connectedSettings();
+    restored.database = m_restoredName;
+    db::Session session(restored);
+    session.open();
+    for (const QString& step : setup::SchemaInstaller(session).upgrade())
+        say(QStringLiteral("Применён шаг схемы %1").arg(step));
+    setup::OperatorRole::restrictPublic(session);
+    // The operators' groups: those that use the database now, those the file names, and the
+    // usual one, as far as this server has them.
+    QStringList candidates = m_previousGroups + m_fileGroups;
+    candidates << setup::OperatorRole::kDefaultGroup;
+    candidates.removeDuplicates();
+    m_grantedGroups.clear();
+    for (const QString& group : std::as_const(candidates)) {
+        if (!setup::OperatorRole::isValidName(group) ||
+            m_admin->read(kGroupRoleSql, {{QStringLiteral("name"), group}}).rowCount() == 0)
+            continue;
+        setup::OperatorRole::grant(session, group);
+        m_grantedGroups << group;
+        say(QStringLiteral("Права группы операторов %1 выданы").arg(group));
+    }
+}
+
+void DatabaseRestore::closePrevious() {
+    // The kept copy holds the register as it was, passwords included: no operator reaches it.
+    const db::Result connectors = m_admin->read(kConnectorsSql, {{QStringLiteral("name"), m_previousName}});
+    for (int i = 0; i < connectors.rowCount(); ++i)
+        m_admin->exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM %2")
+                          .arg(quoteIdentifier(m_previousName), connectors.text(i, 0)));
+}
+
 void DatabaseRestore::removeLeftovers() {
     // "<target>_restore_<yyyymmdd_hhmmss>" of a restore that was killed or cut off; one with a
     // session (a restore running now) is not ours to touch.
@@ -174,9 +308,11 @@ void DatabaseRestore::removeLeftovers() {
             continue;
         if (m_admin->read(kAnySessionsSql, {{QStringLiteral("name"), name}}).scalar().toInt() > 0)
             continue;
-        if (m_admin->execIgnoringErrors(QStringLiteral("DROP DATABASE %1").arg(quoteIdentifier(name))))
+        if (m_admin->execIgnoringErrors(QStringLiteral("DROP DATABASE %1").arg(quoteIdentifier(name)))) {
+            // The role that run loaded as, when it was a superuser's.
+            m_admin->execIgnoringErrors(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoteIdentifier(name)));
             say(QStringLiteral("Удалена база %1, оставшаяся от прерванного восстановления").arg(name));
-        else
+        } else
             say(QStringLiteral("Не удалось удалить базу %1, оставшуюся от прерванного восстановления")
                     .arg(name));
     }
@@ -192,6 +328,7 @@ void DatabaseRestore::restoreIntoNewDatabase() {
                  .arg(others));
         return;
     }
+    m_previousGroups = groupsOfTarget();
     // The new database is made like the one it replaces (encoding and locale), from template0 so
     // that the dump's objects meet nothing of their own.
     const db::Result current = m_admin->read(kDatabaseSql, {{QStringLiteral("name"), m_target.database}});
@@ -204,11 +341,28 @@ void DatabaseRestore::restoreIntoNewDatabase() {
     m_admin->exec(create);
     m_madeDatabase = true;
     m_step = Step::Restore;
+    QStringList arguments{QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"),
+                          QStringLiteral("--no-password"), QStringLiteral("--no-owner"),
+                          QStringLiteral("--no-privileges")};
+    // A superuser does not load the file as itself: the statements run as a role of the restore's
+    // own that owns the new database and nothing else, so that whatever of the file might have
+    // slipped through the reading above can do no more than that role.
+    m_loader.clear();
+    if (m_admin->read(kSuperuserSql).scalar().toBool()) {
+        m_admin->exec(
+            QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+                           "NOBYPASSRLS")
+                .arg(quoteIdentifier(m_restoredName)));
+        m_loader = m_restoredName;
+        m_admin->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2")
+                          .arg(quoteIdentifier(m_restoredName), quoteIdentifier(m_loader)));
+        arguments << QStringLiteral("--role=") + m_loader;
+    }
     say(QStringLiteral("Восстановление в новую базу %1").arg(m_restoredName));
-    runTool(m_program,
-            {QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
-             databaseArgument(m_restoredName), m_file},
-            toolEnvironment(m_connected, m_restoredName, *m_passwordFile));
+    // No owner and no grants of the file: everything belongs to the role that restores, and the
+    // rights are given afterwards by the program itself, to roles this server has.
+    arguments << databaseArgument(m_restoredName) << m_file;
+    runTool(m_program, arguments, toolEnvironment(m_connected, m_restoredName, *m_passwordFile));
 }
 
 void DatabaseRestore::swapNames() {
@@ -239,9 +393,21 @@ void DatabaseRestore::swapNames() {
     m_madeDatabase = false;
     m_passwordFile.reset();
     m_keptPrevious = exists;
-    succeed(exists ? QStringLiteral("База %1 восстановлена из файла %2.\nПрежняя база сохранена как %3.")
-                         .arg(m_target.database, m_file, m_previousName)
-                   : QStringLiteral("База %1 восстановлена из файла %2.").arg(m_target.database, m_file));
+    QString text = QStringLiteral("База %1 восстановлена из файла %2.").arg(m_target.database, m_file);
+    if (exists) {
+        closePrevious();
+        text +=
+            QStringLiteral("\nПрежняя база сохранена как %1; операторам она недоступна. Когда она станет не "
+                           "нужна, удалите её от имени администратора командой\n  dropdb %1")
+                .arg(m_previousName);
+    }
+    text += m_grantedGroups.isEmpty()
+                ? QStringLiteral("\nГрупп операторов на этом сервере нет: создайте роли операторов командой\n"
+                                 "  korvelctl init-db --operator ИМЯ --database %1")
+                      .arg(m_target.database)
+                : QStringLiteral("\nПрава операторов выданы группам: %1.")
+                      .arg(m_grantedGroups.join(QStringLiteral(", ")));
+    succeed(text);
 }
 
 void DatabaseRestore::discard() {
@@ -254,6 +420,21 @@ void DatabaseRestore::discard() {
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(m_restoredName))))
         say(QStringLiteral("Не удалось удалить незавершённую базу %1: удалите её вручную.")
                 .arg(m_restoredName));
+    dropLoader();
+}
+
+QStringList DatabaseRestore::groupsOfTarget() {
+    if (m_admin->read(kDatabaseSql, {{QStringLiteral("name"), m_target.database}}).rowCount() == 0)
+        return {};
+    db::ConnectionSettings target = m_admin->connectedSettings();
+    target.database = m_target.database;
+    try {
+        db::Session session(target);
+        session.open();
+        return setup::OperatorRole::groupsOf(session);
+    } catch (const db::Error&) {
+        return {}; // a database without the schema, or one that cannot be opened: no groups to keep
+    }
 }
 
 QString DatabaseRestore::cancelledText() const {

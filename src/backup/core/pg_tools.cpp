@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -161,11 +162,35 @@ void dieWithParent(QProcess& process) {
     });
 }
 
+namespace {
+
+const QSet<QString> kToolVariables = {QStringLiteral("PATH"),
+                                      QStringLiteral("HOME"),
+                                      QStringLiteral("LANG"),
+                                      QStringLiteral("LANGUAGE"),
+                                      QStringLiteral("TZ"),
+                                      QStringLiteral("TMPDIR"),
+                                      QStringLiteral("XDG_RUNTIME_DIR"),
+                                      QStringLiteral("PGSSLROOTCERT"),
+                                      QStringLiteral("PGSSLCERT"),
+                                      QStringLiteral("PGSSLKEY"),
+                                      QStringLiteral("PGSSLCRL"),
+                                      QStringLiteral("PGGSSENCMODE"),
+                                      QStringLiteral("PGKRBSRVNAME"),
+                                      QStringLiteral("PGCLIENTENCODING"),
+                                      QStringLiteral("PGTZ")};
+
+} // namespace
+
 QProcessEnvironment toolEnvironment(const db::ConnectionSettings& connected, const QString& database,
                                     const PasswordFile& passwordFile) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGPASSWORD", "PGOPTIONS"})
-        env.remove(QLatin1String(name));
+    // Only what a client program needs of the caller's environment: never another secret of it
+    // (the mail server's password of korvelctl, for one).
+    QProcessEnvironment env;
+    const QProcessEnvironment caller = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : caller.keys())
+        if (kToolVariables.contains(name) || name.startsWith(QLatin1String("LC_")))
+            env.insert(name, caller.value(name));
     env.insert(QStringLiteral("PGHOST"), connected.host);
     env.insert(QStringLiteral("PGPORT"), QString::number(connected.port));
     env.insert(QStringLiteral("PGUSER"), connected.user);

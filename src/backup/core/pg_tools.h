@@ -83,9 +83,10 @@ private:
 void dieWithParent(QProcess& process);
 
 // The environment of a client program connecting to the database: the settings libpq connected
-// with as PGHOST, PGPORT, PGUSER, PGDATABASE, and the password file as PGPASSFILE. Services,
-// PGPASSWORD and PGOPTIONS of the caller's environment are taken out, since they would override
-// these or hand the password on.
+// with as PGHOST, PGPORT, PGUSER, PGDATABASE, and the password file as PGPASSFILE. Of the
+// caller's environment only the search path, home, locale, time zone, temporary folders and the
+// TLS settings of libpq are handed on: services, PGPASSWORD and PGOPTIONS would override these or
+// hand the password on, and nothing else of the caller's (its other secrets) is the program's.
 QProcessEnvironment toolEnvironment(const db::ConnectionSettings& connected, const QString& database,
                                     const PasswordFile& passwordFile);
 

@@ -49,7 +49,7 @@ QString PaymentArchiver::archive(const QDate& day) {
                 throw PaymentError(PaymentError::Kind::ArchiveExists, createFailedText(),
                                    QStringLiteral("archive %1 is listed already").arg(s));
             step(PaymentError::Kind::ArchiveExists, createFailedText(),
-                 [&] { m_session.execScript(sql::createArchiveTable(s)); });
+                 [&] { m_session.exec(sql::kCreateArchive, name); });
             step(PaymentError::Kind::ArchiveFailed, copyFailedText(), [&] {
                 m_moved = m_session.exec(sql::copyIntoArchive(s)).affectedRows();
                 m_session.exec(sql::kArchivedTotals, name);
@@ -58,7 +58,6 @@ QString PaymentArchiver::archive(const QDate& day) {
                     throw db::Error(
                         QStringLiteral("%1 payments copied but %2 deleted").arg(m_moved).arg(emptied));
                 m_session.exec(sql::kListArchive, name);
-                m_session.execScript(sql::createArchiveView(s));
             });
             return s;
         });

@@ -11,11 +11,11 @@ class Session;
 
 namespace payments {
 
-// Moves every row of korvel.oplata into korvel.oplata<S>, empties the register, lists S in
-// korvel.spisarh and creates the view korvel.d_oplata<S> — all in one transaction that locks the
-// register against new payments meanwhile, so a payment recorded by another workstation is
-// either archived or stays in the register, never lost or counted twice. Paid sums are not
-// touched. S is the month without a leading zero, "_" and the year: 11_2016, 3_2017.
+// Has the schema's owner make korvel.oplata<S> with its view korvel.d_oplata<S>, moves every row
+// of korvel.oplata into it, empties the register and lists S in korvel.spisarh — all in one
+// transaction that locks the register against new payments meanwhile, so a payment recorded by
+// another workstation is either archived or stays in the register, never lost or counted twice.
+// Paid sums are not touched. S is the month without a leading zero, "_" and the year: 11_2016, 3_2017.
 class PaymentArchiver {
 public:
     explicit PaymentArchiver(db::Session& session) : m_session(session) {}

@@ -28,9 +28,14 @@ inline const QString kEmptyRegister = QStringLiteral("DELETE FROM korvel.oplata;
 inline const QString kListArchive = QStringLiteral("INSERT INTO korvel.spisarh (imy)VALUES (:imy);");
 inline const QString kArchives = QStringLiteral("select DISTINCT imy, id  from korvel.spisarh");
 
-// S is an archive name the program made itself (month_year), never typed text. The archive's
-// table and view belong to whoever archives; the operators' group reads and writes them through
-// the default privileges of the schema (an operator role is set up with them).
+// The month's archive korvel.oplata<S> and its view korvel.d_oplata<S>, made by the schema's owner
+// (operators create nothing in the schema); S is an archive name the program made itself
+// (month_year). Whoever may write the register may write the archive.
+inline const QString kCreateArchive =
+    QStringLiteral("select korvel.create_payment_archive(cast(:imy as text))");
+
+// The archive's table and view as the superuser's adoption of another set-up's register makes
+// them, for the archive names that register listed (S is checked to be letters, digits and _).
 inline QString createArchiveTable(const QString& s) {
     return QStringLiteral("CREATE TABLE korvel.oplata") + s +
            QStringLiteral(

@@ -3,6 +3,8 @@
 
 #include "platform/db/connection_settings.h"
 
+#include <QFile>
+
 namespace db {
 
 FailureKind failureKind(const Error& error) {
@@ -16,10 +18,13 @@ FailureKind failureKind(const Error& error) {
     if (state == QLatin1String("3F000") ||
         (state == QLatin1String("42P01") && error.message().contains(QLatin1String("korvel."))))
         return FailureKind::NoRegister;
-    // Integrity rules, rights, a read-only server, conflicts with other sessions.
-    if (state.startsWith(QLatin1String("23")) || state == QLatin1String("42501") ||
-        state == QLatin1String("25006") || state.startsWith(QLatin1String("40")) ||
-        state == QLatin1String("55P03") || state == QLatin1String("P0001"))
+    // A right the role lacks: a read as much as a write.
+    if (state == QLatin1String("42501"))
+        return FailureKind::AccessDenied;
+    // Integrity rules, a read-only server, conflicts with other sessions.
+    if (state.startsWith(QLatin1String("23")) || state == QLatin1String("25006") ||
+        state.startsWith(QLatin1String("40")) || state == QLatin1String("55P03") ||
+        state == QLatin1String("P0001"))
         return FailureKind::WriteRefused;
     if (state.isEmpty())
         return FailureKind::Program;
@@ -39,6 +44,10 @@ QString failureText(const Error& error) {
     case FailureKind::WriteRefused:
         what = QStringLiteral("Сервер базы данных отказался записать изменения");
         break;
+    case FailureKind::AccessDenied:
+        what = QStringLiteral("Сервер базы данных отказал в доступе: у роли, под которой работает программа, "
+                              "нет на это прав");
+        break;
     case FailureKind::NoRegister:
         what = QStringLiteral("В базе данных нет реестра или его части; создайте или обновите его командой "
                               "korvelctl init-db");
@@ -52,7 +61,42 @@ QString failureText(const Error& error) {
     return error.message().isEmpty() ? what : what + QStringLiteral(":\n") + error.message();
 }
 
-QString connectionFailureText(const Error& error, const ConnectionSettings& settings) {
+namespace {
+
+// Where libpq tried: the settings, and where they leave a value to the service, the service's value
+// (libpq reads the same file), else libpq's own default.
+ConnectionSettings triedSettings(const ConnectionSettings& settings) {
+    ConnectionSettings t = settings;
+    if (!settings.service.isEmpty())
+        for (const QString& path : serviceFilePaths()) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const std::optional<QHash<QString, QString>> service =
+                parseService(f.readAll(), settings.service);
+            if (!service)
+                continue;
+            if (t.host.isEmpty())
+                t.host = service->value(QStringLiteral("host"), service->value(QStringLiteral("hostaddr")));
+            if (t.port == 0)
+                t.port = service->value(QStringLiteral("port")).toInt();
+            if (t.user.isEmpty())
+                t.user = service->value(QStringLiteral("user"));
+            break;
+        }
+    if (t.host.isEmpty())
+        t.host = qEnvironmentVariable("PGHOST", QStringLiteral("(сокет по умолчанию)"));
+    if (t.port == 0)
+        t.port = qEnvironmentVariableIsSet("PGPORT") ? qEnvironmentVariableIntValue("PGPORT") : 5432;
+    if (t.user.isEmpty())
+        t.user = qEnvironmentVariable("PGUSER", qEnvironmentVariable("USER"));
+    return t;
+}
+
+} // namespace
+
+QString connectionFailureText(const Error& error, const ConnectionSettings& given) {
+    const ConnectionSettings settings = triedSettings(given);
     const QString where = QStringLiteral("Не удалось подключиться к базе данных «%1» на сервере %2:%3 "
                                          "(пользователь %4).")
                               .arg(settings.database, settings.host)

@@ -16,17 +16,28 @@
 
 namespace shell {
 
+namespace {
+
+// Only the database's administrator (the role that owns the register, as the superuser) changes
+// the password list; an operator's role may not, even in administrator mode.
+const QString kNotAdministratorText =
+    QStringLiteral("Менять список паролей может только администратор базы данных: войдите в программу "
+                   "под ролью владельца базы (например postgres).");
+
+} // namespace
+
 PasswordList::PasswordList(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm20"), QStringLiteral("Пароль")),
       m_list(std::make_unique<db::DataSet>(context.workstation.session(), LoginCheck::kListSql)) {
     setWindowFlags(Qt::Tool);
-    m_list->setInsertSql(LoginCheck::kInsertSql);
     m_list->setDeleteSql(LoginCheck::kDeleteSql);
     m_list->setKeyField(QStringLiteral("id_parol"));
 
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    m_grid->setColumns({ui::GridColumn(QStringLiteral("parol"), QStringLiteral("Пароль"))});
+    // The list shows which passwords there are, never a password or its hash.
+    m_grid->setColumns({ui::GridColumn(QStringLiteral("id_parol"), QStringLiteral("Номер")),
+                        ui::GridColumn(QStringLiteral("data_vvoda"), QStringLiteral("Дата"))});
     m_grid->setDataSet(m_list.get());
     m_grid->setFitToWidth(true);
     m_edit = new QLineEdit(this);
@@ -72,23 +83,35 @@ void PasswordList::add() {
         return;
     }
     try {
-        m_list->append();
-        m_list->setValue(QStringLiteral("parol"), m_edit->text());
-        m_list->post();
+        const qint64 added = workstation()
+                                 .session()
+                                 .exec(LoginCheck::kInsertSql, {{QStringLiteral("parol"), m_edit->text()}})
+                                 .scalar()
+                                 .toLongLong();
+        m_list->refresh();
+        m_list->locate(QStringLiteral("id_parol"), added);
     } catch (const db::Error& e) {
-        // A password that exists already; any other refusal (one that does not fit the column,
-        // a lost connection) is said as it is.
+        // A password that exists already; the role of an operator, who may not change the list;
+        // any other refusal (one that does not fit the column, a lost connection) is said as it is.
         if (e.isUniqueViolation())
             dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
+        else if (e.sqlState() == QLatin1String("42501"))
+            dialogs().message(ui::kFailureCaption, kNotAdministratorText);
         else
             showError(e);
-        m_list->cancel();
     }
     m_edit->clear();
 }
 
 void PasswordList::removeSelected() {
-    ui::guarded(dialogs(), [&] { m_list->remove(); });
+    try {
+        m_list->remove();
+    } catch (const db::Error& e) {
+        if (e.sqlState() == QLatin1String("42501"))
+            dialogs().message(ui::kFailureCaption, kNotAdministratorText);
+        else
+            showError(e);
+    }
 }
 
 } // namespace shell

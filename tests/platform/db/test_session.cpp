@@ -378,11 +378,15 @@ private slots:
             if (fault == QLatin1String("busy"))
                 m_db->connect()->exec(QStringLiteral("drop role %1").arg(s.user));
             const QString text = db::connectionFailureText(e, s);
-            QVERIFY2(
-                text.startsWith(QStringLiteral("Не удалось подключиться к базе данных «%1» на сервере %2:%3")
-                                    .arg(s.database, s.host)
-                                    .arg(s.port)),
-                qPrintable(text));
+            // Where libpq tried, also what the tests' service gave it rather than the settings.
+            const db::ConnectionSettings live = m_s->connectedSettings();
+            QVERIFY2(text.startsWith(
+                         QStringLiteral(
+                             "Не удалось подключиться к базе данных «%1» на сервере %2:%3 (пользователь %4)")
+                             .arg(s.database, s.host.isEmpty() ? live.host : s.host)
+                             .arg(s.port ? s.port : live.port)
+                             .arg(live.user)),
+                     qPrintable(text));
             QVERIFY2(text.contains(check), qPrintable(text));
             QVERIFY2(text.endsWith(e.message()), qPrintable(text)); // libpq's own words last
         }
@@ -403,6 +407,9 @@ private slots:
         QTest::newRow("unique key") << "insert into k values (1), (1)" << int(db::FailureKind::WriteRefused);
         QTest::newRow("check") << "insert into k values (-1)" << int(db::FailureKind::WriteRefused);
         QTest::newRow("division by zero") << "select 1 / 0" << int(db::FailureKind::ServerError);
+        // A right the role lacks is not a refused write: a read meets it as well.
+        QTest::newRow("no right") << "do $$ begin raise insufficient_privilege; end $$"
+                                  << int(db::FailureKind::AccessDenied);
     }
     void failureKinds() {
         QFETCH(QString, sql);
