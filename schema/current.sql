@@ -280,8 +280,10 @@ begin
     execute format(
         'create table korvel.%I (oplata_id serial not null, id_abonenta bigint not null, '
         'data_platega date not null, summa_platega numeric(1000,2) not null, '
-        'prizn character varying(100), constraint %I primary key (oplata_id))',
+        'prizn character varying(100), recorded_at timestamptz, constraint %I primary key (oplata_id))',
         'oplata' || p_name, 'oplata_pkey' || p_name);
+    execute format('create index %I on korvel.%I (id_abonenta)',
+                   'oplata' || p_name || '_abonent_idx', 'oplata' || p_name);
     for g in
         select a.grantee, a.privilege_type
         from pg_class c, aclexplode(c.relacl) a
@@ -484,6 +486,27 @@ CREATE FUNCTION korvel.period_closing(p_data_zakld date, p_m numeric, p_x numeri
 $$;
 
 --
+-- Name: period_months(date, date, numeric, integer, date); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.period_months(p_start date, p_end date, p_monthly numeric, p_earlier_days integer, p_off_from date) RETURNS TABLE(k integer, month_start date, span_end date, accrued boolean, cumulative numeric, off_days integer, off_before numeric, off_cumulative numeric)
+    LANGUAGE sql STABLE PARALLEL SAFE
+    AS $$
+    select x.k, x.month_start, x.span_end, x.k <= x.n, case when x.k <= x.n then round(p_monthly * x.k, 2) end,
+           x.off_days, round(p_monthly * coalesce(p_earlier_days, 0) / 30.0, 2),
+           round(p_monthly * (coalesce(p_earlier_days, 0) + sum(x.off_days) over (order by x.k)) / 30.0, 2)
+    from (select s.k, s.n, s.month_start, s.span_end,
+                 case when p_off_from is null then 0
+                      else greatest(0, s.span_end - greatest(s.month_start, p_off_from)) end as off_days
+          from (select g.k, w.n, (p_start + make_interval(months => g.k - 1))::date as month_start,
+                       least((p_start + make_interval(months => g.k))::date, p_end) as span_end
+                from (select korvel.whole_months(p_start, p_end) as n) w
+                cross join generate_series(1, w.n + 1) g(k)) s) x
+    where p_monthly is not null and x.month_start < p_end
+    order by x.k
+$$;
+
+--
 -- Name: period_otkl_days(date, integer, boolean, date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
@@ -578,6 +601,19 @@ CREATE SEQUENCE korvel.abonenti_id_abonenta_seq
 ALTER SEQUENCE korvel.abonenti_id_abonenta_seq OWNED BY korvel.abonenti.id_abonenta;
 
 --
+-- Name: archived_payment_totals; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.archived_payment_totals (
+    archive character varying(20) NOT NULL,
+    month date NOT NULL,
+    place character varying(100) NOT NULL,
+    id_gorod integer,
+    total numeric(14,2) NOT NULL,
+    payments bigint NOT NULL
+);
+
+--
 -- Name: baner; Type: TABLE; Schema: korvel; Owner: -
 --
 
@@ -603,6 +639,53 @@ CREATE SEQUENCE korvel.baner_id_ban_seq
 --
 
 ALTER SEQUENCE korvel.baner_id_ban_seq OWNED BY korvel.baner.id_ban;
+
+--
+-- Name: charge_history; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.charge_history (
+    id bigint NOT NULL,
+    id_abonenta bigint NOT NULL,
+    period_start date,
+    period_end date NOT NULL,
+    closed_at timestamp with time zone DEFAULT clock_timestamp() NOT NULL,
+    tariff numeric,
+    benefit integer,
+    monthly_charge numeric,
+    months integer DEFAULT 0 NOT NULL,
+    disconnected_days integer DEFAULT 0 NOT NULL,
+    disconnected_from date,
+    charged numeric,
+    debt_brought numeric(12,2) DEFAULT 0 NOT NULL,
+    paid numeric(12,2) DEFAULT 0 NOT NULL,
+    debt_closed numeric(12,2)
+);
+
+--
+-- Name: charge_history_id_seq; Type: SEQUENCE; Schema: korvel; Owner: -
+--
+
+CREATE SEQUENCE korvel.charge_history_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1;
+
+--
+-- Name: charge_history_id_seq; Type: SEQUENCE OWNED BY; Schema: korvel; Owner: -
+--
+
+ALTER SEQUENCE korvel.charge_history_id_seq OWNED BY korvel.charge_history.id;
+
+--
+-- Name: charge_history_start; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.charge_history_start (
+    started date NOT NULL
+);
 
 --
 -- Name: d_abonenta1; Type: VIEW; Schema: korvel; Owner: -
@@ -701,7 +784,8 @@ CREATE TABLE korvel.oplata (
     id_abonenta bigint NOT NULL,
     data_platega date NOT NULL,
     summa_platega numeric(1000,2) NOT NULL,
-    prizn character varying(100)
+    prizn character varying(100),
+    recorded_at timestamp with time zone DEFAULT clock_timestamp()
 );
 
 --
@@ -1161,6 +1245,12 @@ ALTER SEQUENCE korvel.zayavka_id_zayavki_seq OWNED BY korvel.zayavka.id_zayavki;
 ALTER TABLE ONLY korvel.baner ALTER COLUMN id_ban SET DEFAULT nextval('korvel.baner_id_ban_seq'::regclass);
 
 --
+-- Name: charge_history id; Type: DEFAULT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.charge_history ALTER COLUMN id SET DEFAULT nextval('korvel.charge_history_id_seq'::regclass);
+
+--
 -- Name: dann id; Type: DEFAULT; Schema: korvel; Owner: -
 --
 
@@ -1257,6 +1347,13 @@ ALTER TABLE ONLY korvel.abonenti
 
 ALTER TABLE ONLY korvel.baner
     ADD CONSTRAINT baner_pkey PRIMARY KEY (id_ban);
+
+--
+-- Name: charge_history charge_history_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.charge_history
+    ADD CONSTRAINT charge_history_pkey PRIMARY KEY (id);
 
 --
 -- Name: dann dann_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
@@ -1444,6 +1541,24 @@ CREATE INDEX abonenti_id_lgoti_idx ON korvel.abonenti USING btree (id_lgoti);
 CREATE INDEX abonenti_tarifa_account_idx ON korvel.abonenti USING btree (id_tarifa, id_abonenta);
 
 --
+-- Name: archived_payment_totals_month_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX archived_payment_totals_month_idx ON korvel.archived_payment_totals USING btree (month);
+
+--
+-- Name: charge_history_account_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX charge_history_account_idx ON korvel.charge_history USING btree (id_abonenta, closed_at);
+
+--
+-- Name: charge_history_end_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX charge_history_end_idx ON korvel.charge_history USING btree (period_end);
+
+--
 -- Name: oplata_abonent_data_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
@@ -1459,7 +1574,11 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 -- Name: podezd_address_key; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), COALESCE(korpus, ''::character varying), n_podezda) NULLS NOT DISTINCT;
+CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), (
+CASE
+    WHEN (btrim((COALESCE(korpus, ''::character varying))::text) = ANY (ARRAY[''::text, '-'::text])) THEN '-'::character varying
+    ELSE korpus
+END), n_podezda) NULLS NOT DISTINCT;
 
 --
 -- Name: podezd_adres_rank_bez_korpusa_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -1553,6 +1672,13 @@ ALTER TABLE ONLY korvel.abonenti
 
 ALTER TABLE ONLY korvel.abonenti
     ADD CONSTRAINT abonenti_id_tarifa_fkey FOREIGN KEY (id_tarifa) REFERENCES korvel.tarifi(id_tarifa);
+
+--
+-- Name: charge_history charge_history_id_abonenta_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.charge_history
+    ADD CONSTRAINT charge_history_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
 
 --
 -- Name: oborudovanie oborudovanie_id_firmi_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
