@@ -29,6 +29,8 @@ bool socketReadable(int socket) {
 // those classes are given here, so that callers can tell a lost server from a refused statement.
 const QString kCannotConnect = QStringLiteral("08001");
 const QString kConnectionLost = QStringLiteral("08006");
+// The connection broke between sending a statement that commits and its answer.
+const QString kCommitInDoubt = QStringLiteral("08007");
 
 QString clientState(PGconn* conn) {
     return conn && PQstatus(conn) == CONNECTION_OK ? QString() : kConnectionLost;
@@ -251,18 +253,21 @@ Result Session::send(const QByteArray& text, const QList<std::optional<QByteArra
     ensureConnected();
     try {
         return execOnce(text, values);
-    } catch (const Error&) {
+    } catch (const Error& e) {
         if (PQstatus(m_conn) == CONNECTION_OK)
             throw; // the server refused the statement
         if (m_depth > 0) {
             m_transactionLost = true; // its work is gone with the connection
+            // ... unless the statement was the COMMIT itself: the guard tells that case apart.
+            m_lostAfterSend = true;
             throw;
         }
         // The connection went away with the statement sent. A write may have been carried out
         // (and committed) before the answer was lost, so it is never sent again: the failure is
-        // reported and the next statement connects anew. A read changes nothing and is retried.
+        // reported as in doubt and the next statement connects anew. A read changes nothing and
+        // is retried.
         if (kind != Kind::Read)
-            throw;
+            throw Error(e.message(), kCommitInDoubt);
     }
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
@@ -360,7 +365,14 @@ Transaction::Transaction(Session& session) : m_session(session) {
         m_savepoint = "korvel_sp_" + QByteArray::number(m_session.m_depth + 1);
         m_session.exec(QStringLiteral("SAVEPOINT ") + QString::fromLatin1(m_savepoint));
     } else {
-        m_session.exec(QStringLiteral("BEGIN"));
+        try {
+            m_session.exec(QStringLiteral("BEGIN"));
+        } catch (const Error& e) {
+            // A BEGIN whose answer was lost began nothing that could have been committed.
+            if (e.isCommitInDoubt())
+                throw Error(e.message(), kConnectionLost);
+            throw;
+        }
     }
     m_level = ++m_session.m_depth;
     m_session.m_notes.append(Changes());
@@ -404,15 +416,24 @@ void Transaction::commit() {
         m_session.keep(end());
         return;
     }
+    m_session.m_lostAfterSend = false;
     try {
         const Result r = m_session.exec(QStringLiteral("COMMIT"));
         const Changes notes = end();
         if (qstrcmp(PQcmdStatus(r.handle()), "COMMIT") != 0)
             throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));
         m_session.deliver(notes);
-    } catch (const Error&) {
+    } catch (const Error& e) {
         if (!m_done && !m_session.inTransaction())
             end(); // the server ended it
+        // The COMMIT went out and the connection broke before its answer: the server may have
+        // committed. A connection found broken before the COMMIT was sent lost the work for sure.
+        if (m_session.m_lostAfterSend) {
+            m_session.m_lostAfterSend = false;
+            throw Error(QStringLiteral("Связь с сервером прервалась после отправки подтверждения записи (%1)")
+                            .arg(e.message()),
+                        kCommitInDoubt);
+        }
         throw;
     }
 }

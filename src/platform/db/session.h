@@ -39,8 +39,10 @@ public:
     // Runs one statement with named parameters (bound strictly, see Params). Throws Error on any
     // failure. A connection found closed before the statement is sent is re-established first;
     // one lost after the statement was sent is reported, since the statement may or may not
-    // have taken effect. A connection lost inside a transaction loses the transaction's work:
-    // every later statement of it fails until its outermost guard ends.
+    // have taken effect: that failure's SQLSTATE is 08007 (Error::isCommitInDoubt()). A
+    // connection lost inside a transaction loses the transaction's work (08006): every later
+    // statement of it fails until its outermost guard ends; only a COMMIT whose answer was lost
+    // is in doubt (08007, from Transaction::commit()).
     Result exec(const QString& sql, const Params& params = {});
     // Runs a query that changes nothing (a SELECT of tables, views and functions without side
     // effects; the caller vouches for it). After a lost connection outside a transaction it is
@@ -115,8 +117,9 @@ private:
 
     ConnectionSettings m_settings;
     pg_conn* m_conn = nullptr;
-    int m_depth = 0;                             // nesting of Transaction guards
-    bool m_transactionLost = false;              // the connection went away inside the open transaction
+    int m_depth = 0;                // nesting of Transaction guards
+    bool m_transactionLost = false; // the connection went away inside the open transaction
+    bool m_lostAfterSend = false;   // ... and went with a statement sent (see Transaction::commit)
     QList<QPair<QString, QString>> m_parameters; // given with setParameter(), in order
     QString m_farewell, m_farewellState;         // see farewell()
     QList<Changes> m_notes;                      // one per open guard, the outermost first
