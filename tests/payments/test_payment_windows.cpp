@@ -12,6 +12,7 @@
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -380,6 +381,88 @@ private slots:
         QCOMPARE(amount->text(), QStringLiteral("123456789"));
         QTest::keyClick(amount, Qt::Key_Backspace);
         QCOMPARE(amount->text(), QStringLiteral("12345678"));
+    }
+
+    // Amounts typed or pasted into F7: the nine digits are counted without the blanks of the
+    // groups, what does not fit is refused whole, and an amount above the subscriber's debt and a
+    // year's fee asks first (answer -1: no question expected).
+    void typedAmounts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("field"); // the amount field before Enter
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("grouped") << "123 456,78"
+                                 << ""
+                                 << "123 456,78" << 1 << "123456.78";
+        QTest::newRow("grouped, nine digits") << "1 234 567,89"
+                                              << ""
+                                              << "1 234 567,89" << 1 << "1234567.89";
+        QTest::newRow("pasted grouped") << ""
+                                        << "123 456,78"
+                                        << "123 456,78" << 1 << "123456.78";
+        QTest::newRow("tenth digit refused, not cut") << "1 234 567,891"
+                                                      << ""
+                                                      << "1 234 567,89" << 1 << "1234567.89";
+        QTest::newRow("paste too long refused whole") << "12"
+                                                      << "34567890,12"
+                                                      << "12" << -1 << "12.00";
+        QTest::newRow("large amount, No") << "78100011"
+                                          << ""
+                                          << "78100011" << 0 << "";
+        QTest::newRow("within the ceiling asks nothing") << "4 999,99"
+                                                         << ""
+                                                         << "4 999,99" << -1 << "4999.99";
+    }
+    void typedAmounts() {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, field);
+        QFETCH(int, answer);
+        QFETCH(QString, recorded);
+        fill(false);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        auto* account = child<QLineEdit>(entry, "DBEditEh3");
+        auto* amount = child<QLineEdit>(entry, "DBEditEh2");
+        QTest::keyClicks(account, "100245");
+        QTest::keyClicks(amount, typed);
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(amount->text(), field);
+        if (answer >= 0)
+            h->dialogs.answerQuestion(answer == 1);
+        QTest::keyClick(amount, Qt::Key_Return);
+        if (answer >= 0) {
+            QCOMPARE(h->dialogs.messages().size(), 1);
+            QVERIFY2(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Записать платеж ")),
+                     qPrintable(h->dialogs.lastMessage().text));
+        }
+        QCOMPARE(h->scalar("select coalesce(string_agg(summa_platega::text, ' '), '') from korvel.oplata")
+                     .toString(),
+                 recorded);
+        if (recorded.isEmpty()) {
+            QCOMPARE(entry->focusWidget(), account);
+            QCOMPARE(account->selectedText(), QStringLiteral("100245"));
+        }
+    }
+
+    // After a refusal the focus is back in the account, its text selected: the next account typed
+    // replaces it instead of joining the amount.
+    void nextAccountAfterRefusal() {
+        fill(false);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        auto* account = child<QLineEdit>(entry, "DBEditEh3");
+        auto* amount = child<QLineEdit>(entry, "DBEditEh2");
+        QTest::keyClicks(account, "999");
+        QTest::keyClicks(amount, "78");
+        QTest::keyClick(amount, Qt::Key_Return);
+        QVERIFY(h->dialogs.expectMessage(payments::PaymentEntryWindow::notRegisteredText()));
+        QTest::keyClicks(entry->focusWidget(), "100245");
+        QTest::keyClick(entry->focusWidget(), Qt::Key_Return);
+        QCOMPARE(h->scalar("select id_abonenta || ' ' || summa_platega from korvel.oplata").toString(),
+                 QStringLiteral("100245 78.00"));
     }
 
     // The window through its own event loop: typed, Enter, Escape.

@@ -43,6 +43,25 @@ std::optional<PaymentRecorder::KeyedPayment> PaymentRecorder::recordedUnder(cons
     return p;
 }
 
+std::optional<money::Money> PaymentRecorder::ceilingFor(qint64 account) {
+    const db::Result r = m_session.read(sql::kDebtAndCharge, {{QStringLiteral("id_abonenta"), account}});
+    if (r.rowCount() == 0)
+        return std::nullopt;
+    const money::Money debt = money::Money::fromDecimal(r.text(0, 0).toLatin1()).value_or(money::Money());
+    const money::Money charge = money::Money::fromDecimal(r.text(0, 1).toLatin1()).value_or(money::Money());
+    const money::Money c = (debt.isNegative() ? money::Money() : debt) + charge * kCeilingMonths;
+    return c < kCeilingFloor ? kCeilingFloor : c;
+}
+
+QString PaymentRecorder::aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling) {
+    return QStringLiteral("Записать платеж %1 руб. на л. счет %2? Это больше долга абонента и платы за %3 "
+                          "месяцев вперед (%4 руб.).")
+        .arg(amount.toString())
+        .arg(account)
+        .arg(kCeilingMonths)
+        .arg(ceiling.toString());
+}
+
 QList<PaymentRecorder::DayPayment> PaymentRecorder::paymentsOfDay(qint64 account, const QDate& date) {
     const db::Result r = m_session.read(sql::kPaymentsOfDay, {{QStringLiteral("id_abonenta"), account},
                                                               {QStringLiteral("data_platega"), date}});

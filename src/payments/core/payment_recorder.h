@@ -43,6 +43,14 @@ public:
     // The payment recorded under the key, if any.
     std::optional<KeyedPayment> recordedUnder(const QString& key);
 
+    // The amount above which a typed payment is asked about first: the subscriber's debt today
+    // (none when paid ahead) and kCeilingMonths months of the monthly charge, and never below
+    // kCeilingFloor. Nothing when no subscriber has the account.
+    std::optional<money::Money> ceilingFor(qint64 account);
+    static constexpr int kCeilingMonths = 12;
+    static constexpr money::Money kCeilingFloor = money::Money::fromKopecks(500000);
+    static QString aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling);
+
     struct DayPayment {
         qint64 paymentId = 0;
         money::Money amount;
@@ -80,6 +88,11 @@ public:
     // A payment whose COMMIT lost its answer.
     static QString inDoubtText(qint64 account, money::Money amount);
     // Another workstation holds the subscriber's row (lock_timeout ran out): nothing was written.
+    // The connection broke before the payment's COMMIT went out: nothing was written.
+    static QString notWrittenText() {
+        return QStringLiteral("Связь с сервером базы данных потеряна до записи: платеж не записан, "
+                              "запишите его снова");
+    }
     static QString busyText() {
         return QStringLiteral("Абонент сейчас изменяется на другом рабочем месте, повторите");
     }

@@ -22,6 +22,11 @@ inline const QString kPaymentsOfDay = QStringLiteral(
     "select oplata_id, summa_platega::text, coalesce(prizn, '') from korvel.oplata where id_abonenta = "
     ":id_abonenta and data_platega = :data_platega order by oplata_id desc limit 20");
 
+// A subscriber's debt today and monthly charge, for the ceiling of a typed amount.
+inline const QString kDebtAndCharge =
+    QStringLiteral("select c.debt::text, c.monthly_charge::text from korvel.d_abonenta cross join lateral "
+                   "korvel.charge(d_abonenta, 1, false) c where d_abonenta.id_abonenta = :id_abonenta");
+
 // Deleting a payment; billing::BalanceWriter writes off the deleted row's own amount.
 inline const QString kDeletePayment =
     QStringLiteral("delete from korvel.oplata where oplata_id=:oplata_id returning id_abonenta, "

@@ -27,6 +27,10 @@ public:
 
     std::optional<money::Money> money() const { return read(text()); }
     void setKeys(Keys keys);
+    // At most this many digits (blanks, separators and a sign do not count); a key or a paste that
+    // would make more is refused whole, never cut to fit. 0: no limit.
+    void setMaxDigits(int digits);
+    int maxDigits() const { return m_maxDigits; }
     Keys keys() const { return m_keys; }
 
     // The amount a typed or pasted text stands for: "250", "250,5", "250,50" and "250.50" read;
@@ -37,6 +41,7 @@ public:
 
 private:
     Keys m_keys = Keys::Unsigned;
+    int m_maxDigits = 0;
 };
 
 } // namespace ui
