@@ -83,6 +83,76 @@ private slots:
         }
     }
 
+    // The same command run again with the same key, as a script retries after a failure: one
+    // payment, and each run prints its id.
+    void payOnce() {
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        const qint64 account = f.subscriber(f.subscriberIn(f.place()));
+        const QStringList args{
+            "pay",      "--database", database.name(), "--account", QString::number(account),
+            "--amount", "44,44",      "--once",        "desk-7"};
+        const Run first = korvelctl(args);
+        QCOMPARE(first.status, 0);
+        const Run again = korvelctl(args);
+        QCOMPARE(again.status, 0);
+        const QString id = s->exec("select oplata_id from korvel.oplata").scalar().toString();
+        QCOMPARE(first.out, id);
+        QVERIFY2(again.out.startsWith(id + " "), qPrintable(again.out));
+        QCOMPARE(
+            s->exec("select count(*) || ' ' || sum(summa_platega) from korvel.oplata").scalar().toString(),
+            QStringLiteral("1 44.44"));
+        QCOMPARE(s->exec("select summa from korvel.abonenti").scalar().toString(), QStringLiteral("44.44"));
+    }
+
+    // A file of payments, in the bank's locale and in a bare one: each line its own payment and
+    // result line, the bad ones named by their line, exit 1 when any failed.
+    void payFile_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8";
+        QTest::newRow("C.UTF-8") << "C.UTF-8";
+    }
+    void payFile() {
+        QFETCH(QString, lang);
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        auto sub = f.subscriberIn(f.place());
+        sub.account = 100245;
+        f.subscriber(sub);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("pay.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString lastMonth = QDate::currentDate().addMonths(-1).toString("dd.MM.yyyy");
+        file.write(QStringLiteral("100245;150,50\n100245;99.99;%1;Касса 2\n\n100245;сто\n999;10\n"
+                                  "100245;1 500;31.02.2016\r\n100245;1\n")
+                       .arg(lastMonth)
+                       .toUtf8());
+        file.close();
+        testsupport::KorvelctlOptions options;
+        options.environment.insert("LANG", lang);
+        options.environment.insert("LC_ALL", lang);
+        const Run r = korvelctl({"pay", "--database", database.name(), "--file", file.fileName()}, options);
+        QCOMPARE(r.status, 1);
+        const db::Result rows =
+            s->exec("select oplata_id, summa_platega || ' ' || to_char(data_platega, 'DD.MM.YYYY') || ' ' || "
+                    "prizn from korvel.oplata order by oplata_id");
+        QCOMPARE(rows.rowCount(), 3);
+        const QString today = s->exec("select to_char(current_date, 'DD.MM.YYYY')").scalar().toString();
+        QCOMPARE(rows.text(0, 1), "150.50 " + today + " Офис");
+        QCOMPARE(rows.text(1, 1), "99.99 " + lastMonth + " Касса 2");
+        QCOMPARE(rows.text(2, 1), "1.00 " + today + " Офис");
+        QCOMPARE(r.out.split('\n'),
+                 QStringList({"1: " + rows.text(0, 0), "2: " + rows.text(1, 0), "7: " + rows.text(2, 0)}));
+        const QStringList errors = r.err.split('\n');
+        QCOMPARE(errors.size(), 3);
+        QVERIFY2(errors[0].startsWith("4: Неверная сумма платежа"), qPrintable(r.err));
+        QVERIFY2(errors[1].startsWith("5: Лицевой счет 999 не зарегистрирован"), qPrintable(r.err));
+        QVERIFY2(errors[2].startsWith("6: дата \"31.02.2016\""), qPrintable(r.err));
+        QCOMPARE(s->exec("select summa from korvel.abonenti").scalar().toString(), QStringLiteral("251.49"));
+    }
+
     void archive() {
         testsupport::TestDatabase database;
         auto s = database.connect();
