@@ -1,6 +1,7 @@
 // The payment entry window, the payments journal and the archives window driven through their
 // controls on a real database.
 #include "billing/clock.h"
+#include "payments/core/payment_recorder.h"
 #include "payments/windows/archives_window.h"
 #include "payments/windows/install_payment_windows.h"
 #include "payments/windows/payment_entry_window.h"
@@ -446,6 +447,65 @@ private slots:
             QCOMPARE(entry->focusWidget(), account);
             QCOMPARE(account->selectedText(), QStringLiteral("100245"));
         }
+    }
+
+    // The connection lost before the payment's COMMIT went out (nothing written) and lost with the
+    // COMMIT's answer (written, the window cannot know): each is said as it is, and a second
+    // Enter with the same payment gives exactly one row, asking first where the first may be in.
+    void entryInDoubt_data() {
+        QTest::addColumn<bool>("atCommit");
+        QTest::newRow("lost before the write") << false;
+        QTest::newRow("lost at COMMIT") << true;
+    }
+    void entryInDoubt() {
+        QFETCH(bool, atCommit);
+        h = std::make_unique<WindowHarness>(true);
+        w = payments::installPaymentWindows(*h->context);
+        fill(false);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        auto* account = child<QLineEdit>(entry, "DBEditEh3");
+        auto* amount = child<QLineEdit>(entry, "DBEditEh2");
+        QTest::keyClicks(account, "100245");
+        QTest::keyClicks(amount, "44,44");
+        std::unique_ptr<db::Session> other;
+        if (atCommit)
+            h->cutter->cutNextCommit();
+        else
+            other = h->stopServer();
+        QTest::keyClick(amount, Qt::Key_Return);
+        if (!atCommit)
+            h->serverBack();
+        QCOMPARE(h->cutter->cut(), atCommit);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        const QString text = h->dialogs.lastMessage().text;
+        QCOMPARE(payments(), atCommit ? 1 : 0);
+        if (atCommit) {
+            QVERIFY2(text.startsWith(payments::PaymentRecorder::inDoubtText(kAccount, 44.44_rub)),
+                     qPrintable(text));
+            // The register as it is after reconnecting: the payment is there.
+            const QString id = h->scalar("select oplata_id from korvel.oplata").toString();
+            QVERIFY2(text.contains("№" + id + " 44,44 руб. (Офис)"), qPrintable(text));
+            QVERIFY(amount->text().isEmpty());
+        } else {
+            QVERIFY2(text.startsWith(payments::PaymentRecorder::notWrittenText()), qPrintable(text));
+            QCOMPARE(amount->text(), QStringLiteral("44,44"));
+        }
+        QCOMPARE(account->text(), QStringLiteral("100245"));
+        QCOMPARE(entry->focusWidget(), account);
+
+        // The cashier presses Enter again with the same payment.
+        if (amount->text().isEmpty())
+            QTest::keyClicks(amount, "44,44");
+        if (atCommit)
+            h->dialogs.answerQuestion(false);
+        QTest::keyClick(amount, Qt::Key_Return);
+        if (atCommit) {
+            QCOMPARE(h->dialogs.messages().size(), 2);
+            QCOMPARE(h->dialogs.lastMessage().text,
+                     payments::PaymentEntryWindow::repeatInDoubtQuestion(kAccount, 44.44_rub));
+        }
+        QCOMPARE(payments(), 1);
+        QCOMPARE(paid(kAccount), 544.44_rub);
     }
 
     // After a refusal the focus is back in the account, its text selected: the next account typed

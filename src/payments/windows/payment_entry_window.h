@@ -30,12 +30,12 @@ public:
 
     static QString notRegisteredText();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
     // How long a payment whose COMMIT lost its answer asks before the same one is recorded again.
     static constexpr int kDoubtMinutes = 10;
     static QString repeatInDoubtQuestion(qint64 account, money::Money amount);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void add();
