@@ -94,19 +94,21 @@ bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress && m_calendar->isVisible() &&
                m_calendar->isAncestorOf(qobject_cast<QWidget*>(watched))) {
         // The scanner types while the calendar is open: its characters belong to the scan field,
-        // and its Enter ends the scan instead of picking a day. The calendar closes, the date stays.
+        // and its Enter ends the scan instead of picking a day; then the calendar closes, the date
+        // as it was.
         auto* key = static_cast<QKeyEvent*>(event);
         const bool scanKey = !key->text().isEmpty() && key->text().at(0).isPrint() &&
                              !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         const bool scanEnd =
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_scan->text().isEmpty();
-        if (scanKey || scanEnd) {
+        if (scanKey) {
+            m_scan->insert(key->text());
+            return true;
+        }
+        if (scanEnd) {
             m_calendar->hide();
             m_scan->setFocus();
-            if (scanKey)
-                m_scan->insert(key->text());
-            else
-                completeScan();
+            completeScan();
             return true;
         }
     } else if ((watched == m_date || m_date->isAncestorOf(qobject_cast<QWidget*>(watched))) &&
