@@ -10,16 +10,19 @@
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/statement_wait.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using money::Money;
@@ -506,6 +509,53 @@ private slots:
         }
         QCOMPARE(payments(), 1);
         QCOMPARE(paid(kAccount), 544.44_rub);
+    }
+
+    // Another session holds the subscriber's row: the payment comes back within the lock
+    // time-out with its message, or at once on "Отмена" of the waiting window, writing nothing.
+    void entryWhileRowLocked_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("lock time-out") << false;
+        QTest::newRow("Отмена in the waiting window") << true;
+    }
+    void entryWhileRowLocked() {
+        QFETCH(bool, cancel);
+        fill(false);
+        auto other = h->database.connect();
+        other->exec("begin");
+        other->exec("select 1 from korvel.abonenti where id_abonenta = 100245 for update");
+        h->session().setParameter("lock_timeout", cancel ? "0" : "300");
+        ui::StatementWait wait(h->session());
+        QTimer clicker;
+        bool clicked = false;
+        if (cancel) {
+            connect(&clicker, &QTimer::timeout, [&] {
+                if (!clicked && wait.window() && wait.window()->isVisible()) {
+                    clicked = true;
+                    QTest::mouseClick(child<QPushButton>(wait.window(), "CancelStatement"), Qt::LeftButton);
+                }
+            });
+            clicker.start(50);
+        }
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100245");
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(clicked, cancel);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        const QString text = h->dialogs.lastMessage().text;
+        if (cancel)
+            QVERIFY2(text.startsWith(QStringLiteral("Запрос прерван; ничего не записано")), qPrintable(text));
+        else
+            QCOMPARE(text, payments::PaymentRecorder::busyText());
+        QVERIFY(!wait.window() || !wait.window()->isVisible());
+        other->exec("rollback");
+        QCOMPARE(payments(), 0);
+        QCOMPARE(paid(kAccount), 500_rub);
+        QCOMPARE(entry->focusWidget(), child<QLineEdit>(entry, "DBEditEh3"));
     }
 
     // After a refusal the focus is back in the account, its text selected: the next account typed
