@@ -52,6 +52,8 @@ KeyFilter::Keys MoneyLineEdit::filterKeys(Keys keys) {
         return KeyFilter::Keys::DigitsSeparators;
     case Keys::Signed:
         return KeyFilter::Keys::DigitsSeparatorsMinus;
+    case Keys::SignedOneSeparator:
+        return KeyFilter::Keys::DigitsSeparatorMinus;
     case Keys::Any:
         break;
     }

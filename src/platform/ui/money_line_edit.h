@@ -18,9 +18,10 @@ class MoneyLineEdit : public QLineEdit {
 public:
     // Which keys the entry takes.
     enum class Keys {
-        Unsigned, // digits, commas and points
-        Signed,   // the same and a leading minus (a debt paid ahead is negative)
-        Any,      // every key: the window reads the text and names what is wrong with it
+        Unsigned,           // digits, commas and points
+        Signed,             // the same and a leading minus (a debt paid ahead is negative)
+        SignedOneSeparator, // digits, one comma or point and a leading minus (a threshold kept as typed)
+        Any,                // every key: the window reads the text and names what is wrong with it
     };
 
     explicit MoneyLineEdit(QWidget* parent = nullptr);
