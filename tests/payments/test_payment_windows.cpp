@@ -329,6 +329,20 @@ private slots:
         // The typed payment stays to be added once the server is back.
         QCOMPARE(child<QLineEdit>(entry, "DBEditEh3")->text(), QStringLiteral("100245"));
     }
+    void archiveWithServerStopped() {
+        fill(true);
+        auto other = h->stopServer();
+        h->dialogs.answerQuestion(true);
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
+        h->serverBack();
+        QCOMPARE(h->dialogs.messages().size(), 2); // the question, then the failure
+        const QString text = h->dialogs.lastMessage().text;
+        // The message, then what the server (here: the connection library) said.
+        QVERIFY2(text.startsWith(QStringLiteral("Ошибка копирования информации в архивную таблицу:\n")) &&
+                     text.size() > 60,
+                 qPrintable(text));
+        QCOMPARE(other->exec("select count(*) from korvel.oplata").scalar().toLongLong(), 6);
+    }
     void journalWithServerStopped() {
         fill(true);
         QDialog* journal = h->run(CommandId::PaymentsJournal);
