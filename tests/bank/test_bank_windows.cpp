@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -374,6 +375,7 @@ void TestBankWindows::scanStates_data() {
     QTest::addColumn<QStringList>("asked");
     const QString once = QStringLiteral("100245 {date} 350.00 Офис");
     QTest::newRow("calendar open") << "calendar" << once << QStringList{};
+    QTest::newRow("message box up") << "box" << once << QStringList{};
     QTest::newRow("same notice again, No") << "twice:0" << once << QStringList{"repeat"};
     QTest::newRow("same notice again, Yes") << "twice:1" << once + " | " + once << QStringList{"repeat"};
     QTest::newRow("QR code") << "qr" << QStringLiteral("100245 {date} 1583.33 Офис") << QStringList{};
@@ -397,6 +399,18 @@ void TestBankWindows::scanStates() {
         QTest::keyClicks(days, barcode);
         QTest::keyClick(days, Qt::Key_Return);
         QVERIFY(!days->isVisible());
+    } else if (state == QLatin1String("box")) {
+        // A box (of a refused scan, say) is up when the next notice is scanned: its Enter does
+        // not close the box, and the scan is recorded once the cashier has closed it.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка"), QStringLiteral("Ошибка"),
+                        QMessageBox::Ok, w);
+        box.show();
+        QTest::keyClicks(box.focusWidget() ? box.focusWidget() : &box, barcode);
+        QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
+        QVERIFY(box.isVisible());
+        QCOMPARE(payments(), QString());
+        box.close();
+        QTRY_VERIFY(!payments().isEmpty());
     } else if (state.startsWith(QLatin1String("twice:"))) {
         h->dialogs.answerQuestion(state.endsWith(QLatin1Char('1')));
         for (int i = 0; i < 2; ++i) {

@@ -5,16 +5,19 @@
 #include "billing/clock.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
+#include "platform/ui/application_keys.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -86,9 +89,53 @@ void ScannerWindow::showEvent(QShowEvent* event) {
     m_taken.clear();
     m_date->setNullableDate(billing::Clock::today());
     resetField();
+    // The scanner's keys are watched in every window of the program while this one is open, so
+    // that a scan typed over a message box is kept (see keepScanUnderBox).
+    if (!m_boxKeys) {
+        m_boxKeys = new ui::ApplicationKeys(
+            this, [this](QWidget* target, QKeyEvent* key) { return keepScanUnderBox(target, key); });
+    }
+}
+
+void ScannerWindow::hideEvent(QHideEvent* event) {
+    delete m_boxKeys;
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+bool ScannerWindow::keepScanUnderBox(QWidget* target, QKeyEvent* key) {
+    auto* box = target ? qobject_cast<QMessageBox*>(target->window()) : nullptr;
+    if (!box || !isVisible())
+        return false;
+    const bool character = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool end = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab;
+    if (character && !m_heldEnded) {
+        if (m_heldScan.isEmpty())
+            box->installEventFilter(this);
+        m_heldScan += key->text();
+        return true;
+    }
+    if (end && !m_heldScan.isEmpty()) {
+        m_heldEnded = true;
+        return true;
+    }
+    return false;
 }
 
 bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && qobject_cast<QMessageBox*>(watched)) {
+        // The box the scan was typed over is closed: the scan is read as if typed into the field.
+        watched->removeEventFilter(this);
+        if (m_heldEnded) {
+            m_scan->setText(m_heldScan);
+            QTimer::singleShot(0, this, &ScannerWindow::completeScan);
+        } else {
+            m_scan->insert(m_heldScan);
+        }
+        m_heldScan.clear();
+        m_heldEnded = false;
+        return false;
+    }
     if (watched == m_calendar && event->type() == QEvent::Hide) {
         QTimer::singleShot(0, this, [this] { m_scan->setFocus(); });
     } else if (event->type() == QEvent::KeyPress && m_calendar->isVisible() &&

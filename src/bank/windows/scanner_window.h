@@ -6,13 +6,16 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
 namespace ui {
 class DbDateEdit;
-}
+class ApplicationKeys;
+} // namespace ui
 
 namespace bank {
 
@@ -31,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -46,6 +50,10 @@ private:
     // After a connection lost at COMMIT: what the register holds for the account now.
     QString recentPaymentsText(qint64 account);
     void resetField();
+    // A message box is up over the window and the scanner types: its characters are kept, and
+    // its Enter neither presses the box's button nor is lost; the scan is read once the box is
+    // closed. True when the key was taken.
+    bool keepScanUnderBox(QWidget* target, QKeyEvent* key);
     void openCalendar();
     void openJournal();
 
@@ -58,6 +66,9 @@ private:
     QLabel* m_due; // the notice's exact amount due beside the barcode's roubles
     int m_scanned = 0;
     QList<Taken> m_taken;
+    QPointer<QObject> m_boxKeys; // watches the program's keys while the window is shown
+    QString m_heldScan;          // typed while a message box was up
+    bool m_heldEnded = false;    // ... and ended with its Enter
 };
 
 } // namespace bank
