@@ -1,9 +1,12 @@
 // korvelctl pay and korvelctl archive as a person or a script runs them: output, exit status and
 // what reaches the database.
+#include "payments/core/payment_recorder.h"
 #include "platform/money/money.h"
+#include "tests/support/commit_cutter.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Run = testsupport::KorvelctlRun;
@@ -151,6 +154,61 @@ private slots:
         QVERIFY2(errors[1].startsWith("5: Лицевой счет 999 не зарегистрирован"), qPrintable(r.err));
         QVERIFY2(errors[2].startsWith("6: дата \"31.02.2016\""), qPrintable(r.err));
         QCOMPARE(s->exec("select summa from korvel.abonenti").scalar().toString(), QStringLiteral("251.49"));
+    }
+
+    // The answer to the payment's COMMIT lost on its way to korvelctl: without a key the command
+    // exits 3 and shows the register's payments of the day; with one it looks the key up once
+    // reconnected and prints the payment, and a retry records nothing more.
+    void payInDoubt_data() {
+        QTest::addColumn<bool>("keyed");
+        QTest::newRow("no key") << false;
+        QTest::newRow("--once") << true;
+    }
+    void payInDoubt() {
+        QFETCH(bool, keyed);
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        auto sub = f.subscriberIn(f.place());
+        sub.account = 100245;
+        f.subscriber(sub);
+        testsupport::CommitCutter cutter(s->connectedSettings());
+        const db::ConnectionSettings relay = cutter.settings();
+        QTemporaryDir dir;
+        QFile service(dir.filePath("relay.conf"));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\nsslmode=disable\n")
+                          .arg(relay.host)
+                          .arg(relay.port)
+                          .arg(relay.user, relay.password)
+                          .toUtf8());
+        service.close();
+        testsupport::KorvelctlOptions options;
+        options.environment.insert("PGSERVICEFILE", service.fileName());
+        QStringList args{"pay", "--database", database.name(), "--account", "100245", "--amount", "44,44"};
+        if (keyed)
+            args << "--once"
+                 << "k1";
+        cutter.cutNextCommit();
+        const Run r = korvelctl(args, options);
+        QVERIFY(cutter.cut());
+        const QString id = s->exec("select oplata_id from korvel.oplata").scalar().toString();
+        if (keyed) {
+            QCOMPARE(r.status, 0);
+            QCOMPARE(r.out, id);
+            const Run again = korvelctl(args, options);
+            QCOMPARE(again.status, 0);
+            QVERIFY2(again.out.startsWith(id + " "), qPrintable(again.out));
+        } else {
+            QCOMPARE(r.status, 3);
+            QVERIFY2(r.err.startsWith(payments::PaymentRecorder::inDoubtText(100245, 44.44_rub)),
+                     qPrintable(r.err));
+            QVERIFY2(r.err.contains("№" + id + " 44,44 руб."), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+        }
+        QCOMPARE(
+            s->exec("select count(*) || ' ' || sum(summa_platega) from korvel.oplata").scalar().toString(),
+            QStringLiteral("1 44.44"));
     }
 
     void archive() {
