@@ -1084,6 +1084,19 @@ CREATE SEQUENCE korvel.parol_id_parol_seq
 ALTER SEQUENCE korvel.parol_id_parol_seq OWNED BY korvel.parol.id_parol;
 
 --
+-- Name: payment_keys; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.payment_keys (
+    key text NOT NULL,
+    oplata_id integer NOT NULL,
+    id_abonenta bigint NOT NULL,
+    summa_platega numeric(1000,2) NOT NULL,
+    made timestamp with time zone DEFAULT now() NOT NULL,
+    CONSTRAINT payment_keys_key_not_empty CHECK ((key <> ''::text))
+);
+
+--
 -- Name: podezd_id_podezd_seq; Type: SEQUENCE; Schema: korvel; Owner: -
 --
 
@@ -1431,6 +1444,13 @@ ALTER TABLE ONLY korvel.oplata
 
 ALTER TABLE ONLY korvel.parol
     ADD CONSTRAINT parol_pkey PRIMARY KEY (id_parol);
+
+--
+-- Name: payment_keys payment_keys_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.payment_keys
+    ADD CONSTRAINT payment_keys_pkey PRIMARY KEY (key);
 
 --
 -- Name: podezd podezd_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -

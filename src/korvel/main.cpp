@@ -9,6 +9,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
+#include "platform/ui/statement_wait.h"
 #include "setup/register_origin.h"
 #include "setup/schema_version_check.h"
 #include "shell/base/command_registry.h"
@@ -117,6 +118,9 @@ int main(int argc, char** argv) {
 
     shell::Workstation workstation(std::move(session), paths.iniPath(), paths.dataDir());
     workstation.setProgramsDir(settings::AppPaths::programsDir());
+    // A statement kept waiting (a row another workstation holds) shows a busy cursor, then a
+    // window that cancels it.
+    ui::StatementWait statementWait(workstation.session());
     application.setFailureHandler(
         [&dialogs](const QString& text) { dialogs.message(ui::kFailureCaption, text); });
     shell::CommandRegistry commands;

@@ -1,6 +1,9 @@
 // Scanner, import and accepted-files windows driven through their controls on a test database.
 #include "bank/core/scanner_entry.h"
 #include "bank/windows/install_bank_windows.h"
+#include "bank/windows/scanner_window.h"
+#include "notices/codes/notice_codes.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
 #include "tests/support/test_files.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -48,6 +52,9 @@ private slots:
     void scanWithServerStopped();
     void scansFollowOneAnother();
     void scannerThroughExec();
+    void scanStates_data();
+    void scanStates();
+    void scanInDoubt();
     void importByFormat_data();
     void importByFormat();
     void importThroughExec();
@@ -356,6 +363,112 @@ void TestBankWindows::scannerThroughExec() {
     QVERIFY(w && !w->isVisible());
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata where summa_platega = 350")), 1);
     QCOMPARE(summa(100245), QStringLiteral("470.50"));
+}
+
+void TestBankWindows::scanStates_data() {
+    // The scanner types into whatever has the keyboard: the open calendar, or the scan field
+    // again right after a payment (a double trigger). "calendar": F4 first, the scan typed into
+    // the calendar; "twice:N": the same notice scanned again, the question answered N (0 No, 1 Yes);
+    // "qr": the notice's QR code. Every scan ends in a payment or a message.
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QStringList>("asked");
+    const QString once = QStringLiteral("100245 {date} 350.00 Офис");
+    QTest::newRow("calendar open") << "calendar" << once << QStringList{};
+    QTest::newRow("message box up") << "box" << once << QStringList{};
+    QTest::newRow("same notice again, No") << "twice:0" << once << QStringList{"repeat"};
+    QTest::newRow("same notice again, Yes") << "twice:1" << once + " | " + once << QStringList{"repeat"};
+    QTest::newRow("QR code") << "qr" << QStringLiteral("100245 {date} 1583.33 Офис") << QStringList{};
+    QTest::newRow("QR code of another payee") << "foreignqr" << QString() << QStringList{"foreign"};
+}
+
+void TestBankWindows::scanStates() {
+    QFETCH(QString, state);
+    QFETCH(QString, recorded);
+    QFETCH(QStringList, asked);
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    auto* date = WindowHarness::child<ui::DbDateEdit>(w, QStringLiteral("DBDateTimeEditEh1"));
+    const QDate chosen = date->nullableDate();
+    const QString barcode = QStringLiteral("50505050501002451000000350");
+    QString qr = QStringLiteral("ST00012|Name=OOO|PayeeINN=5050505050|PersAcc=100245|Sum=158333");
+    if (state == QLatin1String("calendar")) {
+        QTest::keyClick(field, Qt::Key_F4);
+        auto* days = date->calendarWidget()->findChild<QTableView*>();
+        QVERIFY(days->isVisible());
+        QTest::keyClicks(days, barcode);
+        QTest::keyClick(days, Qt::Key_Return);
+        QVERIFY(!days->isVisible());
+    } else if (state == QLatin1String("box")) {
+        // A box (of a refused scan, say) is up when the next notice is scanned: its Enter does
+        // not close the box, and the scan is recorded once the cashier has closed it.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка"), QStringLiteral("Ошибка"),
+                        QMessageBox::Ok, w);
+        box.show();
+        QTest::keyClicks(box.focusWidget() ? box.focusWidget() : &box, barcode);
+        QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
+        QVERIFY(box.isVisible());
+        QCOMPARE(payments(), QString());
+        box.close();
+        QTRY_VERIFY(!payments().isEmpty());
+    } else if (state.startsWith(QLatin1String("twice:"))) {
+        h->dialogs.answerQuestion(state.endsWith(QLatin1Char('1')));
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(field, barcode);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        // The time in the question is the first scan's.
+        const QString asked = h->dialogs.lastMessage().text;
+        QVERIFY2(
+            asked.startsWith(
+                bank::ScannerWindow::repeatQuestion(100245, 350_rub, QDateTime()).section(" в ", 0, 0)) &&
+                asked.endsWith(QStringLiteral(". Записать ещё раз?")),
+            qPrintable(asked));
+    } else {
+        if (state == QLatin1String("foreignqr"))
+            qr.replace(QStringLiteral("5050505050"), QStringLiteral("7707083893"));
+        QTest::keyClicks(field, qr);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (state == QLatin1String("foreignqr"))
+            QCOMPARE(h->dialogs.lastMessage().text, bank::ScannerEntry::foreignPayeeText("7707083893", ""));
+        else
+            QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label5"))->text(),
+                     QStringLiteral("1583,33"));
+    }
+    QCOMPARE(h->dialogs.messages().size(), asked.size());
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label4"))->text(), QStringLiteral("100245"));
+    QCOMPARE(date->nullableDate(), chosen);
+    QCOMPARE(payments(), QString(recorded).replace(QStringLiteral("{date}"), chosen.toString(Qt::ISODate)));
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::scanInDoubt() {
+    // The answer to the payment's COMMIT is lost: the message names the account and shows the
+    // register; scanning the notice again asks before a second payment.
+    h = std::make_unique<WindowHarness>(true);
+    Fixture f = h->fixture();
+    Fixture::Subscriber s = Fixture::subscriberIn(f.place());
+    s.account = 100245;
+    f.subscriber(s);
+    h->session().exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
+    bank::installBankWindows(*h->context);
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    h->cutter->cutNextCommit();
+    QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(h->cutter->cut());
+    const QString text = h->dialogs.lastMessage().text;
+    QVERIFY2(text.startsWith(payments::PaymentRecorder::inDoubtText(100245, 350_rub)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" 350,00 руб. (Офис)")), qPrintable(text));
+    h->dialogs.answerQuestion(false);
+    QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Извещение уже отсканировано")));
+    QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 1);
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("0"));
+    QCOMPARE(w->focusWidget(), field);
 }
 
 void TestBankWindows::importByFormat_data() {

@@ -1,6 +1,7 @@
 // Scanner entry core: what a scan records, on a test database.
 #include "bank/core/scanner_entry.h"
 #include "billing/clock.h"
+#include "notices/codes/notice_codes.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -19,6 +20,8 @@ private slots:
     void scan();
     void date_data();
     void date();
+    void deskLoop_data();
+    void deskLoop();
 };
 
 void TestScannerEntry::scan_data() {
@@ -64,6 +67,25 @@ void TestScannerEntry::scan_data() {
                                      << none << "120.50";
     QTest::newRow("unknown account") << "5050505050"
                                      << "50505050509999991000000350" << K::UnknownAccount << none << "120.50";
+    const QString qr =
+        QStringLiteral("ST00012|Name=ООО ДОМОФОН|PersonalAcc=|PayeeINN=5050505050|PersAcc=100245");
+    QTest::newRow("QR code with kopecks") << "5050505050" << qr + "|Sum=35050|PayerAddress=Г,УЛ,д.1,к.,кв.1"
+                                          << K::Recorded << "100245 2016-05-31 350.50 Офис"
+                                          << "471.00";
+    QTest::newRow("QR code of another payee's taxpayer number")
+        << "5050505050"
+        << "ST00012|Name=ВОДОКАНАЛ|PayeeINN=7707083893|PersAcc=100245|Sum=35050" << K::ForeignPayee << none
+        << "120.50";
+    QTest::newRow("QR code of another payee's account")
+        << "5050505050"
+        << "ST00012|PersonalAcc=40702810000000000001|PayeeINN=5050505050|PersAcc=100245|Sum=35050"
+        << K::ForeignPayee << none << "120.50";
+    QTest::newRow("QR code without a sum") << "5050505050" << qr << K::NoAmount << none << "120.50";
+    QTest::newRow("QR code with roubles for kopecks")
+        << "5050505050" << qr + "|Sum=350,50" << K::ReadError << none << "120.50";
+    QTest::newRow("QR code of an unknown account")
+        << "5050505050"
+        << "ST00012|PayeeINN=5050505050|PersAcc=999999|Sum=100" << K::UnknownAccount << none << "120.50";
     QTest::newRow("11-digit taxpayer number is never read")
         << "50505050500"
         << "505050505001002451000000350" << K::NotRead << none << "120.50";
@@ -138,6 +160,49 @@ void TestScannerEntry::date() {
     QCOMPARE(o.message, message);
     QCOMPARE(session->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toLongLong(),
              message.isEmpty() ? 1 : 0);
+}
+
+void TestScannerEntry::deskLoop_data() {
+    // A notice's amount due with kopecks: the barcode carries it rounded to roubles, the QR code
+    // to the kopeck; either scan records what the notice asks and leaves no debt.
+    QTest::addColumn<bool>("qr");
+    QTest::addColumn<money::Money>("due");
+    for (const bool qr : {false, true})
+        for (const money::Money due : {1583.00_rub, 1583.33_rub, 916.50_rub, 916.67_rub})
+            QTest::addRow("%s %s", qr ? "QR" : "barcode", qPrintable(due.toString())) << qr << due;
+}
+
+void TestScannerEntry::deskLoop() {
+    QFETCH(bool, qr);
+    QFETCH(money::Money, due);
+    TestDatabase db;
+    auto session = db.connect();
+    Fixture f(*session);
+    const Fixture::Place place = f.place(0_rub);
+    Fixture::Subscriber s = Fixture::subscriberIn(place);
+    s.account = 100245;
+    s.dolg = due;
+    f.subscriber(s);
+    session->exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', "
+                                 "'40702810000000000001')"));
+    notices::PaymentQrFields fields;
+    fields.payeeInn = QStringLiteral("5050505050");
+    fields.personalAcc = QStringLiteral("40702810000000000001");
+    fields.account = 100245;
+    fields.amount = due;
+    const QString text = qr ? notices::paymentQrText(fields)
+                            : notices::paymentBarcodeTextForAmount(QStringLiteral("5050505050"), 100245, due);
+    const ScanOutcome o = ScannerEntry(*session).scan(text, billing::Clock::today());
+    QCOMPARE(o.kind, ScanOutcome::Kind::Recorded);
+    QCOMPARE(o.payment, due);
+    QCOMPARE(session->exec(QStringLiteral("select string_agg(summa_platega::text, ' ') from korvel.oplata"))
+                 .text(0, 0),
+             due.toFileString());
+    QCOMPARE(session
+                 ->exec(QStringLiteral("select c.debt from korvel.d_abonenta cross join lateral "
+                                       "korvel.charge(d_abonenta, 1, false) c where id_abonenta = 100245"))
+                 .text(0, 0),
+             QStringLiteral("0.00"));
 }
 
 QTEST_GUILESS_MAIN(TestScannerEntry)

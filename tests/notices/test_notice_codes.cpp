@@ -30,6 +30,8 @@ private slots:
     void qrText();
     void qrFieldLimits_data();
     void qrFieldLimits();
+    void readQr_data();
+    void readQr();
 };
 
 void TestNoticeCodes::barcode_data() {
@@ -256,6 +258,67 @@ void TestNoticeCodes::periodOfTheFileName() {
     r.months = months;
     r.monthsTicked = {6, 2, 5};
     QCOMPARE(noticePeriodWords(r, today), words);
+}
+
+void TestNoticeCodes::readQr_data() {
+    // A QR text as a scanner types it: the account, the sum in kopecks, the payee's number and
+    // account. "-" for the sum: the text has none; an empty account: the text is not read.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("payee"); // PayeeINN/PersonalAcc
+    QTest::newRow("as printed") << "ST00012|Name=ООО|PersonalAcc=40702810000000000001|PayeeINN=5050505050|"
+                                   "PersAcc=100245|Sum=158333|PayerAddress=Г,УЛ"
+                                << "100245"
+                                << "158333"
+                                << "5050505050/40702810000000000001";
+    QTest::newRow("other encoding tag, fields in another order")
+        << "ST00011|Sum=50|PersAcc=7|PayeeINN=5050505050"
+        << "7"
+        << "50"
+        << "5050505050/";
+    QTest::newRow("no sum") << "ST00012|PersAcc=7|PayeeINN=5050505050"
+                            << "7"
+                            << "-"
+                            << "5050505050/";
+    QTest::newRow("blanks around values") << "ST00012|PersAcc= 7 |Sum= 100 "
+                                          << "7"
+                                          << "100"
+                                          << "/";
+    QTest::newRow("first of a repeated field counts") << "ST00012|PersAcc=7|PersAcc=8|Sum=1|Sum=2"
+                                                      << "7"
+                                                      << "1"
+                                                      << "/";
+    QTest::newRow("sum in roubles is not read") << "ST00012|PersAcc=7|Sum=1583.33"
+                                                << ""
+                                                << ""
+                                                << "";
+    QTest::newRow("no account") << "ST00012|Sum=100"
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("account with letters") << "ST00012|PersAcc=7A|Sum=100"
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("not a payment code") << "50505050501002451000000350"
+                                        << ""
+                                        << ""
+                                        << "";
+}
+
+void TestNoticeCodes::readQr() {
+    QFETCH(QString, text);
+    QFETCH(QString, account);
+    QFETCH(QString, sum);
+    QFETCH(QString, payee);
+    const auto qr = readPaymentQr(text);
+    QCOMPARE(qr.has_value(), !account.isEmpty());
+    if (!qr)
+        return;
+    QCOMPARE(QString::number(qr->account), account);
+    QCOMPARE(qr->amount ? QString::number(qr->amount->kopecks()) : QStringLiteral("-"), sum);
+    QCOMPARE(qr->payeeInn + QLatin1Char('/') + qr->personalAcc, payee);
 }
 
 QTEST_MAIN(TestNoticeCodes)

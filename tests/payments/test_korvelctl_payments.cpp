@@ -1,9 +1,12 @@
 // korvelctl pay and korvelctl archive as a person or a script runs them: output, exit status and
 // what reaches the database.
+#include "payments/core/payment_recorder.h"
 #include "platform/money/money.h"
+#include "tests/support/commit_cutter.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Run = testsupport::KorvelctlRun;
@@ -81,6 +84,131 @@ private slots:
                 QCOMPARE(rows.value(0, 1).toDate(), s->exec("select current_date").scalar().toDate());
             }
         }
+    }
+
+    // The same command run again with the same key, as a script retries after a failure: one
+    // payment, and each run prints its id.
+    void payOnce() {
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        const qint64 account = f.subscriber(f.subscriberIn(f.place()));
+        const QStringList args{
+            "pay",      "--database", database.name(), "--account", QString::number(account),
+            "--amount", "44,44",      "--once",        "desk-7"};
+        const Run first = korvelctl(args);
+        QCOMPARE(first.status, 0);
+        const Run again = korvelctl(args);
+        QCOMPARE(again.status, 0);
+        const QString id = s->exec("select oplata_id from korvel.oplata").scalar().toString();
+        QCOMPARE(first.out, id);
+        QVERIFY2(again.out.startsWith(id + " "), qPrintable(again.out));
+        QCOMPARE(
+            s->exec("select count(*) || ' ' || sum(summa_platega) from korvel.oplata").scalar().toString(),
+            QStringLiteral("1 44.44"));
+        QCOMPARE(s->exec("select summa from korvel.abonenti").scalar().toString(), QStringLiteral("44.44"));
+    }
+
+    // A file of payments, in the bank's locale and in a bare one: each line its own payment and
+    // result line, the bad ones named by their line, exit 1 when any failed.
+    void payFile_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8";
+        QTest::newRow("C.UTF-8") << "C.UTF-8";
+    }
+    void payFile() {
+        QFETCH(QString, lang);
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        auto sub = f.subscriberIn(f.place());
+        sub.account = 100245;
+        f.subscriber(sub);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("pay.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString lastMonth = QDate::currentDate().addMonths(-1).toString("dd.MM.yyyy");
+        file.write(QStringLiteral("100245;150,50\n100245;99.99;%1;Касса 2\n\n100245;сто\n999;10\n"
+                                  "100245;1 500;31.02.2016\r\n100245;1\n")
+                       .arg(lastMonth)
+                       .toUtf8());
+        file.close();
+        testsupport::KorvelctlOptions options;
+        options.environment.insert("LANG", lang);
+        options.environment.insert("LC_ALL", lang);
+        const Run r = korvelctl({"pay", "--database", database.name(), "--file", file.fileName()}, options);
+        QCOMPARE(r.status, 1);
+        const db::Result rows =
+            s->exec("select oplata_id, summa_platega || ' ' || to_char(data_platega, 'DD.MM.YYYY') || ' ' || "
+                    "prizn from korvel.oplata order by oplata_id");
+        QCOMPARE(rows.rowCount(), 3);
+        const QString today = s->exec("select to_char(current_date, 'DD.MM.YYYY')").scalar().toString();
+        QCOMPARE(rows.text(0, 1), "150.50 " + today + " Офис");
+        QCOMPARE(rows.text(1, 1), "99.99 " + lastMonth + " Касса 2");
+        QCOMPARE(rows.text(2, 1), "1.00 " + today + " Офис");
+        QCOMPARE(r.out.split('\n'),
+                 QStringList({"1: " + rows.text(0, 0), "2: " + rows.text(1, 0), "7: " + rows.text(2, 0)}));
+        const QStringList errors = r.err.split('\n');
+        QCOMPARE(errors.size(), 3);
+        QVERIFY2(errors[0].startsWith("4: Неверная сумма платежа"), qPrintable(r.err));
+        QVERIFY2(errors[1].startsWith("5: Лицевой счет 999 не зарегистрирован"), qPrintable(r.err));
+        QVERIFY2(errors[2].startsWith("6: дата \"31.02.2016\""), qPrintable(r.err));
+        QCOMPARE(s->exec("select summa from korvel.abonenti").scalar().toString(), QStringLiteral("251.49"));
+    }
+
+    // The answer to the payment's COMMIT lost on its way to korvelctl: without a key the command
+    // exits 3 and shows the register's payments of the day; with one it looks the key up once
+    // reconnected and prints the payment, and a retry records nothing more.
+    void payInDoubt_data() {
+        QTest::addColumn<bool>("keyed");
+        QTest::newRow("no key") << false;
+        QTest::newRow("--once") << true;
+    }
+    void payInDoubt() {
+        QFETCH(bool, keyed);
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        auto sub = f.subscriberIn(f.place());
+        sub.account = 100245;
+        f.subscriber(sub);
+        testsupport::CommitCutter cutter(s->connectedSettings());
+        const db::ConnectionSettings relay = cutter.settings();
+        QTemporaryDir dir;
+        QFile service(dir.filePath("relay.conf"));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\nsslmode=disable\n")
+                          .arg(relay.host)
+                          .arg(relay.port)
+                          .arg(relay.user, relay.password)
+                          .toUtf8());
+        service.close();
+        testsupport::KorvelctlOptions options;
+        options.environment.insert("PGSERVICEFILE", service.fileName());
+        QStringList args{"pay", "--database", database.name(), "--account", "100245", "--amount", "44,44"};
+        if (keyed)
+            args << "--once"
+                 << "k1";
+        cutter.cutNextCommit();
+        const Run r = korvelctl(args, options);
+        QVERIFY(cutter.cut());
+        const QString id = s->exec("select oplata_id from korvel.oplata").scalar().toString();
+        if (keyed) {
+            QCOMPARE(r.status, 0);
+            QCOMPARE(r.out, id);
+            const Run again = korvelctl(args, options);
+            QCOMPARE(again.status, 0);
+            QVERIFY2(again.out.startsWith(id + " "), qPrintable(again.out));
+        } else {
+            QCOMPARE(r.status, 3);
+            QVERIFY2(r.err.startsWith(payments::PaymentRecorder::inDoubtText(100245, 44.44_rub)),
+                     qPrintable(r.err));
+            QVERIFY2(r.err.contains("№" + id + " 44,44 руб."), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+        }
+        QCOMPARE(
+            s->exec("select count(*) || ' ' || sum(summa_platega) from korvel.oplata").scalar().toString(),
+            QStringLiteral("1 44.44"));
     }
 
     void archive() {

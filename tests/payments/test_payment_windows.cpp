@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using money::Money;
@@ -324,6 +325,55 @@ private slots:
         // The typed payment stays to be added once the server is back.
         QCOMPARE(child<QLineEdit>(entry, "DBEditEh3")->text(), QStringLiteral("100245"));
     }
+    void archiveWithServerStopped() {
+        fill(true);
+        auto other = h->stopServer();
+        h->dialogs.answerQuestion(true);
+        QVERIFY(h->commands.run(CommandId::ArchiveRegister));
+        h->serverBack();
+        QCOMPARE(h->dialogs.messages().size(), 2); // the question, then the failure
+        const QString text = h->dialogs.lastMessage().text;
+        // The message, then what the server (here: the connection library) said.
+        QVERIFY2(text.startsWith(QStringLiteral("Ошибка копирования информации в архивную таблицу:\n")) &&
+                     text.size() > 60,
+                 qPrintable(text));
+        QCOMPARE(other->exec("select count(*) from korvel.oplata").scalar().toLongLong(), 6);
+    }
+    // Tab leaves a date for the next field and Shift+Tab for the one before, shown or empty, in F7
+    // and in the journal's filter; Enter in the journal's account filter applies the filter.
+    void tabLeavesDates_data() {
+        QTest::addColumn<bool>("journal");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("F7, date shown") << false << false;
+        QTest::newRow("F7, date emptied") << false << true;
+        QTest::newRow("journal, empty date") << true << true;
+    }
+    void tabLeavesDates() {
+        QFETCH(bool, journal);
+        QFETCH(bool, empty);
+        fill(true);
+        QDialog* window = h->run(journal ? CommandId::PaymentsJournal : CommandId::ManualPayment);
+        window->activateWindow();
+        auto* date = child<ui::DbDateEdit>(window, "DBDateTimeEditEh1");
+        QWidget* after = journal ? static_cast<QWidget*>(child<ui::DbDateEdit>(window, "DBDateTimeEditEh2"))
+                                 : child<QComboBox>(window, "ComboBox1");
+        date->setFocus();
+        if (empty)
+            QTest::keyClick(date, Qt::Key_Delete);
+        QTest::keyClick(date, Qt::Key_Tab);
+        QVERIFY2(after->isAncestorOf(window->focusWidget()) || window->focusWidget() == after,
+                 qPrintable(window->focusWidget()->objectName()));
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Backtab);
+        QVERIFY(window->focusWidget() != date && !date->isAncestorOf(window->focusWidget()));
+        if (journal) {
+            auto* account = child<QLineEdit>(window, "Edit2");
+            QTest::keyClicks(account, "100245");
+            QTest::keyClick(account, Qt::Key_Return);
+            QCOMPARE(child<QLabel>(window, "Label14")->text(), QStringLiteral("3"));
+        }
+    }
+
     void journalWithServerStopped() {
         fill(true);
         QDialog* journal = h->run(CommandId::PaymentsJournal);

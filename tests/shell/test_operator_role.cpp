@@ -374,6 +374,13 @@ private slots:
 
         Run r = korvelctl(onDb({"pay", "--account", account, "--amount", "150,50"}), std::nullopt, service);
         QVERIFY2(r.status == 0, qPrintable(r.err));
+        // A keyed payment run twice by the operator is recorded once.
+        for (int run = 0; run < 2; ++run) {
+            r = korvelctl(onDb({"pay", "--account", account, "--amount", "10", "--once", "op-1"}),
+                          std::nullopt, service);
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+        }
+        QCOMPARE(scalar("select count(*) from korvel.payment_keys"), QStringLiteral("1"));
         const QString file = m_dir->filePath(QStringLiteral("bank.csv"));
         {
             QFile f(file);
@@ -385,7 +392,7 @@ private slots:
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(
             scalar(QStringLiteral("select summa from korvel.abonenti where id_abonenta = %1").arg(account)),
-            QStringLiteral("200.00"));
+            QStringLiteral("210.00"));
 
         const QString pdf = m_dir->filePath(QStringLiteral("notices.pdf"));
         r = korvelctl(onDb({"notices", "--all", "--pdf", pdf}), std::nullopt, service);
@@ -428,7 +435,7 @@ private slots:
         other.open();
         QCOMPARE(other.exec(QStringLiteral("select sum(summa_platega) from korvel.d_oplata%1").arg(name))
                      .text(0, 0),
-                 QStringLiteral("200.00"));
+                 QStringLiteral("210.00"));
         // The archive's own sequence is behind the copied payments; it is used all the same.
         other.exec(QStringLiteral("select setval(pg_get_serial_sequence('korvel.oplata%1', 'oplata_id'), "
                                   "(select max(oplata_id) from korvel.oplata%1))")
@@ -438,7 +445,7 @@ private slots:
                        .arg(name),
                    {{"a", m_account}});
         QCOMPARE(scalar(QStringLiteral("select count(*) from korvel.oplata%1").arg(name)),
-                 QStringLiteral("3"));
+                 QStringLiteral("4"));
         // The tool's own staging left nothing behind.
         QCOMPARE(scalar("select count(*) from pg_class where relname = 'staged_payments' or relname like "
                         "'%oplatar%'"),

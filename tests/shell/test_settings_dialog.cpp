@@ -252,12 +252,16 @@ private slots:
         QCOMPARE(raw("Edits", "Edit2"), QStringLiteral("65280"));
     }
 
-    // The threshold takes digits, one decimal comma and a leading minus.
+    // The threshold takes digits, one decimal comma or point and a leading minus.
     void debtThresholdKeys_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::newRow("decimal comma") << "1,5"
                                        << "1,5";
+        QTest::newRow("decimal point") << "1500.50"
+                                       << "1500.50";
+        QTest::newRow("a point after a comma") << "1,5.0"
+                                               << "1,50";
         QTest::newRow("minus after the digits") << "15-"
                                                 << "15";
         QTest::newRow("leading minus") << "-15"

@@ -6,6 +6,7 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
+#include "tests/support/commit_cutter.h"
 #include "tests/support/controls.h"
 #include "tests/support/test_database.h"
 
@@ -21,9 +22,20 @@ namespace testsupport {
 
 class WindowHarness {
 public:
-    WindowHarness() {
+    WindowHarness() : WindowHarness(false) {}
+    // With a relay, the workstation's connection goes through a CommitCutter (cutter), so that a
+    // test can lose the answer to a COMMIT.
+    explicit WindowHarness(bool throughRelay) {
+        std::unique_ptr<db::Session> session;
+        if (throughRelay) {
+            cutter = std::make_unique<CommitCutter>(database.connect()->connectedSettings());
+            session = std::make_unique<db::Session>(cutter->settings());
+            session->open();
+        } else {
+            session = database.connect();
+        }
         workstation = std::make_unique<shell::Workstation>(
-            database.connect(), dir.filePath(QStringLiteral("dat.ini")), dir.path());
+            std::move(session), dir.filePath(QStringLiteral("dat.ini")), dir.path());
         mainWindow = std::make_unique<QWidget>();
         context = std::make_unique<shell::ShellContext>(
             shell::ShellContext{*workstation, dialogs, commands, mainWindow.get()});
@@ -102,6 +114,7 @@ public:
 
     TestDatabase database;
     QTemporaryDir dir;
+    std::unique_ptr<CommitCutter> cutter;
     std::unique_ptr<shell::Workstation> workstation;
     shell::CommandRegistry commands;
     ui::ScriptedDialogs dialogs;

@@ -85,12 +85,17 @@ const std::vector<Command>& commands() {
          {{"--format 1..8|csv|erp", "the file's format (default: recognised from the file)"}}},
         {"pay",
          korvelctl::runPay,
-         "--account N --amount X [--date YYYY-MM-DD] [--place TEXT]",
-         "Records one payment and prints its id.",
+         "(--account N --amount X [--date YYYY-MM-DD] [--place TEXT] | --file F) [--once KEY]",
+         "Records one payment and prints its id, or the payments of a file, one result line each. Exit "
+         "status 3: the connection broke as a payment was committed, so it may be recorded (check before "
+         "running again, or run with --once).",
          {{"--account N", "the subscriber's account"},
           {"--amount X", "the amount, with a comma or a point before the kopecks"},
           {"--date YYYY-MM-DD", "the payment date (default today)"},
-          {"--place TEXT", "the place of payment"}}},
+          {"--place TEXT", "the place of payment"},
+          {"--file F", "lines ACCOUNT;AMOUNT[;dd.MM.yyyy[;PLACE]] (F '-': standard input), each its own "
+                       "transaction; place Офис and today when absent"},
+          {"--once KEY", "record only once under KEY (with --file, KEY:LINE per line), however often run"}}},
         {"archive", korvelctl::runArchive, "", "Moves the payment register into this month's archive.", {}},
         {"contract",
          korvelctl::runContract,

@@ -10,6 +10,7 @@ namespace bank {
 namespace {
 
 const QString kTaxpayerNumber = QStringLiteral("select inn from korvel.dann order by id limit 1");
+const QString kPayee = QStringLiteral("select inn, r_shet from korvel.dann order by id limit 1");
 // The narrowest and the widest account number of the register, in digits.
 const QString kAccountWidths = QStringLiteral(
     "select length(min(id_abonenta)::text), length(max(id_abonenta)::text) from korvel.abonenti");
@@ -47,12 +48,84 @@ QString ScannerEntry::amountTooLargeText(const QString& field) {
         .arg(kMaxAmount);
 }
 
+QString ScannerEntry::foreignPayeeText(const QString& inn, const QString& personalAcc) {
+    return QStringLiteral(
+               "QR-код выписан не нашей организации (ИНН получателя %1, счет %2): платеж не записан")
+        .arg(inn.isEmpty() ? QStringLiteral("не указан") : inn,
+             personalAcc.isEmpty() ? QStringLiteral("не указан") : personalAcc);
+}
+
+QString ScannerEntry::noAmountText(qint64 account) {
+    return QStringLiteral("В QR-коде л. счета %1 нет суммы: введите платеж вручную (F7)").arg(account);
+}
+
+QString ScannerEntry::qrReadErrorText() {
+    return QStringLiteral("QR-код не прочитан (нет лицевого счета или сумма не в копейках)\n"
+                          "         повторите сканирование");
+}
+
 int ScannerEntry::taxpayerNumberWidth() {
     const db::Result r = m_session.exec(kTaxpayerNumber);
     return r.rowCount() > 0 ? int(r.text(0, 0).size()) : 0;
 }
 
 ScanOutcome ScannerEntry::scan(const QString& text, const QDate& date) {
+    ScanOutcome o = read(text);
+    if (o.kind == ScanOutcome::Kind::Ready)
+        record(o, date);
+    return o;
+}
+
+std::optional<money::Money> ScannerEntry::amountDue(qint64 account) {
+    const db::Result r = m_session.read(QStringLiteral("select c.amount_due") +
+                                            billing::ChargeStatements::from(m_mode, m_months) +
+                                            QStringLiteral(" where d_abonenta.id_abonenta = :id_abonenta"),
+                                        {{QStringLiteral("id_abonenta"), account}});
+    if (r.rowCount() == 0 || r.value(0, 0).isNull())
+        return std::nullopt;
+    return money::Money::fromDecimal(r.text(0, 0).toLatin1());
+}
+
+ScanOutcome ScannerEntry::readQr(const QString& text) {
+    ScanOutcome o;
+    o.qr = true;
+    const auto qr = notices::readPaymentQr(text);
+    if (!qr) {
+        o.kind = ScanOutcome::Kind::ReadError;
+        o.message = qrReadErrorText();
+        return o;
+    }
+    o.decoded = true;
+    o.account = qr->account;
+    const db::Result payee = m_session.read(kPayee);
+    const QString inn = payee.rowCount() ? payee.text(0, 0).trimmed() : QString();
+    const QString personalAcc = payee.rowCount() ? payee.text(0, 1).trimmed() : QString();
+    // The company's own codes only: a QR code of another payee (a utility's notice handed over
+    // by mistake) would take a payment that is not the company's.
+    if (qr->payeeInn != inn || (!qr->personalAcc.isEmpty() && qr->personalAcc != personalAcc)) {
+        o.kind = ScanOutcome::Kind::ForeignPayee;
+        o.message = foreignPayeeText(qr->payeeInn, qr->personalAcc);
+        return o;
+    }
+    if (!qr->amount) {
+        o.kind = ScanOutcome::Kind::NoAmount;
+        o.message = noAmountText(qr->account);
+        return o;
+    }
+    o.payment = *qr->amount;
+    o.amount = qr->amount->kopecks() / 100;
+    if (qr->amount->kopecks() <= 0) {
+        o.kind = ScanOutcome::Kind::NothingToPay;
+        o.message = nothingToPayText(0);
+        return o;
+    }
+    o.kind = ScanOutcome::Kind::Ready;
+    return o;
+}
+
+ScanOutcome ScannerEntry::read(const QString& text) {
+    if (notices::isPaymentQrText(text))
+        return readQr(text);
     ScanOutcome o;
     const int width = taxpayerNumberWidth();
     if (width != 10 && width != 12)
@@ -88,27 +161,40 @@ ScanOutcome ScannerEntry::scan(const QString& text, const QDate& date) {
         o.message = nothingToPayText(barcode->amount);
         return o;
     }
+    o.payment = money::Money::fromKopecks(barcode->amount * 100);
+    // The notice asked for its amount due to the kopeck; the barcode could carry only its roubles.
+    if (const auto due = amountDue(barcode->account);
+        due && due->kopecks() > 0 &&
+        notices::barcodeAmountField(*due + money::Money::fromKopecks(100000000000LL)) ==
+            text.right(kAmountField)) {
+        o.due = *due;
+        o.payment = *due;
+    }
+    o.kind = ScanOutcome::Kind::Ready;
+    o.message.clear();
+    return o;
+}
+
+void ScannerEntry::record(ScanOutcome& o, const QDate& date) {
     try {
         payments::PaymentRecorder::checkEnteredDate(date);
-        payments::PaymentRecorder(m_session).recordPayment(
-            barcode->account, date, money::Money::fromKopecks(barcode->amount * 100), place());
+        payments::PaymentRecorder(m_session).recordPayment(o.account, date, o.payment, place());
     } catch (const payments::PaymentError& e) {
         switch (e.kind()) {
         case payments::PaymentError::Kind::UnknownAccount:
             o.kind = ScanOutcome::Kind::UnknownAccount;
             o.message = unknownAccountText();
-            return o;
+            return;
         case payments::PaymentError::Kind::InvalidDate:
             o.kind = ScanOutcome::Kind::DateRefused;
             o.message = e.message();
-            return o;
+            return;
         default:
             throw;
         }
     }
     o.kind = ScanOutcome::Kind::Recorded;
     o.message.clear();
-    return o;
 }
 
 } // namespace bank

@@ -3,17 +3,21 @@
 
 #include "bank/core/scanner_entry.h"
 #include "billing/clock.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
+#include "platform/ui/application_keys.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -45,6 +49,7 @@ ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     m_account = label(QStringLiteral("Label4"), QStringLiteral(" "));
     m_amount = label(QStringLiteral("Label5"), QStringLiteral(" "));
     m_counter = label(QStringLiteral("Label6"), QStringLiteral("0"));
+    m_due = label(QStringLiteral("Label9"), QString());
     auto* journal = new QPushButton(QStringLiteral("Просмотр"), this);
     journal->setObjectName(QStringLiteral("BitBtn2"));
     journal->setAutoDefault(false);
@@ -57,7 +62,8 @@ ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     grid->addWidget(label(QStringLiteral("Label2"), QStringLiteral("Л.счет абонента")), 1, 0);
     grid->addWidget(m_account, 1, 1, 1, 3);
     grid->addWidget(label(QStringLiteral("Label3"), QStringLiteral("Сумма платежа")), 2, 0);
-    grid->addWidget(m_amount, 2, 1, 1, 3);
+    grid->addWidget(m_amount, 2, 1);
+    grid->addWidget(m_due, 2, 2, 1, 2);
     grid->addWidget(label(QStringLiteral("Label7"), QStringLiteral("Отсканировано")), 3, 0);
     grid->addWidget(m_counter, 3, 1);
     grid->addWidget(label(QStringLiteral("Label8"), QStringLiteral("извещений")), 3, 2);
@@ -69,6 +75,8 @@ ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     // elsewhere), the scanner types into the scan field again.
     m_calendar = m_date->calendarWidget()->window();
     m_calendar->installEventFilter(this);
+    for (QWidget* inner : m_calendar->findChildren<QWidget*>())
+        inner->installEventFilter(this);
 }
 
 void ScannerWindow::showEvent(QShowEvent* event) {
@@ -77,13 +85,79 @@ void ScannerWindow::showEvent(QShowEvent* event) {
     m_counter->setText(QStringLiteral("0"));
     m_account->setText(QStringLiteral(" "));
     m_amount->setText(QStringLiteral(" "));
+    m_due->clear();
+    m_taken.clear();
     m_date->setNullableDate(billing::Clock::today());
     resetField();
+    // The scanner's keys are watched in every window of the program while this one is open, so
+    // that a scan typed over a message box is kept (see keepScanUnderBox).
+    if (!m_boxKeys) {
+        m_boxKeys = new ui::ApplicationKeys(
+            this, [this](QWidget* target, QKeyEvent* key) { return keepScanUnderBox(target, key); });
+    }
+}
+
+void ScannerWindow::hideEvent(QHideEvent* event) {
+    delete m_boxKeys;
+    shell::WorkstationWindow::hideEvent(event);
+}
+
+bool ScannerWindow::keepScanUnderBox(QWidget* target, QKeyEvent* key) {
+    auto* box = target ? qobject_cast<QMessageBox*>(target->window()) : nullptr;
+    if (!box || !isVisible())
+        return false;
+    const bool character = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool end = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab;
+    if (character && !m_heldEnded) {
+        if (m_heldScan.isEmpty())
+            box->installEventFilter(this);
+        m_heldScan += key->text();
+        return true;
+    }
+    if (end && !m_heldScan.isEmpty()) {
+        m_heldEnded = true;
+        return true;
+    }
+    return false;
 }
 
 bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && qobject_cast<QMessageBox*>(watched)) {
+        // The box the scan was typed over is closed: the scan is read as if typed into the field.
+        watched->removeEventFilter(this);
+        if (m_heldEnded) {
+            m_scan->setText(m_heldScan);
+            QTimer::singleShot(0, this, &ScannerWindow::completeScan);
+        } else {
+            m_scan->insert(m_heldScan);
+        }
+        m_heldScan.clear();
+        m_heldEnded = false;
+        return false;
+    }
     if (watched == m_calendar && event->type() == QEvent::Hide) {
         QTimer::singleShot(0, this, [this] { m_scan->setFocus(); });
+    } else if (event->type() == QEvent::KeyPress && m_calendar->isVisible() &&
+               m_calendar->isAncestorOf(qobject_cast<QWidget*>(watched))) {
+        // The scanner types while the calendar is open: its characters belong to the scan field,
+        // and its Enter ends the scan instead of picking a day; then the calendar closes, the date
+        // as it was.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool scanKey = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool scanEnd =
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_scan->text().isEmpty();
+        if (scanKey) {
+            m_scan->insert(key->text());
+            return true;
+        }
+        if (scanEnd) {
+            m_calendar->hide();
+            m_scan->setFocus();
+            completeScan();
+            return true;
+        }
     } else if ((watched == m_date || m_date->isAncestorOf(qobject_cast<QWidget*>(watched))) &&
                (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         // Keys reach the date only through the scan field (below); nothing is typed into it.
@@ -119,11 +193,26 @@ void ScannerWindow::openCalendar() {
     m_date->openCalendar();
 }
 
+QString ScannerWindow::repeatQuestion(qint64 account, money::Money amount, const QDateTime& at) {
+    return QStringLiteral("Извещение уже отсканировано: л. счет %1, %2 руб. в %3. Записать ещё раз?")
+        .arg(account)
+        .arg(amount.toString(), at.toString(QStringLiteral("HH:mm")));
+}
+
+const ScannerWindow::Taken* ScannerWindow::recentlyTaken(qint64 account, money::Money amount) const {
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-60 * kRepeatMinutes);
+    for (auto it = m_taken.crbegin(); it != m_taken.crend(); ++it)
+        if (it->account == account && it->amount == amount && it->at >= since)
+            return &*it;
+    return nullptr;
+}
+
 void ScannerWindow::completeScan() {
     ScanOutcome o;
-    if (!ui::guarded(dialogs(), [&] {
-            o = ScannerEntry(workstation().session()).scan(m_scan->text(), m_date->nullableDate());
-        })) {
+    const QDate date = m_date->nullableDate();
+    auto& session = workstation().session();
+    ScannerEntry entry(session, workstation().chargingMode(), workstation().settings().monthsPerNotice());
+    if (!ui::guarded(dialogs(), [&] { o = entry.read(m_scan->text()); })) {
         resetField();
         return;
     }
@@ -133,12 +222,46 @@ void ScannerWindow::completeScan() {
         return;
     if (o.decoded) {
         m_account->setText(QString::number(o.account));
-        m_amount->setText(QString::number(o.amount));
+        m_amount->setText(o.qr ? o.payment.toString() : QString::number(o.amount));
+        m_due->setText(o.due ? QStringLiteral("по извещению %1").arg(o.due->toString()) : QString());
     }
-    if (o.kind == ScanOutcome::Kind::Recorded)
+    if (o.kind == ScanOutcome::Kind::Ready) {
+        // A hand scanner's double trigger, or a notice handed over twice: asked, No the default.
+        if (const Taken* t = recentlyTaken(o.account, o.payment);
+            t && !dialogs().cautiousQuestion(QStringLiteral("Внимание"),
+                                             repeatQuestion(o.account, o.payment, t->at))) {
+            resetField();
+            return;
+        }
+        try {
+            entry.record(o, date);
+        } catch (const db::Error& e) {
+            if (e.isCommitInDoubt()) {
+                // The payment may be in the register: kept as taken, so that the same scan asks,
+                // and what the register holds is shown once the connection is back.
+                m_taken.append({o.account, o.payment, QDateTime::currentDateTime()});
+                QString text = payments::PaymentRecorder::inDoubtText(o.account, o.payment);
+                ui::guarded(dialogs(), [&] {
+                    text += QStringLiteral("\n\n") +
+                            payments::PaymentRecorder(session).paymentsOfDayText(o.account, date);
+                });
+                dialogs().message(ui::kFailureCaption, text);
+            } else if (e.isLockTimeout()) {
+                dialogs().message(ui::kFailureCaption, payments::PaymentRecorder::busyText() +
+                                                           QStringLiteral(" (л. счет %1)").arg(o.account));
+            } else {
+                showError(e);
+            }
+            resetField();
+            return;
+        }
+    }
+    if (o.kind == ScanOutcome::Kind::Recorded) {
+        m_taken.append({o.account, o.payment, QDateTime::currentDateTime()});
         m_counter->setText(QString::number(++m_scanned));
-    else
+    } else {
         dialogs().message(ui::kFailureCaption, o.message);
+    }
     resetField();
 }
 

@@ -1,14 +1,21 @@
 // ScannerWindow: payments read from the notices' barcodes with a keyboard scanner.
 #pragma once
 
+#include "platform/money/money.h"
 #include "shell/base/workstation_window.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
 namespace ui {
 class DbDateEdit;
-}
+class ApplicationKeys;
+} // namespace ui
 
 namespace bank {
 
@@ -21,13 +28,32 @@ class ScannerWindow : public shell::WorkstationWindow {
 public:
     explicit ScannerWindow(const shell::ShellContext& context);
 
+    // How long a scan of the same account and amount asks before it is recorded again.
+    static constexpr int kRepeatMinutes = 10;
+    static QString repeatQuestion(qint64 account, money::Money amount, const QDateTime& at);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Taken {
+        qint64 account = 0;
+        money::Money amount;
+        QDateTime at;
+    };
     void completeScan();
+    // A payment of the same account and amount taken (or perhaps taken) here within the last
+    // minutes, if any.
+    const Taken* recentlyTaken(qint64 account, money::Money amount) const;
+    // After a connection lost at COMMIT: what the register holds for the account now.
+    QString recentPaymentsText(qint64 account);
     void resetField();
+    // A message box is up over the window and the scanner types: its characters are kept, and
+    // its Enter neither presses the box's button nor is lost; the scan is read once the box is
+    // closed. True when the key was taken.
+    bool keepScanUnderBox(QWidget* target, QKeyEvent* key);
     void openCalendar();
     void openJournal();
 
@@ -37,7 +63,12 @@ private:
     QLabel* m_account;
     QLabel* m_amount;
     QLabel* m_counter;
+    QLabel* m_due; // the notice's exact amount due beside the barcode's roubles
     int m_scanned = 0;
+    QList<Taken> m_taken;
+    QPointer<QObject> m_boxKeys; // watches the program's keys while the window is shown
+    QString m_heldScan;          // typed while a message box was up
+    bool m_heldEnded = false;    // ... and ended with its Enter
 };
 
 } // namespace bank

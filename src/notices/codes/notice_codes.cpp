@@ -73,6 +73,56 @@ std::optional<PaymentBarcode> readPaymentBarcode(const QString& text, int innLen
     return b;
 }
 
+bool isPaymentQrText(const QString& text) {
+    return text.size() >= 7 && text.startsWith(QLatin1String("ST0001")) && text.at(6).isDigit();
+}
+
+std::optional<PaymentQr> readPaymentQr(const QString& text) {
+    if (!isPaymentQrText(text))
+        return std::nullopt;
+    QString persAcc, sum;
+    bool hasSum = false;
+    PaymentQr qr;
+    bool hasInn = false, hasPersonalAcc = false, hasPersAcc = false;
+    const QStringList fields = text.mid(7).split(QLatin1Char('|'));
+    for (const QString& field : fields) {
+        const qsizetype eq = field.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString name = field.left(eq).trimmed(), value = field.mid(eq + 1).trimmed();
+        if (name == QLatin1String("PersAcc") && !hasPersAcc) {
+            hasPersAcc = true;
+            persAcc = value;
+        } else if (name == QLatin1String("Sum") && !hasSum) {
+            hasSum = true;
+            sum = value;
+        } else if (name == QLatin1String("PayeeINN") && !hasInn) {
+            hasInn = true;
+            qr.payeeInn = value;
+        } else if (name == QLatin1String("PersonalAcc") && !hasPersonalAcc) {
+            hasPersonalAcc = true;
+            qr.personalAcc = value;
+        }
+    }
+    const auto digits = [](const QString& v) {
+        if (v.isEmpty() || v.size() > 18)
+            return false;
+        for (const QChar c : v)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    };
+    if (!digits(persAcc))
+        return std::nullopt;
+    qr.account = persAcc.toLongLong();
+    if (hasSum) {
+        if (!digits(sum))
+            return std::nullopt;
+        qr.amount = money::Money::fromKopecks(sum.toLongLong());
+    }
+    return qr;
+}
+
 QString paymentQrText(const PaymentQrFields& f) {
     const QString personalAcc = f.personalAcc.trimmed(), correspAcc = f.correspAcc.trimmed(),
                   bic = f.bic.trimmed();

@@ -53,6 +53,23 @@ struct PaymentQrFields {
     QString city, street, house, korpus, apartment; // city, street, n_dom_s_literoy, korpus, n_kvartiri
 };
 
+// What a scanned payment QR code says: the fields a desk needs to take the payment. A text is
+// read when it starts with the format tag "ST0001" and a digit (the tag's last digit names the
+// encoding of a file; a scanner that types the text has already decoded it) and holds PersAcc
+// with a whole account number; Sum, when present, is a whole number of kopecks. Field names are
+// matched as the standard writes them, and the first of a repeated name counts.
+struct PaymentQr {
+    QString payeeInn;                   // PayeeINN, empty when absent
+    QString personalAcc;                // PersonalAcc, empty when absent
+    qint64 account = 0;                 // PersAcc
+    std::optional<money::Money> amount; // Sum; none when absent
+};
+// Whether a scan looks like a payment QR code at all (its format tag), read or not.
+bool isPaymentQrText(const QString& text);
+// Empty when the text is not a payment QR code, has no readable PersAcc, or a Sum that is not a
+// whole number of kopecks.
+std::optional<PaymentQr> readPaymentQr(const QString& text);
+
 // The longest values banks' apps accept in the payment QR code (GOST R 56042), in characters.
 constexpr int kQrNameMax = 160;
 constexpr int kQrBankNameMax = 45;

@@ -8,12 +8,13 @@ namespace payments {
 class PaymentError : public errors::Failure {
 public:
     enum class Kind {
-        InvalidAmount,  // zero, negative or unreadable amount: nothing written
-        InvalidDate,    // no payment date, or one too far from today: nothing written
-        UnknownAccount, // no subscriber has the account: nothing written
-        NotFound,       // the payment to delete is not in the register
-        ArchiveExists,  // the month already has an archive: nothing changed
-        ArchiveFailed,  // copying the register into the archive failed: nothing changed
+        InvalidAmount,   // zero, negative or unreadable amount: nothing written
+        InvalidDate,     // no payment date, or one too far from today: nothing written
+        UnknownAccount,  // no subscriber has the account: nothing written
+        NotFound,        // the payment to delete is not in the register
+        ArchiveExists,   // the month already has an archive: nothing changed
+        ArchiveFailed,   // copying the register into the archive failed: nothing changed
+        AlreadyRecorded, // a payment was recorded under the key before: nothing written now
     };
 
     // The message is the operator's ("Неверная сумма платежа", "Ошибка создания таблицы

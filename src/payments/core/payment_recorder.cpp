@@ -25,8 +25,68 @@ void PaymentRecorder::checkEnteredDate(const QDate& date) {
                                     today.toString(QStringLiteral("dd.MM.yyyy"))));
 }
 
+QString PaymentRecorder::inDoubtText(qint64 account, money::Money amount) {
+    return QStringLiteral("Связь с сервером прервалась в момент записи платежа л. счета %1 на %2 руб.: "
+                          "платеж МОГ БЫТЬ ЗАПИСАН. Не вводите его снова, не проверив платежи абонента.")
+        .arg(account)
+        .arg(amount.toString());
+}
+
+std::optional<PaymentRecorder::KeyedPayment> PaymentRecorder::recordedUnder(const QString& key) {
+    const db::Result r = m_session.read(sql::kPaymentOfKey, {{QStringLiteral("key"), key}});
+    if (r.rowCount() == 0)
+        return std::nullopt;
+    KeyedPayment p;
+    p.paymentId = r.value(0, 0).toLongLong();
+    p.account = r.value(0, 1).toLongLong();
+    p.amount = money::Money::fromDecimal(r.text(0, 2).toLatin1()).value_or(money::Money());
+    return p;
+}
+
+std::optional<money::Money> PaymentRecorder::ceilingFor(qint64 account) {
+    const db::Result r = m_session.read(sql::kDebtAndCharge, {{QStringLiteral("id_abonenta"), account}});
+    if (r.rowCount() == 0)
+        return std::nullopt;
+    const money::Money debt = money::Money::fromDecimal(r.text(0, 0).toLatin1()).value_or(money::Money());
+    const money::Money charge = money::Money::fromDecimal(r.text(0, 1).toLatin1()).value_or(money::Money());
+    const money::Money c = (debt.isNegative() ? money::Money() : debt) + charge * kCeilingMonths;
+    return c < kCeilingFloor ? kCeilingFloor : c;
+}
+
+QString PaymentRecorder::aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling) {
+    return QStringLiteral("Записать платеж %1 руб. на л. счет %2? Это больше долга абонента и платы за %3 "
+                          "месяцев вперед (%4 руб.).")
+        .arg(amount.toString())
+        .arg(account)
+        .arg(kCeilingMonths)
+        .arg(ceiling.toString());
+}
+
+QList<PaymentRecorder::DayPayment> PaymentRecorder::paymentsOfDay(qint64 account, const QDate& date) {
+    const db::Result r = m_session.read(sql::kPaymentsOfDay, {{QStringLiteral("id_abonenta"), account},
+                                                              {QStringLiteral("data_platega"), date}});
+    QList<DayPayment> out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out.append({r.value(i, 0).toLongLong(),
+                    money::Money::fromDecimal(r.text(i, 1).toLatin1()).value_or(money::Money()),
+                    r.text(i, 2)});
+    return out;
+}
+
+QString PaymentRecorder::paymentsOfDayText(qint64 account, const QDate& date) {
+    const QList<DayPayment> list = paymentsOfDay(account, date);
+    const QString day = date.toString(QStringLiteral("dd.MM.yyyy"));
+    if (list.isEmpty())
+        return QStringLiteral("В реестре нет платежей л. счета %1 за %2.").arg(account).arg(day);
+    QStringList items;
+    for (const DayPayment& p : list)
+        items << QStringLiteral("№%1 %2 руб. (%3)").arg(p.paymentId).arg(p.amount.toString(), p.place);
+    return QStringLiteral("Платежи л. счета %1 за %2 в реестре, последний первым:\n").arg(account).arg(day) +
+           items.join(QStringLiteral("\n"));
+}
+
 qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::Money amount,
-                                      const QString& place) {
+                                      const QString& place, const QString& onceKey) {
     if (!date.isValid())
         throw PaymentError(PaymentError::Kind::InvalidDate, noDateText());
     if (amount.kopecks() <= 0)
@@ -42,6 +102,19 @@ qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::
                               {QStringLiteral("summa_platega"), amountText},
                               {QStringLiteral("prizn"), place.isEmpty() ? QVariant() : QVariant(place)}});
     const qint64 id = inserted.scalar().toLongLong();
+    if (!onceKey.isEmpty()) {
+        try {
+            m_session.exec(sql::kInsertPaymentKey, {{QStringLiteral("key"), onceKey},
+                                                    {QStringLiteral("oplata_id"), id},
+                                                    {QStringLiteral("id_abonenta"), account},
+                                                    {QStringLiteral("summa_platega"), amountText}});
+        } catch (const db::Error& e) {
+            if (!e.isUniqueViolation())
+                throw;
+            throw PaymentError(PaymentError::Kind::AlreadyRecorded,
+                               QStringLiteral("Платеж с ключом %1 уже записан").arg(onceKey));
+        }
+    }
     transaction.commit();
     return id;
 }

@@ -5,6 +5,7 @@
 #include "platform/money/money.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -27,7 +28,38 @@ public:
     // Throws PaymentError InvalidAmount (zero or negative amount), InvalidDate (no date) or
     // UnknownAccount, and db::Error when the server refuses a statement; nothing is written in
     // any case.
-    qint64 recordPayment(qint64 account, const QDate& date, money::Money amount, const QString& place);
+    // With a key (korvelctl pay --once) the key is stored with the payment in its transaction; a
+    // key already stored throws PaymentError AlreadyRecorded (see recordedUnder()).
+    // A connection lost while the COMMIT was on its way throws db::Error with isCommitInDoubt():
+    // the payment may or may not be recorded (look with paymentsOfDay() or recordedUnder()).
+    qint64 recordPayment(qint64 account, const QDate& date, money::Money amount, const QString& place,
+                         const QString& onceKey = QString());
+
+    struct KeyedPayment {
+        qint64 paymentId = 0;
+        qint64 account = 0;
+        money::Money amount;
+    };
+    // The payment recorded under the key, if any.
+    std::optional<KeyedPayment> recordedUnder(const QString& key);
+
+    // The amount above which a typed payment is asked about first: the subscriber's debt today
+    // (none when paid ahead) and kCeilingMonths months of the monthly charge, and never below
+    // kCeilingFloor. Nothing when no subscriber has the account.
+    std::optional<money::Money> ceilingFor(qint64 account);
+    static constexpr int kCeilingMonths = 12;
+    static constexpr money::Money kCeilingFloor = money::Money::fromKopecks(500000);
+    static QString aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling);
+
+    struct DayPayment {
+        qint64 paymentId = 0;
+        money::Money amount;
+        QString place;
+    };
+    // The subscriber's payments of the day in the register, the latest first (at most 20).
+    QList<DayPayment> paymentsOfDay(qint64 account, const QDate& date);
+    // "Платежи л. счета 100245 за 31.05.2016 в реестре: №12 44,44 (Офис); ..." or that there are none.
+    QString paymentsOfDayText(qint64 account, const QDate& date);
 
     // A date a person typed or picked for a payment (the entry window, the scanner, korvelctl)
     // lies within a year of today; bank files carry their own dates and are not checked. Throws
@@ -53,6 +85,17 @@ public:
     static QString invalidAmountText() { return QStringLiteral("Неверная сумма платежа"); }
     static QString noDateText() { return QStringLiteral("Введите дату платежа"); }
     static QString unknownAccountText(qint64 account);
+    // A payment whose COMMIT lost its answer.
+    static QString inDoubtText(qint64 account, money::Money amount);
+    // Another workstation holds the subscriber's row (lock_timeout ran out): nothing was written.
+    // The connection broke before the payment's COMMIT went out: nothing was written.
+    static QString notWrittenText() {
+        return QStringLiteral("Связь с сервером базы данных потеряна до записи: платеж не записан, "
+                              "запишите его снова");
+    }
+    static QString busyText() {
+        return QStringLiteral("Абонент сейчас изменяется на другом рабочем месте, повторите");
+    }
 
 private:
     db::Session& m_session;

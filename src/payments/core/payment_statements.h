@@ -10,6 +10,23 @@ inline const QString kInsertPayment = QStringLiteral(
     "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) values (:id_abonenta, "
     ":data_platega, :summa_platega, :prizn) returning oplata_id");
 
+// Keys of payments recorded once (korvelctl pay --once).
+inline const QString kInsertPaymentKey = QStringLiteral(
+    "insert into korvel.payment_keys (key, oplata_id, id_abonenta, summa_platega) values (:key, :oplata_id, "
+    ":id_abonenta, :summa_platega::numeric)");
+inline const QString kPaymentOfKey = QStringLiteral(
+    "select oplata_id, id_abonenta, summa_platega::text from korvel.payment_keys where key = :key");
+// A subscriber's payments of one day in the current register, the latest first: what a cashier
+// looks at when the answer to a payment was lost.
+inline const QString kPaymentsOfDay = QStringLiteral(
+    "select oplata_id, summa_platega::text, coalesce(prizn, '') from korvel.oplata where id_abonenta = "
+    ":id_abonenta and data_platega = :data_platega order by oplata_id desc limit 20");
+
+// A subscriber's debt today and monthly charge, for the ceiling of a typed amount.
+inline const QString kDebtAndCharge =
+    QStringLiteral("select c.debt::text, c.monthly_charge::text from korvel.d_abonenta cross join lateral "
+                   "korvel.charge(d_abonenta, 1, false) c where d_abonenta.id_abonenta = :id_abonenta");
+
 // Deleting a payment; billing::BalanceWriter writes off the deleted row's own amount.
 inline const QString kDeletePayment =
     QStringLiteral("delete from korvel.oplata where oplata_id=:oplata_id returning id_abonenta, "

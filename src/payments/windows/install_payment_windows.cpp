@@ -49,9 +49,21 @@ PaymentWindows installPaymentWindows(const shell::ShellContext& ctx) {
 void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
     if (!dialogs.question(QStringLiteral("Внимание"), QStringLiteral("Провести архивацию реестра платежей?")))
         return;
-    // The archiver names its own refusals; anything else (a lost connection) is said as it is.
-    if (!ui::guarded(dialogs, [&] { PaymentArchiver(workstation.session()).archive(); }))
+    // The archiver names its own refusals; anything else (a lost connection) is said as it is. A
+    // copy that failed says the server's own words under the message, which alone tells nothing
+    // of why (a stopped server, a full disk, rights).
+    try {
+        PaymentArchiver(workstation.session()).archive();
+    } catch (const PaymentError& e) {
+        if (e.kind() == PaymentError::Kind::ArchiveFailed && !e.detail().isEmpty())
+            ui::showFailure(dialogs, e.message() + QStringLiteral(":\n") + e.detail());
+        else
+            ui::showFailure(dialogs, e);
         return;
+    } catch (const errors::Failure& e) {
+        ui::showFailure(dialogs, e);
+        return;
+    }
     dialogs.message(QStringLiteral("Успех"), PaymentArchiver::successText());
 }
 

@@ -4,6 +4,7 @@
 #include "billing/clock.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
+#include "platform/db/failure_text.h"
 #include "platform/money/money.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
@@ -41,7 +42,7 @@ PaymentEntryWindow::PaymentEntryWindow(const shell::ShellContext& context)
     m_amount->setKeys(ui::MoneyLineEdit::Keys::Any);
     m_amount->setObjectName(QStringLiteral("DBEditEh2"));
     m_amount->setToolTip(QStringLiteral("Введите сумму оплаченную абонентом"));
-    m_amount->setMaxLength(9);
+    m_amount->setMaxDigits(9);
 
     m_date = new ui::DbDateEdit(this);
     m_date->setObjectName(QStringLiteral("DBDateTimeEditEh1"));
@@ -90,21 +91,36 @@ PaymentEntryWindow::PaymentEntryWindow(const shell::ShellContext& context)
     connect(view, &QPushButton::clicked, this, [this] { commands().run(shell::CommandId::PaymentsJournal); });
 }
 
+QString PaymentEntryWindow::repeatInDoubtQuestion(qint64 account, money::Money amount) {
+    return QStringLiteral("Платеж л. счета %1 на %2 руб. с этой датой и местом оплаты мог быть уже записан "
+                          "(связь с сервером прервалась в момент записи). Записать ещё раз?")
+        .arg(account)
+        .arg(amount.toString());
+}
+
+void PaymentEntryWindow::readyAgain() {
+    m_account->setFocus();
+    m_account->selectAll();
+}
+
 void PaymentEntryWindow::add() {
     const QString accountText = m_account->text().trimmed();
     const QString amountText = m_amount->text().trimmed();
     if (accountText.isEmpty()) {
         dialogs().message(ui::kFailureCaption, QStringLiteral("Введите лицевой счет"));
+        readyAgain();
         return;
     }
     if (amountText.isEmpty()) {
         dialogs().message(ui::kFailureCaption, QStringLiteral("Введите сумму платежа"));
+        m_amount->setFocus();
         return;
     }
     // The amount is checked before anything is looked up or written.
     const std::optional<money::Money> amount = m_amount->money();
     if (!amount || amount->kopecks() <= 0) {
         dialogs().message(ui::kFailureCaption, PaymentRecorder::invalidAmountText());
+        readyAgain();
         return;
     }
     // A mistyped date is said, not replaced by the date shown before it.
@@ -120,27 +136,67 @@ void PaymentEntryWindow::add() {
     const qint64 account = accountText.toLongLong(&accountOk);
     if (!accountOk) {
         dialogs().message(ui::kFailureCaption, notRegisteredText());
+        readyAgain();
         return;
     }
+    const QDate date = m_date->nullableDate();
+    const QString place = m_place->currentText().trimmed();
+    PaymentRecorder recorder(workstation().session());
     try {
-        PaymentRecorder::checkEnteredDate(m_date->nullableDate());
-        PaymentRecorder(workstation().session())
-            .recordPayment(account, m_date->nullableDate(), *amount, m_place->currentText().trimmed());
+        PaymentRecorder::checkEnteredDate(date);
+        // The same payment again after an answer that was lost: the cashier has been shown what
+        // the register holds and says whether it is a second payment.
+        if (m_inDoubt && m_inDoubt->account == account && m_inDoubt->amount == *amount &&
+            m_inDoubt->date == date && m_inDoubt->place == place &&
+            m_inDoubt->at.secsTo(QDateTime::currentDateTime()) < 60 * kDoubtMinutes &&
+            !dialogs().cautiousQuestion(QStringLiteral("Внимание"),
+                                        repeatInDoubtQuestion(account, *amount))) {
+            readyAgain();
+            return;
+        }
+        // An amount far above what the subscriber owes is most often an account typed into it.
+        if (const auto ceiling = recorder.ceilingFor(account);
+            ceiling && *amount > *ceiling &&
+            !dialogs().cautiousQuestion(QStringLiteral("Внимание"),
+                                        PaymentRecorder::aboveCeilingQuestion(account, *amount, *ceiling))) {
+            readyAgain();
+            return;
+        }
+        recorder.recordPayment(account, date, *amount, place);
     } catch (const PaymentError& e) {
         dialogs().message(ui::kFailureCaption,
                           e.kind() == PaymentError::Kind::UnknownAccount ? notRegisteredText() : e.message());
         if (e.kind() == PaymentError::Kind::InvalidDate)
             m_date->setFocus();
+        else
+            readyAgain();
         return;
     } catch (const db::Error& e) {
-        // "Такая запись в базе уже имеется" only for the duplicate it names; a lost connection or
-        // another refusal is said as it is.
-        if (e.isUniqueViolation())
+        if (e.isCommitInDoubt()) {
+            // Perhaps recorded: the amount is cleared so that Enter does not simply record it
+            // again, and the register's payments of the subscriber are shown once reconnected.
+            m_inDoubt = InDoubt{account, *amount, date, place, QDateTime::currentDateTime()};
+            QString text = PaymentRecorder::inDoubtText(account, *amount);
+            ui::guarded(dialogs(),
+                        [&] { text += QStringLiteral("\n\n") + recorder.paymentsOfDayText(account, date); });
+            dialogs().message(ui::kFailureCaption, text);
+            m_amount->clear();
+        } else if (e.isLockTimeout()) {
+            dialogs().message(ui::kFailureCaption, PaymentRecorder::busyText());
+        } else if (db::failureKind(e) == db::FailureKind::ConnectionLost) {
+            dialogs().message(ui::kFailureCaption,
+                              PaymentRecorder::notWrittenText() + QStringLiteral(":\n") + e.message());
+        } else if (e.isUniqueViolation()) {
+            // "Такая запись в базе уже имеется" only for the duplicate it names; another refusal
+            // is said as it is.
             dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
-        else
+        } else {
             showError(e);
+        }
+        readyAgain();
         return;
     }
+    m_inDoubt.reset();
     // Ready for the next payment of the same day and place.
     m_account->clear();
     m_amount->clear();

@@ -2,7 +2,12 @@
 // time.
 #pragma once
 
+#include "platform/money/money.h"
 #include "shell/base/workstation_window.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -25,11 +30,27 @@ public:
 
     static QString notRegisteredText();
 
+    // How long a payment whose COMMIT lost its answer asks before the same one is recorded again.
+    static constexpr int kDoubtMinutes = 10;
+    static QString repeatInDoubtQuestion(qint64 account, money::Money amount);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void add();
+    // After a refusal the window is ready for the next payment as after a success, except that
+    // the typed values stay: the focus in the account, its text selected.
+    void readyAgain();
+
+    struct InDoubt {
+        qint64 account = 0;
+        money::Money amount;
+        QDate date;
+        QString place;
+        QDateTime at;
+    };
+    std::optional<InDoubt> m_inDoubt;
 
     QLineEdit* m_account = nullptr;
     ui::MoneyLineEdit* m_amount = nullptr;

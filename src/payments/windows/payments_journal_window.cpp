@@ -184,6 +184,8 @@ void PaymentsJournalWindow::buildGrids() {
             &PaymentsJournalWindow::apartmentChosen);
     connect(nameOk, &QPushButton::clicked, this, &PaymentsJournalWindow::nameFilter);
     connect(filterOk, &QPushButton::clicked, this, &PaymentsJournalWindow::combinedFilter);
+    // Enter in the account filter applies the filter, as its "ОК" does.
+    connect(m_account, &QLineEdit::returnPressed, this, &PaymentsJournalWindow::combinedFilter);
     connect(resetButton, &QPushButton::clicked, this, &PaymentsJournalWindow::reset);
     connect(printButton, &QPushButton::clicked, this, &PaymentsJournalWindow::print);
     connect(remove, &QAction::triggered, this, &PaymentsJournalWindow::removePayment);

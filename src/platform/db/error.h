@@ -27,6 +27,14 @@ public:
     bool isUniqueViolation() const { return m_sqlState == QLatin1String("23505"); }
     bool isForeignKeyViolation() const { return m_sqlState == QLatin1String("23503"); }
     bool isIntegrityViolation() const { return m_sqlState.startsWith(QLatin1String("23")); }
+    // The connection broke after a COMMIT (or a statement outside a transaction, which commits
+    // by itself) was sent and before its answer came: the work may or may not be in the
+    // database, and only a look at it tells.
+    bool isCommitInDoubt() const { return m_sqlState == QLatin1String("08007"); }
+    // Another session holds the row (lock_timeout ran out) or the statement ran past
+    // statement_timeout or was cancelled: nothing of it was written.
+    bool isLockTimeout() const { return m_sqlState == QLatin1String("55P03"); }
+    bool isCancelled() const { return m_sqlState == QLatin1String("57014"); }
 
 private:
     QString m_sqlState;

@@ -12,6 +12,10 @@ FailureKind failureKind(const Error& error) {
     if (state == QLatin1String("08001") || state == QLatin1String("08004") ||
         state == QLatin1String("28P01") || state == QLatin1String("28000") || state == QLatin1String("3D000"))
         return FailureKind::CannotConnect;
+    if (error.isCommitInDoubt())
+        return FailureKind::CommitInDoubt;
+    if (error.isLockTimeout() || error.isCancelled())
+        return FailureKind::Busy;
     // Class 08 and the server's own shutdown or termination of the session.
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
         return FailureKind::ConnectionLost;
@@ -40,6 +44,15 @@ QString failureText(const Error& error) {
     case FailureKind::ConnectionLost:
         what = QStringLiteral(
             "Связь с сервером базы данных потеряна; то, что записывалось, могло не сохраниться");
+        break;
+    case FailureKind::CommitInDoubt:
+        what = QStringLiteral("Связь с сервером базы данных потеряна в момент записи; запись могла "
+                              "сохраниться: проверьте, прежде чем повторять");
+        break;
+    case FailureKind::Busy:
+        what = error.isLockTimeout() ? QStringLiteral("Запись сейчас изменяется на другом рабочем месте; "
+                                                      "ничего не записано, повторите")
+                                     : QStringLiteral("Запрос прерван; ничего не записано");
         break;
     case FailureKind::WriteRefused:
         what = QStringLiteral("Сервер базы данных отказался записать изменения");

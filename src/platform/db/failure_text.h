@@ -13,6 +13,8 @@ inline const QString kFailureCaption = QStringLiteral("Ошибка");
 enum class FailureKind {
     CannotConnect,  // no connection could be made (server down, password, database, network)
     ConnectionLost, // the connection broke: whatever was being written may not have been
+    CommitInDoubt,  // the connection broke after a COMMIT went out: the work may be in the database
+    Busy,           // another workstation holds the row, or the wait ran out or was cancelled
     WriteRefused,   // the server refused a change (a rule of the register, a conflict)
     AccessDenied,   // the role lacks the right to read or change what the statement touches
     NoRegister,     // the database has no register (the schema korvel or its tables are missing)

@@ -2,9 +2,11 @@
 
 #include "platform/db/error.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <exception>
 #include <libpq-fe.h>
+#include <mutex>
 #include <poll.h>
 
 namespace db {
@@ -29,6 +31,8 @@ bool socketReadable(int socket) {
 // those classes are given here, so that callers can tell a lost server from a refused statement.
 const QString kCannotConnect = QStringLiteral("08001");
 const QString kConnectionLost = QStringLiteral("08006");
+// The connection broke between sending a statement that commits and its answer.
+const QString kCommitInDoubt = QStringLiteral("08007");
 
 QString clientState(PGconn* conn) {
     return conn && PQstatus(conn) == CONNECTION_OK ? QString() : kConnectionLost;
@@ -45,10 +49,69 @@ Error errorFromResult(PGresult* res, PGconn* conn) {
 
 } // namespace
 
-Session::Session(ConnectionSettings settings) : m_settings(std::move(settings)) {}
+// The connection's cancel request, shared with the handles given out; guarded, since a handle may
+// be used from another thread while the session replaces it after a reconnect.
+struct CancelState {
+    std::mutex mutex;
+    PGcancel* cancel = nullptr;
+    ~CancelState() {
+        if (cancel)
+            PQfreeCancel(cancel);
+    }
+    void reset(PGconn* conn) {
+        std::lock_guard lock(mutex);
+        if (cancel)
+            PQfreeCancel(cancel);
+        cancel = conn ? PQgetCancel(conn) : nullptr;
+    }
+};
 
-Session::Session(const QString& database) {
+bool Session::CancelHandle::cancel() const {
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    char message[256];
+    return m_state->cancel && PQcancel(m_state->cancel, message, int(sizeof message)) == 1;
+}
+
+Session::CancelHandle Session::cancelHandle() const {
+    CancelHandle h;
+    h.m_state = m_cancel;
+    return h;
+}
+
+Session::Session(ConnectionSettings settings)
+    : m_settings(std::move(settings)), m_cancel(std::make_shared<CancelState>()) {}
+
+Session::Session(const QString& database) : m_cancel(std::make_shared<CancelState>()) {
     m_settings.database = database;
+}
+
+void Session::connected() {
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
+    m_cancel->reset(m_conn);
+    for (const auto& [name, value] : m_parameters)
+        execOnce("select set_config($1, $2, false)", {name.toUtf8(), value.toUtf8()});
+}
+
+void Session::awaitResult() {
+    if (!m_waitHook)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    bool called = false;
+    while (PQisBusy(m_conn)) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&p, 1, 50) < 0 || (p.revents && !PQconsumeInput(m_conn)))
+            break; // PQgetResult reports the broken connection
+        if (!p.revents) {
+            called = true;
+            m_waitHook(int(waited.elapsed()));
+        }
+    }
+    if (called)
+        m_waitHook(-1);
 }
 
 Session::~Session() {
@@ -67,8 +130,7 @@ void Session::open() {
         throw Error(message, kCannotConnect);
     }
     // Notices (for example "table does not exist, skipping") are not shown to anyone.
-    PQsetNoticeProcessor(
-        m_conn, [](void*, const char*) {}, nullptr);
+    connected();
 }
 
 ConnectionSettings Session::connectedSettings() const {
@@ -86,10 +148,12 @@ ConnectionSettings Session::connectedSettings() const {
 }
 
 void Session::setParameter(const QString& name, const QString& value) {
-    exec(QStringLiteral("select set_config(:name, :value, false)"),
-         {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+    // Remembered first: a session not connected yet, or one that reconnects, sets it when it connects.
     m_parameters.removeIf([&name](const QPair<QString, QString>& p) { return p.first == name; });
     m_parameters.append({name, value});
+    if (isOpen())
+        exec(QStringLiteral("select set_config(:name, :value, false)"),
+             {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
 }
 
 std::unique_ptr<Session> Session::openReader() const {
@@ -114,6 +178,7 @@ std::unique_ptr<Session> Session::openReader() const {
 }
 
 void Session::close() {
+    m_cancel->reset(nullptr);
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -150,8 +215,7 @@ void Session::ensureConnected() {
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw Error(trimmed(PQerrorMessage(m_conn)), kConnectionLost);
-    PQsetNoticeProcessor(
-        m_conn, [](void*, const char*) {}, nullptr);
+    connected();
 }
 
 void Session::throwConnectionLost() {
@@ -183,6 +247,7 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
     std::shared_ptr<RowStore> rows;
     PGresult* last = nullptr;
     std::optional<Error> failure;
+    awaitResult();
     while (PGresult* res = PQgetResult(m_conn)) {
         const auto status = PQresultStatus(res);
         if (status == PGRES_SINGLE_TUPLE && !failure) {
@@ -251,24 +316,26 @@ Result Session::send(const QByteArray& text, const QList<std::optional<QByteArra
     ensureConnected();
     try {
         return execOnce(text, values);
-    } catch (const Error&) {
+    } catch (const Error& e) {
         if (PQstatus(m_conn) == CONNECTION_OK)
             throw; // the server refused the statement
         if (m_depth > 0) {
             m_transactionLost = true; // its work is gone with the connection
+            // ... unless the statement was the COMMIT itself: the guard tells that case apart.
+            m_lostAfterSend = true;
             throw;
         }
         // The connection went away with the statement sent. A write may have been carried out
         // (and committed) before the answer was lost, so it is never sent again: the failure is
-        // reported and the next statement connects anew. A read changes nothing and is retried.
+        // reported as in doubt and the next statement connects anew. A read changes nothing and
+        // is retried.
         if (kind != Kind::Read)
-            throw;
+            throw Error(e.message(), kCommitInDoubt);
     }
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw Error(trimmed(PQerrorMessage(m_conn)), kConnectionLost);
-    PQsetNoticeProcessor(
-        m_conn, [](void*, const char*) {}, nullptr);
+    connected();
     return execOnce(text, values);
 }
 
@@ -360,7 +427,14 @@ Transaction::Transaction(Session& session) : m_session(session) {
         m_savepoint = "korvel_sp_" + QByteArray::number(m_session.m_depth + 1);
         m_session.exec(QStringLiteral("SAVEPOINT ") + QString::fromLatin1(m_savepoint));
     } else {
-        m_session.exec(QStringLiteral("BEGIN"));
+        try {
+            m_session.exec(QStringLiteral("BEGIN"));
+        } catch (const Error& e) {
+            // A BEGIN whose answer was lost began nothing that could have been committed.
+            if (e.isCommitInDoubt())
+                throw Error(e.message(), kConnectionLost);
+            throw;
+        }
     }
     m_level = ++m_session.m_depth;
     m_session.m_notes.append(Changes());
@@ -404,15 +478,24 @@ void Transaction::commit() {
         m_session.keep(end());
         return;
     }
+    m_session.m_lostAfterSend = false;
     try {
         const Result r = m_session.exec(QStringLiteral("COMMIT"));
         const Changes notes = end();
         if (qstrcmp(PQcmdStatus(r.handle()), "COMMIT") != 0)
             throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));
         m_session.deliver(notes);
-    } catch (const Error&) {
+    } catch (const Error& e) {
         if (!m_done && !m_session.inTransaction())
             end(); // the server ended it
+        // The COMMIT went out and the connection broke before its answer: the server may have
+        // committed. A connection found broken before the COMMIT was sent lost the work for sure.
+        if (m_session.m_lostAfterSend) {
+            m_session.m_lostAfterSend = false;
+            throw Error(QStringLiteral("Связь с сервером прервалась после отправки подтверждения записи (%1)")
+                            .arg(e.message()),
+                        kCommitInDoubt);
+        }
         throw;
     }
 }

@@ -39,8 +39,10 @@ public:
     // Runs one statement with named parameters (bound strictly, see Params). Throws Error on any
     // failure. A connection found closed before the statement is sent is re-established first;
     // one lost after the statement was sent is reported, since the statement may or may not
-    // have taken effect. A connection lost inside a transaction loses the transaction's work:
-    // every later statement of it fails until its outermost guard ends.
+    // have taken effect: that failure's SQLSTATE is 08007 (Error::isCommitInDoubt()). A
+    // connection lost inside a transaction loses the transaction's work (08006): every later
+    // statement of it fails until its outermost guard ends; only a COMMIT whose answer was lost
+    // is in doubt (08007, from Transaction::commit()).
     Result exec(const QString& sql, const Params& params = {});
     // Runs a query that changes nothing (a SELECT of tables, views and functions without side
     // effects; the caller vouches for it). After a lost connection outside a transaction it is
@@ -62,8 +64,31 @@ public:
     void copyIn(const QString& copySql, const QByteArray& data);
 
     // Sets a run-time parameter of the server for this connection (set_config(name, value,
-    // false)), remembered so that the connections opened by openReader() get it too. Throws Error.
+    // false)), remembered so that every later connection of the session (after a reconnect) and
+    // the connections opened by openReader() get it too; a session not open sets it when it
+    // connects. Throws Error (the parameter stays remembered).
     void setParameter(const QString& name, const QString& value);
+    // A statement the server is working on can be cancelled from any thread through this handle
+    // (libpq's PQcancel): the statement then fails with SQLSTATE 57014. Cancelling when nothing
+    // runs does nothing. The handle follows the session's connection across reconnects.
+    class CancelHandle {
+    public:
+        // Asks the server to cancel what runs now; false when it could not be asked.
+        bool cancel() const;
+
+    private:
+        friend class Session;
+        std::shared_ptr<struct CancelState> m_state;
+    };
+    CancelHandle cancelHandle() const;
+
+    // Called on the session's thread while a statement waits for the server, every ~50 ms with
+    // the milliseconds waited so far, and once with -1 when the wait is over (only when it was
+    // called during it). What it does must not use this session; it may cancel through the
+    // handle. An empty function removes it.
+    using WaitHook = std::function<void(int elapsedMs)>;
+    void setWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
+
     // A second connection to the same database as the same user, with the parameters given with
     // setParameter(): for reading through a cursor while this one goes on working. Throws Error.
     std::unique_ptr<Session> openReader() const;
@@ -109,18 +134,26 @@ private:
     void ensureConnected();
     [[noreturn]] void throwConnectionLost();
     void noteLostConnection();
+    // After a new connection: the parameters given with setParameter() again, the cancel handle
+    // on the new connection. Throws Error.
+    void connected();
+    // Reads what the server sends until a result is complete, calling the wait hook meanwhile.
+    void awaitResult();
     // Keeps the changes with the innermost guard, or delivers them when none is open.
     void keep(Changes changes);
     void deliver(const Changes& changes);
 
     ConnectionSettings m_settings;
     pg_conn* m_conn = nullptr;
-    int m_depth = 0;                             // nesting of Transaction guards
-    bool m_transactionLost = false;              // the connection went away inside the open transaction
+    int m_depth = 0;                // nesting of Transaction guards
+    bool m_transactionLost = false; // the connection went away inside the open transaction
+    bool m_lostAfterSend = false;   // ... and went with a statement sent (see Transaction::commit)
     QList<QPair<QString, QString>> m_parameters; // given with setParameter(), in order
     QString m_farewell, m_farewellState;         // see farewell()
     QList<Changes> m_notes;                      // one per open guard, the outermost first
     ChangeListener m_listener;
+    WaitHook m_waitHook;
+    std::shared_ptr<struct CancelState> m_cancel;
 };
 
 // A unit of work. The outermost guard of a session begins a transaction and commits it; a guard

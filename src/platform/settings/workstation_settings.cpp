@@ -80,6 +80,18 @@ int WorkstationSettings::colorNumber() const {
     return m_ini.readInteger(kEdits, QStringLiteral("Edit2"), 255);
 }
 
+int WorkstationSettings::lockTimeoutMs() const {
+    const int v =
+        m_ini.readInteger(QStringLiteral("Server"), QStringLiteral("LockTimeoutMs"), kDefaultLockTimeoutMs);
+    return v < 0 ? kDefaultLockTimeoutMs : v;
+}
+
+int WorkstationSettings::statementTimeoutMs() const {
+    const int v = m_ini.readInteger(QStringLiteral("Server"), QStringLiteral("StatementTimeoutMs"),
+                                    kDefaultStatementTimeoutMs);
+    return v < 0 ? kDefaultStatementTimeoutMs : v;
+}
+
 const QVector<int>& WorkstationSettings::monthsChoices() {
     static const QVector<int> months = {1, 3, 6, 12};
     return months;

@@ -39,6 +39,15 @@ public:
     void setColorText(const QString& text);
     int colorNumber() const; // as a number, 255 when not a valid integer
 
+    // Section "Server": how long a statement waits for a row another workstation holds
+    // ("LockTimeoutMs", default 5000) and how long any statement may run ("StatementTimeoutMs",
+    // default 600000), in milliseconds; 0 switches the limit off. A negative or unreadable value
+    // reads as the default.
+    int lockTimeoutMs() const;
+    int statementTimeoutMs() const;
+    static constexpr int kDefaultLockTimeoutMs = 5000;
+    static constexpr int kDefaultStatementTimeoutMs = 600000;
+
     // The months a notice may cover, in the order of the settings dialog's list: 1, 3, 6, 12.
     static const QVector<int>& monthsChoices();
     // "ComboBoxs"/"ComboBox1": months per notice as an index into monthsChoices(); a stored index

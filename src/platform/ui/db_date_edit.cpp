@@ -275,6 +275,22 @@ void DbDateEdit::focusOutEvent(QFocusEvent* event) {
         QTimer::singleShot(0, this, [this] { sayRefusal(); });
 }
 
+bool DbDateEdit::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QDateEdit::event(event);
+}
+
+bool DbDateEdit::focusNextPrevChild(bool next) {
+    return QWidget::focusNextPrevChild(next);
+}
+
 void DbDateEdit::keyPressEvent(QKeyEvent* event) {
     if (!isReadOnly() && typeKey(event)) {
         event->accept();

@@ -67,6 +67,10 @@ signals:
     void errorOccurred(const QString& message);
 
 protected:
+    // Tab and Shift+Tab leave the edit for the next or previous field, as from any other field,
+    // instead of stepping through the day, month and year (an empty edit would keep them).
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

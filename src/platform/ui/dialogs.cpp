@@ -7,6 +7,10 @@
 
 namespace ui {
 
+bool Dialogs::cautiousQuestion(const QString& caption, const QString& text) {
+    return question(caption, text);
+}
+
 Dialogs::~Dialogs() = default;
 
 QString Dialogs::qtFilter(const QString& filter) {

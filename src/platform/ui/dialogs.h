@@ -19,6 +19,10 @@ public:
     virtual void message(const QString& caption, const QString& text) = 0;
     // A question with "OK" and "Отмена"; true when the operator chose "OK".
     virtual bool question(const QString& caption, const QString& text) = 0;
+    // The same question with "Отмена" as the default button, for a step that is usually a slip
+    // (recording a payment again): Enter or a stray key does not say yes. This default asks
+    // question().
+    virtual bool cautiousQuestion(const QString& caption, const QString& text);
 
     // File dialogs. The filter may be written as pairs "Description|*.ext|..." (the form the
     // windows' filters are given in) or in Qt's "Description (*.ext);;..." form. An empty result

@@ -46,6 +46,15 @@ bool KeyFilter::accepts(const QString& text) const {
             } else if (!digit && ch != QLatin1Char(',') && ch != QLatin1Char('.'))
                 return false;
             break;
+        case Keys::DigitsSeparatorMinus:
+            if (ch == QLatin1Char(',') || ch == QLatin1Char('.'))
+                ++commas;
+            else if (ch == QLatin1Char('-')) {
+                if (i != 0)
+                    return false;
+            } else if (!digit)
+                return false;
+            break;
         case Keys::DigitsCommaMinus:
             if (ch == QLatin1Char(','))
                 ++commas;
@@ -84,6 +93,8 @@ QString KeyFilter::refusalText(Keys keys) {
         return QStringLiteral("В это поле вводится сумма: цифры, одна запятая и минус в начале");
     case Keys::DigitsSeparators:
         return QStringLiteral("В это поле вводится сумма: цифры и запятая или точка");
+    case Keys::DigitsSeparatorMinus:
+        return QStringLiteral("В это поле вводится сумма: цифры, одна запятая или точка и минус в начале");
     case Keys::DigitsSeparatorsMinus:
         return QStringLiteral("В это поле вводится сумма: цифры, запятая или точка и минус в начале");
     }

@@ -24,6 +24,7 @@ public:
                                // or "150.50"); its reader refuses "1,2,3" rather than having a second
                                // separator swallowed into "1,23" or a point into "15050"
         DigitsSeparatorsMinus, // the same with a leading minus: an amount that may be negative
+        DigitsSeparatorMinus,  // digits, one comma or point, a leading minus: a setting's amount
     };
 
     explicit KeyFilter(Keys keys, QObject* parent = nullptr);

@@ -18,15 +18,20 @@ class MoneyLineEdit : public QLineEdit {
 public:
     // Which keys the entry takes.
     enum class Keys {
-        Unsigned, // digits, commas and points
-        Signed,   // the same and a leading minus (a debt paid ahead is negative)
-        Any,      // every key: the window reads the text and names what is wrong with it
+        Unsigned,           // digits, commas and points
+        Signed,             // the same and a leading minus (a debt paid ahead is negative)
+        SignedOneSeparator, // digits, one comma or point and a leading minus (a threshold kept as typed)
+        Any,                // every key: the window reads the text and names what is wrong with it
     };
 
     explicit MoneyLineEdit(QWidget* parent = nullptr);
 
     std::optional<money::Money> money() const { return read(text()); }
     void setKeys(Keys keys);
+    // At most this many digits (blanks, separators and a sign do not count); a key or a paste that
+    // would make more is refused whole, never cut to fit. 0: no limit.
+    void setMaxDigits(int digits);
+    int maxDigits() const { return m_maxDigits; }
     Keys keys() const { return m_keys; }
 
     // The amount a typed or pasted text stands for: "250", "250,5", "250,50" and "250.50" read;
@@ -37,6 +42,7 @@ public:
 
 private:
     Keys m_keys = Keys::Unsigned;
+    int m_maxDigits = 0;
 };
 
 } // namespace ui

@@ -73,6 +73,18 @@ bool QtDialogs::question(const QString& caption, const QString& text) {
     return box.clickedButton() == ok;
 }
 
+bool QtDialogs::cautiousQuestion(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parentWidget());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    keepWideEnough(box);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
 QString QtDialogs::openFile(const QString& caption, const QString& filter, const QString& dir) {
     return QFileDialog::getOpenFileName(parentWidget(), caption, dir, qtFilter(filter));
 }

@@ -16,6 +16,7 @@ public:
 
     void message(const QString& caption, const QString& text) override;
     bool question(const QString& caption, const QString& text) override;
+    bool cautiousQuestion(const QString& caption, const QString& text) override;
     QString openFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
     QString saveFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
     QString saveFileAs(const QString& caption, const QString& filter, const QString& dir,

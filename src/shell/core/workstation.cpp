@@ -29,6 +29,18 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     for (db::DataSet* d : {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
     m_session->setChangeListener([this](const db::Changes& changes) { changesCommitted(changes); });
+    try {
+        applyTimeouts();
+    } catch (const db::Error&) {
+        // Remembered by the session all the same: set when it connects again.
+    }
+}
+
+void Workstation::applyTimeouts() {
+    // Remembered by the session: set again on every new connection and on its readers.
+    m_session->setParameter(QStringLiteral("lock_timeout"), QString::number(m_settings.lockTimeoutMs()));
+    m_session->setParameter(QStringLiteral("statement_timeout"),
+                            QString::number(m_settings.statementTimeoutMs()));
 }
 
 Workstation::~Workstation() {

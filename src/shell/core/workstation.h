@@ -112,6 +112,10 @@ public:
     QList<qint64> selectedSubscribers() const;
     void clearSubscriberSelection();
 
+    // Sets the lock and statement time-outs of dat.ini on the session (see WorkstationSettings);
+    // done at construction. Throws.
+    void applyTimeouts();
+
     // The settings dialog closed: rebuilds the charge statements and the period text (a failure
     // is ignored) and tells the windows to re-apply what they read from dat.ini (column
     // visibility, the months label, the account-number switch).

@@ -4,6 +4,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/money_line_edit.h"
 #include "platform/ui/window_color.h"
 #include "shell/base/grid_columns.h"
 #include "shell/core/logo_file.h"
@@ -181,9 +182,12 @@ QWidget* SettingsDialog::buildPrintingPage() {
 
     auto* debtRow = new QHBoxLayout;
     debtRow->addWidget(new QLabel(QStringLiteral("Печать абонентов с долгом больше"), page));
-    m_debtEdit = new QLineEdit(page);
+    // The threshold is an amount like any other: a point or a comma before the kopecks (a point
+    // swallowed by the keys would turn 1500.50 into 150050).
+    auto* debt = new ui::MoneyLineEdit(page);
+    debt->setKeys(ui::MoneyLineEdit::Keys::SignedOneSeparator);
+    m_debtEdit = debt;
     m_debtEdit->setObjectName(QStringLiteral("Edit1"));
-    ui::KeyFilter::install(m_debtEdit, ui::KeyFilter::Keys::DigitsCommaMinus);
     debtRow->addWidget(m_debtEdit);
     debtRow->addStretch();
     layout->addLayout(debtRow);

@@ -2,6 +2,7 @@
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
 #include "platform/db/session.h"
+#include "tests/support/commit_cutter.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -211,6 +212,98 @@ private slots:
         }
         QCOMPARE(m_s->exec("select count(*) from t").scalar().toLongLong(), 0);
         QCOMPARE(m_s->transactionDepth(), 0);
+    }
+
+    // Where the connection broke tells whether the work may be in: found broken before the COMMIT
+    // went out (08006, nothing written), or broken after the server committed and before its
+    // answer came (08007, in doubt: it is written); a write outside a transaction broken under
+    // way is in doubt as well.
+    void lostCommitIsInDoubt_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("written");
+        QTest::newRow("before the COMMIT") << "before"
+                                           << "08006" << 0;
+        QTest::newRow("answer to the COMMIT") << "commit"
+                                              << "08007" << 1;
+        QTest::newRow("write outside a transaction") << "autocommit"
+                                                     << "08007" << 0;
+    }
+    void lostCommitIsInDoubt() {
+        QFETCH(QString, where);
+        QFETCH(QString, state);
+        QFETCH(int, written);
+        testsupport::CommitCutter cutter(m_s->connectedSettings());
+        db::Session s(cutter.settings());
+        s.open();
+        QString caught;
+        try {
+            if (where == "autocommit") {
+                std::thread killer = killWhileSleeping(m_db->settings(), s.backendPid());
+                try {
+                    s.exec("insert into t(name) select 'once' from pg_sleep(0.3)");
+                } catch (...) {
+                    killer.join();
+                    throw;
+                }
+                killer.join();
+            } else {
+                db::Transaction tx(s);
+                s.exec("insert into t(name) values ('once')");
+                if (where == "before")
+                    m_s->exec("select pg_terminate_backend(:p, 5000)", {{"p", s.backendPid()}});
+                else
+                    cutter.cutNextCommit();
+                tx.commit();
+            }
+        } catch (const db::Error& e) {
+            caught = e.sqlState();
+            QCOMPARE(e.isCommitInDoubt(), state == "08007");
+            QCOMPARE(db::failureKind(e) == db::FailureKind::CommitInDoubt, state == "08007");
+        }
+        QCOMPARE(caught, state);
+        QCOMPARE(m_s->exec("select count(*) from t where name = 'once'").scalar().toInt(), written);
+        // The session goes on on a new connection.
+        QCOMPARE(s.exec("select count(*) from t").scalar().toInt(), written);
+        QCOMPARE(s.transactionDepth(), 0);
+    }
+
+    // The parameters given to the session hold on every connection it makes.
+    void parametersSetAgainAfterReconnect() {
+        m_s->setParameter("lock_timeout", "1234");
+        const int pid = m_s->backendPid();
+        m_db->connect()->exec("select pg_terminate_backend(:p, 5000)", {{"p", pid}});
+        QCOMPARE(m_s->read("select current_setting('lock_timeout')").scalar().toString(),
+                 QStringLiteral("1234ms"));
+        QVERIFY(m_s->backendPid() != pid);
+        QCOMPARE(m_s->openReader()->read("select current_setting('lock_timeout')").scalar().toString(),
+                 QStringLiteral("1234ms"));
+    }
+
+    // A statement kept waiting: the wait hook is called while it waits and cancels it through
+    // the handle, and the statement fails as cancelled at once, not after its 10 seconds.
+    void cancelWhileWaiting() {
+        QList<int> calls;
+        db::Session::CancelHandle handle = m_s->cancelHandle();
+        m_s->setWaitHook([&](int ms) {
+            calls << ms;
+            if (ms >= 300 && calls.size() < 100)
+                handle.cancel();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            m_s->exec("select pg_sleep(10)");
+            QFAIL("not cancelled");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.isCancelled(), qPrintable(e.sqlState()));
+            QCOMPARE(db::failureKind(e), db::FailureKind::Busy);
+        }
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(calls.size() >= 2);
+        QCOMPARE(calls.last(), -1);
+        m_s->setWaitHook({});
+        QCOMPARE(m_s->exec("select 1").scalar().toInt(), 1);
     }
 
     // An inner unit of work is a savepoint: its failure is undone alone and the outer one commits.

@@ -1,0 +1,68 @@
+// The busy cursor and the cancel window of a long wait for the server.
+#include "platform/ui/statement_wait.h"
+
+#include "platform/db/session.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+StatementWait::StatementWait(db::Session& session, QObject* parent) : QObject(parent), m_session(session) {
+    m_session.setWaitHook([this](int elapsedMs) { waited(elapsedMs); });
+}
+
+StatementWait::~StatementWait() {
+    m_session.setWaitHook({});
+    if (m_cursor)
+        QApplication::restoreOverrideCursor();
+    delete m_window;
+}
+
+void StatementWait::makeWindow() {
+    m_window = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_window->setObjectName(QStringLiteral("StatementWait"));
+    m_window->setWindowTitle(QStringLiteral("Ожидание сервера"));
+    m_window->setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(m_window);
+    layout->addWidget(new QLabel(waitText(), m_window));
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), m_window);
+    cancel->setObjectName(QStringLiteral("CancelStatement"));
+    layout->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        // Once is enough: the server ends the statement, and the wait with it.
+        if (!m_cancelled)
+            m_cancelled = m_session.cancelHandle().cancel();
+    });
+}
+
+void StatementWait::waited(int elapsedMs) {
+    if (elapsedMs < 0) {
+        if (m_cursor)
+            QApplication::restoreOverrideCursor();
+        m_cursor = false;
+        m_cancelled = false;
+        if (m_window)
+            m_window->hide();
+        return;
+    }
+    if (elapsedMs >= kCursorMs && !m_cursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_cursor = true;
+    }
+    if (elapsedMs >= kWindowMs) {
+        if (!m_window)
+            makeWindow();
+        if (!m_window->isVisible()) {
+            m_window->show();
+            m_window->raise();
+        }
+        // The window paints and its button answers; the windows under it take no input.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+} // namespace ui

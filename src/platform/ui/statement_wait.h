@@ -1,0 +1,50 @@
+// What the operator sees while the server keeps a statement waiting: a busy cursor, then a small
+// window whose "Отмена" cancels the statement.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QDialog;
+
+namespace db {
+class Session;
+}
+
+namespace ui {
+
+// Installed once on the workstation's session (it becomes the session's wait hook, so every
+// window's statements get it). After kCursorMs of waiting the cursor turns busy; after kWindowMs
+// a small window, modal over the whole program, says that the server is slow and offers "Отмена",
+// which cancels the statement through the session's cancel handle: the statement then fails as
+// cancelled and the window that ran it says so. Both go as soon as the statement is over. While
+// the window is up the program's events are processed, so that it paints and its button can be
+// pressed; the other windows take no input then.
+class StatementWait : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCursorMs = 300;
+    static constexpr int kWindowMs = 1000;
+
+    // The session must outlive this object; the hook is removed when it is destroyed.
+    explicit StatementWait(db::Session& session, QObject* parent = nullptr);
+    ~StatementWait() override;
+
+    // The waiting window (objectName "StatementWait", its button "CancelStatement"), made on
+    // first need; null before.
+    QDialog* window() const { return m_window; }
+    static QString waitText() {
+        return QStringLiteral("Сервер базы данных отвечает долго. Подождите или нажмите «Отмена».");
+    }
+
+private:
+    void waited(int elapsedMs);
+    void makeWindow();
+
+    db::Session& m_session;
+    QPointer<QDialog> m_window;
+    bool m_cursor = false;
+    bool m_cancelled = false;
+};
+
+} // namespace ui

@@ -1,0 +1,42 @@
+// A relay between a test's connection and the database server that can break the connection
+// right after the server answered a COMMIT, before the answer reaches the client.
+#pragma once
+
+#include "platform/db/connection_settings.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace testsupport {
+
+// Listens on a port of 127.0.0.1 and relays every connection made to it to the server the given
+// settings reach (by TCP). Once cutNextCommit() is called, the next client message that carries
+// a COMMIT is relayed, the server's answer is read and thrown away, and both sides are closed:
+// the transaction is committed and the client learns nothing. The connections of settings()
+// come without SSL, so the relay sees the statements.
+class CommitCutter {
+public:
+    explicit CommitCutter(const db::ConnectionSettings& server);
+    ~CommitCutter();
+    CommitCutter(const CommitCutter&) = delete;
+    CommitCutter& operator=(const CommitCutter&) = delete;
+
+    // Settings that connect through the relay.
+    db::ConnectionSettings settings() const;
+    void cutNextCommit() { m_armed = true; }
+    // Whether a COMMIT was cut since the last cutNextCommit().
+    bool cut() const { return m_cut; }
+
+private:
+    void run();
+    void relay(int client);
+
+    db::ConnectionSettings m_server;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_armed{false}, m_cut{false}, m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace testsupport
