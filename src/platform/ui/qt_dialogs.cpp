@@ -41,6 +41,20 @@ QString printable(const QString& text) {
     return out;
 }
 
+// An OK/Отмена question; Escape always answers Отмена, Enter answers OK unless the question is
+// one where a slip of Enter must not say yes.
+bool ask(QWidget* parent, const QString& caption, const QString& text, bool cancelByDefault) {
+    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancelByDefault ? cancel : ok);
+    box.setEscapeButton(cancel);
+    keepWideEnough(box);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
 } // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
@@ -62,27 +76,11 @@ void QtDialogs::message(const QString& caption, const QString& text) {
 }
 
 bool QtDialogs::question(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parentWidget());
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(cancel);
-    keepWideEnough(box);
-    box.exec();
-    return box.clickedButton() == ok;
+    return ask(parentWidget(), caption, text, false);
 }
 
 bool QtDialogs::cautiousQuestion(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parentWidget());
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    keepWideEnough(box);
-    box.exec();
-    return box.clickedButton() == ok;
+    return ask(parentWidget(), caption, text, true);
 }
 
 QString QtDialogs::openFile(const QString& caption, const QString& filter, const QString& dir) {
