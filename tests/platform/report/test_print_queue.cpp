@@ -3,6 +3,7 @@
 // pages either keeps the job from the queue or says exactly how many pages went to it.
 #include "platform/report/page_source.h"
 #include "platform/report/ui/preview_dialog.h"
+#include "tests/platform/report/held_pages.h"
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QDialog>
@@ -24,30 +25,6 @@
 using namespace report;
 
 namespace {
-
-// Twenty pages; the third is laid out only when the test lets it, so that "Отмена" comes while
-// the print is half way.
-class HeldPages : public PageSource {
-public:
-    mutable QSemaphore reached, go;
-    int pageCount() const override { return 20; }
-    QPageLayout pageLayout() const override {
-        return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    }
-    PageDisplayList page(int index) const override {
-        if (index == 2 && QThread::currentThread() != qApp->thread()) {
-            reached.release();
-            go.acquire();
-        }
-        PageDisplayList page;
-        DisplayItem text;
-        text.kind = DisplayItem::Kind::Text;
-        text.rect = QRectF(10, 10, 100, 10);
-        text.text = QStringLiteral("Страница %1").arg(index + 1);
-        page.items.push_back(text);
-        return page;
-    }
-};
 
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
@@ -152,7 +129,7 @@ private slots:
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
         QFETCH(bool, cancel);
-        auto pages = std::make_shared<HeldPages>();
+        auto pages = std::make_shared<HeldPages>(20, 2);
         ui::PreviewDialog dialog(pages);
         QStringList errors, notices;
         dialog.setErrorReporter([&](QWidget*, const QString& text) { errors << text; });

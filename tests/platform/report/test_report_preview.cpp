@@ -3,6 +3,7 @@
 #include "platform/report/table_data_source.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
+#include "tests/platform/report/held_pages.h"
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QComboBox>
@@ -33,30 +34,6 @@ private slots:
 };
 
 namespace {
-
-// Fifty pages; the fourth is laid out only when the test lets it, so the test knows the save is
-// half way while it looks at the windows.
-class HeldPages : public PageSource {
-public:
-    mutable QSemaphore reached, go;
-    int pageCount() const override { return 50; }
-    QPageLayout pageLayout() const override {
-        return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    }
-    PageDisplayList page(int index) const override {
-        if (index == 3 && QThread::currentThread() != qApp->thread()) {
-            reached.release();
-            go.acquire();
-        }
-        PageDisplayList page;
-        DisplayItem text;
-        text.kind = DisplayItem::Kind::Text;
-        text.rect = QRectF(10, 10, 100, 10);
-        text.text = QStringLiteral("Страница %1").arg(index + 1);
-        page.items.push_back(text);
-        return page;
-    }
-};
 
 // A window that counts the times it is painted.
 class PaintCounter : public QWidget {
@@ -136,7 +113,7 @@ void TestReportPreview::saveAsPdf() {
 // Saving runs on a thread of its own: while it is half way the other windows repaint and timers
 // fire, the progress window shows how far it got, and "Отмена" stops it without a file.
 void TestReportPreview::longSaveKeepsWindowsAliveAndCancelLeavesNoFile() {
-    auto pages = std::make_shared<HeldPages>();
+    auto pages = std::make_shared<HeldPages>(50, 3);
     PaintCounter mainWindow;
     mainWindow.resize(200, 100);
     mainWindow.show();
@@ -195,7 +172,7 @@ void TestReportPreview::printedWholeOrCancelled_data() {
 
 void TestReportPreview::printedWholeOrCancelled() {
     QFETCH(bool, cancel);
-    auto pages = std::make_shared<HeldPages>();
+    auto pages = std::make_shared<HeldPages>(50, 3);
     ui::PreviewDialog dialog(pages);
     QStringList errors, notices;
     dialog.setErrorReporter([&](QWidget*, const QString& text) { errors << text; });
