@@ -1,6 +1,7 @@
 // The subscriber list's address order, read from the places the database keeps for the
 // entrances: always the order the address columns give, whatever changed in the directories.
 #include "lists/core/list_statements.h"
+#include "tests/support/lock_waits.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -133,16 +134,7 @@ private slots:
                                         "(%1, 2, 1)")
                              .arg(streetA));
         });
-        bool waited = false;
-        for (int tries = 0; tries < 200 && !waited; ++tries) {
-            waited = session
-                         ->exec(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                               "current_database() and wait_event_type = 'Lock'"))
-                         .scalar()
-                         .toInt() > 0;
-            if (!waited)
-                QThread::msleep(50);
-        }
+        const bool waited = testsupport::sessionsWaitForLock(*session);
         first->exec(QStringLiteral("commit"));
         other.join();
         QVERIFY(waited);

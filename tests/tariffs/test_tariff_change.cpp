@@ -6,6 +6,7 @@
 #include "platform/money/money.h"
 #include "subscribers/core/subscriber_store.h"
 #include "tariffs/core/tariff_change.h"
+#include "tests/support/lock_waits.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -428,16 +429,7 @@ private slots:
             if (steps != 2) // before the statement and after it
                 failure += QStringLiteral(" steps: %1").arg(steps);
         });
-        bool waited = false;
-        for (int tries = 0; tries < 200 && !waited; ++tries) {
-            waited = session
-                         ->exec(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                               "current_database() and wait_event_type = 'Lock'"))
-                         .scalar()
-                         .toInt() > 0;
-            if (!waited)
-                QThread::msleep(50);
-        }
+        const bool waited = testsupport::sessionsWaitForLock(*session);
         cashDesk->exec(QStringLiteral("commit"));
         run.join();
         QVERIFY(waited);
