@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 using shell::CommandId;
@@ -112,6 +113,8 @@ private slots:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(list->currentRow(), 0);
 
+        // Enter belongs to the bar: the grid's own Enter (opening the row) is not triggered.
+        QSignalSpy gridEnter(g, &ui::DbGrid::enterPressed);
         QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
         auto* text = WindowHarness::child<QLineEdit>(g, "FindText");
         QVERIFY(text && text->isVisible());
@@ -134,6 +137,7 @@ private slots:
         QCOMPARE(list->currentRow(), row);
         QCOMPARE(WindowHarness::child<QLabel>(g, "FindStatus")->text(), QStringLiteral("Не найдено"));
 
+        QCOMPARE(gridEnter.count(), 0);
         QTest::keyClick(text, Qt::Key_Escape);
         QVERIFY(!text->isVisible());
         QCOMPARE(window->focusWidget(), g);

@@ -60,6 +60,12 @@ bool GridFind::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GridFind::keyPressEvent(QKeyEvent* event) {
+    // Enter was the search's (the text's returnPressed): it goes no further, neither to the grid
+    // (whose Enter opens the row) nor to the window's default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         hide();
