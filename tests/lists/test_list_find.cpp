@@ -143,6 +143,27 @@ private slots:
         QCOMPARE(window->focusWidget(), g);
         QVERIFY(window->isVisible());
     }
+
+    // The server gone while the rest of the list is to be read for a search: the failure is
+    // said once, as "Ошибка", and the current row stays.
+    void serverGoneWhileSearching() {
+        QDialog* window = h->run(CommandId::SubscriberList);
+        auto* g = WindowHarness::child<ui::DbGrid>(window, "DBGridEh2");
+        db::DataSet* list = g->dataSet();
+        QVERIFY(!list->isComplete());
+        const int column = g->columnOfField(QStringLiteral("fio"));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(0, column)).center());
+        QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+        auto* text = WindowHarness::child<QLineEdit>(g, "FindText");
+        WindowHarness::type(text, kSought);
+        auto other = h->stopServer();
+        QTest::keyClick(text, Qt::Key_Return);
+        h->serverBack();
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(list->currentRow(), 0);
+    }
 };
 
 QTEST_MAIN(TestListFind)

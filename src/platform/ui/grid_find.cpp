@@ -4,6 +4,8 @@
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs_owner.h"
+#include "platform/ui/guarded.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -101,9 +103,13 @@ bool GridFind::findNext() {
         try {
             list->fetchAll();
         } catch (const db::Error& e) {
-            // "Отмена" ends the search where it was; a failed reading is said by the grid.
-            if (e.sqlState() != db::DataSet::kCancelledState)
-                emit m_grid->errorOccurred(e.message());
+            // "Отмена" ends the search where it was; a failed reading is said in the window.
+            if (e.sqlState() != db::DataSet::kCancelledState) {
+                if (Dialogs* dialogs = dialogsFor(m_grid))
+                    showFailure(*dialogs, e);
+                else
+                    emit m_grid->errorOccurred(e.message());
+            }
             return false;
         }
         // The rows read may have come in another order: the search goes on after the same record.
