@@ -83,6 +83,8 @@ private slots:
     void cleanup() { h.reset(); }
 
     void everyCommandRegistered() {
+        // No window is made before it is first opened.
+        QVERIFY(h->mainWindow->findChildren<QDialog*>().isEmpty());
         for (CommandId action : kDirectoryCommands) {
             QDialog* w = h->run(action);
             QVERIFY2(w, qPrintable(shell::commandName(action)));

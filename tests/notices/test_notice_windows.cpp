@@ -18,6 +18,7 @@
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QHeaderView>
@@ -350,6 +351,63 @@ private slots:
         QTest::keyClick(form, Qt::Key_Escape);
         QVERIFY(!form->isVisible());
         QVERIFY(!s.shown("TForm26"));
+    }
+
+    // A register print whose statement has to wait (another connection holds the subscribers
+    // locked) waits behind the progress window: the event loop turns meanwhile. When the lock goes,
+    // the preview shows the notices; "Отмена" instead breaks the statement off and leaves the
+    // window open, unprinted, with no preview and no charge date offered.
+    void printWaitingOnTheServer_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the lock goes") << false;
+        QTest::newRow("Отмена") << true;
+    }
+    void printWaitingOnTheServer() {
+        QFETCH(bool, cancel);
+        Station s;
+        QDialog* form = s.open(CommandId::PrintEntrance);
+        s.catchPreview();
+        const std::unique_ptr<db::Session> locker = s.ws.session().openReader();
+        locker->exec(QStringLiteral("begin"));
+        locker->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
+        int ticksBefore = 0; // turns of the event loop before the progress window showed
+        bool jobShown = false;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!job || job->objectName() != QLatin1String("JobProgress") || !job->isVisible()) {
+                if (!jobShown)
+                    ++ticksBefore;
+                return;
+            }
+            if (jobShown)
+                return;
+            jobShown = true;
+            if (cancel)
+                QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")),
+                                  Qt::LeftButton);
+            else
+                locker->exec(QStringLiteral("commit"));
+        });
+        tick.start(20);
+        s.press(form, "BitBtn4");
+        tick.stop();
+        QVERIFY(jobShown);
+        QVERIFY2(ticksBefore >= 10, qPrintable(QString::number(ticksBefore)));
+        if (cancel) {
+            QCOMPARE(s.previews, 0);
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("0"));
+            locker->exec(QStringLiteral("rollback"));
+            QTest::keyClick(form, Qt::Key_Escape);
+            QVERIFY(!s.shown("TForm26"));
+            QCOMPARE(s.chargeDateOf(s.entrance1), QDate(2016, 1, 1));
+            return;
+        }
+        QCOMPARE(s.previews, 1);
+        for (const qint64 a : {kA, kB, kD, kC})
+            QVERIFY2(s.notices.contains(account(a)), qPrintable(s.notices));
+        QVERIFY(!form->isVisible());
     }
 
     // The charge date form is the print's own: after a register print whose offer was cancelled,

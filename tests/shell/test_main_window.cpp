@@ -366,6 +366,11 @@ private slots:
     void settingsDialogReachesTheMainWindow() {
         Shell shell(*m_db, m_dir->path());
         shell.login("9086");
+        // A directory window opened once before: the windows are made when first opened.
+        QVERIFY(shell.commands.run(shell::CommandId::Cities));
+        QDialog* cities = shell.dialogs.modalWindows().last().data();
+        QCOMPARE(cities->objectName(), QStringLiteral("TForm16"));
+        cities->close();
         shell.find<QAction>("N58")->trigger();
         auto* dialog = qobject_cast<QDialog*>(shell.dialogs.modalWindows().last().data());
         QCOMPARE(dialog->objectName(), QStringLiteral("TForm42"));
@@ -383,6 +388,12 @@ private slots:
                            shell.window.findChild<QWidget*>("TForm16")})
             QCOMPARE(w->palette().color(QPalette::Window), QColor(0, 255, 0));
         dialog->close();
+        // A window made after takes it as it is made.
+        QVERIFY(shell.commands.run(shell::CommandId::Streets));
+        QDialog* streets = shell.dialogs.modalWindows().last().data();
+        QCOMPARE(streets->objectName(), QStringLiteral("TForm6"));
+        QCOMPARE(streets->palette().color(QPalette::Window), QColor(0, 255, 0));
+        streets->close();
         QVERIFY(!shell.grid("DBGridEh1")->isColumnVisible("n_phone"));
         QVERIFY(shell.grid("DBGridEh1")->isColumnVisible("fio")); // a fresh workstation hides nothing else
         QVERIFY(!shell.grid("DBGridEh2")->isColumnVisible("name"));

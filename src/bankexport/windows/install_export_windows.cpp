@@ -1,22 +1,14 @@
-// Creates the export window once and registers its command.
+// Registers the export window's command; the window is made when first opened.
 #include "bankexport/windows/install_export_windows.h"
 
 #include "bankexport/windows/register_export_window.h"
 #include "shell/base/shell_context.h"
-
-#include <QPointer>
+#include "shell/base/window_on_demand.h"
 
 namespace bankexport {
 
-RegisterExportWindow* installExportWindows(const shell::ShellContext& ctx) {
-    auto* window = new RegisterExportWindow(ctx);
-    const QPointer<RegisterExportWindow> guard(window);
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(shell::CommandId::RegisterExport, [&dialogs, guard] {
-        if (guard)
-            dialogs.showModal(guard);
-    });
-    return window;
+void installExportWindows(const shell::ShellContext& ctx) {
+    shell::addWindowOnDemand<RegisterExportWindow>(ctx, shell::CommandId::RegisterExport);
 }
 
 } // namespace bankexport

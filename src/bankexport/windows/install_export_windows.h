@@ -1,4 +1,4 @@
-// Creation of the export window and registration of the main window's command that opens it.
+// Registration of the main window's command that opens the export window.
 #pragma once
 
 namespace shell {
@@ -7,10 +7,9 @@ struct ShellContext;
 
 namespace bankexport {
 
-class RegisterExportWindow;
-
-// Creates RegisterExportWindow (with its template window) as a child of the main window and registers the
-// command RegisterExport (menu "Выгрузка реестра абонентов", tool button "Реестр абонентов").
-RegisterExportWindow* installExportWindows(const shell::ShellContext& ctx);
+// Registers the command RegisterExport (menu "Выгрузка реестра абонентов", tool button "Реестр
+// абонентов"); RegisterExportWindow (with its template window) is made as a child of the main
+// window when the command first runs, and kept.
+void installExportWindows(const shell::ShellContext& ctx);
 
 } // namespace bankexport

@@ -1,4 +1,4 @@
-// Creates the directory windows once and registers their commands.
+// Registers the commands of the directory windows; each window is made when first opened.
 #include "directories/windows/install_windows.h"
 
 #include "directories/windows/benefits_window.h"
@@ -8,30 +8,18 @@
 #include "directories/windows/streets_window.h"
 #include "directories/windows/tariffs_window.h"
 #include "shell/base/shell_context.h"
+#include "shell/base/window_on_demand.h"
 
 namespace directories {
 
-namespace {
-
-template <class Window> Window* install(const shell::ShellContext& ctx, shell::CommandId command) {
-    auto* window = new Window(ctx);
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(command, [&dialogs, window] { dialogs.showModal(window); });
-    return window;
-}
-
-} // namespace
-
-DirectoryWindows installWindows(const shell::ShellContext& ctx) {
+void installWindows(const shell::ShellContext& ctx) {
     using shell::CommandId;
-    DirectoryWindows w;
-    w.cities = install<CitiesWindow>(ctx, CommandId::Cities);
-    w.streets = install<StreetsWindow>(ctx, CommandId::Streets);
-    w.tariffs = install<TariffsWindow>(ctx, CommandId::Tariffs);
-    w.benefits = install<BenefitsWindow>(ctx, CommandId::Benefits);
-    w.firms = install<FirmsWindow>(ctx, CommandId::Firms);
-    w.equipmentTypes = install<EquipmentTypesWindow>(ctx, CommandId::EquipmentTypes);
-    return w;
+    shell::addWindowOnDemand<CitiesWindow>(ctx, CommandId::Cities);
+    shell::addWindowOnDemand<StreetsWindow>(ctx, CommandId::Streets);
+    shell::addWindowOnDemand<TariffsWindow>(ctx, CommandId::Tariffs);
+    shell::addWindowOnDemand<BenefitsWindow>(ctx, CommandId::Benefits);
+    shell::addWindowOnDemand<FirmsWindow>(ctx, CommandId::Firms);
+    shell::addWindowOnDemand<EquipmentTypesWindow>(ctx, CommandId::EquipmentTypes);
 }
 
 } // namespace directories

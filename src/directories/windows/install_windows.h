@@ -1,4 +1,4 @@
-// Creation of the directory windows and registration of the main window's commands that open them.
+// The main window's commands that open the directory windows.
 #pragma once
 
 namespace shell {
@@ -7,26 +7,9 @@ struct ShellContext;
 
 namespace directories {
 
-class CitiesWindow;
-class StreetsWindow;
-class TariffsWindow;
-class BenefitsWindow;
-class FirmsWindow;
-class EquipmentTypesWindow;
-
-// The windows, created once and owned by the main window.
-struct DirectoryWindows {
-    CitiesWindow* cities;
-    StreetsWindow* streets;
-    TariffsWindow* tariffs;
-    BenefitsWindow* benefits;
-    FirmsWindow* firms;
-    EquipmentTypesWindow* equipmentTypes;
-};
-
-// Creates the six windows (parented to the context's main window) and registers the commands
-// Cities, Streets, Tariffs, Benefits, Firms and EquipmentTypes. Other windows open these same
-// windows by running those commands.
-DirectoryWindows installWindows(const shell::ShellContext& ctx);
+// Registers the commands Cities, Streets, Tariffs, Benefits, Firms and EquipmentTypes. Each
+// window is made (parented to the context's main window) when its command first runs and kept.
+// Other windows open these same windows by running those commands.
+void installWindows(const shell::ShellContext& ctx);
 
 } // namespace directories

@@ -194,6 +194,31 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
     return out;
 }
 
+std::optional<NoticePrint> prepareNoticesApart(const db::Session& session, const NoticeRequest& request,
+                                               const std::function<void(int pid)>& running,
+                                               const std::function<bool()>& cancelled) {
+    if (cancelled())
+        return std::nullopt;
+    const std::unique_ptr<db::Session> reader = session.openReader();
+    running(reader->backendPid());
+    if (cancelled())
+        return std::nullopt;
+    try {
+        NoticePrint print = prepareNotices(*reader, request);
+        if (cancelled())
+            return std::nullopt;
+        return print;
+    } catch (const db::Error&) {
+        if (cancelled())
+            return std::nullopt;
+        throw;
+    }
+}
+
+void cancelNoticeStatements(db::Session& session, int pid) {
+    session.execIgnoringErrors(QStringLiteral("select pg_cancel_backend(:pid)"), {{"pid", pid}});
+}
+
 namespace {
 
 // The rows of a list in the order it shows them, kept after the list has moved on.

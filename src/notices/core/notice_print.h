@@ -12,7 +12,9 @@
 #include <QDate>
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 class DataSet;
@@ -95,6 +97,19 @@ QString unknownChoice(db::Session& session, const NoticeRequest& request);
 // NoticeError for a threshold that is not a number, nobody chosen, no month ticked or a missing
 // template, and db::Error when the server fails the statement.
 NoticePrint prepareNotices(db::Session& session, const NoticeRequest& request);
+
+// The same print prepared on a connection of its own to the session's database
+// (Session::openReader), for a thread other than the session's, which this function does not
+// use: `running` is told the server process of that connection before its statements are sent, so
+// that the session's thread can break them off (cancelNoticeStatements); no print (nullopt) when
+// `cancelled` says so between the steps or a statement was broken off after it did. Throws as
+// prepareNotices does, and db::Error when the connection is refused.
+std::optional<NoticePrint> prepareNoticesApart(const db::Session& session, const NoticeRequest& request,
+                                               const std::function<void(int pid)>& running,
+                                               const std::function<bool()>& cancelled);
+// Asks the server to break off the statement the connection of server process `pid` is running
+// (for prepareNoticesApart); a failure to ask is ignored: the preparation then ends by itself.
+void cancelNoticeStatements(db::Session& session, int pid);
 
 // The debt notices of the debtors list: "Квитанция_долг.fr3" under the directory of the
 // templates (neither double nor blank notices apply).

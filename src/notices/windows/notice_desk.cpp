@@ -6,8 +6,11 @@
 #include "billing/clock.h"
 #include "platform/db/error.h"
 #include "platform/report/ui/preview_dialog.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+
+#include <exception>
 
 namespace notices {
 
@@ -50,11 +53,41 @@ QString NoticeDesk::printedWhat(const NoticeRequest& request) const {
     return words.join(QLatin1Char(' '));
 }
 
-bool NoticeDesk::print(const NoticeRequest& request, QWidget* parent) const {
+bool NoticeDesk::print(const NoticeRequest& asked, QWidget* parent) const {
     ui::Dialogs& d = dialogs();
-    NoticePrint notices;
-    if (!ui::guarded(d, [&] { notices = prepareNotices(workstation().session(), request); }))
+    NoticeRequest request = asked;
+    if (!request.today.isValid())
+        request.today = billing::Clock::today();
+    // What the choice itself refuses is said at once, before any work starts.
+    if (!ui::guarded(d, [&] { noticeQuery(request); }))
         return false;
+    // The statement and the laying out run on a worker with a connection of its own; this thread
+    // keeps painting behind the progress window, and "Отмена" breaks the statement off.
+    db::Session& session = workstation().session();
+    std::optional<NoticePrint> prepared;
+    std::exception_ptr failure;
+    ui::runJob(parent, QStringLiteral("Извещения"), QStringLiteral("Подготовка извещений…"),
+               [&](ui::JobControl& job) {
+                   try {
+                       prepared = prepareNoticesApart(
+                           session, request,
+                           [&](int pid) {
+                               job.setInterrupt([&session, pid] { cancelNoticeStatements(session, pid); });
+                           },
+                           [&] { return job.cancelled(); });
+                   } catch (...) {
+                       failure = std::current_exception();
+                   }
+                   job.setInterrupt({});
+                   return prepared.has_value();
+               });
+    if (failure) {
+        ui::guarded(d, [&] { std::rethrow_exception(failure); });
+        return false;
+    }
+    if (!prepared)
+        return false;
+    NoticePrint& notices = *prepared;
     for (const QString& warning : std::as_const(notices.warnings))
         d.message(QStringLiteral("Внимание"), warning);
     // The pages are laid out as the preview shows them, never all at once up front.

@@ -96,6 +96,22 @@ private:
 
 } // namespace
 
+void JobControl::cancel() {
+    std::function<void()> interrupt;
+    {
+        const std::lock_guard<std::mutex> hold(m_interruptLock);
+        m_cancelled = true;
+        interrupt = m_interrupt;
+    }
+    if (interrupt)
+        interrupt();
+}
+
+void JobControl::setInterrupt(std::function<void()> interrupt) {
+    const std::lock_guard<std::mutex> hold(m_interruptLock);
+    m_interrupt = std::move(interrupt);
+}
+
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
                   const std::function<bool(JobControl&)>& work, QString* error,
                   const JobProgressShown& shown) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QWidget;
 
@@ -19,7 +20,13 @@ public:
     qint64 done() const { return m_done; }
     // Asked by "Отмена", Escape or the close box; the work checks it between its steps and stops.
     bool cancelled() const { return m_cancelled; }
-    void cancel() { m_cancelled = true; }
+    // Sets the flag, then calls the interrupt given with setInterrupt(), on the caller's thread.
+    void cancel();
+    // Work blocked in one long call the flag cannot reach (a server statement) says here how to
+    // break it off; the function runs on the window's thread when the work is asked to stop. It is
+    // not called for a cancel that came before it was given: the work checks cancelled() after
+    // giving it. An empty function removes it (before what it refers to goes away).
+    void setInterrupt(std::function<void()> interrupt);
     // The follower of a report engine's output: records the step and says whether to go on.
     bool step(qint64 done, qint64 total) {
         setTotal(total);
@@ -31,6 +38,8 @@ private:
     std::atomic<qint64> m_total{0};
     std::atomic<qint64> m_done{0};
     std::atomic<bool> m_cancelled{false};
+    std::mutex m_interruptLock;
+    std::function<void()> m_interrupt;
 };
 
 enum class JobOutcome { Done, Failed, Cancelled };

@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs_owner.h"
 #include "platform/ui/grid_delegate.h"
 #include "platform/ui/grid_export.h"
+#include "platform/ui/grid_find.h"
 #include "platform/ui/grid_footer.h"
 #include "platform/ui/grid_header.h"
 #include "platform/ui/grid_layout.h"
@@ -678,6 +679,11 @@ void DbGrid::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void DbGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Find)) {
+        event->accept();
+        GridFind::open(this);
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         emit enterPressed();

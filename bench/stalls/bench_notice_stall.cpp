@@ -1,0 +1,120 @@
+// Benchmark: how long the thread that owns the windows goes without an event-loop turn (a timer of
+// 1 ms that should fire all the time) during a whole-register notice print up to its preview: the
+// statement and the laying out of the notices, then the preview window with its first page. With
+// the preparation on a worker behind the progress window (as the workstation prints) and, for
+// comparison, all on the owning thread, against the floor: the same timer's longest gap while
+// nothing else happens.
+//   bench_notice_stall [subscribers]   (20 000 by default; the register is generated once per size)
+#include "bench/support/bench_support.h"
+#include "notices/core/notice_print.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/report/ui/page_view.h"
+#include "platform/report/ui/preview_dialog.h"
+#include "platform/ui/background_job.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+struct Stall {
+    qint64 longestGapMs = 0;
+    qint64 wallMs = 0;
+};
+
+// The longest time between two turns of the event loop while `work` runs, and its wall time.
+Stall measure(const std::function<void()>& work) {
+    QElapsedTimer sinceTurn, wall;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, sinceTurn.restart()); });
+    tick.start(1);
+    sinceTurn.start();
+    wall.start();
+    work();
+    longest = qMax(longest, sinceTurn.elapsed());
+    const qint64 wallMs = wall.elapsed();
+    tick.stop();
+    return {longest, wallMs};
+}
+
+void idle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The preview of the prepared notices with its first page painted, then closed.
+int showPreview(notices::NoticePrint& print) {
+    report::ui::PreviewDialog preview(print.report->prepare(QStringLiteral("Извещения")));
+    preview.show();
+    preview.pageView()->viewport()->repaint();
+    return print.count;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int subscribers = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const QString database = QStringLiteral("korvel_bench_stalls_%1").arg(subscribers);
+    try {
+        bench::ensureRegisterDatabase(database, subscribers, out);
+        db::Session s{database};
+        s.open();
+        notices::NoticeRequest request;
+        request.kind = notices::NoticeKind::Register;
+        request.templatePath =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/report/Квитанция.fr3");
+        request.today = QDate::currentDate();
+
+        const Stall floor = measure([] { idle(1000); });
+        out << "register of " << subscribers
+            << " subscribers; floor (the timer's longest gap, idle): " << floor.longestGapMs << " ms\n";
+        auto report = [&](const char* what, const Stall& st, int count) {
+            out << "  " << what << ": " << count << " notices, longest gap " << st.longestGapMs
+                << " ms (ratio to the floor "
+                << bench::ratio(st.longestGapMs, qMax<qint64>(floor.longestGapMs, 1))
+                << ", target < 100 ms), took " << st.wallMs << " ms" << Qt::endl;
+        };
+
+        int count = 0;
+        const Stall onWorker = measure([&] {
+            std::optional<notices::NoticePrint> prepared;
+            ui::runJob(nullptr, QStringLiteral("Извещения"), QStringLiteral("Подготовка извещений…"),
+                       [&](ui::JobControl& job) {
+                           prepared = notices::prepareNoticesApart(
+                               s, request,
+                               [&](int pid) {
+                                   job.setInterrupt([&s, pid] { notices::cancelNoticeStatements(s, pid); });
+                               },
+                               [&] { return job.cancelled(); });
+                           job.setInterrupt({});
+                           return prepared.has_value();
+                       });
+            if (!prepared)
+                throw db::Error(QStringLiteral("the notices were not prepared"));
+            count = showPreview(*prepared);
+        });
+        report("whole-register print up to its preview, preparation on a worker", onWorker, count);
+        const Stall before = measure([&] {
+            notices::NoticePrint print = notices::prepareNotices(s, request);
+            count = showPreview(print);
+        });
+        report("the same, all on the owning thread (before)", before, count);
+        return 0;
+    } catch (const errors::Failure& e) {
+        out << "bench_notice_stall: " << e.message() << Qt::endl;
+        return 1;
+    }
+}
