@@ -1,6 +1,7 @@
 // Benchmark: the overview's figures (payments by month and place from the register and 24
 // archives, the monthly charges, the debts by city and street and the debtors by months owed)
-// over 100 000 subscribers, against psql running the same aggregates to /dev/null.
+// over 100 000 subscribers (or as many as the first argument says), against psql running the same aggregates
+// to /dev/null.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
 #include "billing/clock.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+// The usual size; another can be given as the first argument (and a database of its own as the
+// second) for a shorter run.
 const char* const kDatabase = "korvel_bench_overview";
 const int kSubscribers = 100000;
 const int kArchives = 24;
@@ -54,9 +57,19 @@ void makeArchives(db::Session& s, QTextStream& out) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const int subscribers = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kSubscribers;
+    if (subscribers <= 0) {
+        out << "usage: bench_overview [subscribers [database]]" << Qt::endl;
+        return 2;
+    }
+    const QString database =
+        argc > 2 ? QString::fromLocal8Bit(argv[2])
+        : subscribers == kSubscribers
+            ? QString::fromLatin1(kDatabase)
+            : QStringLiteral("%1_%2").arg(QString::fromLatin1(kDatabase)).arg(subscribers);
     try {
-        bench::ensureRegisterDatabase(QString::fromLatin1(kDatabase), kSubscribers, out);
-        db::Session s{QString::fromLatin1(kDatabase)};
+        bench::ensureRegisterDatabase(database, subscribers, out);
+        db::Session s{database};
         s.open();
         makeArchives(s, out);
         const QDate today = billing::Clock::serverToday(s);
@@ -84,7 +97,7 @@ int main(int argc, char** argv) {
         QStringList psqlArguments = variables;
         psqlArguments << QStringLiteral("-f") << script.fileName();
 
-        bench::runPsql(s.settings(), QString::fromLatin1(kDatabase), psqlArguments); // warm the caches
+        bench::runPsql(s.settings(), database, psqlArguments); // warm the caches
         qint64 best = -1, floor = -1;
         accountbook::OverviewFigures f;
         for (int i = 0; i < kRounds; ++i) {
@@ -92,8 +105,7 @@ int main(int argc, char** argv) {
             t.start();
             f = accountbook::readOverview(s, std::nullopt);
             const qint64 ms = t.elapsed();
-            const bench::PsqlRun p =
-                bench::runPsql(s.settings(), QString::fromLatin1(kDatabase), psqlArguments);
+            const bench::PsqlRun p = bench::runPsql(s.settings(), database, psqlArguments);
             if (!p.ok()) {
                 out << "psql failed" << Qt::endl;
                 return 1;
@@ -104,7 +116,7 @@ int main(int argc, char** argv) {
         qint64 debtors = 0;
         for (const auto& o : f.debtorsByMonths)
             debtors += o.debtors;
-        out << "overview: " << kSubscribers << " subscribers, "
+        out << "overview: " << subscribers << " subscribers, "
             << s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() << " archives, "
             << f.places.size() << " places of payment, " << debtors << " debtors\n";
         out << "  readOverview:      " << best << " ms (target < 1000 ms)\n";

@@ -1,4 +1,5 @@
 // The overview and the account statement driven through their controls on a real database.
+#include "accountbook/core/statement_print.h"
 #include "accountbook/windows/chart_page.h"
 #include "accountbook/windows/install_accountbook_windows.h"
 #include "accountbook/windows/overview_window.h"
@@ -8,8 +9,10 @@
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPrintDialog>
@@ -17,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -45,6 +49,19 @@ QString cellText(QTableWidget* t, int row, int column) {
     return t->item(row, column) ? t->item(row, column)->text().replace(QChar(0x00A0), QLatin1Char(' '))
                                 : QString();
 }
+
+// Counts the paint events of a window.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -219,6 +236,62 @@ private slots:
                           lines->visualItemRect(lines->item(0, 1)).center());
         QTest::keyClick(lines, Qt::Key_Return);
         QVERIFY(!s->isVisible());
+    }
+
+    // "Сохранить в PDF" works behind the progress window: while the work waits for its template
+    // (a pipe nobody has written to yet) the statement window still paints; once the template
+    // arrives the file is written and no message is shown.
+    void statementPdfKeepsTheWindowPainting() {
+        testsupport::copyReportTemplates(h->workstation->reportDir());
+        const QString layout = QDir(h->workstation->reportDir()).filePath(accountbook::kStatementTemplate);
+        QByteArray content;
+        {
+            QFile f(layout);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll();
+        }
+        QVERIFY(QFile::remove(layout));
+        QCOMPARE(::mkfifo(QFile::encodeName(layout).constData(), 0600), 0);
+        h->workstation->openLists();
+        QVERIFY(h->workstation->cities().locate(QStringLiteral("city"), QStringLiteral("МОСКВА")));
+        QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), m_account));
+        QDialog* s = h->run(CommandId::AccountStatement);
+        QVERIFY(QTest::qWaitForWindowExposed(s));
+        PaintCounter counter;
+        s->installEventFilter(&counter);
+
+        int step = 0, paintsBefore = 0, waited = 0;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!job || job->objectName() != QStringLiteral("JobProgress") || !job->isVisible())
+                return;
+            if (step == 0) {
+                paintsBefore = counter.paints;
+                s->update();
+                step = 1;
+            } else if (step == 1) {
+                // The window painted while the work waited: hand the template over (after five
+                // seconds without a paint as well, so that a failure does not hang).
+                const bool painted = counter.paints > paintsBefore;
+                if (!painted && ++waited < 250)
+                    return;
+                QFile pipe(layout);
+                if (pipe.open(QIODevice::WriteOnly)) {
+                    pipe.write(content);
+                    pipe.close();
+                }
+                step = painted ? 2 : 3;
+            }
+        });
+        watcher.start(20);
+        QTemporaryDir dir;
+        h->dialogs.answerFile(dir.filePath(QStringLiteral("выписка")));
+        clickButton(s, "ButtonPdf");
+        watcher.stop();
+        QCOMPARE(step, 2);
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        QCOMPARE(head(dir.filePath(QStringLiteral("выписка.pdf")), 5), QByteArray("%PDF-"));
     }
 
     // "Выписка" of the subscriber window shows the statement of the subscriber being edited.

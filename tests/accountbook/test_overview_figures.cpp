@@ -9,6 +9,7 @@
 #include "tools/sample_register/synthetic_register.h"
 
 #include <QHash>
+#include <QSet>
 #include <QtTest>
 
 using money::Money;
@@ -190,6 +191,74 @@ private slots:
         QVERIFY(!estimated.isZero());
         // The last 24 of them are the figures of the usual window.
         QCOMPARE(all.chargedByMonth.mid(monthCount - 24), f.chargedByMonth);
+    }
+
+    // The debts read from the subscribers' rows are the debts as the subscriber view gives them,
+    // group by group: every city, every street and every bucket of months owed, subscribers
+    // without a tariff and at a zero fee among them.
+    void debtFiguresEqualTheSubscriberView_data() {
+        QTest::addColumn<bool>("byCity");
+        QTest::newRow("whole register") << false;
+        QTest::newRow("one city") << true;
+    }
+    void debtFiguresEqualTheSubscriberView() {
+        QFETCH(bool, byCity);
+        db::Transaction scratch(*m_session);
+        m_session->exec(QStringLiteral(
+            "update korvel.abonenti set id_tarifa = null where id_abonenta in (select id_abonenta from "
+            "korvel.abonenti order by id_abonenta limit 3)"));
+        m_session->exec(
+            QStringLiteral("update korvel.abonenti set dolg = dolg + 500 where id_abonenta % 9 = 0"));
+        m_session->exec(QStringLiteral("update korvel.tarifi set znachenie = 0 where id_tarifa = (select "
+                                       "min(id_tarifa) from korvel.tarifi)"));
+        const accountbook::OverviewFigures f =
+            accountbook::readOverview(*m_session, byCity ? std::optional<int>(m_city) : std::nullopt);
+        const db::Result old = m_session->exec(
+            QStringLiteral(
+                "select grouping(x.city), grouping(x.street), grouping(x.months), x.city, x.street, "
+                "x.months, "
+                "sum(x.debt), count(*) from (select coalesce(d.city, '') as city, coalesce(d.street, '') as "
+                "street, c.debt, case when c.monthly_charge is null then 0 when c.monthly_charge <= 0 then "
+                "-1 "
+                "when ceil(c.debt / c.monthly_charge) <= 3 then ceil(c.debt / c.monthly_charge)::integer "
+                "when ceil(c.debt / c.monthly_charge) <= 6 then 6 when ceil(c.debt / c.monthly_charge) <= 12 "
+                "then 12 else 13 end as months from korvel.d_abonenta d cross join lateral "
+                "korvel.charge(d, 1, false) c where c.debt > 0 and (cast(:city as integer) is null or "
+                "d.id_gorod = cast(:city as integer))) x group by grouping sets ((x.city), (x.city, "
+                "x.street), "
+                "(x.months))"),
+            {{QStringLiteral("city"), cityParam(byCity)}});
+        QSet<int> buckets;
+        int cities = 0, streets = 0, months = 0;
+        for (int r = 0; r < old.rowCount(); ++r) {
+            const Money debt = *old.money(r, 6);
+            const qint64 debtors = old.value(r, 7).toLongLong();
+            if (old.value(r, 2).toInt() == 0) {
+                ++months;
+                buckets.insert(old.value(r, 5).toInt());
+                const auto it =
+                    std::find_if(f.debtorsByMonths.begin(), f.debtorsByMonths.end(),
+                                 [&](const auto& o) { return o.months == old.value(r, 5).toInt(); });
+                QVERIFY(it != f.debtorsByMonths.end());
+                QCOMPARE(it->debt, debt);
+                QCOMPARE(it->debtors, debtors);
+                continue;
+            }
+            const bool street = old.value(r, 1).toInt() == 0;
+            const QVector<accountbook::DebtArea>& areas = street ? f.debtByStreet : f.debtByCity;
+            ++(street ? streets : cities);
+            const auto it = std::find_if(areas.begin(), areas.end(), [&](const auto& a) {
+                return a.city == old.text(r, 3) && (!street || a.street == old.text(r, 4));
+            });
+            QVERIFY(it != areas.end());
+            QCOMPARE(it->debt, debt);
+            QCOMPARE(it->debtors, debtors);
+        }
+        QCOMPARE(f.debtByCity.size(), cities);
+        QCOMPARE(f.debtByStreet.size(), streets);
+        QCOMPARE(f.debtorsByMonths.size(), months);
+        QVERIFY(buckets.contains(-1)); // a zero fee
+        QVERIFY(buckets.size() >= 4);
     }
 
     // The charges of a period are shared out over its months after every disconnected day it

@@ -68,18 +68,55 @@ const QString kCharged = QStringLiteral(
 const QString kHistorySince =
     QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
 
-// The debtors (debt above 0) by city, by street and by the charges they owe, in one pass.
-const QString kDebts = QStringLiteral(
-    "select grouping(x.city) as no_city, grouping(x.street) as no_street, grouping(x.months) as no_months, "
-    "x.city, x.street, x.months, sum(x.debt) as debt, count(*) as debtors "
-    "from (select coalesce(d.city, '') as city, coalesce(d.street, '') as street, c.debt, "
-    "case when c.monthly_charge is null then 0 when c.monthly_charge <= 0 then -1 "
-    "when ceil(c.debt / c.monthly_charge) <= 3 then ceil(c.debt / c.monthly_charge)::integer "
-    "when ceil(c.debt / c.monthly_charge) <= 6 then 6 "
-    "when ceil(c.debt / c.monthly_charge) <= 12 then 12 else 13 end as months "
-    "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
-    "where c.debt > 0 and (cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer))) x "
-    "group by grouping sets ((x.city), (x.city, x.street), (x.months))");
+// A subscriber row as korvel.charge() takes it, made from the values of the subscriber's own
+// row, the tariff and the benefit that the charge reads (in b below); the rest of the subscriber
+// view's columns are left null, so that no address join or date function but mesrab is paid for.
+// The positions follow korvel.d_abonenta; a column added to the view makes the cast fail rather
+// than the figures go wrong.
+QString chargedRow() {
+    QStringList columns(36, QStringLiteral("null"));
+    columns[11] = QStringLiteral("b.znachenie");
+    columns[12] = QStringLiteral("b.znachl");
+    columns[15] = QStringLiteral("b.summa");
+    columns[20] = QStringLiteral("b.dolg");
+    columns[21] = QStringLiteral("b.summa2");
+    columns[22] = QStringLiteral("b.mesrab");
+    return QStringLiteral("row(%1)::korvel.d_abonenta").arg(columns.join(QStringLiteral(", ")));
+}
+
+// The debtors (debt above 0) by city, by street and by the charges they owe. Each subscriber's
+// months charged (b) and debt (c) are computed once, from the subscriber's row with
+// korvel.charge() (materialized: inlined, the debt's arithmetic would be repeated for each of its
+// uses below), summed by entrance and months owed; the few sums are then named by their city and
+// street and grouped in one pass.
+const QString kDebts =
+    QStringLiteral(
+        "with b as materialized (select a.id_podezd, t.znachenie, l.znachl, a.summa, a.dolg, a.summa2, "
+        "korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) as mesrab "
+        "from korvel.abonenti a left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
+        "left join korvel.lgota l on l.id_lgoti = a.id_lgoti "
+        "where cast(:id_gorod as integer) is null or a.id_podezd in (select pd.id_podezd "
+        "from korvel.podezd pd join korvel.street s on s.id_street = pd.id_street "
+        "where s.id_gorod = cast(:id_gorod as integer))), "
+        "c as materialized (select b.id_podezd, c.debt, c.monthly_charge from b cross join lateral "
+        "korvel.charge(") +
+    chargedRow() +
+    QStringLiteral(
+        ", 1, false) c), "
+        "x as (select id_podezd, debt, case when monthly_charge is null then 0 when monthly_charge <= 0 then "
+        "-1 "
+        "when ceil(debt / monthly_charge) <= 3 then ceil(debt / monthly_charge)::integer "
+        "when ceil(debt / monthly_charge) <= 6 then 6 "
+        "when ceil(debt / monthly_charge) <= 12 then 12 else 13 end as months from c where debt > 0), "
+        "y as (select id_podezd, months, sum(debt) as debt, count(*) as debtors from x group by 1, 2) "
+        "select grouping(z.city) as no_city, grouping(z.street) as no_street, grouping(z.months) as "
+        "no_months, "
+        "z.city, z.street, z.months, sum(z.debt) as debt, sum(z.debtors)::bigint as debtors "
+        "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, y.months, y.debt, "
+        "y.debtors from y left join korvel.podezd p on p.id_podezd = y.id_podezd "
+        "left join korvel.street s on s.id_street = p.id_street "
+        "left join korvel.gorod g on g.id_gorod = s.id_gorod) z "
+        "group by grouping sets ((z.city), (z.city, z.street), (z.months))");
 
 money::Money moneyAt(const db::Result& r, int row, const QString& column) {
     return r.money(row, r.columnIndex(column)).value_or(money::Money());

@@ -1,6 +1,7 @@
 // The account statement as a report.
 #include "accountbook/core/statement_print.h"
 
+#include "platform/report/page_painter.h"
 #include "platform/report/report.h"
 #include "platform/report/table_data_source.h"
 
@@ -89,7 +90,7 @@ QString earlierTitle(const AccountStatement& s) {
 }
 
 bool writeStatementPdf(const AccountStatement& statement, const QString& templatePath, const QString& pdfPath,
-                       QString* error) {
+                       QString* error, const report::PageProgress& progress) {
     report::Report r;
     if (!r.load(templatePath)) {
         if (error)
@@ -98,12 +99,7 @@ bool writeStatementPdf(const AccountStatement& statement, const QString& templat
     }
     bindStatement(r, statement);
     // Through the one writer of output files: the target is replaced whole, readable by its owner.
-    if (!r.exportPdf(pdfPath)) {
-        if (error)
-            *error = r.errorText();
-        return false;
-    }
-    return true;
+    return report::PagePainter::writePdf(*r.prepare(), pdfPath, error, 600, progress);
 }
 
 } // namespace accountbook

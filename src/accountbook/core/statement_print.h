@@ -2,6 +2,7 @@
 #pragma once
 
 #include "accountbook/core/account_statement.h"
+#include "platform/report/page_painter.h"
 
 #include <QString>
 
@@ -33,8 +34,10 @@ QString earlierTitle(const AccountStatement& statement);
 
 // Loads the template, binds the statement and writes the PDF through the one writer of output
 // files (files::SafeFile): readable by its owner only, a device, FIFO or a link to one refused,
-// the target replaced only when complete. false with the reason in *error.
+// the target replaced only when complete. false with the reason in *error. `progress` is told
+// each page written and stops the writing (leaving no file, *error empty) when it returns false.
+// Touches no widget, so it may run on a thread of its own.
 bool writeStatementPdf(const AccountStatement& statement, const QString& templatePath, const QString& pdfPath,
-                       QString* error);
+                       QString* error, const report::PageProgress& progress = {});
 
 } // namespace accountbook

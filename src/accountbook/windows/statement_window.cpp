@@ -7,6 +7,7 @@
 #include "platform/report/report.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/settings/workstation_settings.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "shell/core/workstation.h"
@@ -221,9 +222,22 @@ void StatementWindow::savePdf() {
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
+    // Off the GUI thread behind the progress window, so that the windows keep painting while the
+    // pages are laid out and written; a cancelled save leaves no file. The work gets its own copy
+    // of the statement, as a refresh of the window meanwhile replaces it.
+    const AccountStatement statement = *m_statement;
+    const QString layout = templatePath();
     QString error;
-    if (!writeStatementPdf(*m_statement, templatePath(), path, &error))
-        dialogs().message(ui::kFailureCaption, error);
+    const ui::JobOutcome outcome = ui::runJob(
+        this, QStringLiteral("Сохранить в PDF"), QStringLiteral("Сохранение в файл %1").arg(path),
+        [&](ui::JobControl& job) {
+            return writeStatementPdf(statement, layout, path, &error,
+                                     [&job](int done, int total) { return job.step(done, total); });
+        },
+        &error);
+    if (outcome == ui::JobOutcome::Failed)
+        dialogs().message(ui::kFailureCaption,
+                          error.isEmpty() ? QStringLiteral("Не удалось записать файл %1").arg(path) : error);
 }
 
 } // namespace accountbook
