@@ -489,6 +489,32 @@ private slots:
                  QStringLiteral("(912) 345-67-89"));
     }
 
+    // Another session holds the subscriber's row: the store comes back within the lock time-out
+    // with its message, writes nothing and keeps the typed change for a second try.
+    void storeMeetsLockedRow() {
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        typeInto(w, "DBEditEh4", "(912) 345-67-89");
+        auto other = h->database.connect();
+        other->exec("begin");
+        other->exec("select 1 from korvel.abonenti where id_abonenta = :a for update", {{"a", petrov}});
+        h->session().setParameter("lock_timeout", "300");
+        const QString before =
+            h->scalar("select a::text from korvel.abonenti a where id_abonenta = :a", {{"a", petrov}})
+                .toString();
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kBusy);
+        QVERIFY(w->isVisible());
+        other->exec("rollback");
+        QCOMPARE(h->scalar("select a::text from korvel.abonenti a where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
+                 before);
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("(912) 345-67-89"));
+    }
+
     // A subscriber deleted on another workstation while the window is open on it: nothing is
     // written, the operator is told, and the window closes (there is nothing left to change).
     void subscriberDeletedElsewhere() {

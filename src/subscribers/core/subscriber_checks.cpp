@@ -18,6 +18,9 @@ const QString SubscriberChecks::kDuplicate = QStringLiteral(
 const QString SubscriberChecks::kChangedElsewhere = QStringLiteral(
     "Данные абонента изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
 
+const QString SubscriberChecks::kBusy =
+    QStringLiteral("Абонент сейчас изменяется на другом рабочем месте, повторите");
+
 const QString SubscriberChecks::kNotInMainList =
     QStringLiteral("Абонент не найден в списке главного окна: выберите его подъезд и повторите печать.");
 

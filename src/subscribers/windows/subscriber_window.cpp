@@ -683,6 +683,8 @@ void SubscriberWindow::storeSubscriber() {
     } catch (const db::Error& e) {
         if (e.isIntegrityViolation())
             dialogs().message(ui::kFailureCaption, SubscriberChecks::kDuplicate);
+        else if (e.isLockTimeout())
+            dialogs().message(ui::kFailureCaption, SubscriberChecks::kBusy);
         else
             showError(e);
         return;
