@@ -237,7 +237,12 @@ private slots:
             fillPerson(w, apartment, "ПЕТРОВА", withBenefit);
         }
         press(w, change || id == CommandId::NewSubscriberInEntrance ? "BitBtn3" : "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, message);
+        // A duplicate is said with the server's text under the window's message.
+        const QString shown = h->dialogs.lastMessage().text;
+        if (message == kDuplicate)
+            QVERIFY2(shown.startsWith(kDuplicate + "\n") && shown.contains("abonenti"), qPrintable(shown));
+        else
+            QCOMPARE(shown, message);
         QCOMPARE(count("select count(*) from korvel.abonenti"), subscribers);
         QCOMPARE(w->isVisible(), staysOpen);
         const bool stored = message.isEmpty() || message.startsWith("Абонент");
@@ -935,7 +940,7 @@ private slots:
         QVERIFY(w->isVisible());
         typeInto(w, "DBEditEh19", QString::number(petrov));
         press(w, "BitBtn3");
-        QCOMPARE(h->dialogs.lastMessage().text, kDuplicate);
+        QVERIFY(h->dialogs.lastMessage().text.startsWith(kDuplicate + "\n"));
         typeInto(w, "DBEditEh19", "424242");
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());

@@ -11,6 +11,7 @@
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/server_text.h"
 #include "platform/ui/window_parts.h"
 #include "shell/base/address_picker.h"
 #include "shell/core/workstation.h"
@@ -630,7 +631,8 @@ void SubscriberWindow::registerSubscriber() {
     } catch (const db::Error& e) {
         // The input stays in the window to be corrected.
         if (e.isIntegrityViolation())
-            dialogs().message(ui::kFailureCaption, SubscriberChecks::kDuplicate);
+            dialogs().message(ui::kFailureCaption,
+                              ui::withServerText(SubscriberChecks::kDuplicate, e.message()));
         else
             showError(e);
         return;
@@ -682,7 +684,8 @@ void SubscriberWindow::storeSubscriber() {
         }
     } catch (const db::Error& e) {
         if (e.isIntegrityViolation())
-            dialogs().message(ui::kFailureCaption, SubscriberChecks::kDuplicate);
+            dialogs().message(ui::kFailureCaption,
+                              ui::withServerText(SubscriberChecks::kDuplicate, e.message()));
         else if (e.isLockTimeout())
             dialogs().message(ui::kFailureCaption, SubscriberChecks::kBusy);
         else
