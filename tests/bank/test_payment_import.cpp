@@ -102,6 +102,7 @@ private slots:
     void concurrentImportsOfOneFile();
     void importInDoubt_data();
     void importInDoubt();
+    void commandInDoubt();
     void severalPaymentsOfOnePayer();
     void customLayout();
     void stagingLeavesNothing();
@@ -358,6 +359,38 @@ QCOMPARE(summas(), after);
 QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
          QStringLiteral("2 550.50"));
 QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), QStringLiteral("1"));
+}
+
+void TestPaymentImport::commandInDoubt() {
+    // korvelctl import whose COMMIT answer is lost: a status of its own and the text that sends
+    // the operator to the accepted-files list; run again, it is refused and nothing doubles.
+    testsupport::CommitCutter cutter(m_session->connectedSettings());
+    const db::ConnectionSettings relay = cutter.settings();
+    QFile service(m_dir->filePath(QStringLiteral("relay.conf")));
+    QVERIFY(service.open(QIODevice::WriteOnly));
+    service.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\nsslmode=disable\n")
+                      .arg(relay.host)
+                      .arg(relay.port)
+                      .arg(relay.user, relay.password)
+                      .toUtf8());
+    service.close();
+    testsupport::KorvelctlOptions options;
+    options.environment.insert(QStringLiteral("PGSERVICEFILE"), service.fileName());
+    const QStringList args{QStringLiteral("import"), QStringLiteral("--database"), m_db->name(),
+                           placeFile(QStringLiteral("payments.csv"))};
+    cutter.cutNextCommit();
+    const testsupport::KorvelctlRun r = testsupport::korvelctl(args, options);
+    QVERIFY(cutter.cut());
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.startsWith(QStringLiteral("korvelctl: ") +
+                              ImportOutcome::inDoubtText(QStringLiteral("payments.csv"))),
+             qPrintable(r.err));
+    const testsupport::KorvelctlRun again = testsupport::korvelctl(args, options);
+    QCOMPARE(again.status, 1);
+    QCOMPARE(again.err, QStringLiteral("korvelctl: Файл реестра с данным номером уже был загружен в базу!"));
+    QCOMPARE(summas(), QStringLiteral("100203 371.00 | 100245 300.00 | 103177 0.00"));
+    QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
+             QStringLiteral("2 550.50"));
 }
 
 void TestPaymentImport::concurrentImportsOfOneFile() {
