@@ -418,7 +418,8 @@ void TestBankWindows::scanStates() {
         QTRY_VERIFY(!payments().isEmpty());
     } else if (state.startsWith(QLatin1String("journal"))) {
         // The journal opened from here is on top, its account filter has the keyboard: what a
-        // person types stays in the filter, a scan (5 ms a key, then Enter) belongs to this window.
+        // person types (150 ms a key) stays in the filter, a scan (its keys back to back, then
+        // Enter) belongs to this window.
         const payments::PaymentWindows journals = payments::installPaymentWindows(*h->context);
         WindowHarness::click(w, QStringLiteral("BitBtn2"));
         QTRY_VERIFY(journals.journal->isVisible());
@@ -428,8 +429,8 @@ void TestBankWindows::scanStates() {
         QTRY_COMPARE(filter->text(), QStringLiteral("1002"));
         const QString account = state.section(QLatin1Char(':'), 1);
         QTest::keyClicks(filter, account.isEmpty() ? barcode : QString(barcode).replace(10, 6, account),
-                         Qt::NoModifier, 5);
-        QTest::keyClick(filter, Qt::Key_Return, Qt::NoModifier, 5);
+                         Qt::NoModifier, 0);
+        QTest::keyClick(filter, Qt::Key_Return);
         QTRY_COMPARE(qint64(h->dialogs.messages().size()) +
                          h->count(QStringLiteral("select count(*) from korvel.oplata")),
                      qint64(1));
