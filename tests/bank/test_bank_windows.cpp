@@ -4,6 +4,8 @@
 #include "bank/windows/scanner_window.h"
 #include "notices/codes/notice_codes.h"
 #include "payments/core/payment_recorder.h"
+#include "payments/windows/install_payment_windows.h"
+#include "payments/windows/payments_journal_window.h"
 #include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
 #include "tests/support/test_files.h"
@@ -376,6 +378,9 @@ void TestBankWindows::scanStates_data() {
     const QString once = QStringLiteral("100245 {date} 350.00 Офис");
     QTest::newRow("calendar open") << "calendar" << once << QStringList{};
     QTest::newRow("message box up") << "box" << once << QStringList{};
+    QTest::newRow("journal on top") << "journal" << once << QStringList{};
+    QTest::newRow("journal on top, unknown account")
+        << "journal:100999" << QString() << QStringList{"unknown"};
     QTest::newRow("same notice again, No") << "twice:0" << once << QStringList{"repeat"};
     QTest::newRow("same notice again, Yes") << "twice:1" << once + " | " + once << QStringList{"repeat"};
     QTest::newRow("QR code") << "qr" << QStringLiteral("100245 {date} 1583.33 Офис") << QStringList{};
@@ -411,6 +416,31 @@ void TestBankWindows::scanStates() {
         QCOMPARE(payments(), QString());
         box.close();
         QTRY_VERIFY(!payments().isEmpty());
+    } else if (state.startsWith(QLatin1String("journal"))) {
+        // The journal opened from here is on top, its account filter has the keyboard: what a
+        // person types (150 ms a key) stays in the filter, a scan (its keys back to back, then
+        // Enter) belongs to this window.
+        const payments::PaymentWindows journals = payments::installPaymentWindows(*h->context);
+        WindowHarness::click(w, QStringLiteral("BitBtn2"));
+        QTRY_VERIFY(journals.journal->isVisible());
+        auto* filter = WindowHarness::child<QLineEdit>(journals.journal, QStringLiteral("Edit2"));
+        filter->setFocus();
+        QTest::keyClicks(filter, QStringLiteral("1002"), Qt::NoModifier, 150);
+        QTRY_COMPARE(filter->text(), QStringLiteral("1002"));
+        const QString account = state.section(QLatin1Char(':'), 1);
+        QTest::keyClicks(filter, account.isEmpty() ? barcode : QString(barcode).replace(10, 6, account),
+                         Qt::NoModifier, 0);
+        QTest::keyClick(filter, Qt::Key_Return);
+        QTRY_COMPARE(qint64(h->dialogs.messages().size()) +
+                         h->count(QStringLiteral("select count(*) from korvel.oplata")),
+                     qint64(1));
+        QCOMPARE(filter->text(), QStringLiteral("1002"));
+        if (!account.isEmpty()) {
+            QCOMPARE(h->dialogs.lastMessage().text, kUnknownAccount);
+            QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label4"))->text(), account);
+            QCOMPARE(payments(), QString());
+            return;
+        }
     } else if (state.startsWith(QLatin1String("twice:"))) {
         h->dialogs.answerQuestion(state.endsWith(QLatin1Char('1')));
         for (int i = 0; i < 2; ++i) {

@@ -4,6 +4,7 @@
 #include "bank/core/payment_import.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/failure_text.h"
+#include "tests/support/commit_cutter.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
@@ -29,7 +30,7 @@ const QList<qint64> kAccounts = {100203, 100245, 103177};
 // An import as the operator meets it: the caption and text of its message, what was refused
 // and what was recorded.
 struct Tried {
-    enum class Status { Imported, AlreadyImported, Unreadable, TransferFailed };
+    enum class Status { Imported, AlreadyImported, Unreadable, TransferFailed, InDoubt };
     Status status = Status::Imported;
     QString caption;
     QString message;
@@ -71,6 +72,9 @@ private:
             case ImportError::Kind::TransferFailed:
                 t.status = Tried::Status::TransferFailed;
                 break;
+            case ImportError::Kind::InDoubt:
+                t.status = Tried::Status::InDoubt;
+                break;
             }
             // Every refusal is shown under the failure caption.
             t.caption = db::kFailureCaption;
@@ -96,6 +100,9 @@ private slots:
     void failingFileRecordsNothing_data();
     void failingFileRecordsNothing();
     void concurrentImportsOfOneFile();
+    void importInDoubt_data();
+    void importInDoubt();
+    void commandInDoubt();
     void severalPaymentsOfOnePayer();
     void customLayout();
     void stagingLeavesNothing();
@@ -307,6 +314,83 @@ void TestPaymentImport::failingFileRecordsNothing() {
     QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), QStringLiteral("0"));
     QCOMPARE(stagingLeft(), QStringLiteral("0"));
     QVERIFY(!m_session->inTransaction());
+}
+
+void TestPaymentImport::importInDoubt_data() {
+    QTest::addColumn<bool>("atCommit");
+    QTest::newRow("lost before the write") << false;
+    QTest::newRow("lost at COMMIT") << true;
+}
+
+void TestPaymentImport::importInDoubt() {
+    // The connection breaks while the file's payments are staged (nothing is written) or as they
+    // are committed (all is written, the answer lost): each is said as it is, and the same file
+    // imported again afterwards leaves its payments exactly once.
+    QFETCH(bool, atCommit);
+    testsupport::CommitCutter cutter(m_session->connectedSettings());
+    db::Session relayed(cutter.settings());
+    relayed.open();
+    Importer import(relayed);
+    const QString path = placeFile(QStringLiteral("payments.csv"));
+    const QString before = summas();
+    const QString after = QStringLiteral("100203 371.00 | 100245 300.00 | 103177 0.00");
+    if (atCommit) {
+        cutter.cutNextCommit();
+    } else {
+        import.setProgress([&](int percent) {
+            if (percent > 30 && percent < 90)
+                m_session->exec(QStringLiteral("select pg_terminate_backend(:pid, 10000)"),
+                                {{QStringLiteral("pid"), relayed.backendPid()}});
+    });
+}
+const Tried first = import.importFile(path, std::nullopt);
+QCOMPARE(cutter.cut(), atCommit);
+QCOMPARE(first.status, atCommit ? Tried::Status::InDoubt : Tried::Status::TransferFailed);
+QCOMPARE(first.message, atCommit ? ImportOutcome::inDoubtText(QStringLiteral("payments.csv"))
+                                 : QStringLiteral("Ошибка импорта информации!"));
+QVERIFY(!first.detail.isEmpty()); // the server's (or the client library's) own words
+QCOMPARE(summas(), atCommit ? after : before);
+QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), atCommit ? "1" : "0");
+
+import.setProgress({});
+const Tried again = import.importFile(path, std::nullopt);
+QCOMPARE(again.status, atCommit ? Tried::Status::AlreadyImported : Tried::Status::Imported);
+QCOMPARE(summas(), after);
+QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
+         QStringLiteral("2 550.50"));
+QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), QStringLiteral("1"));
+}
+
+void TestPaymentImport::commandInDoubt() {
+    // korvelctl import whose COMMIT answer is lost: a status of its own and the text that sends
+    // the operator to the accepted-files list; run again, it is refused and nothing doubles.
+    testsupport::CommitCutter cutter(m_session->connectedSettings());
+    const db::ConnectionSettings relay = cutter.settings();
+    QFile service(m_dir->filePath(QStringLiteral("relay.conf")));
+    QVERIFY(service.open(QIODevice::WriteOnly));
+    service.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\nsslmode=disable\n")
+                      .arg(relay.host)
+                      .arg(relay.port)
+                      .arg(relay.user, relay.password)
+                      .toUtf8());
+    service.close();
+    testsupport::KorvelctlOptions options;
+    options.environment.insert(QStringLiteral("PGSERVICEFILE"), service.fileName());
+    const QStringList args{QStringLiteral("import"), QStringLiteral("--database"), m_db->name(),
+                           placeFile(QStringLiteral("payments.csv"))};
+    cutter.cutNextCommit();
+    const testsupport::KorvelctlRun r = testsupport::korvelctl(args, options);
+    QVERIFY(cutter.cut());
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.startsWith(QStringLiteral("korvelctl: ") +
+                              ImportOutcome::inDoubtText(QStringLiteral("payments.csv"))),
+             qPrintable(r.err));
+    const testsupport::KorvelctlRun again = testsupport::korvelctl(args, options);
+    QCOMPARE(again.status, 1);
+    QCOMPARE(again.err, QStringLiteral("korvelctl: Файл реестра с данным номером уже был загружен в базу!"));
+    QCOMPARE(summas(), QStringLiteral("100203 371.00 | 100245 300.00 | 103177 0.00"));
+    QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
+             QStringLiteral("2 550.50"));
 }
 
 void TestPaymentImport::concurrentImportsOfOneFile() {

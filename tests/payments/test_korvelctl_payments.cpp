@@ -109,15 +109,19 @@ private slots:
         QCOMPARE(s->exec("select summa from korvel.abonenti").scalar().toString(), QStringLiteral("44.44"));
     }
 
-    // A file of payments, in the bank's locale and in a bare one: each line its own payment and
-    // result line, the bad ones named by their line, exit 1 when any failed.
+    // A file of payments, in the bank's locale and in a bare one, or piped in ("--file -"): each
+    // line its own payment and result line, the bad ones named by their line, exit 1 when any
+    // failed.
     void payFile_data() {
         QTest::addColumn<QString>("lang");
-        QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8";
-        QTest::newRow("C.UTF-8") << "C.UTF-8";
+        QTest::addColumn<bool>("piped");
+        QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8" << false;
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << false;
+        QTest::newRow("standard input, C.UTF-8") << "C.UTF-8" << true;
     }
     void payFile() {
         QFETCH(QString, lang);
+        QFETCH(bool, piped);
         testsupport::TestDatabase database;
         auto s = database.connect();
         testsupport::Fixture f(*s);
@@ -136,7 +140,12 @@ private slots:
         testsupport::KorvelctlOptions options;
         options.environment.insert("LANG", lang);
         options.environment.insert("LC_ALL", lang);
-        const Run r = korvelctl({"pay", "--database", database.name(), "--file", file.fileName()}, options);
+        if (piped) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            options.input = file.readAll();
+        }
+        const Run r = korvelctl(
+            {"pay", "--database", database.name(), "--file", piped ? "-" : file.fileName()}, options);
         QCOMPARE(r.status, 1);
         const db::Result rows =
             s->exec("select oplata_id, summa_platega || ' ' || to_char(data_platega, 'DD.MM.YYYY') || ' ' || "

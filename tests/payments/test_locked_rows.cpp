@@ -3,6 +3,8 @@
 #include "payments/core/payment_recorder.h"
 #include "platform/db/failure_text.h"
 #include "subscribers/core/subscriber_deletion.h"
+#include "subscribers/core/subscriber_statements.h"
+#include "subscribers/core/subscriber_store.h"
 #include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 
@@ -19,6 +21,7 @@ private slots:
     void writerMeetsLockedRow_data() {
         QTest::addColumn<QString>("writer");
         QTest::newRow("payment") << "payment";
+        QTest::newRow("subscriber save") << "save";
         QTest::newRow("subscriber deletion") << "deletion";
         QTest::newRow("tariff change") << "tariff";
     }
@@ -36,6 +39,15 @@ private slots:
         const QString before =
             session->exec("select string_agg(a::text, ';') from korvel.abonenti a").scalar().toString();
 
+        // The subscriber window's change, begun on the row as read before the other session took it.
+        subscribers::SubscriberValues read;
+        const db::Result row = session->exec(subscribers::sql::kSubscriber, {{"id_abonenta", 100245}});
+        for (int c = 0; c < row.columnCount(); ++c)
+            read.insert(row.columnName(c), row.value(0, c));
+        subscribers::SubscriberValues changed = read;
+        changed.insert("fio", "СИДОРОВ");
+        changed.insert("dolg", "7.25");
+
         auto other = db.connect();
         other->exec("begin");
         other->exec("select 1 from korvel.abonenti where id_abonenta = 100245 for update");
@@ -46,6 +58,8 @@ private slots:
             if (writer == "payment")
                 payments::PaymentRecorder(*session).recordPayment(100245, QDate::currentDate(), 350_rub,
                                                                   "Офис");
+            else if (writer == "save")
+                subscribers::SubscriberStore(*session).modify(100245, changed, read);
             else if (writer == "deletion")
                 subscribers::SubscriberDeletion::remove(*session, 100245);
             else

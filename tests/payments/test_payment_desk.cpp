@@ -58,35 +58,43 @@ private slots:
     void cleanup() { h.reset(); }
 
     // Amounts typed or pasted into F7: the nine digits are counted without the blanks of the
-    // groups, what does not fit is refused whole, and an amount above the subscriber's debt and a
-    // year's fee asks first (answer -1: no question expected).
+    // groups, what does not fit is refused whole, and an amount above the subscriber's debt and
+    // the fee of the settings' months (a year unless set; 0 never asks) asks first (answer -1: no
+    // question expected).
     void typedAmounts_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("field"); // the amount field before Enter
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("recorded");
+        QTest::addColumn<int>("ceilingMonths"); // the workstation's setting; -1: as installed
         QTest::newRow("grouped") << "123 456,78"
                                  << ""
-                                 << "123 456,78" << 1 << "123456.78";
+                                 << "123 456,78" << 1 << "123456.78" << -1;
         QTest::newRow("grouped, nine digits") << "1 234 567,89"
                                               << ""
-                                              << "1 234 567,89" << 1 << "1234567.89";
+                                              << "1 234 567,89" << 1 << "1234567.89" << -1;
         QTest::newRow("pasted grouped") << ""
                                         << "123 456,78"
-                                        << "123 456,78" << 1 << "123456.78";
+                                        << "123 456,78" << 1 << "123456.78" << -1;
         QTest::newRow("tenth digit refused, not cut") << "1 234 567,891"
                                                       << ""
-                                                      << "1 234 567,89" << 1 << "1234567.89";
+                                                      << "1 234 567,89" << 1 << "1234567.89" << -1;
         QTest::newRow("paste too long refused whole") << "12"
                                                       << "34567890,12"
-                                                      << "12" << -1 << "12.00";
+                                                      << "12" << -1 << "12.00" << -1;
         QTest::newRow("large amount, No") << "78100011"
                                           << ""
-                                          << "78100011" << 0 << "";
+                                          << "78100011" << 0 << "" << -1;
         QTest::newRow("within the ceiling asks nothing") << "4 999,99"
                                                          << ""
-                                                         << "4 999,99" << -1 << "4999.99";
+                                                         << "4 999,99" << -1 << "4999.99" << -1;
+        QTest::newRow("large amount, a longer ceiling still asks") << "78100011"
+                                                                   << ""
+                                                                   << "78100011" << 0 << "" << 120;
+        QTest::newRow("large amount, question switched off") << "78100011"
+                                                             << ""
+                                                             << "78100011" << -1 << "78100011.00" << 0;
     }
     void typedAmounts() {
         QFETCH(QString, typed);
@@ -94,7 +102,10 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, answer);
         QFETCH(QString, recorded);
+        QFETCH(int, ceilingMonths);
         fill();
+        if (ceilingMonths >= 0)
+            h->workstation->settings().setPaymentCeilingMonths(ceilingMonths);
         QDialog* entry = h->run(CommandId::ManualPayment);
         auto* account = child<QLineEdit>(entry, "DBEditEh3");
         auto* amount = child<QLineEdit>(entry, "DBEditEh2");

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -124,6 +125,16 @@ private slots:
                                         << "ComboBoxs"
                                         << "ComboBox1"
                                         << "0" << true;
+        QTest::newRow("payment ceiling months") << "SpinEditCeiling"
+                                                << "24"
+                                                << "Desk"
+                                                << "PaymentCeilingMonths"
+                                                << "24" << false;
+        QTest::newRow("payment question off") << "SpinEditCeiling"
+                                              << "0"
+                                              << "Desk"
+                                              << "PaymentCeilingMonths"
+                                              << "0" << false;
         QTest::newRow("colour typed, not applied") << "Edit2"
                                                    << "65280"
                                                    << "Edits"
@@ -144,7 +155,13 @@ private slots:
             child<QCheckBox>(d.get(), control)->setChecked(value == QLatin1String("1"));
         else if (control.startsWith(QLatin1String("Edit")))
             child<QLineEdit>(d.get(), control)->setText(value);
-        else
+        else if (control.startsWith(QLatin1String("SpinEdit"))) {
+            // Typed as the operator types it: the old value selected, the new one over it.
+            auto* spin = child<QSpinBox>(d.get(), control);
+            spin->setFocus();
+            spin->selectAll();
+            QTest::keyClicks(spin, value);
+        } else
             child<QComboBox>(d.get(), control)->setCurrentIndex(value.toInt());
 
         QCOMPARE(raw(section, key), atOnce ? written : kMissing);

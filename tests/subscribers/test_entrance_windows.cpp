@@ -127,7 +127,11 @@ private slots:
         // The first one again: refused, and the values stay for correction.
         fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        // The window's text, and under it the server's naming the constraint.
+        QVERIFY2(
+            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Такая запись в базе уже имеется\n")) &&
+                h->dialogs.lastMessage().text.contains(QStringLiteral("podezd")),
+            qPrintable(h->dialogs.lastMessage().text));
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 2);
         QCOMPARE(windows.editor->record().state(), db::DataSetState::Insert);
         QCOMPARE(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text(), QStringLiteral("5"));
@@ -330,10 +334,11 @@ private slots:
         w = h->run(CommandId::DeleteEntrance);
         WindowHarness::click(w, "Button1");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(
-            h->dialogs.lastMessage().text,
-            QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления выбраного "
-                           "подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+        QVERIFY2(h->dialogs.lastMessage().text.startsWith(QStringLiteral(
+                     " В этом подъезде имеются зарегестрированные абоненты!\n Для удаления выбраного "
+                     "подьезда необходимо удалить \n информацию из таблицы абоненты! \n")) &&
+                     h->dialogs.lastMessage().text.contains(QStringLiteral("abonenti")),
+                 qPrintable(h->dialogs.lastMessage().text));
         QVERIFY(!w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 1);
 

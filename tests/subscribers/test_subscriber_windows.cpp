@@ -246,7 +246,12 @@ private slots:
             fillPerson(w, apartment, "ПЕТРОВА", withBenefit);
         }
         press(w, change || id == CommandId::NewSubscriberInEntrance ? "BitBtn3" : "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, message);
+        // A duplicate is said with the server's text under the window's message.
+        const QString shown = h->dialogs.lastMessage().text;
+        if (message == kDuplicate)
+            QVERIFY2(shown.startsWith(kDuplicate + "\n") && shown.contains("abonenti"), qPrintable(shown));
+        else
+            QCOMPARE(shown, message);
         QCOMPARE(count("select count(*) from korvel.abonenti"), subscribers);
         QCOMPARE(w->isVisible(), staysOpen);
         const bool stored = message.isEmpty() || message.startsWith("Абонент");
@@ -535,6 +540,32 @@ private slots:
             QVERIFY(w->isVisible());
             QCOMPARE(now, before);
         }
+    }
+
+    // Another session holds the subscriber's row: the store comes back within the lock time-out
+    // with its message, writes nothing and keeps the typed change for a second try.
+    void storeMeetsLockedRow() {
+        QDialog* w = h->run(CommandId::EditSubscriber);
+        typeInto(w, "DBEditEh4", "(912) 345-67-89");
+        auto other = h->database.connect();
+        other->exec("begin");
+        other->exec("select 1 from korvel.abonenti where id_abonenta = :a for update", {{"a", petrov}});
+        h->session().setParameter("lock_timeout", "300");
+        const QString before =
+            h->scalar("select a::text from korvel.abonenti a where id_abonenta = :a", {{"a", petrov}})
+                .toString();
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kBusy);
+        QVERIFY(w->isVisible());
+        other->exec("rollback");
+        QCOMPARE(h->scalar("select a::text from korvel.abonenti a where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
+                 before);
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("(912) 345-67-89"));
     }
 
     // A subscriber deleted on another workstation while the window is open on it: nothing is
@@ -957,7 +988,7 @@ private slots:
         QVERIFY(w->isVisible());
         typeInto(w, "DBEditEh19", QString::number(petrov));
         press(w, "BitBtn3");
-        QCOMPARE(h->dialogs.lastMessage().text, kDuplicate);
+        QVERIFY(h->dialogs.lastMessage().text.startsWith(kDuplicate + "\n"));
         typeInto(w, "DBEditEh19", "424242");
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());

@@ -13,6 +13,10 @@ KorvelctlRun korvelctl(const QStringList& args, const KorvelctlOptions& options)
     p.start(options.program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl")
                                       : options.program,
             args);
+    // As under cron: what there is to read, then the end of the input, never a wait on it.
+    if (p.waitForStarted(options.timeoutMs) && !options.input.isEmpty())
+        p.write(options.input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(options.timeoutMs))
         return {-1, {}, {}, {}, {}};
     const QString out = QString::fromUtf8(p.readAllStandardOutput());

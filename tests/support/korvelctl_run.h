@@ -1,6 +1,7 @@
 // Running the admin tool as a script or cron does: its exit status and what it printed.
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ struct KorvelctlOptions {
     QString program; // empty: the korvelctl built beside the test
     int timeoutMs = 120000;
     QString workingDirectory; // empty: the test's own
+    QByteArray input;         // written to its standard input, which is then closed
 };
 
 KorvelctlRun korvelctl(const QStringList& args, const KorvelctlOptions& options = {});

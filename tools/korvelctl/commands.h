@@ -49,6 +49,8 @@ constexpr qint64 kExportTemplateLimit = 1024 * 1024;
 int usageError(const QString& message);
 // Prints a failure message to standard error and returns 1.
 int failure(const QString& message);
+// The exit status of a command whose COMMIT lost its answer: what it wrote may be recorded.
+constexpr int kMayBeRecordedStatus = 3;
 
 int runInitDb(const QStringList& args);
 int runAdopt(const QStringList& args);

@@ -47,7 +47,10 @@ int runImport(const QStringList& args) {
     try {
         outcome = import.importFile(files.first(), layout);
     } catch (const bank::ImportError& e) {
-        return failure(e.detail().isEmpty() ? e.message() : e.message() + "\n" + e.detail());
+        const int status = failure(e.detail().isEmpty() ? e.message() : e.message() + "\n" + e.detail());
+        // As for korvelctl pay: a status of its own for "may be recorded", so that a script does
+        // not take it for a refusal.
+        return e.kind() == bank::ImportError::Kind::InDoubt ? kMayBeRecordedStatus : status;
     }
     QTextStream(stdout)
         << bank::ImportOutcome::message() << "\n"

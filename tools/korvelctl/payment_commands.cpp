@@ -16,9 +16,6 @@ namespace korvelctl {
 
 namespace {
 
-// The exit status of a payment whose COMMIT lost its answer: it may be in the register.
-constexpr int kMayBeRecorded = 3;
-
 enum class PayResult { Recorded, Failed, InDoubt };
 
 // Records one payment and says what became of it in one line on standard output (recorded: the
@@ -138,7 +135,7 @@ int payFile(db::Session& session, const QString& path, const QString& keyPrefix)
             break;
         }
     }
-    return inDoubt ? kMayBeRecorded : failed ? 1 : 0;
+    return inDoubt ? kMayBeRecordedStatus : failed ? 1 : 0;
 }
 
 } // namespace
@@ -188,7 +185,7 @@ int runPay(const QStringList& args) {
     case PayResult::InDoubt:
         break;
     }
-    return kMayBeRecorded;
+    return kMayBeRecordedStatus;
 }
 
 int runArchive(const QStringList& args) {

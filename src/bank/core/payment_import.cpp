@@ -33,6 +33,14 @@ QString ImportOutcome::message() {
     return QStringLiteral("Импорт успешно завершен.");
 }
 
+QString ImportOutcome::inDoubtText(const QString& fileName) {
+    return QStringLiteral("Связь с сервером прервалась, когда импорт файла «%1» завершался: платежи файла "
+                          "МОГЛИ БЫТЬ ЗАПИСАНЫ. Записан ли файл, показывает список файлов с платежами, "
+                          "принятых из банка: если файл в нём есть, его платежи записаны и повторный импорт "
+                          "будет отклонен; если нет, ничего не записано и файл можно импортировать еще раз.")
+        .arg(fileName);
+}
+
 PaymentImport::PaymentImport(db::Session& session) : m_session(session) {}
 
 void PaymentImport::report(int percent) {
@@ -122,6 +130,10 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
     } catch (const RecordedElsewhere&) {
         throw alreadyImportedError();
     } catch (const db::Error& e) {
+        // The file is recorded in the same transaction as its payments, so the list of accepted
+        // files holds it exactly when its payments are in: a second import cannot double them.
+        if (e.isCommitInDoubt())
+            throw ImportError(ImportError::Kind::InDoubt, ImportOutcome::inDoubtText(fileName), e.message());
         QString detail = e.message();
         if (e.isForeignKeyViolation()) {
             QSet<qint64> accounts;

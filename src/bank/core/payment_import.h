@@ -16,7 +16,8 @@ class Session;
 
 namespace bank {
 
-// A file the import refused; nothing of it was recorded.
+// A file the import refused; nothing of it was recorded (but with Kind::InDoubt, where nobody can
+// tell yet).
 class ImportError : public errors::Failure {
 public:
     enum class Kind {
@@ -24,6 +25,8 @@ public:
         Unreadable,      // the file cannot be read, no layout fits, or a line is wrong
         TransferFailed,  // the database refused the payments (an unknown account among them, or a
                          // conflict with another workstation that persisted when run again)
+        InDoubt,         // the connection broke as the transfer was committed: the file's payments
+                         // may be recorded, and the accepted-files list says whether they are
     };
 
     // The message is the operator's ("Ошибка импорта информации!"...); the detail what exactly
@@ -46,6 +49,8 @@ struct ImportOutcome {
     // What the operator is told when the file went in: "Успех", "Импорт успешно завершен.".
     static QString caption();
     static QString message();
+    // The connection broke as the file's payments were committed.
+    static QString inDoubtText(const QString& fileName);
 };
 
 // Stages of a long import, for a progress bar: the percentage done.

@@ -21,7 +21,29 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace bank {
+
+namespace {
+
+// A keyboard scanner types a character every few milliseconds; a person's quickest keys come
+// several times slower. Keys further apart than this are typing.
+constexpr int kScanKeyGapMs = 60;
+// The shortest code a notice carries (the barcode has 26 characters); shorter quick runs, a
+// person's roll over two keys say, are typing too.
+constexpr int kShortestScan = 12;
+
+bool isScanCharacter(const QKeyEvent* key) {
+    return !key->text().isEmpty() && key->text().at(0).isPrint() &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool isScanEnd(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab;
+}
+
+} // namespace
 
 ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm23"),
@@ -77,6 +99,10 @@ ScannerWindow::ScannerWindow(const shell::ShellContext& context)
     m_calendar->installEventFilter(this);
     for (QWidget* inner : m_calendar->findChildren<QWidget*>())
         inner->installEventFilter(this);
+    m_otherPause = new QTimer(this);
+    m_otherPause->setSingleShot(true);
+    m_otherPause->setInterval(kScanKeyGapMs);
+    connect(m_otherPause, &QTimer::timeout, this, &ScannerWindow::releaseHeldKeys);
 }
 
 void ScannerWindow::showEvent(QShowEvent* event) {
@@ -92,13 +118,15 @@ void ScannerWindow::showEvent(QShowEvent* event) {
     // The scanner's keys are watched in every window of the program while this one is open, so
     // that a scan typed over a message box is kept (see keepScanUnderBox).
     if (!m_boxKeys) {
-        m_boxKeys = new ui::ApplicationKeys(
-            this, [this](QWidget* target, QKeyEvent* key) { return keepScanUnderBox(target, key); });
+        m_boxKeys = new ui::ApplicationKeys(this, [this](QWidget* target, QKeyEvent* key) {
+            return keepScanUnderBox(target, key) || takeScanFromOtherWindow(target, key);
+        });
     }
 }
 
 void ScannerWindow::hideEvent(QHideEvent* event) {
     delete m_boxKeys;
+    releaseHeldKeys();
     shell::WorkstationWindow::hideEvent(event);
 }
 
@@ -106,9 +134,8 @@ bool ScannerWindow::keepScanUnderBox(QWidget* target, QKeyEvent* key) {
     auto* box = target ? qobject_cast<QMessageBox*>(target->window()) : nullptr;
     if (!box || !isVisible())
         return false;
-    const bool character = !key->text().isEmpty() && key->text().at(0).isPrint() &&
-                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    const bool end = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab;
+    const bool character = isScanCharacter(key);
+    const bool end = isScanEnd(key);
     if (character && !m_heldEnded) {
         if (m_heldScan.isEmpty())
             box->installEventFilter(this);
@@ -120,6 +147,54 @@ bool ScannerWindow::keepScanUnderBox(QWidget* target, QKeyEvent* key) {
         return true;
     }
     return false;
+}
+
+bool ScannerWindow::takeScanFromOtherWindow(QWidget* target, QKeyEvent* key) {
+    if (m_releasing || !target || !isVisible())
+        return false;
+    QWidget* other = target->window();
+    // This window's own keys, its calendar's and a message box's have their own paths.
+    if (other == window() || other == m_calendar || qobject_cast<QMessageBox*>(other))
+        return false;
+    const bool quick = m_otherPause->isActive() && target == m_otherTarget;
+    if (isScanCharacter(key)) {
+        if (!quick)
+            releaseHeldKeys();
+        m_otherTarget = target;
+        m_otherKeys.append({key->key(), key->modifiers(), key->text()});
+        m_otherPause->start();
+        return true;
+    }
+    if (isScanEnd(key) && quick && m_otherKeys.size() >= kShortestScan) {
+        m_otherPause->stop();
+        QString scan;
+        for (const HeldKey& k : std::as_const(m_otherKeys))
+            scan += k.text;
+        m_otherKeys.clear();
+        m_otherTarget.clear();
+        m_scan->setText(scan);
+        QTimer::singleShot(0, this, &ScannerWindow::completeScan);
+        return true;
+    }
+    // Any other key: what was held is typing and goes first, then this key as usual.
+    releaseHeldKeys();
+    return false;
+}
+
+void ScannerWindow::releaseHeldKeys() {
+    m_otherPause->stop();
+    const QList<HeldKey> keys = std::exchange(m_otherKeys, {});
+    const QPointer<QWidget> target = std::exchange(m_otherTarget, {});
+    if (!target)
+        return;
+    m_releasing = true;
+    for (const HeldKey& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        QCoreApplication::sendEvent(target, &press);
+        if (!target)
+            break;
+    }
+    m_releasing = false;
 }
 
 bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {

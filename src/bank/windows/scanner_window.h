@@ -11,6 +11,7 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QTimer;
 
 namespace ui {
 class DbDateEdit;
@@ -54,6 +55,13 @@ private:
     // its Enter neither presses the box's button nor is lost; the scan is read once the box is
     // closed. True when the key was taken.
     bool keepScanUnderBox(QWidget* target, QKeyEvent* key);
+    // Another window of the program (the payments journal opened from here) is on top and a key
+    // is typed into it: characters that come at the scanner's rate and end with its Enter are a
+    // scan for this window; keys typed at a person's pace reach their field unchanged, a little
+    // later. True when the key was taken.
+    bool takeScanFromOtherWindow(QWidget* target, QKeyEvent* key);
+    // The keys held back from another window turned out to be typing: they go to their field.
+    void releaseHeldKeys();
     void openCalendar();
     void openJournal();
 
@@ -69,6 +77,15 @@ private:
     QPointer<QObject> m_boxKeys; // watches the program's keys while the window is shown
     QString m_heldScan;          // typed while a message box was up
     bool m_heldEnded = false;    // ... and ended with its Enter
+    struct HeldKey {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    QList<HeldKey> m_otherKeys;      // typed into another window, not yet known to be a scan
+    QPointer<QWidget> m_otherTarget; // ... and the field they were typed into
+    QTimer* m_otherPause;            // runs out when the keys come slower than a scanner's
+    bool m_releasing = false;        // the held keys are being handed to their field
 };
 
 } // namespace bank

@@ -43,22 +43,23 @@ std::optional<PaymentRecorder::KeyedPayment> PaymentRecorder::recordedUnder(cons
     return p;
 }
 
-std::optional<money::Money> PaymentRecorder::ceilingFor(qint64 account) {
+std::optional<money::Money> PaymentRecorder::ceilingFor(qint64 account, int months) {
     const db::Result r = m_session.read(sql::kDebtAndCharge, {{QStringLiteral("id_abonenta"), account}});
     if (r.rowCount() == 0)
         return std::nullopt;
     const money::Money debt = money::Money::fromDecimal(r.text(0, 0).toLatin1()).value_or(money::Money());
     const money::Money charge = money::Money::fromDecimal(r.text(0, 1).toLatin1()).value_or(money::Money());
-    const money::Money c = (debt.isNegative() ? money::Money() : debt) + charge * kCeilingMonths;
+    const money::Money c = (debt.isNegative() ? money::Money() : debt) + charge * months;
     return c < kCeilingFloor ? kCeilingFloor : c;
 }
 
-QString PaymentRecorder::aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling) {
+QString PaymentRecorder::aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling,
+                                              int months) {
     return QStringLiteral("Записать платеж %1 руб. на л. счет %2? Это больше долга абонента и платы за %3 "
                           "месяцев вперед (%4 руб.).")
         .arg(amount.toString())
         .arg(account)
-        .arg(kCeilingMonths)
+        .arg(months)
         .arg(ceiling.toString());
 }
 

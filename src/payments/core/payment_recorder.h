@@ -44,12 +44,12 @@ public:
     std::optional<KeyedPayment> recordedUnder(const QString& key);
 
     // The amount above which a typed payment is asked about first: the subscriber's debt today
-    // (none when paid ahead) and kCeilingMonths months of the monthly charge, and never below
-    // kCeilingFloor. Nothing when no subscriber has the account.
-    std::optional<money::Money> ceilingFor(qint64 account);
-    static constexpr int kCeilingMonths = 12;
+    // (none when paid ahead) and `months` months of the monthly charge (the workstation's
+    // setting), and never below kCeilingFloor. Nothing when no subscriber has the account.
+    std::optional<money::Money> ceilingFor(qint64 account, int months);
     static constexpr money::Money kCeilingFloor = money::Money::fromKopecks(500000);
-    static QString aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling);
+    static QString aboveCeilingQuestion(qint64 account, money::Money amount, money::Money ceiling,
+                                        int months);
 
     struct DayPayment {
         qint64 paymentId = 0;

@@ -6,6 +6,7 @@
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
 #include "platform/money/money.h"
+#include "platform/settings/workstation_settings.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -154,11 +155,14 @@ void PaymentEntryWindow::add() {
             readyAgain();
             return;
         }
-        // An amount far above what the subscriber owes is most often an account typed into it.
-        if (const auto ceiling = recorder.ceilingFor(account);
+        // An amount far above what the subscriber owes is most often an account typed into it;
+        // how far is the workstation's setting (0: never asked).
+        const int months = workstation().settings().paymentCeilingMonths();
+        if (const auto ceiling = months > 0 ? recorder.ceilingFor(account, months) : std::nullopt;
             ceiling && *amount > *ceiling &&
-            !dialogs().cautiousQuestion(QStringLiteral("Внимание"),
-                                        PaymentRecorder::aboveCeilingQuestion(account, *amount, *ceiling))) {
+            !dialogs().cautiousQuestion(
+                QStringLiteral("Внимание"),
+                PaymentRecorder::aboveCeilingQuestion(account, *amount, *ceiling, months))) {
             readyAgain();
             return;
         }

@@ -86,6 +86,17 @@ int WorkstationSettings::lockTimeoutMs() const {
     return v < 0 ? kDefaultLockTimeoutMs : v;
 }
 
+int WorkstationSettings::paymentCeilingMonths() const {
+    const int v = m_ini.readInteger(QStringLiteral("Desk"), QStringLiteral("PaymentCeilingMonths"),
+                                    kDefaultPaymentCeilingMonths);
+    return v < 0 ? kDefaultPaymentCeilingMonths : v;
+}
+
+void WorkstationSettings::setPaymentCeilingMonths(int months) {
+    m_ini.writeString(QStringLiteral("Desk"), QStringLiteral("PaymentCeilingMonths"),
+                      QString::number(months));
+}
+
 int WorkstationSettings::statementTimeoutMs() const {
     const int v = m_ini.readInteger(QStringLiteral("Server"), QStringLiteral("StatementTimeoutMs"),
                                     kDefaultStatementTimeoutMs);

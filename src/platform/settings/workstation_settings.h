@@ -48,6 +48,14 @@ public:
     static constexpr int kDefaultLockTimeoutMs = 5000;
     static constexpr int kDefaultStatementTimeoutMs = 600000;
 
+    // Section "Desk", key "PaymentCeilingMonths": a payment typed at the desk above the
+    // subscriber's debt and this many months of the monthly fee is asked about before it is
+    // recorded (default 12); 0 switches the question off. A negative or unreadable value reads as
+    // the default.
+    int paymentCeilingMonths() const;
+    void setPaymentCeilingMonths(int months);
+    static constexpr int kDefaultPaymentCeilingMonths = 12;
+
     // The months a notice may cover, in the order of the settings dialog's list: 1, 3, 6, 12.
     static const QVector<int>& monthsChoices();
     // "ComboBoxs"/"ComboBox1": months per notice as an index into monthsChoices(); a stored index

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -301,6 +302,19 @@ QWidget* SettingsDialog::buildOtherPage() {
     layout->addWidget(addCheckBox(93, QStringLiteral("Внесение лицевого счета вручную"), page));
     layout->addWidget(
         addCheckBox(103, QStringLiteral("Вывод формы для сохранения даты печати квитанций"), page));
+
+    // The desk's question before a typed payment far above what the subscriber owes.
+    auto* ceilingRow = new QHBoxLayout;
+    ceilingRow->addWidget(new QLabel(
+        QStringLiteral("Спрашивать перед записью платежа больше долга абонента и платы за"), page));
+    m_ceilingMonths = new QSpinBox(page);
+    m_ceilingMonths->setObjectName(QStringLiteral("SpinEditCeiling"));
+    m_ceilingMonths->setRange(0, 120);
+    m_ceilingMonths->setSuffix(QStringLiteral(" мес."));
+    m_ceilingMonths->setSpecialValueText(QStringLiteral("не спрашивать"));
+    ceilingRow->addWidget(m_ceilingMonths);
+    ceilingRow->addStretch();
+    layout->addLayout(ceilingRow);
     layout->addStretch();
     return page;
 }
@@ -315,6 +329,7 @@ void SettingsDialog::loadFromSettings() {
     m_debtEdit->setText(s.debtThreshold());
     m_colorEdit->setText(s.colorText());
     m_months->setCurrentIndex(s.monthsIndex());
+    m_ceilingMonths->setValue(s.paymentCeilingMonths());
     m_loading = false;
 }
 
@@ -341,6 +356,8 @@ void SettingsDialog::storeSettings() {
     settings::WorkstationSettings& s = m_workstation.settings();
     s.setCheckBoxes(values);
     s.setDebtThreshold(m_debtEdit->text());
+    if (m_ceilingMonths->value() != s.paymentCeilingMonths())
+        s.setPaymentCeilingMonths(m_ceilingMonths->value());
     m_workstation.setPrintBlankNotices(m_boxes.value(92)->isChecked());
 }
 

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QListWidget;
 class QTabWidget;
 
@@ -65,9 +66,10 @@ private:
     QLineEdit* m_debtEdit = nullptr;  // Edit1
     QLineEdit* m_colorEdit = nullptr; // Edit2
     QListWidget* m_colorList = nullptr;
-    QComboBox* m_months = nullptr; // ComboBox1
-    QLabel* m_logo = nullptr;      // Image1
-    QLabel* m_noRights = nullptr;  // Label9
+    QComboBox* m_months = nullptr;       // ComboBox1
+    QSpinBox* m_ceilingMonths = nullptr; // SpinEditCeiling
+    QLabel* m_logo = nullptr;            // Image1
+    QLabel* m_noRights = nullptr;        // Label9
     bool m_loading = false;
 };
 

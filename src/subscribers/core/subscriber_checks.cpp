@@ -35,6 +35,9 @@ bool SubscriberChecks::typedSince(const QVariantMap& now, const QVariantMap& sho
     return false;
 }
 
+const QString SubscriberChecks::kBusy =
+    QStringLiteral("Абонент сейчас изменяется на другом рабочем месте, повторите");
+
 const QString SubscriberChecks::kNotInMainList =
     QStringLiteral("Абонент не найден в списке главного окна: выберите его подъезд и повторите печать.");
 

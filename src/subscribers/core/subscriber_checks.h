@@ -48,6 +48,9 @@ public:
     static const QString kStored;      // a registration succeeded
     static const QString kDuplicate;   // the database refused the subscriber
     static const QString kChangedElsewhere;
+    // Another workstation holds the subscriber's row longer than the lock time-out: nothing was
+    // written.
+    static const QString kBusy;
     static const QString kNotInMainList; // the contract's subscriber cannot be made current
     static const QString kNoChargeStart;
     static const QString kNoAccount;

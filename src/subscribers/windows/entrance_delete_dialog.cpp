@@ -5,6 +5,7 @@
 #include "platform/db/error.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/server_text.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/entrance_statements.h"
 
@@ -53,8 +54,11 @@ void EntranceDeleteDialog::deleteEntrance() {
         if (e.isForeignKeyViolation())
             dialogs().message(
                 ui::kFailureCaption,
-                QStringLiteral(" В этом подъезде имеются зарегестрированные абоненты!\n Для удаления "
-                               "выбраного подьезда необходимо удалить \n информацию из таблицы абоненты! "));
+                ui::withServerText(
+                    QStringLiteral(
+                        " В этом подъезде имеются зарегестрированные абоненты!\n Для удаления "
+                        "выбраного подьезда необходимо удалить \n информацию из таблицы абоненты! "),
+                    e.message()));
         else
             showError(e);
     }

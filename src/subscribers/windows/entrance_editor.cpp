@@ -11,6 +11,7 @@
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/server_text.h"
 #include "shell/base/address_picker.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/entrance_checks.h"
@@ -291,7 +292,9 @@ void EntranceEditor::store() {
     } catch (const db::Error& e) {
         // The entered values stay in insert state to be corrected.
         if (e.isUniqueViolation())
-            dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
+            dialogs().message(
+                ui::kFailureCaption,
+                ui::withServerText(QStringLiteral("Такая запись в базе уже имеется"), e.message()));
         else
             showError(e);
         return;

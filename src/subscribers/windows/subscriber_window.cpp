@@ -12,6 +12,7 @@
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/server_text.h"
 #include "platform/ui/window_parts.h"
 #include "shell/base/address_picker.h"
 #include "shell/core/workstation.h"
@@ -661,7 +662,8 @@ void SubscriberWindow::registerSubscriber() {
     } catch (const db::Error& e) {
         // The input stays in the window to be corrected.
         if (e.isIntegrityViolation())
-            dialogs().message(ui::kFailureCaption, SubscriberChecks::kDuplicate);
+            dialogs().message(ui::kFailureCaption,
+                              ui::withServerText(SubscriberChecks::kDuplicate, e.message()));
         else
             showError(e);
         return;
@@ -715,7 +717,10 @@ void SubscriberWindow::storeSubscriber() {
         }
     } catch (const db::Error& e) {
         if (e.isIntegrityViolation())
-            dialogs().message(ui::kFailureCaption, SubscriberChecks::kDuplicate);
+            dialogs().message(ui::kFailureCaption,
+                              ui::withServerText(SubscriberChecks::kDuplicate, e.message()));
+        else if (e.isLockTimeout())
+            dialogs().message(ui::kFailureCaption, SubscriberChecks::kBusy);
         else
             showError(e);
         return;
