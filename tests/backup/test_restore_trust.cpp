@@ -173,8 +173,14 @@ private slots:
         const Run r = korvelctl({"restore", "--database", target, file});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("Применён шаг схемы 009_")), qPrintable(r.out));
+        // The same rows as the old register brought up to date where it stands, but for the moment
+        // its payments count as recorded: the moment each copy gained that column.
+        auto inPlace = connectTo(old);
+        setup::SchemaInstaller(*inPlace).upgrade();
         auto restored = connectTo(target);
-        QCOMPARE(registerRows(*restored), registerRows(*connectTo(old)));
+        for (db::Session* s : {inPlace.get(), restored.get()})
+            s->exec("update korvel.oplata set recorded_at = null");
+        QCOMPARE(registerRows(*restored), registerRows(*inPlace));
         QCOMPARE(scalar(*restored, "select korvel.parol_matches('вход')"), QStringLiteral("t"));
     }
 

@@ -365,17 +365,10 @@ void TestPaymentImport::commandInDoubt() {
     // korvelctl import whose COMMIT answer is lost: a status of its own and the text that sends
     // the operator to the accepted-files list; run again, it is refused and nothing doubles.
     testsupport::CommitCutter cutter(m_session->connectedSettings());
-    const db::ConnectionSettings relay = cutter.settings();
-    QFile service(m_dir->filePath(QStringLiteral("relay.conf")));
-    QVERIFY(service.open(QIODevice::WriteOnly));
-    service.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\nsslmode=disable\n")
-                      .arg(relay.host)
-                      .arg(relay.port)
-                      .arg(relay.user, relay.password)
-                      .toUtf8());
-    service.close();
+    const QString service = m_dir->filePath(QStringLiteral("relay.conf"));
+    QVERIFY(cutter.writeServiceFile(service));
     testsupport::KorvelctlOptions options;
-    options.environment.insert(QStringLiteral("PGSERVICEFILE"), service.fileName());
+    options.environment.insert(QStringLiteral("PGSERVICEFILE"), service);
     const QStringList args{QStringLiteral("import"), QStringLiteral("--database"), m_db->name(),
                            placeFile(QStringLiteral("payments.csv"))};
     cutter.cutNextCommit();

@@ -182,18 +182,11 @@ private slots:
         sub.account = 100245;
         f.subscriber(sub);
         testsupport::CommitCutter cutter(s->connectedSettings());
-        const db::ConnectionSettings relay = cutter.settings();
         QTemporaryDir dir;
-        QFile service(dir.filePath("relay.conf"));
-        QVERIFY(service.open(QIODevice::WriteOnly));
-        service.write(QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\nsslmode=disable\n")
-                          .arg(relay.host)
-                          .arg(relay.port)
-                          .arg(relay.user, relay.password)
-                          .toUtf8());
-        service.close();
+        const QString service = dir.filePath("relay.conf");
+        QVERIFY(cutter.writeServiceFile(service));
         testsupport::KorvelctlOptions options;
-        options.environment.insert("PGSERVICEFILE", service.fileName());
+        options.environment.insert("PGSERVICEFILE", service);
         QStringList args{"pay", "--database", database.name(), "--account", "100245", "--amount", "44,44"};
         if (keyed)
             args << "--once"

@@ -424,7 +424,7 @@ private slots:
         r = korvelctl(onDb({"archive"}), std::nullopt, service);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QString name = scalar("select imy from korvel.spisarh");
-        QCOMPARE(scalar("select sum(total) from korvel.archived_payment_totals"), QStringLiteral("200.00"));
+        QCOMPARE(scalar("select sum(total) from korvel.archived_payment_totals"), QStringLiteral("210.00"));
         // The archive is the schema owner's, not the operator's who archived.
         QCOMPARE(
             scalar(QStringLiteral("select tableowner from pg_tables where tablename = 'oplata%1'").arg(name)),

@@ -404,16 +404,18 @@ private slots:
         QVERIFY(view->pageCount() > 0);
         QVERIFY(view->zoom() <= view->fitWidthZoom() + 1e-9);
 
-        // "Сохранить в PDF" proposes a file named after the entrance's address and the month (the file
-        // dialog is cancelled).
+        // "Сохранить в PDF" proposes a file named after the entrance's address and the months printed (the
+        // file dialog is cancelled).
         s.dialogs.answerFile(QString());
         QTest::mouseClick(preview->findChild<QToolButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
         QVERIFY(!s.dialogs.fileRequests().isEmpty());
         const QString proposed = QFileInfo(s.dialogs.fileRequests().last().dir).fileName();
+        // The workstation charges one month in arrears: the notices are for last month.
         const QDate today = QDate::currentDate();
-        const QString month = QLocale(QLocale::Russian).standaloneMonthName(today.month());
+        const QDate printed = QDate(today.year(), today.month(), 1).addMonths(-1);
+        const QString month = QLocale(QLocale::Russian).standaloneMonthName(printed.month()).toLower();
         QVERIFY2(proposed.startsWith(QStringLiteral("Извещения ВОЛГОГРАД ")) &&
-                     proposed.endsWith(QStringLiteral(" под. 1 %1 %2.pdf").arg(month).arg(today.year())),
+                     proposed.endsWith(QStringLiteral(" под. 1 %1 %2.pdf").arg(month).arg(printed.year())),
                  qPrintable(proposed));
         // Ctrl+S asks the same, the preview having taken the keyboard as it opened.
         QTRY_VERIFY(preview->isActiveWindow());

@@ -211,7 +211,10 @@ private slots:
         }
         typeInto(w, "DBEditEh7", typed);
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.takeMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        // The refusal, with the server's words under it where the server gave them.
+        const QString said = h->dialogs.takeMessage().text;
+        QVERIFY2(said.section(QLatin1Char('\n'), 0, 0) == QStringLiteral("Такая запись в базе уже имеется"),
+                 qPrintable(said));
         QVERIFY(w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd where n_dom = 5"), 1);
         QCOMPARE(h->count("select count(*) from korvel.podezd"), editing ? 2 : 1);

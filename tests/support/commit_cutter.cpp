@@ -2,6 +2,7 @@
 #include "tests/support/commit_cutter.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -119,6 +120,21 @@ void CommitCutter::relay(int client) {
     if (server >= 0)
         ::close(server);
     ::close(client);
+}
+
+bool CommitCutter::writeServiceFile(const QString& path) const {
+    const db::ConnectionSettings relay = settings();
+    QFile service(path);
+    if (!service.open(QIODevice::WriteOnly) ||
+        !service.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const QByteArray text =
+        QStringLiteral("[korvel]\nhost=%1\nport=%2\nuser=%3\npassword=%4\nsslmode=disable\n")
+            .arg(relay.host)
+            .arg(relay.port)
+            .arg(relay.user, relay.password)
+            .toUtf8();
+    return service.write(text) == text.size();
 }
 
 } // namespace testsupport

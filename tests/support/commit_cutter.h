@@ -4,6 +4,8 @@
 
 #include "platform/db/connection_settings.h"
 
+#include <QString>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -24,6 +26,9 @@ public:
 
     // Settings that connect through the relay.
     db::ConnectionSettings settings() const;
+    // Writes a service file "korvel" that reaches the server through the relay, readable by its
+    // owner only (korvelctl warns about a password others may read). False when it cannot.
+    bool writeServiceFile(const QString& path) const;
     void cutNextCommit() { m_armed = true; }
     // Whether a COMMIT was cut since the last cutNextCommit().
     bool cut() const { return m_cut; }

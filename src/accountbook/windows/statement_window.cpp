@@ -103,6 +103,9 @@ StatementWindow::StatementWindow(const shell::ShellContext& context)
     layout->addWidget(m_earlier, 1);
     layout->addLayout(buttons);
     resize(820, 700);
+    // Tab goes down the window: the closed periods stand above the earlier payments.
+    setTabOrder(m_lines, m_closed);
+    setTabOrder(m_closed, m_earlier);
 
     connect(print, &QPushButton::clicked, this, &StatementWindow::preview);
     connect(pdf, &QPushButton::clicked, this, &StatementWindow::savePdf);

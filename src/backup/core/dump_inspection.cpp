@@ -360,7 +360,7 @@ void DumpInspection::checkSection(const Section& s) {
             wrong();
         checkCalls(s, {QStringLiteral("numeric"), QStringLiteral("varying"), QStringLiteral("varchar"),
                        QStringLiteral("character"), QStringLiteral("timestamp"), QStringLiteral("time"),
-                       QStringLiteral("bit"), QStringLiteral("now"),
+                       QStringLiteral("bit"), QStringLiteral("now"), QStringLiteral("clock_timestamp"),
                        QStringLiteral("korvel.next_id_abonenta"), QStringLiteral("CHECK"),
                        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"),
                        QStringLiteral("KEY"), QStringLiteral("UNIQUE"), QStringLiteral("IN")});
@@ -368,7 +368,9 @@ void DumpInspection::checkSection(const Section& s) {
         static const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?INDEX \\S+ ON korvel\\."));
         if (!index.match(b).hasMatch())
             wrong();
-        checkCalls(s, {QStringLiteral("btree"), QStringLiteral("COALESCE")});
+        // The address key reads one form of "no building" out of NULL, '' and '-'.
+        checkCalls(s, {QStringLiteral("btree"), QStringLiteral("COALESCE"), QStringLiteral("btrim"),
+                       QStringLiteral("WHEN"), QStringLiteral("ANY")});
     } else if (t == QLatin1String("CONSTRAINT") || t == QLatin1String("FK CONSTRAINT") ||
                t == QLatin1String("CHECK CONSTRAINT")) {
         if (!startsWith(QStringLiteral("ALTER TABLE ")))
@@ -393,9 +395,9 @@ void DumpInspection::checkSection(const Section& s) {
         if (!kSequenceSet.match(text).hasMatch())
             wrong();
     } else if (t == QLatin1String("TRIGGER")) {
-        static const QRegularExpression trigger(
-            QStringLiteral("^CREATE TRIGGER \\S+ .* ON korvel\\.\\S+ FOR EACH ROW EXECUTE FUNCTION "
-                           "korvel\\.([a-z_][a-z0-9_]*)\\(\\);$"));
+        static const QRegularExpression trigger(QStringLiteral(
+            "^CREATE TRIGGER \\S+ .* ON korvel\\.\\S+ FOR EACH (?:ROW|STATEMENT) EXECUTE FUNCTION "
+            "korvel\\.([a-z_][a-z0-9_]*)\\(\\);$"));
         const QRegularExpressionMatch m = trigger.match(b);
         if (!m.hasMatch() || !ours.isFunction(m.captured(1)))
             wrong();

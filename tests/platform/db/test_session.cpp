@@ -478,7 +478,7 @@ private slots:
                              "Не удалось подключиться к базе данных «%1» на сервере %2:%3 (пользователь %4)")
                              .arg(s.database, s.host.isEmpty() ? live.host : s.host)
                              .arg(s.port ? s.port : live.port)
-                             .arg(live.user)),
+                             .arg(s.user.isEmpty() ? live.user : s.user)),
                      qPrintable(text));
             QVERIFY2(text.contains(check), qPrintable(text));
             QVERIFY2(text.endsWith(e.message()), qPrintable(text)); // libpq's own words last
