@@ -76,19 +76,29 @@ private slots:
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("current"); // the column clicked before Ctrl+F
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found"); // the match's shown value
         QTest::addColumn<bool>("unread");   // the match is not read when the window opens
         QTest::newRow("subscriber list") << int(CommandId::SubscriberList) << "DBGridEh2"
                                          << "fio"
+                                         << "fio"
                                          << "яков" << kSought << true;
+        // A name found with the account's column current: every shown column is looked at.
+        QTest::newRow("subscriber list, another column") << int(CommandId::SubscriberList) << "DBGridEh2"
+                                                         << "fio"
+                                                         << "id_abonenta"
+                                                         << "яков" << kSought << true;
         QTest::newRow("debtors") << int(CommandId::Debtors) << "DBGridEh1"
+                                 << "fio"
                                  << "fio"
                                  << "ЯКОВЛЕВ" << kSought << true;
         QTest::newRow("disconnected") << int(CommandId::Disconnected) << "DBGridEh1"
                                       << "fio"
+                                      << "fio"
                                       << "яковлев я" << kSought << true;
         QTest::newRow("payments journal") << int(CommandId::PaymentsJournal) << "DBGridEh2"
+                                          << "summa_platega"
                                           << "summa_platega"
                                           << "400"
                                           << "400,00" << false;
@@ -97,6 +107,7 @@ private slots:
         QFETCH(int, command);
         QFETCH(QString, grid);
         QFETCH(QString, field);
+        QFETCH(QString, current);
         QFETCH(QString, typed);
         QFETCH(QString, found);
         QFETCH(bool, unread);
@@ -109,7 +120,7 @@ private slots:
         QCOMPARE(list->isComplete(), !unread);
         const int column = g->columnOfField(field);
         QVERIFY(column >= 0);
-        const QRect cell = g->visualRect(g->model()->index(0, column));
+        const QRect cell = g->visualRect(g->model()->index(0, g->columnOfField(current)));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(list->currentRow(), 0);
 

@@ -50,9 +50,11 @@ GridFind* GridFind::open(DbGrid* grid) {
 }
 
 void GridFind::place() {
+    // In the bottom right corner of the rows' area, above the grid's scroll bar.
+    const QRect rows = m_grid->viewport()->geometry();
     const int height = sizeHint().height();
-    const int width = qMin(m_grid->width(), qMax(320, m_grid->width() / 2));
-    setGeometry(m_grid->width() - width, m_grid->height() - height, width, height);
+    const int width = qMin(rows.width(), qMax(320, rows.width() / 2));
+    setGeometry(rows.right() + 1 - width, rows.bottom() + 1 - height, width, height);
 }
 
 bool GridFind::eventFilter(QObject* watched, QEvent* event) {
@@ -77,13 +79,16 @@ void GridFind::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-int GridFind::match(int column, int from, int to) const {
+QModelIndex GridFind::match(const QList<int>& columns, int from, int to) const {
     const QString text = m_text->text().trimmed();
     const QAbstractItemModel* model = m_grid->model();
     for (int r = from; r < to; ++r)
-        if (model->index(r, column).data().toString().trimmed().startsWith(text, Qt::CaseInsensitive))
-            return r;
-    return -1;
+        for (int column : columns) {
+            const QModelIndex cell = model->index(r, column);
+            if (cell.data().toString().trimmed().startsWith(text, Qt::CaseInsensitive))
+                return cell;
+        }
+    return QModelIndex();
 }
 
 bool GridFind::findNext() {
@@ -92,14 +97,21 @@ bool GridFind::findNext() {
     const QAbstractItemModel* model = m_grid->model();
     if (!list || !model || !list->isOpen() || m_text->text().trimmed().isEmpty())
         return false;
-    int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : -1;
-    if (column < 0 || m_grid->isColumnHidden(column))
-        column = m_grid->horizontalHeader()->logicalIndex(0);
-    if (column < 0)
+    // The current column first, then the shown ones from left to right.
+    QList<int> columns;
+    const int current = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : -1;
+    if (current >= 0 && !m_grid->isColumnHidden(current))
+        columns << current;
+    const QHeaderView* header = m_grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int column = header->logicalIndex(v);
+        if (column != current && !m_grid->isColumnHidden(column))
+            columns << column;
+    }
+    if (columns.isEmpty())
         return false;
-    const int current = list->currentRow();
-    int found = match(column, current + 1, model->rowCount());
-    if (found < 0 && !list->isComplete()) {
+    QModelIndex found = match(columns, list->currentRow() + 1, model->rowCount());
+    if (!found.isValid() && !list->isComplete()) {
         try {
             list->fetchAll();
         } catch (const db::Error& e) {
@@ -113,19 +125,19 @@ bool GridFind::findNext() {
             return false;
         }
         // The rows read may have come in another order: the search goes on after the same record.
-        found = match(column, list->currentRow() + 1, model->rowCount());
+        found = match(columns, list->currentRow() + 1, model->rowCount());
     }
-    if (found < 0)
-        found = match(column, 0, qMin(list->currentRow() + 1, model->rowCount()));
-    if (found < 0) {
+    if (!found.isValid())
+        found = match(columns, 0, qMin(list->currentRow() + 1, model->rowCount()));
+    if (!found.isValid()) {
         m_status->setText(QStringLiteral("Не найдено"));
         QApplication::beep();
         return false;
     }
-    if (!list->setCurrentRow(found))
+    if (!list->setCurrentRow(found.row()))
         return false;
-    m_grid->setCurrentIndex(model->index(found, column));
-    m_grid->scrollTo(model->index(found, column));
+    m_grid->setCurrentIndex(found);
+    m_grid->scrollTo(found);
     return true;
 }
 

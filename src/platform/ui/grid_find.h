@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
+#include <QModelIndex>
 
 class QLabel;
 class QLineEdit;
@@ -12,12 +14,12 @@ namespace ui {
 class DbGrid;
 
 // The bar (objectName "GridFind") with its text ("FindText") and what the last search found
-// ("FindStatus"). Enter finds the next row after the current one whose shown value in the
-// grid's current column begins with the text, letter case aside, going on from the top after
-// the last row; Escape closes the bar and gives the focus back to the grid. The rows of the list
-// not read yet are read whole first when the rows read hold no match after the current one, as
-// every search over a list does (behind the progress window, on a worker); "Отмена" there ends
-// the search where it was.
+// ("FindStatus"). Enter finds the next row after the current one with a shown value that begins
+// with the text, letter case aside (the grid's current column looked at first, then the others
+// from left to right), going on from the top after the last row; Escape closes the bar and gives the focus
+// back to the grid. The rows of the list not read yet are read whole first when the rows read hold no match
+// after the current one, as every search over a list does (behind the progress window, on a worker); "Отмена"
+// there ends the search where it was.
 class GridFind : public QFrame {
     Q_OBJECT
 public:
@@ -34,8 +36,9 @@ protected:
 private:
     explicit GridFind(DbGrid* grid);
     void place();
-    // The first row in [from, to) whose shown value in `column` matches; -1 when none.
-    int match(int column, int from, int to) const;
+    // The first cell of the rows [from, to) whose shown value matches, the columns looked at in
+    // the order given; invalid when none.
+    QModelIndex match(const QList<int>& columns, int from, int to) const;
 
     DbGrid* m_grid;
     QLineEdit* m_text;
