@@ -83,7 +83,7 @@ RegisterAdoption::RegisterAdoption(db::Session& session, ArchiveStatements archi
 
 RegisterAdoption::~RegisterAdoption() = default;
 
-AdoptionPlan RegisterAdoption::inspect() {
+AdoptionPlan RegisterAdoption::survey() {
     return run(false);
 }
 

@@ -1,4 +1,4 @@
-// Taking over a register that another set-up made: inspect, plan, convert in one transaction.
+// Taking over a register that another set-up made: survey, plan, convert in one transaction.
 #pragma once
 
 #include "setup/adoption_catalog.h"
@@ -25,7 +25,7 @@ struct ArchiveStatements {
 // rounded to the kopeck, plain passwords hashed, the archives of spisarh with their views), the
 // sequences continue after the highest key, what the register has beyond ours is carried over,
 // and the renamed schema is dropped. Data that breaks a rule of this program's schema stops the
-// adoption before anything is copied, with the rows concerned. inspect() does all of it but the
+// adoption before anything is copied, with the rows concerned. survey() does all of it but the
 // copying and undoes it; nothing is ever changed unless the whole adoption commits.
 class RegisterAdoption {
 public:
@@ -36,7 +36,7 @@ public:
     void setStepListener(std::function<void(const QString&)> listener) { m_step = std::move(listener); }
 
     // What adopt() would do; changes nothing. Throws db::Error.
-    AdoptionPlan inspect();
+    AdoptionPlan survey();
     // Takes the register over. Throws AdoptionRefused when it is not adoptable (the plan's
     // problems; nothing changed) and db::Error when the server refuses (nothing changed).
     AdoptionPlan adopt();

@@ -247,7 +247,7 @@ private slots:
         const QStringList before = fingerprint(*s, true);
 
         setup::RegisterAdoption adoption(*s, archives());
-        const setup::AdoptionPlan plan = adoption.inspect();
+        const setup::AdoptionPlan plan = adoption.survey();
         QCOMPARE(plan.problems.size(), 1);
         QVERIFY2(plan.problems.first().what.contains(message), qPrintable(plan.text()));
         QVERIFY2(plan.problems.first().rows.join('\n').contains(row), qPrintable(plan.text()));

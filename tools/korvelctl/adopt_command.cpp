@@ -24,7 +24,7 @@ int runAdopt(const QStringList& args) {
                                      {[](const QString& s) { return payments::sql::createArchiveTable(s); },
                                       [](const QString& s) { return payments::sql::createArchiveView(s); }});
     QTextStream out(stdout);
-    const setup::AdoptionPlan plan = adoption.inspect();
+    const setup::AdoptionPlan plan = adoption.survey();
     out << plan.text() << Qt::flush;
     switch (plan.state) {
     case setup::AdoptionPlan::State::NoRegister:

@@ -1,6 +1,6 @@
 #include "backup/core/database_restore.h"
 
-#include "backup/core/dump_inspection.h"
+#include "backup/core/dump_screening.h"
 #include "backup/core/pg_tools.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -159,7 +159,7 @@ void DatabaseRestore::toolFinished(bool ok) {
             return;
         }
         say(QStringLiteral("Файл проверен: в нём %1 строк оглавления").arg(linesWritten()));
-        const QStringList refusals = inspectFile();
+        const QStringList refusals = screenFile();
         if (!refusals.isEmpty()) {
             fail(QStringLiteral(
                      "Файл %1 не восстановлен: в нём есть то, чего программа не создаёт, и ничто из "
@@ -214,13 +214,13 @@ QString DatabaseRestore::refusalOfRestored() {
     return QString();
 }
 
-QStringList DatabaseRestore::inspectFile() {
-    DumpInspection inspection;
+QStringList DatabaseRestore::screenFile() {
+    DumpScreening screening;
     QSet<QString> roles;
     const db::Result known = m_admin->read(kRolesSql);
     for (int i = 0; i < known.rowCount(); ++i)
         roles << known.text(i, 0);
-    inspection.setKnownRoles(roles);
+    screening.setKnownRoles(roles);
     const QProcessEnvironment env = toolEnvironment(m_connected, QString(), *m_passwordFile);
     QString error;
     const std::optional<QByteArray> list =
@@ -231,10 +231,10 @@ QStringList DatabaseRestore::inspectFile() {
              : std::nullopt;
     if (!list || !script)
         return {QStringLiteral("файл не прочитан: %1").arg(error)};
-    inspection.readList(QString::fromUtf8(*list));
-    inspection.readScript(*script);
-    const QStringList refusals = inspection.refusals();
-    m_fileGroups = QStringList(inspection.schemaUsers().cbegin(), inspection.schemaUsers().cend());
+    screening.readList(QString::fromUtf8(*list));
+    screening.readScript(*script);
+    const QStringList refusals = screening.refusals();
+    m_fileGroups = QStringList(screening.schemaUsers().cbegin(), screening.schemaUsers().cend());
     return refusals;
 }
 

@@ -16,7 +16,7 @@ namespace backup {
 
 // Restores the database of the connection settings (the target) from a pg_dump file:
 //  1. checks the file with "pg_restore --list", then reads what it holds and the statements it
-//     would run, and refuses anything the program's schema steps do not make (DumpInspection)
+//     would run, and refuses anything the program's schema steps do not make (DumpScreening)
 //     before a statement of it has run;
 //  2. refuses while other sessions are connected to the target, naming how many;
 //  3. restores into a new database "<target>_restore_<yyyymmdd_hhmmss>" made for it, without the
@@ -76,7 +76,7 @@ private:
     // Why the restored database is not the program's, or empty. Throws db::Error.
     QString refusalOfRestored();
     // What the file holds that the program does not make; empty when it may be restored.
-    QStringList inspectFile();
+    QStringList screenFile();
     // What the loading role owns becomes the restoring role's, and the loading role goes.
     void handOver();
     void dropLoader();

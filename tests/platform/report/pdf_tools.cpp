@@ -1,4 +1,4 @@
-// PDF inspection helpers for tests.
+// Helpers that read PDFs for tests.
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QProcess>

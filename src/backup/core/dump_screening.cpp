@@ -1,4 +1,4 @@
-#include "backup/core/dump_inspection.h"
+#include "backup/core/dump_screening.h"
 
 #include "setup/schema_installer.h"
 #include "setup/schema_objects.h"
@@ -142,12 +142,12 @@ QString unquoted(QString name) {
 
 } // namespace
 
-void DumpInspection::refuse(const QString& text) {
+void DumpScreening::refuse(const QString& text) {
     if (m_refusals.size() < kMaxRefusals && !m_refusals.contains(text))
         m_refusals << text;
 }
 
-void DumpInspection::readList(const QString& list) {
+void DumpScreening::readList(const QString& list) {
     m_listRead = true;
     for (const QString& raw : list.split(QLatin1Char('\n'))) {
         // The owner is the last word, empty for an extension: only the line's end is cut.
@@ -183,7 +183,7 @@ void DumpInspection::readList(const QString& list) {
     }
 }
 
-void DumpInspection::checkEntry(const QString& kind, const QString& schema, const QString& tag) {
+void DumpScreening::checkEntry(const QString& kind, const QString& schema, const QString& tag) {
     const SchemaObjects& ours = SchemaObjects::shipped();
     const QString what = QStringLiteral("%1 %2 %3").arg(kind, schema, tag);
     const bool inKorvel = schema == QLatin1String("korvel");
@@ -217,7 +217,7 @@ void DumpInspection::checkEntry(const QString& kind, const QString& schema, cons
     }
 }
 
-void DumpInspection::readScript(const QByteArray& script) {
+void DumpScreening::readScript(const QByteArray& script) {
     m_scriptRead = true;
     const QList<QByteArray> lines = script.split('\n');
     Section* current = nullptr;
@@ -271,7 +271,7 @@ void DumpInspection::readScript(const QByteArray& script) {
         refuse(QStringLiteral("данные таблицы не закончены"));
 }
 
-void DumpInspection::checkCalls(const Section& s, const QStringList& allowed) {
+void DumpScreening::checkCalls(const Section& s, const QStringList& allowed) {
     QString text = bare(s.text);
     // The table a statement names is not a call: "CREATE TABLE korvel.x (", "REFERENCES korvel.x(".
     static const QRegularExpression named(QStringLiteral(
@@ -285,7 +285,7 @@ void DumpInspection::checkCalls(const Section& s, const QStringList& allowed) {
     }
 }
 
-void DumpInspection::checkSection(const Section& s) {
+void DumpScreening::checkSection(const Section& s) {
     const SchemaObjects& ours = SchemaObjects::shipped();
     const QString text = s.text.trimmed();
     const QString b = bare(text);
@@ -406,7 +406,7 @@ void DumpInspection::checkSection(const Section& s) {
     }
 }
 
-void DumpInspection::checkGrants(const Section& s) {
+void DumpScreening::checkGrants(const Section& s) {
     for (const QString& statement : statements(bare(s.text))) {
         const QRegularExpressionMatch m = kGrant.match(statement);
         if (!m.hasMatch()) {
@@ -425,7 +425,7 @@ void DumpInspection::checkGrants(const Section& s) {
     }
 }
 
-QStringList DumpInspection::refusals() {
+QStringList DumpScreening::refusals() {
     if (!m_listRead || !m_scriptRead)
         return m_refusals + QStringList{QStringLiteral("копия не прочитана")};
     // The operators' groups as the backup names them.

@@ -27,7 +27,7 @@ namespace backup {
 //   schema (the operators' groups);
 // - each entry one statement of its kind, each data block a plain COPY into a table of the
 //   schema, and nothing else between them but the settings pg_restore itself sends.
-class DumpInspection {
+class DumpScreening {
 public:
     // Roles the server knows: grants to them are let in.
     void setKnownRoles(const QSet<QString>& roles) { m_roles = roles; }
