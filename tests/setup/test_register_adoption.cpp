@@ -338,7 +338,11 @@ private slots:
             if (r.rowCount())
                 pid = r.value(0, 0);
         }
-        said += QString::fromUtf8(adopt.readAllStandardOutput());
+        // What it printed before the drop may still be on its way through the pipe.
+        for (int i = 0; i < 100 && !said.contains("перенесена таблица zayavka"); ++i) {
+            adopt.waitForReadyRead(100);
+            said += QString::fromUtf8(adopt.readAllStandardOutput());
+        }
         QVERIFY2(!pid.isNull(), qPrintable(said));
         QVERIFY2(said.contains("перенесена таблица zayavka"), qPrintable(said));
         adopt.kill();
