@@ -112,6 +112,15 @@ private slots:
         QCOMPARE(again.rowCount(), m_s->exec(QStringLiteral("select count(*) from t")).scalar().toInt());
     }
 
+    // The first page is not held up by the server compiling the statement for the whole list:
+    // the reader's cursor runs without JIT (the server's default has it on).
+    void cursorRunsWithoutCompilation() {
+        QCOMPARE(m_s->exec(QStringLiteral("select current_setting('jit')")).text(0, 0), QStringLiteral("on"));
+        PagedReader reader(*m_s);
+        const db::Result rows = reader.open(QStringLiteral("select current_setting('jit')"), {}, kPage);
+        QCOMPARE(rows.text(0, 0), QStringLiteral("off"));
+    }
+
     // The reader's connection ended by the server after the first page: the next page fails,
     // the reader is broken (never complete) with a message saying the list is incomplete and why
     // the server ended it, and stays so until it is opened again, on a new connection.
