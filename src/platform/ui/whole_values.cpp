@@ -48,6 +48,11 @@ int wholeColumnsWidth(const DbGrid& grid) {
     for (int c = 0; c < grid.horizontalHeader()->count(); ++c) {
         if (grid.isColumnHidden(c))
             continue;
+        // A grid that does not share its width out keeps its columns as wide as they are.
+        if (!grid.fitToWidth()) {
+            total += grid.columnWidth(c);
+            continue;
+        }
         int width = qMax(titles ? titles->fittingWidth(c) : 0, grid.horizontalHeader()->minimumSectionSize());
         if (c < columns.size() && columns[c].wholeValues != GridColumn::Whole::Never)
             width = qMax(width, grid.contentWidth(c));
@@ -86,7 +91,8 @@ void sizeToColumns(QWidget& window, DbGrid& grid) {
     // The grid gets a share of what the window grows or shrinks by (beside other panels): a few
     // steps, each bringing the grid nearer the width it needs.
     for (int step = 0; step < 4; ++step) {
-        int wanted = wholeColumnsWidth(grid) + grid.verticalHeader()->width() + 2 * grid.frameWidth();
+        const int rowTitles = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
+        int wanted = wholeColumnsWidth(grid) + rowTitles + 2 * grid.frameWidth();
         if (grid.verticalScrollBar()->isVisible() || grid.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
             wanted += grid.verticalScrollBar()->sizeHint().width();
         const int width = qBound(least, window.width() + wanted - grid.width(), widest);

@@ -30,7 +30,8 @@ int capitalsWidth(const QFontMetrics& metrics, int characters);
 // the grid line.
 int cellWidth(const DbGrid& grid, const QString& text);
 // The width the grid's shown columns take when each is as wide as its title and, where the
-// column is to show its values whole, as its widest value.
+// column is to show its values whole, as its widest value (a grid that does not fit its columns
+// to its width: the widths they have).
 int wholeColumnsWidth(const DbGrid& grid);
 // Marks the named columns to show their values whole (`whole`); date columns among them are made at
 // least as wide as the widest date in the grid's font, so that they read whole before the first row.
