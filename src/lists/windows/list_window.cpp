@@ -51,8 +51,8 @@ ListWindow::ListWindow(const shell::ShellContext& context, const Layout& layout)
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(layout.gridName);
     m_grid->setColumns(columns);
-    // Every value reads whole (the grid scrolls rather than cut an amount, a date or a name), but
-    // the phone and notes column, which takes what room is left.
+    // Every value reads whole (the grid scrolls rather than cut an amount, a date or a name),
+    // except in the phone and notes column, which takes the room that is left.
     QStringList whole, dates;
     for (const ui::GridColumn& c : std::as_const(columns))
         if (c.field.startsWith(QLatin1String("data_")))
