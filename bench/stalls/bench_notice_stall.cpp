@@ -6,6 +6,7 @@
 // nothing else happens.
 //   bench_notice_stall [subscribers]   (20 000 by default; the register is generated once per size)
 #include "bench/support/bench_support.h"
+#include "bench/support/stall_meter.h"
 #include "notices/core/notice_print.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
@@ -15,41 +16,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTextStream>
-#include <QTimer>
 #include <cstdlib>
-#include <functional>
 
 namespace {
-
-struct Stall {
-    qint64 longestGapMs = 0;
-    qint64 wallMs = 0;
-};
-
-// The longest time between two turns of the event loop while `work` runs, and its wall time.
-Stall measure(const std::function<void()>& work) {
-    QElapsedTimer sinceTurn, wall;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, sinceTurn.restart()); });
-    tick.start(1);
-    sinceTurn.start();
-    wall.start();
-    work();
-    longest = qMax(longest, sinceTurn.elapsed());
-    const qint64 wallMs = wall.elapsed();
-    tick.stop();
-    return {longest, wallMs};
-}
-
-void idle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // The preview of the prepared notices with its first page painted, then closed.
 int showPreview(notices::NoticePrint& print) {
@@ -78,10 +48,10 @@ int main(int argc, char** argv) {
             QCoreApplication::applicationDirPath() + QStringLiteral("/report/Квитанция.fr3");
         request.today = QDate::currentDate();
 
-        const Stall floor = measure([] { idle(1000); });
+        const bench::Stall floor = bench::measureStall([] { bench::idle(1000); });
         out << "register of " << subscribers
             << " subscribers; floor (the timer's longest gap, idle): " << floor.longestGapMs << " ms\n";
-        auto report = [&](const char* what, const Stall& st, int count) {
+        auto report = [&](const char* what, const bench::Stall& st, int count) {
             out << "  " << what << ": " << count << " notices, longest gap " << st.longestGapMs
                 << " ms (ratio to the floor "
                 << bench::ratio(st.longestGapMs, qMax<qint64>(floor.longestGapMs, 1))
@@ -89,7 +59,7 @@ int main(int argc, char** argv) {
         };
 
         int count = 0;
-        const Stall onWorker = measure([&] {
+        const bench::Stall onWorker = bench::measureStall([&] {
             std::optional<notices::NoticePrint> prepared;
             ui::runJob(nullptr, QStringLiteral("Извещения"), QStringLiteral("Подготовка извещений…"),
                        [&](ui::JobControl& job) {
@@ -107,7 +77,7 @@ int main(int argc, char** argv) {
             count = showPreview(*prepared);
         });
         report("whole-register print up to its preview, preparation on a worker", onWorker, count);
-        const Stall before = measure([&] {
+        const bench::Stall before = bench::measureStall([&] {
             notices::NoticePrint print = notices::prepareNotices(s, request);
             count = showPreview(print);
         });
