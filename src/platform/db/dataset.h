@@ -324,7 +324,8 @@ private:
     bool m_broken = false;
     Error m_readError{QString()};
     QTimer m_backgroundFetch;
-    struct BackgroundPage; // a page the worker thread reads
+    bool m_pagesHeld = false; // no further page asked for while a worker reads the whole
+    struct BackgroundPage;    // a page the worker thread reads
     std::unique_ptr<BackgroundPage> m_backgroundPage;
 };
 

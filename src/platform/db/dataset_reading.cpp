@@ -48,6 +48,24 @@ bool DataSet::readInBackground(const QString& sortText, const Sought* sought, in
     int keyAt = -1, sourceAt = -1, soughtAt = -1;
     std::optional<Error> failure;
     bool refused = false; // no second connection: read on the session's own below
+    // While the worker reads the whole, the list asks for no further page of its own: the one on
+    // its way comes in meanwhile, so that ending the reading afterwards waits for no server. A
+    // cancel or a failure lets the list go on filling.
+    struct HeldPages {
+        DataSet* set;
+        bool held;
+        ~HeldPages() {
+            if (!held)
+                return;
+            set->m_pagesHeld = false;
+            if (set->isReading())
+                set->m_backgroundFetch.start();
+        }
+    } heldPages{this, whole && !m_pagesHeld};
+    if (heldPages.held) {
+        m_pagesHeld = true;
+        m_backgroundFetch.stop();
+    }
     auto locateAll = [&] {
         if (keyField >= 0)
             keyAt = RowMatch(rows, keyField, key).firstIn(order, 0);
@@ -263,7 +281,7 @@ Result DataSet::readPage() {
 }
 
 void DataSet::fetchInBackground() {
-    if (m_backgroundPage || !m_reader || !m_reader->isReading())
+    if (m_pagesHeld || m_backgroundPage || !m_reader || !m_reader->isReading())
         return;
     m_backgroundPage = std::make_unique<BackgroundPage>();
     BackgroundPage* pending = m_backgroundPage.get();
