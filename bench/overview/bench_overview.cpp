@@ -1,9 +1,13 @@
 // Benchmark: the overview's figures (payments by month and place from the register and 24
 // archives, the monthly charges, the debts by city and street and the debtors by months owed)
-// over 100 000 subscribers (or as many as the first argument says), against psql running the same aggregates
-// to /dev/null.
+// over 100 000 subscribers (or as many as the first argument says), against two floors measured in
+// the same run: psql running the same statements (what the client adds) and psql doing only the
+// reading the figures cannot do without (the physical floor): the archived payments' month × place
+// totals, the register's payments of the months, and one pass over the subscribers' rows with every
+// column the debts and charges are computed from.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/load_average.h"
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/error.h"
@@ -97,8 +101,27 @@ int main(int argc, char** argv) {
         QStringList psqlArguments = variables;
         psqlArguments << QStringLiteral("-f") << script.fileName();
 
+        // The physical floor, with the same variables.
+        QTemporaryFile floorScript;
+        if (!floorScript.open()) {
+            out << "no temporary file for the script" << Qt::endl;
+            return 1;
+        }
+        floorScript.write(
+            "select month, place, sum(total) from korvel.archived_payment_totals where month >= :since "
+            "and month < :until group by 1, 2;\n"
+            "select date_trunc('month', data_platega), prizn, sum(summa_platega) from korvel.oplata "
+            "where data_platega >= :since and data_platega < :until group by 1, 2;\n"
+            "select count(*), sum(summa), sum(dolg), sum(summa2), max(data_zakld), max(d_otkl), "
+            "bool_or(otkl), "
+            "max(data_otkl), max(id_tarifa), max(id_lgoti), max(id_podezd) from korvel.abonenti;\n");
+        floorScript.flush();
+        QStringList floorArguments = variables;
+        floorArguments << QStringLiteral("-f") << floorScript.fileName();
+
         bench::runPsql(s.settings(), database, psqlArguments); // warm the caches
-        qint64 best = -1, floor = -1;
+        bench::runPsql(s.settings(), database, floorArguments);
+        qint64 best = -1, floor = -1, physical = -1;
         accountbook::OverviewFigures f;
         for (int i = 0; i < kRounds; ++i) {
             QElapsedTimer t;
@@ -110,8 +133,14 @@ int main(int argc, char** argv) {
                 out << "psql failed" << Qt::endl;
                 return 1;
             }
+            const bench::PsqlRun raw = bench::runPsql(s.settings(), database, floorArguments);
+            if (!raw.ok()) {
+                out << "psql failed on the physical floor" << Qt::endl;
+                return 1;
+            }
             best = best < 0 ? ms : qMin(best, ms);
             floor = floor < 0 ? p.ms : qMin(floor, p.ms);
+            physical = physical < 0 ? raw.ms : qMin(physical, raw.ms);
         }
         qint64 debtors = 0;
         for (const auto& o : f.debtorsByMonths)
@@ -119,9 +148,12 @@ int main(int argc, char** argv) {
         out << "overview: " << subscribers << " subscribers, "
             << s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() << " archives, "
             << f.places.size() << " places of payment, " << debtors << " debtors\n";
-        out << "  readOverview:      " << best << " ms (target < 1000 ms)\n";
-        out << "  psql to /dev/null: " << floor << " ms\n";
-        out << "  time ratio readOverview / psql: " << bench::ratio(best, floor) << Qt::endl;
+        out << "  readOverview:                 " << best << " ms (target < 200 ms)\n";
+        out << "  psql, the same statements:    " << floor << " ms\n";
+        out << "  psql, the physical floor:     " << physical << " ms\n";
+        out << "  ratio readOverview / same statements: " << bench::ratio(best, floor) << "\n";
+        out << "  ratio readOverview / physical floor:  " << bench::ratio(best, physical) << "\n";
+        out << "  load average: " << bench::loadAverage() << Qt::endl;
         return 0;
     } catch (const db::Error& e) {
         out << "database error: " << e.what() << Qt::endl;

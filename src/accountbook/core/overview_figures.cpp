@@ -37,37 +37,6 @@ const QString kArchivedTotalsInRange =
 const QString kPaymentsInRange =
     QStringLiteral("data_platega >= cast(:since as date) and data_platega < cast(:until as date)");
 
-// What was charged in each month: the months of the periods the charge history keeps and of
-// each subscriber's current period, each in the month it accrued in (the k-th month after the one
-// the period began in), as far as today. A period's charges (korvel.charge() for the current one:
-// the debt less what was brought forward plus what was paid; the amount kept for a closed one, so
-// after every disconnected day either had) are shared out evenly over its months, the periods
-// gathered by the month they began and their months, each share rounded cumulatively so that the
-// months of a period add up to its charges to the kopeck. Periods closed before the history began
-// are not known: the months before it count only the periods current then (see historySince).
-const QString kCharged = QStringLiteral(
-    "with p as (select date_trunc('month', d.data_zakld)::date as start, "
-    "korvel.whole_months(d.data_zakld, korvel.today()) as months, c.debt - d.dolg + d.summa as charged "
-    "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
-    "where c.debt is not null and korvel.whole_months(d.data_zakld, korvel.today()) > 0 "
-    "and (cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer)) "
-    "union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
-    "from korvel.charge_history h where h.months > 0 and h.charged is not null "
-    "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta in "
-    "(select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
-    "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as integer)))), "
-    "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
-    "a as (select (g.start + make_interval(months => k))::date as month, "
-    "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
-    "from g cross join generate_series(1, g.months) k) "
-    "select mo::date as month, coalesce(sum(a.charged), 0) as charged "
-    "from generate_series(cast(:since as date), cast(:last as date), interval '1 month') mo "
-    "left join a on a.month = mo::date "
-    "group by mo order by mo");
-
-const QString kHistorySince =
-    QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
-
 // A subscriber row as korvel.charge() takes it, made from the values of the subscriber's own
 // row, the tariff and the benefit that the charge reads (in b below); the rest of the subscriber
 // view's columns are left null, so that no address join or date function but mesrab is paid for.
@@ -84,21 +53,72 @@ QString chargedRow() {
     return QStringLiteral("row(%1)::korvel.d_abonenta").arg(columns.join(QStringLiteral(", ")));
 }
 
+const QString kHistorySince =
+    QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
+
+// Each subscriber's values that the charge reads, from the subscriber's own row with its tariff
+// and benefit (of the city, or all), in b. The months charged (korvel.mesrab) and the whole months
+// of the period are date arithmetic that costs most of the statement when run for every
+// subscriber, while the charging starts take only a few thousand distinct days in a register of
+// 100 000: both run once per day (q) and are looked up by it. Only a subscriber with disconnected
+// days in the period (d_otkl) or disconnected now has mesrab run on the row itself, since for
+// everyone else the disconnection columns count for nothing; so has one without a charging start.
+const QString kSubscriberValues = QStringLiteral(
+    "q as materialized (select d.data_zakld, korvel.mesrab(d.data_zakld, 0, false, null) as mesrab, "
+    "korvel.whole_months(d.data_zakld, korvel.today()) as months "
+    "from (select distinct data_zakld from korvel.abonenti where data_zakld is not null) d), "
+    "b as materialized (select a.id_podezd, a.data_zakld, t.znachenie, l.znachl, a.summa, a.dolg, a.summa2, "
+    "case when a.data_zakld is not null and coalesce(a.d_otkl, 0) = 0 and not coalesce(a.otkl, false) "
+    "then q.mesrab else korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) end as mesrab, "
+    "q.months from korvel.abonenti a left join q on q.data_zakld = a.data_zakld "
+    "left join korvel.tarifi t on t.id_tarifa = a.id_tarifa left join korvel.lgota l on l.id_lgoti = "
+    "a.id_lgoti "
+    "where cast(:id_gorod as integer) is null or a.id_podezd in (select pd.id_podezd "
+    "from korvel.podezd pd join korvel.street s on s.id_street = pd.id_street "
+    "where s.id_gorod = cast(:id_gorod as integer)))");
+
+// What was charged in each month: the months of the periods the charge history keeps and of
+// each subscriber's current period, each in the month it accrued in (the k-th month after the one
+// the period began in), as far as today. A period's charges (korvel.charge() for the current one:
+// the debt less what was brought forward plus what was paid; the amount kept for a closed one, so
+// after every disconnected day either had) are shared out evenly over its months, the periods
+// gathered by the month they began and their months, each share rounded cumulatively so that the
+// months of a period add up to its charges to the kopeck. Periods closed before the history began
+// are not known: the months before it count only the periods current then (see historySince).
+// The months of the page are numbered (a series of whole numbers, not of timestamps, which the
+// planner joined three times slower).
+const QString kCharged =
+    QStringLiteral("with ") + kSubscriberValues +
+    QStringLiteral(", p as (select date_trunc('month', b.data_zakld)::date as start, b.months, "
+                   "c.debt - b.dolg + b.summa as charged from b cross join lateral korvel.charge(") +
+    chargedRow() +
+    QStringLiteral(
+        ", 1, false) c where c.debt is not null and b.months > 0 "
+        "union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
+        "from korvel.charge_history h where h.months > 0 and h.charged is not null "
+        "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta "
+        "in "
+        "(select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
+        "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as "
+        "integer)))), "
+        "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
+        "a as (select (g.start + make_interval(months => k))::date as month, "
+        "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
+        "from g cross join generate_series(1, g.months) k) "
+        "select m.month, coalesce(sum(a.charged), 0) as charged from (select (cast(:since as date) + "
+        "make_interval(months => i))::date as month from generate_series(0, korvel.month_index(cast(:last as "
+        "date)) - korvel.month_index(cast(:since as date))) i) m "
+        "left join a on a.month = m.month group by m.month order by m.month");
+
 // The debtors (debt above 0) by city, by street and by the charges they owe. Each subscriber's
 // months charged (b) and debt (c) are computed once, from the subscriber's row with
 // korvel.charge() (materialized: inlined, the debt's arithmetic would be repeated for each of its
 // uses below), summed by entrance and months owed; the few sums are then named by their city and
 // street and grouped in one pass.
 const QString kDebts =
+    QStringLiteral("with ") + kSubscriberValues +
     QStringLiteral(
-        "with b as materialized (select a.id_podezd, t.znachenie, l.znachl, a.summa, a.dolg, a.summa2, "
-        "korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) as mesrab "
-        "from korvel.abonenti a left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
-        "left join korvel.lgota l on l.id_lgoti = a.id_lgoti "
-        "where cast(:id_gorod as integer) is null or a.id_podezd in (select pd.id_podezd "
-        "from korvel.podezd pd join korvel.street s on s.id_street = pd.id_street "
-        "where s.id_gorod = cast(:id_gorod as integer))), "
-        "c as materialized (select b.id_podezd, c.debt, c.monthly_charge from b cross join lateral "
+        ", c as materialized (select b.id_podezd, c.debt, c.monthly_charge from b cross join lateral "
         "korvel.charge(") +
     chargedRow() +
     QStringLiteral(
