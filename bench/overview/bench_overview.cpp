@@ -7,7 +7,7 @@
 // column the debts and charges are computed from.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
-#include "bench/support/load_average.h"
+#include "bench/support/floors.h"
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/error.h"
@@ -107,14 +107,7 @@ int main(int argc, char** argv) {
             out << "no temporary file for the script" << Qt::endl;
             return 1;
         }
-        floorScript.write(
-            "select month, place, sum(total) from korvel.archived_payment_totals where month >= :since "
-            "and month < :until group by 1, 2;\n"
-            "select date_trunc('month', data_platega), prizn, sum(summa_platega) from korvel.oplata "
-            "where data_platega >= :since and data_platega < :until group by 1, 2;\n"
-            "select count(*), sum(summa), sum(dolg), sum(summa2), max(data_zakld), max(d_otkl), "
-            "bool_or(otkl), "
-            "max(data_otkl), max(id_tarifa), max(id_lgoti), max(id_podezd) from korvel.abonenti;\n");
+        floorScript.write(bench::overviewFloorScript());
         floorScript.flush();
         QStringList floorArguments = variables;
         floorArguments << QStringLiteral("-f") << floorScript.fileName();
