@@ -1,13 +1,13 @@
 // Benchmark: how the costs grow with the register. For every register size and number of monthly
 // archives (10 000 / 100 000 / 300 000 subscribers, 12 / 24 / 48 archives unless the options name
 // others) it times, best of three, each against its floor measured in the same run:
-// (psql's floors without its own start and connection):
-//   - the subscriber list's first screen (the data set opened on its first page) against psql
-//     reading the same statement's first page;
-//   - one account's statement (a subscriber with payments in every archive) against psql reading
-//     that account's payments from the register and every archive;
-//   - the overview's figures against psql doing only the reading they cannot do without;
-//   - the debtors' statement read whole against psql reading it to /dev/null;
+// (each floor run on the same connection, in turns with the job):
+//   - the subscriber list's first screen (the data set opened on its first page) against the same
+//     statement's first page read plainly;
+//   - one account's statement (a subscriber from the middle of the register) against reading that
+//     account's payments from the register and every archive;
+//   - the overview's figures against the reading they cannot do without;
+//   - the debtors' statement read whole against one pass over the subscribers' rows;
 // and prints one table. Each register is generated once, with its archives made as the month
 // close makes them (korvelctl generate --months), in the database korvel_growth_<n>_<archives>.
 //   bench_growth [--subscribers 10000,100000,300000] [--archives 12,24,48] [--drop]
@@ -29,7 +29,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryFile>
 #include <QTextStream>
 #include <functional>
 
@@ -61,39 +60,22 @@ QVector<int> numbers(const QString& text) {
     return out;
 }
 
-// The best of the rounds of the job and of psql running the script (a file of statements whose
-// variables are given), taken in turns. psql's own start and connection (its best time for
-// "select 1" in the same rounds) is taken off its time: the floor is the server's work and the
-// reading of its answer only.
-Timed best(db::Session& s, const QString& database, const std::function<void()>& job,
-           const QByteArray& script, const QStringList& variables) {
-    QTemporaryFile file;
-    if (!file.open())
-        throw db::Error(QStringLiteral("no temporary file for the psql script"));
-    file.write(script);
-    file.flush();
-    QStringList arguments = variables;
-    arguments << QStringLiteral("-f") << file.fileName();
-    bench::runPsql(s.settings(), database, arguments); // warm the caches
+// The best of the rounds of the job and of its floor, taken in turns on the same connection.
+Timed best(const std::function<void()>& job, const std::function<void()>& floor) {
+    floor(); // warm the caches
     job();
     Timed t;
-    qint64 start = -1;
     for (int i = 0; i < kRounds; ++i) {
-        const bench::PsqlRun bare =
-            bench::runPsql(s.settings(), database, {QStringLiteral("-c"), QStringLiteral("select 1")});
-        if (bare.ok())
-            start = start < 0 ? bare.ms : qMin(start, bare.ms);
         QElapsedTimer timer;
         timer.start();
         job();
         const qint64 ms = timer.elapsed();
-        const bench::PsqlRun p = bench::runPsql(s.settings(), database, arguments);
-        if (!p.ok())
-            throw db::Error(QStringLiteral("psql failed on %1").arg(QString::fromUtf8(script.left(80))));
+        timer.restart();
+        floor();
+        const qint64 floorMs = timer.elapsed();
         t.ms = t.ms < 0 ? ms : qMin(t.ms, ms);
-        t.floorMs = t.floorMs < 0 ? p.ms : qMin(t.floorMs, p.ms);
+        t.floorMs = t.floorMs < 0 ? floorMs : qMin(t.floorMs, floorMs);
     }
-    t.floorMs = qMax<qint64>(1, t.floorMs - qMax<qint64>(0, start));
     return t;
 }
 
@@ -138,42 +120,50 @@ Row measure(const QString& database, int subscribers, int archives) {
 
     const QString list = lists::SubscriberListStatements::kInitial;
     row.firstScreen = best(
-        s, database,
         [&] {
             auto d = db::keyedList(s, list, QStringLiteral("id_abonenta"));
             d->setPageRows(db::kListPageRows);
             d->open();
         },
-        (QStringLiteral("select * from (") + list + QStringLiteral(") l limit %1;\n").arg(db::kListPageRows))
-            .toUtf8(),
-        {});
+        [&] {
+            s.read(QStringLiteral("select * from (") + list +
+                   QStringLiteral(") l limit %1").arg(db::kListPageRows));
+        });
 
     // A subscriber who paid in as many archives as anyone, from the middle of the register.
-    const qint64 account = s.read(QStringLiteral("select id_abonenta from korvel.abonenti "
-                                                 "order by id_abonenta offset (select count(*) / 2 "
-                                                 "from korvel.abonenti) limit 1"))
-                               .scalar()
-                               .toLongLong();
+    const db::Params account{
+        {QStringLiteral("id_abonenta"),
+         s.read(QStringLiteral("select id_abonenta from korvel.abonenti order by id_abonenta "
+                               "offset (select count(*) / 2 from korvel.abonenti) limit 1"))
+             .scalar()}};
     const QVector<accountbook::PaymentTable> tables = accountbook::paymentTables(s);
+    const QString payments =
+        QStringLiteral("select * from (") +
+        accountbook::paymentsUnion(tables, QStringLiteral("data_platega, summa_platega, prizn, recorded_at"),
+                                   QStringLiteral("id_abonenta = :id_abonenta")) +
+        QStringLiteral(") p order by data_platega");
     row.statement = best(
-        s, database,
-        [&] { accountbook::readAccountStatement(s, account, billing::ChargingMode::InAdvance, 1); },
-        (QStringLiteral("select * from (") +
-         accountbook::paymentsUnion(tables, QStringLiteral("data_platega, summa_platega, prizn, recorded_at"),
-                                    QStringLiteral("id_abonenta = :id_abonenta")) +
-         QStringLiteral(") p order by data_platega;\n"))
-            .toUtf8(),
-        {QStringLiteral("-v"), QStringLiteral("id_abonenta=%1").arg(account)});
+        [&] {
+            accountbook::readAccountStatement(s, account.value(QStringLiteral("id_abonenta")).toLongLong(),
+                                              billing::ChargingMode::InAdvance, 1);
+        },
+        [&] { s.read(payments, account); });
 
     const QDate today = billing::Clock::serverToday(s);
     const QDate current(today.year(), today.month(), 1);
-    row.overview = best(
-        s, database, [&] { accountbook::readOverview(s, std::nullopt); }, bench::overviewFloorScript(),
-        {QStringLiteral("-v"), QStringLiteral("since='%1'").arg(current.addMonths(-23).toString(Qt::ISODate)),
-         QStringLiteral("-v"), QStringLiteral("until='%1'").arg(current.addMonths(1).toString(Qt::ISODate))});
+    row.overview = best([&] { accountbook::readOverview(s, std::nullopt); },
+                        [&] { bench::readOverviewFloor(s, current.addMonths(-23), current.addMonths(1)); });
 
+    // The debtors against one pass over every subscriber's row with what the debt is made of, in
+    // the list's order.
     const QString debtors = debts::DebtorStatements::owing();
-    row.debtors = best(s, database, [&] { s.read(debtors); }, (debtors + QStringLiteral(";\n")).toUtf8(), {});
+    row.debtors = best(
+        [&] { s.read(debtors); },
+        [&] {
+            s.read(QStringLiteral("select a.id_abonenta, a.summa, a.dolg, a.summa2, a.data_zakld, a.d_otkl, "
+                                  "a.otkl, a.data_otkl, a.id_tarifa, a.id_lgoti from korvel.abonenti a "
+                                  "order by a.id_abonenta"));
+        });
     return row;
 }
 
@@ -225,11 +215,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    out << "\nEach cell: the job / its floor in the same run = the ratio (best of " << kRounds
-        << "; psql's floors without psql's own start and connection).\n"
+    out << "\nEach cell: the job / its floor in the same run on the same connection = the ratio (best of "
+        << kRounds << ").\n"
         << "Targets: first screen < 300 ms, statement < 50 ms, overview < 200 ms.\n\n"
-        << "| subscribers | archives | load | list's first screen / psql first page | statement of one "
-           "account / psql of its payments | overview / physical floor | debtors' statement / psql |\n"
+        << "| subscribers | archives | load | list's first screen / its first page read | statement of one "
+           "account / its payments read | overview / physical floor | debtors' statement / one pass |\n"
         << "|---|---|---|---|---|---|---|\n";
     for (const Row& r : rows)
         out << "| " << r.subscribers << " | " << r.archives << " | " << r.load << " | " << cell(r.firstScreen)

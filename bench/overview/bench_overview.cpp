@@ -1,10 +1,10 @@
 // Benchmark: the overview's figures (payments by month and place from the register and 24
 // archives, the monthly charges, the debts by city and street and the debtors by months owed)
 // over 100 000 subscribers (or as many as the first argument says), against two floors measured in
-// the same run: psql running the same statements (what the client adds) and psql doing only the
-// reading the figures cannot do without (the physical floor): the archived payments' month × place
-// totals, the register's payments of the months, and one pass over the subscribers' rows with every
-// column the debts and charges are computed from.
+// the same run: psql running the same statements (what the client adds) and, on the same
+// connection, only the reading the figures cannot do without (the physical floor): the archived
+// payments' month × place totals, the register's payments of the months, and one pass over the
+// subscribers' rows with every column the debts and charges are computed from.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/floors.h"
@@ -101,19 +101,11 @@ int main(int argc, char** argv) {
         QStringList psqlArguments = variables;
         psqlArguments << QStringLiteral("-f") << script.fileName();
 
-        // The physical floor, with the same variables.
-        QTemporaryFile floorScript;
-        if (!floorScript.open()) {
-            out << "no temporary file for the script" << Qt::endl;
-            return 1;
-        }
-        floorScript.write(bench::overviewFloorScript());
-        floorScript.flush();
-        QStringList floorArguments = variables;
-        floorArguments << QStringLiteral("-f") << floorScript.fileName();
+        // The physical floor, on the readOverview's own connection.
+        auto readFloor = [&] { bench::readOverviewFloor(s, since, current.addMonths(1)); };
 
         bench::runPsql(s.settings(), database, psqlArguments); // warm the caches
-        bench::runPsql(s.settings(), database, floorArguments);
+        readFloor();
         qint64 best = -1, floor = -1, physical = -1;
         accountbook::OverviewFigures f;
         for (int i = 0; i < kRounds; ++i) {
@@ -126,14 +118,12 @@ int main(int argc, char** argv) {
                 out << "psql failed" << Qt::endl;
                 return 1;
             }
-            const bench::PsqlRun raw = bench::runPsql(s.settings(), database, floorArguments);
-            if (!raw.ok()) {
-                out << "psql failed on the physical floor" << Qt::endl;
-                return 1;
-            }
+            t.restart();
+            readFloor();
+            const qint64 raw = t.elapsed();
             best = best < 0 ? ms : qMin(best, ms);
             floor = floor < 0 ? p.ms : qMin(floor, p.ms);
-            physical = physical < 0 ? raw.ms : qMin(physical, raw.ms);
+            physical = physical < 0 ? raw : qMin(physical, raw);
         }
         qint64 debtors = 0;
         for (const auto& o : f.debtorsByMonths)
@@ -143,7 +133,7 @@ int main(int argc, char** argv) {
             << f.places.size() << " places of payment, " << debtors << " debtors\n";
         out << "  readOverview:                 " << best << " ms (target < 200 ms)\n";
         out << "  psql, the same statements:    " << floor << " ms\n";
-        out << "  psql, the physical floor:     " << physical << " ms\n";
+        out << "  the physical floor:           " << physical << " ms\n";
         out << "  ratio readOverview / same statements: " << bench::ratio(best, floor) << "\n";
         out << "  ratio readOverview / physical floor:  " << bench::ratio(best, physical) << "\n";
         out << "  load average: " << bench::loadAverage() << Qt::endl;
