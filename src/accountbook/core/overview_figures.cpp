@@ -77,6 +77,11 @@ const QString kSubscriberValues = QStringLiteral(
     "from korvel.podezd pd join korvel.street s on s.id_street = pd.id_street "
     "where s.id_gorod = cast(:id_gorod as integer)))");
 
+// The charges and the debts in one statement over one pass of the subscribers, each subscriber's
+// charge (c, from korvel.charge() over the row made above; materialized: inlined, its arithmetic
+// would be repeated for each use below) computed once for both. The rows of the charges come first
+// (part 0), in month order, then those of the debts (part 1).
+//
 // What was charged in each month: the months of the periods the charge history keeps and of
 // each subscriber's current period, each in the month it accrued in (the k-th month after the one
 // the period began in), as far as today. A period's charges (korvel.charge() for the current one:
@@ -87,13 +92,19 @@ const QString kSubscriberValues = QStringLiteral(
 // are not known: the months before it count only the periods current then (see historySince).
 // The months of the page are numbered (a series of whole numbers, not of timestamps, which the
 // planner joined three times slower).
-const QString kCharged =
+//
+// The debtors (debt above 0) by city, by street and by the charges they owe: summed by entrance
+// and months owed; the few sums are then named by their city and street and grouped in one pass.
+const QString kChargesAndDebts =
     QStringLiteral("with ") + kSubscriberValues +
-    QStringLiteral(", p as (select date_trunc('month', b.data_zakld)::date as start, b.months, "
-                   "c.debt - b.dolg + b.summa as charged from b cross join lateral korvel.charge(") +
+    QStringLiteral(
+        ", c as materialized (select b.id_podezd, b.data_zakld, b.months, b.dolg, b.summa, c.debt, "
+        "c.monthly_charge from b cross join lateral korvel.charge(") +
     chargedRow() +
     QStringLiteral(
-        ", 1, false) c where c.debt is not null and b.months > 0 "
+        ", 1, false) c), "
+        "p as (select date_trunc('month', c.data_zakld)::date as start, c.months, "
+        "c.debt - c.dolg + c.summa as charged from c where c.debt is not null and c.months > 0 "
         "union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
         "from korvel.charge_history h where h.months > 0 and h.charged is not null "
         "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta "
@@ -104,39 +115,27 @@ const QString kCharged =
         "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
         "a as (select (g.start + make_interval(months => k))::date as month, "
         "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
-        "from g cross join generate_series(1, g.months) k) "
-        "select m.month, coalesce(sum(a.charged), 0) as charged from (select (cast(:since as date) + "
-        "make_interval(months => i))::date as month from generate_series(0, korvel.month_index(cast(:last as "
-        "date)) - korvel.month_index(cast(:since as date))) i) m "
-        "left join a on a.month = m.month group by m.month order by m.month");
-
-// The debtors (debt above 0) by city, by street and by the charges they owe. Each subscriber's
-// months charged (b) and debt (c) are computed once, from the subscriber's row with
-// korvel.charge() (materialized: inlined, the debt's arithmetic would be repeated for each of its
-// uses below), summed by entrance and months owed; the few sums are then named by their city and
-// street and grouped in one pass.
-const QString kDebts =
-    QStringLiteral("with ") + kSubscriberValues +
-    QStringLiteral(
-        ", c as materialized (select b.id_podezd, c.debt, c.monthly_charge from b cross join lateral "
-        "korvel.charge(") +
-    chargedRow() +
-    QStringLiteral(
-        ", 1, false) c), "
+        "from g cross join generate_series(1, g.months) k), "
         "x as (select id_podezd, debt, case when monthly_charge is null then 0 when monthly_charge <= 0 then "
         "-1 "
         "when ceil(debt / monthly_charge) <= 3 then ceil(debt / monthly_charge)::integer "
         "when ceil(debt / monthly_charge) <= 6 then 6 "
         "when ceil(debt / monthly_charge) <= 12 then 12 else 13 end as months from c where debt > 0), "
         "y as (select id_podezd, months, sum(debt) as debt, count(*) as debtors from x group by 1, 2) "
-        "select grouping(z.city) as no_city, grouping(z.street) as no_street, grouping(z.months) as "
-        "no_months, "
-        "z.city, z.street, z.months, sum(z.debt) as debt, sum(z.debtors)::bigint as debtors "
+        "select 0 as part, m.month, coalesce(sum(a.charged), 0) as charged, null::integer as no_city, "
+        "null::integer as no_street, null::integer as no_months, null::text as city, null::text as street, "
+        "null::integer as months, null::numeric as debt, null::bigint as debtors "
+        "from (select (cast(:since as date) + make_interval(months => i))::date as month "
+        "from generate_series(0, korvel.month_index(cast(:last as date)) - "
+        "korvel.month_index(cast(:since as date))) i) m left join a on a.month = m.month group by m.month "
+        "union all select 1, null, null, grouping(z.city), grouping(z.street), grouping(z.months), "
+        "z.city, z.street, z.months, sum(z.debt), sum(z.debtors)::bigint "
         "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, y.months, y.debt, "
         "y.debtors from y left join korvel.podezd p on p.id_podezd = y.id_podezd "
         "left join korvel.street s on s.id_street = p.id_street "
         "left join korvel.gorod g on g.id_gorod = s.id_gorod) z "
-        "group by grouping sets ((z.city), (z.city, z.street), (z.months))");
+        "group by grouping sets ((z.city), (z.city, z.street), (z.months)) "
+        "order by part, month");
 
 money::Money moneyAt(const db::Result& r, int row, const QString& column) {
     return r.money(row, r.columnIndex(column)).value_or(money::Money());
@@ -221,7 +220,7 @@ QStringList overviewStatements(db::Session& session, const QDate& since) {
                                "coalesce(nullif(btrim(p.prizn), ''), 'не указано'), p.summa_platega from (") +
                 paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) + QStringLiteral(") p where ") +
                 kPayerOfCity + QStringLiteral(") x) y group by 1, 2"),
-            kCharged, kDebts};
+            kChargesAndDebts};
 }
 
 OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount) {
@@ -262,23 +261,26 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
         f.paidByMonth[m] += total;
     }
 
-    const db::Result charged = session.read(statements[1], {{QStringLiteral("since"), since},
-                                                            {QStringLiteral("last"), current},
-                                                            {QStringLiteral("id_gorod"), cityValue}});
+    const db::Result rows = session.read(statements[1], {{QStringLiteral("since"), since},
+                                                         {QStringLiteral("last"), current},
+                                                         {QStringLiteral("id_gorod"), cityValue}});
     f.chargedByMonth = QVector<money::Money>(monthCount);
-    for (int r = 0; r < charged.rowCount() && r < monthCount; ++r)
-        f.chargedByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
-
-    const db::Result debts = session.read(statements[2], {{QStringLiteral("id_gorod"), cityValue}});
-    for (int r = 0; r < debts.rowCount(); ++r) {
-        const money::Money debt = moneyAt(debts, r, QStringLiteral("debt"));
-        const qint64 debtors = debts.value(r, QStringLiteral("debtors")).toLongLong();
-        if (debts.value(r, QStringLiteral("no_months")).toInt() == 0) {
-            f.debtorsByMonths.append({debts.value(r, QStringLiteral("months")).toInt(), debtors, debt});
-        } else if (debts.value(r, QStringLiteral("no_street")).toInt() == 0) {
-            f.debtByStreet.append({debts.text(r, 3), debts.text(r, 4), debt, debtors});
+    int month = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (rows.value(r, QStringLiteral("part")).toInt() == 0) {
+            if (month < monthCount)
+                f.chargedByMonth[month++] = moneyAt(rows, r, QStringLiteral("charged"));
+            continue;
+        }
+        const money::Money debt = moneyAt(rows, r, QStringLiteral("debt"));
+        const qint64 debtors = rows.value(r, QStringLiteral("debtors")).toLongLong();
+        const QString city = rows.value(r, QStringLiteral("city")).toString();
+        if (rows.value(r, QStringLiteral("no_months")).toInt() == 0) {
+            f.debtorsByMonths.append({rows.value(r, QStringLiteral("months")).toInt(), debtors, debt});
+        } else if (rows.value(r, QStringLiteral("no_street")).toInt() == 0) {
+            f.debtByStreet.append({city, rows.value(r, QStringLiteral("street")).toString(), debt, debtors});
         } else {
-            f.debtByCity.append({debts.text(r, 3), QString(), debt, debtors});
+            f.debtByCity.append({city, QString(), debt, debtors});
         }
     }
     std::sort(f.debtByCity.begin(), f.debtByCity.end(), largerDebt);
