@@ -211,6 +211,15 @@ private slots:
             QStringLiteral("update korvel.abonenti set dolg = dolg + 500 where id_abonenta % 9 = 0"));
         m_session->exec(QStringLiteral("update korvel.tarifi set znachenie = 0 where id_tarifa = (select "
                                        "min(id_tarifa) from korvel.tarifi)"));
+        // Rows an older register may hold: no charging start, the disconnection flag or the
+        // disconnected days left empty, a disconnection with no date.
+        m_session->exec(
+            QStringLiteral("update korvel.abonenti set data_zakld = null where id_abonenta % 17 = 0"));
+        m_session->exec(QStringLiteral("update korvel.abonenti set otkl = null where id_abonenta % 13 = 1"));
+        m_session->exec(
+            QStringLiteral("update korvel.abonenti set d_otkl = null where id_abonenta % 11 = 2"));
+        m_session->exec(QStringLiteral(
+            "update korvel.abonenti set otkl = true, data_otkl = null where id_abonenta % 19 = 3"));
         const accountbook::OverviewFigures f =
             accountbook::readOverview(*m_session, byCity ? std::optional<int>(m_city) : std::nullopt);
         const db::Result old = m_session->exec(
