@@ -220,6 +220,16 @@ private slots:
             QStringLiteral("update korvel.abonenti set d_otkl = null where id_abonenta % 11 = 2"));
         m_session->exec(QStringLiteral(
             "update korvel.abonenti set otkl = true, data_otkl = null where id_abonenta % 19 = 3"));
+        // Debts of exactly 1, 3, 6 and 12 monthly charges and a kopeck more: the edges of the
+        // buckets of months owed.
+        const db::Result edges = m_session->exec(QStringLiteral(
+            "update korvel.abonenti a set dolg = a.dolg + x.k * c.monthly_charge - c.debt + x.extra "
+            "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c, (values (0, 1, 0.00), "
+            "(1, 1, 0.01), (2, 3, 0.00), (3, 3, 0.01), (4, 6, 0.00), (5, 6, 0.01), (6, 12, 0.00), "
+            "(7, 12, 0.01)) x(r, k, extra) where d.id_abonenta = a.id_abonenta and a.id_abonenta % 29 = x.r "
+            "and c.monthly_charge > 0 and c.debt_exact = c.debt "
+            "and x.k * c.monthly_charge = round(x.k * c.monthly_charge, 2)"));
+        QVERIFY(edges.affectedRows() >= 8);
         const accountbook::OverviewFigures f =
             accountbook::readOverview(*m_session, byCity ? std::optional<int>(m_city) : std::nullopt);
         const db::Result old = m_session->exec(

@@ -37,50 +37,65 @@ const QString kArchivedTotalsInRange =
 const QString kPaymentsInRange =
     QStringLiteral("data_platega >= cast(:since as date) and data_platega < cast(:until as date)");
 
-// A subscriber row as korvel.charge() takes it, made from the values of the subscriber's own
-// row, the tariff and the benefit that the charge reads (in b below); the rest of the subscriber
-// view's columns are left null, so that no address join or date function but mesrab is paid for.
-// The positions follow korvel.d_abonenta; a column added to the view makes the cast fail rather
-// than the figures go wrong.
-QString chargedRow() {
+// A subscriber row as korvel.charge() takes it, made from the subscriber's own row (a), its tariff
+// (t), its benefit (l) and its months charged; the rest of the subscriber view's columns are left
+// null, so that no address join or date function is paid for. The positions follow
+// korvel.d_abonenta; a column added to the view makes the cast fail rather than the figures go
+// wrong.
+QString chargedRow(const QString& monthsCharged) {
     QStringList columns(36, QStringLiteral("null"));
-    columns[11] = QStringLiteral("b.znachenie");
-    columns[12] = QStringLiteral("b.znachl");
-    columns[15] = QStringLiteral("b.summa");
-    columns[20] = QStringLiteral("b.dolg");
-    columns[21] = QStringLiteral("b.summa2");
-    columns[22] = QStringLiteral("b.mesrab");
+    columns[11] = QStringLiteral("t.znachenie");
+    columns[12] = QStringLiteral("l.znachl");
+    columns[15] = QStringLiteral("a.summa");
+    columns[20] = QStringLiteral("a.dolg");
+    columns[21] = QStringLiteral("a.summa2");
+    columns[22] = monthsCharged;
     return QStringLiteral("row(%1)::korvel.d_abonenta").arg(columns.join(QStringLiteral(", ")));
 }
 
 const QString kHistorySince =
     QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
 
-// Each subscriber's values that the charge reads, from the subscriber's own row with its tariff
-// and benefit (of the city, or all), in b. The months charged (korvel.mesrab) and the whole months
-// of the period are date arithmetic that costs most of the statement when run for every
-// subscriber, while the charging starts take only a few thousand distinct days in a register of
-// 100 000: both run once per day (q) and are looked up by it. Only a subscriber with disconnected
-// days in the period (d_otkl) or disconnected now has mesrab run on the row itself, since for
-// everyone else the disconnection columns count for nothing; so has one without a charging start.
-const QString kSubscriberValues = QStringLiteral(
-    "q as materialized (select d.data_zakld, korvel.mesrab(d.data_zakld, 0, false, null) as mesrab, "
-    "korvel.whole_months(d.data_zakld, korvel.today()) as months "
-    "from (select distinct data_zakld from korvel.abonenti where data_zakld is not null) d), "
-    "b as materialized (select a.id_podezd, a.data_zakld, t.znachenie, l.znachl, a.summa, a.dolg, a.summa2, "
-    "case when a.data_zakld is not null and coalesce(a.d_otkl, 0) = 0 and not coalesce(a.otkl, false) "
-    "then q.mesrab else korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) end as mesrab, "
-    "q.months from korvel.abonenti a left join q on q.data_zakld = a.data_zakld "
-    "left join korvel.tarifi t on t.id_tarifa = a.id_tarifa left join korvel.lgota l on l.id_lgoti = "
-    "a.id_lgoti "
-    "where cast(:id_gorod as integer) is null or a.id_podezd in (select pd.id_podezd "
-    "from korvel.podezd pd join korvel.street s on s.id_street = pd.id_street "
-    "where s.id_gorod = cast(:id_gorod as integer)))");
+// The subscribers of the city, or all.
+const QString kSubscriberOfCity =
+    QStringLiteral("(cast(:id_gorod as integer) is null or a.id_podezd in (select pd.id_podezd "
+                   "from korvel.podezd pd join korvel.street st on st.id_street = pd.id_street "
+                   "where st.id_gorod = cast(:id_gorod as integer)))");
 
-// The charges and the debts in one statement over one pass of the subscribers, each subscriber's
-// charge (c, from korvel.charge() over the row made above; materialized: inlined, its arithmetic
-// would be repeated for each use below) computed once for both. The rows of the charges come first
-// (part 0), in month order, then those of the debts (part 1).
+// Each subscriber's charge, in one pass over the subscribers' own rows (s). The months charged
+// (korvel.mesrab), the whole months of the period and the month the period began are date
+// arithmetic that costs most of the statement when run for every subscriber, while the charging
+// starts take only a few thousand distinct days in a register of 100 000: they run once per day
+// (q) and are looked up by it. Only a subscriber with disconnected days in the period (d_otkl) or
+// disconnected now has mesrab run on the row itself, since for everyone else the disconnection
+// columns count for nothing; so has one without a charging start. The tariff and the benefit are
+// joined directly (a handful of rows each, hashed). "offset 0" keeps each level computed once:
+// pulled up, the planner would repeat the charge's arithmetic in every expression that uses it.
+const QString kSubscriberCharges =
+    QStringLiteral(
+        "q as materialized (select d.data_zakld, date_trunc('month', d.data_zakld)::date as start, "
+        "korvel.mesrab(d.data_zakld, 0, false, null) as mesrab, "
+        "korvel.whole_months(d.data_zakld, korvel.today()) as months "
+        "from (select distinct data_zakld from korvel.abonenti where data_zakld is not null) d), "
+        "s as (select a.id_podezd, q.start, q.months, a.summa, a.dolg, c.monthly_charge, c.debt "
+        "from korvel.abonenti a left join q on q.data_zakld = a.data_zakld "
+        "left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
+        "left join korvel.lgota l on l.id_lgoti = a.id_lgoti cross join lateral korvel.charge(") +
+    chargedRow(QStringLiteral(
+        "case when q.data_zakld is not null and coalesce(a.d_otkl, 0) = 0 and not coalesce(a.otkl, false) "
+        "then q.mesrab else korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) end")) +
+    QStringLiteral(", 1, false) c where ") + kSubscriberOfCity + QStringLiteral(" offset 0)");
+
+// The charges and the debts in one statement over one pass of the subscribers, gathered by one
+// hashed aggregate with three sets (w): the charges by the month the period began and its months,
+// the debts by entrance, and the debtors by the charges they owe. The rows of the charges come
+// first (part 0), in month order, then those of the debts (part 1).
+//
+// The charges owed, rounded up and gathered (1, 2, 3, 4–6, 7–12, more), are found by comparing the
+// debt with multiples of the monthly charge rather than dividing: the debt has two decimals and
+// the charge four, so the debt is at most k charges exactly when its quotient rounded up is at
+// most k, and no division is paid for each debtor. 0 is for a debtor without a tariff (or
+// benefit), -1 for a zero fee.
 //
 // What was charged in each month: the months of the periods the charge history keeps and of
 // each subscriber's current period, each in the month it accrued in (the k-th month after the one
@@ -93,48 +108,48 @@ const QString kSubscriberValues = QStringLiteral(
 // The months of the page are numbered (a series of whole numbers, not of timestamps, which the
 // planner joined three times slower).
 //
-// The debtors (debt above 0) by city, by street and by the charges they owe: summed by entrance
-// and months owed; the few sums are then named by their city and street and grouped in one pass.
+// The debts by entrance are then named by their city and street (a few thousand sums) and
+// grouped by city and by street in one pass.
 const QString kChargesAndDebts =
-    QStringLiteral("with ") + kSubscriberValues +
+    QStringLiteral("with ") + kSubscriberCharges +
     QStringLiteral(
-        ", c as materialized (select b.id_podezd, b.data_zakld, b.months, b.dolg, b.summa, c.debt, "
-        "c.monthly_charge from b cross join lateral korvel.charge(") +
-    chargedRow() +
-    QStringLiteral(
-        ", 1, false) c), "
-        "p as (select date_trunc('month', c.data_zakld)::date as start, c.months, "
-        "c.debt - c.dolg + c.summa as charged from c where c.debt is not null and c.months > 0 "
+        ", o as (select s.start, s.months, s.id_podezd, s.debt, s.debt - s.dolg + s.summa as charged, "
+        "case when s.monthly_charge is null then 0 when s.monthly_charge <= 0 then -1 "
+        "when s.debt <= s.monthly_charge then 1 when s.debt <= 2 * s.monthly_charge then 2 "
+        "when s.debt <= 3 * s.monthly_charge then 3 when s.debt <= 6 * s.monthly_charge then 6 "
+        "when s.debt <= 12 * s.monthly_charge then 12 else 13 end as owed "
+        "from s where s.debt > 0 or s.months > 0 offset 0), "
+        "w as (select grouping(o.start, o.months, o.id_podezd, o.owed) as kind, o.start, o.months, "
+        "o.id_podezd, o.owed, sum(o.charged) filter (where o.debt is not null and o.months > 0) as charged, "
+        "sum(o.debt) filter (where o.debt > 0) as debt, count(*) filter (where o.debt > 0) as debtors "
+        "from o group by grouping sets ((o.start, o.months), (o.id_podezd), (o.owed))), "
+        "p as (select w.start, w.months, w.charged from w where w.kind = 3 and w.charged is not null "
         "union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
         "from korvel.charge_history h where h.months > 0 and h.charged is not null "
         "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta "
-        "in "
-        "(select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
-        "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as "
-        "integer)))), "
+        "in (select a.id_abonenta from korvel.abonenti a where ") +
+    kSubscriberOfCity +
+    QStringLiteral(
+        "))), "
         "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
         "a as (select (g.start + make_interval(months => k))::date as month, "
         "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
-        "from g cross join generate_series(1, g.months) k), "
-        "x as (select id_podezd, debt, case when monthly_charge is null then 0 when monthly_charge <= 0 then "
-        "-1 "
-        "when ceil(debt / monthly_charge) <= 3 then ceil(debt / monthly_charge)::integer "
-        "when ceil(debt / monthly_charge) <= 6 then 6 "
-        "when ceil(debt / monthly_charge) <= 12 then 12 else 13 end as months from c where debt > 0), "
-        "y as (select id_podezd, months, sum(debt) as debt, count(*) as debtors from x group by 1, 2) "
+        "from g cross join generate_series(1, g.months) k) "
         "select 0 as part, m.month, coalesce(sum(a.charged), 0) as charged, null::integer as no_city, "
         "null::integer as no_street, null::integer as no_months, null::text as city, null::text as street, "
         "null::integer as months, null::numeric as debt, null::bigint as debtors "
         "from (select (cast(:since as date) + make_interval(months => i))::date as month "
         "from generate_series(0, korvel.month_index(cast(:last as date)) - "
         "korvel.month_index(cast(:since as date))) i) m left join a on a.month = m.month group by m.month "
-        "union all select 1, null, null, grouping(z.city), grouping(z.street), grouping(z.months), "
-        "z.city, z.street, z.months, sum(z.debt), sum(z.debtors)::bigint "
-        "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, y.months, y.debt, "
-        "y.debtors from y left join korvel.podezd p on p.id_podezd = y.id_podezd "
+        "union all select 1, null, null, grouping(z.city), grouping(z.street), 1, z.city, z.street, null, "
+        "sum(z.debt), sum(z.debtors)::bigint "
+        "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, w.debt, w.debtors "
+        "from w left join korvel.podezd p on p.id_podezd = w.id_podezd "
         "left join korvel.street s on s.id_street = p.id_street "
-        "left join korvel.gorod g on g.id_gorod = s.id_gorod) z "
-        "group by grouping sets ((z.city), (z.city, z.street), (z.months)) "
+        "left join korvel.gorod g on g.id_gorod = s.id_gorod where w.kind = 13 and w.debtors > 0) z "
+        "group by grouping sets ((z.city), (z.city, z.street)) "
+        "union all select 1, null, null, 1, 1, 0, null, null, w.owed, w.debt, w.debtors from w "
+        "where w.kind = 14 and w.debtors > 0 "
         "order by part, month");
 
 money::Money moneyAt(const db::Result& r, int row, const QString& column) {
