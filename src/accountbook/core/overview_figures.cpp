@@ -37,65 +37,22 @@ const QString kArchivedTotalsInRange =
 const QString kPaymentsInRange =
     QStringLiteral("data_platega >= cast(:since as date) and data_platega < cast(:until as date)");
 
-// A subscriber row as korvel.charge() takes it, made from the subscriber's own row (a), its tariff
-// (t), its benefit (l) and its months charged; the rest of the subscriber view's columns are left
-// null, so that no address join or date function is paid for. The positions follow
-// korvel.d_abonenta; a column added to the view makes the cast fail rather than the figures go
-// wrong.
-QString chargedRow(const QString& monthsCharged) {
-    QStringList columns(36, QStringLiteral("null"));
-    columns[11] = QStringLiteral("t.znachenie");
-    columns[12] = QStringLiteral("l.znachl");
-    columns[15] = QStringLiteral("a.summa");
-    columns[20] = QStringLiteral("a.dolg");
-    columns[21] = QStringLiteral("a.summa2");
-    columns[22] = monthsCharged;
-    return QStringLiteral("row(%1)::korvel.d_abonenta").arg(columns.join(QStringLiteral(", ")));
-}
-
 const QString kHistorySince =
     QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
 
-// The subscribers of the city, or all.
-const QString kSubscriberOfCity =
-    QStringLiteral("(cast(:id_gorod as integer) is null or a.id_podezd in (select pd.id_podezd "
-                   "from korvel.podezd pd join korvel.street st on st.id_street = pd.id_street "
-                   "where st.id_gorod = cast(:id_gorod as integer)))");
+// When the debts were taken last, and for which day; no row when never.
+const QString kDebtsTaken =
+    QStringLiteral("select taken_at, today from korvel.overview_debts_taken order by taken_at desc limit 1");
+const QString kTakeDebts = QStringLiteral("select korvel.take_overview_debts()");
 
-// Each subscriber's charge, in one pass over the subscribers' own rows (s). The months charged
-// (korvel.mesrab), the whole months of the period and the month the period began are date
-// arithmetic that costs most of the statement when run for every subscriber, while the charging
-// starts take only a few thousand distinct days in a register of 100 000: they run once per day
-// (q) and are looked up by it. Only a subscriber with disconnected days in the period (d_otkl) or
-// disconnected now has mesrab run on the row itself, since for everyone else the disconnection
-// columns count for nothing; so has one without a charging start. The tariff and the benefit are
-// joined directly (a handful of rows each, hashed). "offset 0" keeps each level computed once:
-// pulled up, the planner would repeat the charge's arithmetic in every expression that uses it.
-const QString kSubscriberCharges =
-    QStringLiteral(
-        "q as materialized (select d.data_zakld, date_trunc('month', d.data_zakld)::date as start, "
-        "korvel.mesrab(d.data_zakld, 0, false, null) as mesrab, "
-        "korvel.whole_months(d.data_zakld, korvel.today()) as months "
-        "from (select distinct data_zakld from korvel.abonenti where data_zakld is not null) d), "
-        "s as (select a.id_podezd, q.start, q.months, a.summa, a.dolg, c.monthly_charge, c.debt "
-        "from korvel.abonenti a left join q on q.data_zakld = a.data_zakld "
-        "left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
-        "left join korvel.lgota l on l.id_lgoti = a.id_lgoti cross join lateral korvel.charge(") +
-    chargedRow(QStringLiteral(
-        "case when q.data_zakld is not null and coalesce(a.d_otkl, 0) = 0 and not coalesce(a.otkl, false) "
-        "then q.mesrab else korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) end")) +
-    QStringLiteral(", 1, false) c where ") + kSubscriberOfCity + QStringLiteral(" offset 0)");
+// The kept figures of the city, or of all (korvel.overview_debts, d).
+const QString kKeptOfCity =
+    QStringLiteral("(cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer))");
 
-// The charges and the debts in one statement over one pass of the subscribers, gathered by one
-// hashed aggregate with three sets (w): the charges by the month the period began and its months,
-// the debts by entrance, and the debtors by the charges they owe. The rows of the charges come
-// first (part 0), in month order, then those of the debts (part 1).
-//
-// The charges owed, rounded up and gathered (1, 2, 3, 4–6, 7–12, more), are found by comparing the
-// debt with multiples of the monthly charge rather than dividing: the debt has two decimals and
-// the charge four, so the debt is at most k charges exactly when its quotient rounded up is at
-// most k, and no division is paid for each debtor. 0 is for a debtor without a tariff (or
-// benefit), -1 for a zero fee.
+// The charges and the debts in one statement over the figures korvel.take_overview_debts() kept
+// (the current periods' charges by the month they began and their months, the debts by entrance
+// and by the charges owed). The rows of the charges come first (part 0), in month order, then
+// those of the debts (part 1).
 //
 // What was charged in each month: the months of the periods the charge history keeps and of
 // each subscriber's current period, each in the month it accrued in (the k-th month after the one
@@ -108,29 +65,19 @@ const QString kSubscriberCharges =
 // The months of the page are numbered (a series of whole numbers, not of timestamps, which the
 // planner joined three times slower).
 //
-// The debts by entrance are then named by their city and street (a few thousand sums) and
-// grouped by city and by street in one pass.
+// The debts by entrance are named by their city and street (a few thousand sums) and grouped by
+// city and by street in one pass; those by the charges owed are summed over the cities.
 const QString kChargesAndDebts =
-    QStringLiteral("with ") + kSubscriberCharges +
+    QStringLiteral("with p as (select d.start, d.months, d.charged from korvel.overview_debts d "
+                   "where d.kind = 1 and ") +
+    kKeptOfCity +
     QStringLiteral(
-        ", o as (select s.start, s.months, s.id_podezd, s.debt, s.debt - s.dolg + s.summa as charged, "
-        "case when s.monthly_charge is null then 0 when s.monthly_charge <= 0 then -1 "
-        "when s.debt <= s.monthly_charge then 1 when s.debt <= 2 * s.monthly_charge then 2 "
-        "when s.debt <= 3 * s.monthly_charge then 3 when s.debt <= 6 * s.monthly_charge then 6 "
-        "when s.debt <= 12 * s.monthly_charge then 12 else 13 end as owed "
-        "from s where s.debt > 0 or s.months > 0 offset 0), "
-        "w as (select grouping(o.start, o.months, o.id_podezd, o.owed) as kind, o.start, o.months, "
-        "o.id_podezd, o.owed, sum(o.charged) filter (where o.debt is not null and o.months > 0) as charged, "
-        "sum(o.debt) filter (where o.debt > 0) as debt, count(*) filter (where o.debt > 0) as debtors "
-        "from o group by grouping sets ((o.start, o.months), (o.id_podezd), (o.owed))), "
-        "p as (select w.start, w.months, w.charged from w where w.kind = 3 and w.charged is not null "
-        "union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
+        " union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
         "from korvel.charge_history h where h.months > 0 and h.charged is not null "
         "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta "
-        "in (select a.id_abonenta from korvel.abonenti a where ") +
-    kSubscriberOfCity +
-    QStringLiteral(
-        "))), "
+        "in (select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
+        "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as "
+        "integer)))), "
         "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
         "a as (select (g.start + make_interval(months => k))::date as month, "
         "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
@@ -143,14 +90,15 @@ const QString kChargesAndDebts =
         "korvel.month_index(cast(:since as date))) i) m left join a on a.month = m.month group by m.month "
         "union all select 1, null, null, grouping(z.city), grouping(z.street), 1, z.city, z.street, null, "
         "sum(z.debt), sum(z.debtors)::bigint "
-        "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, w.debt, w.debtors "
-        "from w left join korvel.podezd p on p.id_podezd = w.id_podezd "
+        "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, d.debt, d.debtors "
+        "from korvel.overview_debts d left join korvel.podezd p on p.id_podezd = d.id_podezd "
         "left join korvel.street s on s.id_street = p.id_street "
-        "left join korvel.gorod g on g.id_gorod = s.id_gorod where w.kind = 13 and w.debtors > 0) z "
+        "left join korvel.gorod g on g.id_gorod = s.id_gorod where d.kind = 2 and "
+        "(cast(:id_gorod as integer) is null or s.id_gorod = cast(:id_gorod as integer))) z "
         "group by grouping sets ((z.city), (z.city, z.street)) "
-        "union all select 1, null, null, 1, 1, 0, null, null, w.owed, w.debt, w.debtors from w "
-        "where w.kind = 14 and w.debtors > 0 "
-        "order by part, month");
+        "union all select 1, null, null, 1, 1, 0, null, null, d.owed, sum(d.debt), sum(d.debtors)::bigint "
+        "from korvel.overview_debts d where d.kind = 3 and ") +
+    kKeptOfCity + QStringLiteral(" group by d.owed order by part, month");
 
 money::Money moneyAt(const db::Result& r, int row, const QString& column) {
     return r.money(row, r.columnIndex(column)).value_or(money::Money());
@@ -238,11 +186,22 @@ QStringList overviewStatements(db::Session& session, const QDate& since) {
             kChargesAndDebts};
 }
 
-OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount) {
+QDateTime takeOverviewDebts(db::Session& session) {
+    return session.exec(kTakeDebts).value(0, 0).toDateTime();
+}
+
+OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount,
+                             DebtsTaken taken) {
     OverviewFigures f;
     const db::Result dates = session.read(kHistorySince);
     f.today = dates.value(0, 0).toDate();
     f.historySince = dates.value(0, 1).toDate();
+    // Figures kept from another day would put the current month's charges in the wrong month.
+    const db::Result kept = session.read(kDebtsTaken);
+    if (taken == DebtsTaken::Now || kept.rowCount() == 0 || kept.value(0, 1).toDate() != f.today)
+        f.debtsTakenAt = takeOverviewDebts(session);
+    else
+        f.debtsTakenAt = kept.value(0, 0).toDateTime();
     const QDate current(f.today.year(), f.today.month(), 1);
     for (int i = monthCount - 1; i >= 0; --i)
         f.months.append(current.addMonths(-i));
