@@ -1,6 +1,8 @@
 // Benchmark: the overview's figures (payments by month and place from the register and 24
 // archives, the monthly charges, the debts by city and street and the debtors by months owed)
-// over 100 000 subscribers (or as many as the first argument says), against two floors measured in
+// over 100 000 subscribers (or as many as the first argument says), as the window shows them at
+// once (the debts as last taken), and the taking of the debts anew that its worker runs after,
+// against two floors measured in
 // the same run: psql running the same statements (what the client adds) and, on the same
 // connection, only the reading the figures cannot do without (the physical floor): the archived
 // payments' month × place totals, the register's payments of the months, and one pass over the
@@ -106,13 +108,17 @@ int main(int argc, char** argv) {
 
         bench::runPsql(s.settings(), database, psqlArguments); // warm the caches
         readFloor();
-        qint64 best = -1, floor = -1, physical = -1;
+        qint64 best = -1, floor = -1, physical = -1, take = -1;
         accountbook::OverviewFigures f;
         for (int i = 0; i < kRounds; ++i) {
             QElapsedTimer t;
             t.start();
-            f = accountbook::readOverview(s, std::nullopt);
+            accountbook::takeOverviewDebts(s);
+            const qint64 taking = t.elapsed();
+            t.restart();
+            f = accountbook::readOverview(s, std::nullopt, 24, accountbook::DebtsTaken::Kept);
             const qint64 ms = t.elapsed();
+            take = take < 0 ? taking : qMin(take, taking);
             const bench::PsqlRun p = bench::runPsql(s.settings(), database, psqlArguments);
             if (!p.ok()) {
                 out << "psql failed" << Qt::endl;
@@ -131,7 +137,8 @@ int main(int argc, char** argv) {
         out << "overview: " << subscribers << " subscribers, "
             << s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() << " archives, "
             << f.places.size() << " places of payment, " << debtors << " debtors\n";
-        out << "  readOverview:                 " << best << " ms (target < 200 ms)\n";
+        out << "  readOverview, debts as kept:  " << best << " ms (target < 200 ms)\n";
+        out << "  taking the debts anew:        " << take << " ms (on the window's worker)\n";
         out << "  psql, the same statements:    " << floor << " ms\n";
         out << "  the physical floor:           " << physical << " ms\n";
         out << "  ratio readOverview / same statements: " << bench::ratio(best, floor) << "\n";
