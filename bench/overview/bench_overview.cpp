@@ -1,12 +1,12 @@
 // Benchmark: the overview's figures (payments by month and place from the register and 24
 // archives, the monthly charges, the debts by city and street and the debtors by months owed)
-// over 100 000 subscribers (or as many as the first argument says), as the window shows them at
-// once (the debts as last taken), and the taking of the debts anew that its worker runs after,
-// against two floors measured in
-// the same run: psql running the same statements (what the client adds) and, on the same
-// connection, only the reading the figures cannot do without (the physical floor): the archived
-// payments' month × place totals, the register's payments of the months, and one pass over the
-// subscribers' rows with every column the debts and charges are computed from.
+// over 100 000 subscribers (or as many as the first argument says) as the window shows them at
+// once, the debts as last taken, and the taking of the debts anew that its worker runs next;
+// against two floors measured in the same run: psql running the same statements (what the client
+// adds) and, on the same connection, only the reading the figures cannot do without (the physical
+// floor): the archived payments' month × place totals, the register's payments of the months,
+// and one pass over the subscribers' rows with every column the debts and charges are computed
+// from.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/floors.h"
