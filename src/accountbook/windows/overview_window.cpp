@@ -295,13 +295,17 @@ void OverviewWindow::refresh(bool takeAfter) {
         dialogs().message(ui::kFailureCaption, error);
     if (outcome != ui::JobOutcome::Done)
         return;
-    showFigures(figures);
+    // Figures taken later may have come for the city while these were read.
+    if (m_shownCity != city || !m_figures.debtsTakenAt.isValid() ||
+        figures.debtsTakenAt >= m_figures.debtsTakenAt)
+        showFigures(figures);
     if (takeAfter)
         takeDebtsAnew();
 }
 
 void OverviewWindow::showFigures(const OverviewFigures& figures) {
     m_figures = figures;
+    m_shownCity = m_city->currentData();
     showTakenAt();
     m_pages[0]->show(paymentsChart(m_figures), paymentsTable(m_figures));
     m_pages[1]->show(areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false),

@@ -4,6 +4,7 @@
 #include "accountbook/core/overview_figures.h"
 #include "shell/base/workstation_window.h"
 
+#include <QVariant>
 #include <QVector>
 #include <functional>
 
@@ -60,6 +61,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QVector<ChartPage*> m_pages;
     OverviewFigures m_figures;
+    QVariant m_shownCity; // the city m_figures are of
 };
 
 } // namespace accountbook
