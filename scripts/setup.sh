@@ -13,7 +13,7 @@ packages=(
     libzint-dev libshp-dev libxlsxwriter-dev unzip
     fonts-dejavu-core fonts-liberation
     poppler-utils zbar-tools
-    locales xvfb xauth
+    locales xvfb xauth openbox x11-utils xdotool
     libreoffice-writer-nogui libreoffice-calc-nogui python3-uno
     git clang-format
     dpkg-dev file

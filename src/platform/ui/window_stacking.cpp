@@ -60,6 +60,10 @@ void yieldToOtherProgram(QWidget* window) {
         return;
     // Through the native window: changing the widget's flags would hide it and end its modal loop.
     handle->setFlag(Qt::WindowStaysOnTopHint, false);
+    // Dropping the hint puts the window at the top of the ordinary windows, still above a document
+    // that came up before it made way (the word processor shows it before it reports success): the
+    // window goes under the other programs' windows, its own dialogs and parent along with it.
+    handle->lower();
     new StackingRestorer(window);
 }
 

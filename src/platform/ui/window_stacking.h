@@ -15,8 +15,9 @@ void stackAboveOpener(QDialog* window);
 void stackAbove(QDialog* window, const QWidget* opener);
 
 // Another program's window (the word processor's document) is about to come up from `window`:
-// while `window` stays open it no longer stays on top, so that the document is not hidden under
-// it; it stays on top again from its next opening. Nothing for a window that does not stay on top.
+// while `window` stays open it no longer stays on top and goes under the other programs' windows
+// (with its parent), so that the document is not hidden under it, whether it came up before or
+// after; it stays on top again from its next opening. Nothing for a window that does not stay on top.
 void yieldToOtherProgram(QWidget* window);
 
 } // namespace ui
