@@ -93,6 +93,7 @@ private slots:
             return names;
         };
         const QStringList atLogin = dialogsOfMain();
+        QCOMPARE(atLogin, QStringList{s.window.loginDialog()->objectName()});
         QVERIFY(s.window.loginDialog()->isVisible());
         s.logIn();
         QCOMPARE(s.made(), QStringList());

@@ -129,8 +129,7 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     m_login = new LoginDialog(m_context);
     connect(m_login, &LoginDialog::loggedIn, this, &MainWindow::onLoggedIn);
     connect(m_login, &LoginDialog::cancelled, this, &QWidget::close);
-    m_passwords = new PasswordList(m_context);
-    m_commands.add(shell::CommandId::Passwords, [this] { m_dialogs.showModal(m_passwords); });
+    m_passwords = addWindowOnDemand<PasswordList>(m_context, shell::CommandId::Passwords);
     m_commands.add(shell::CommandId::Exit, [this] { exitFromMenu(); });
     m_commands.add(shell::CommandId::Refresh, [this] { refresh(); });
     // A failure no command handler answered: the message, and the window stays open.
@@ -507,6 +506,10 @@ void MainWindow::start() {
     // The login comes before anything of the window can be seen: the window is shown only
     // after a valid password (a transparent window is not honoured without a compositor).
     m_dialogs.showModal(m_login);
+}
+
+PasswordList* MainWindow::passwordList() const {
+    return m_passwords.get();
 }
 
 void MainWindow::onLoggedIn(LoginResult) {

@@ -3,6 +3,7 @@
 
 #include "platform/ui/dialogs_owner.h"
 #include "shell/base/shell_context.h"
+#include "shell/base/window_on_demand.h"
 #include "shell/core/login_check.h"
 
 #include <QMainWindow>
@@ -52,7 +53,8 @@ public:
     bool isClosed() const { return m_closed; }
 
     LoginDialog* loginDialog() const { return m_login; }
-    PasswordList* passwordList() const { return m_passwords; }
+    // The password list, made now when it is not yet (it is made when first opened).
+    PasswordList* passwordList() const;
 
     // The search of "Найти" and of Enter in the search field.
     void findStreetOrSubscriber();
@@ -92,7 +94,7 @@ private:
     shell::CommandRegistry& m_commands;
     shell::ShellContext m_context;
     LoginDialog* m_login = nullptr;
-    PasswordList* m_passwords = nullptr;
+    OnDemand<PasswordList> m_passwords;
 
     QFrame* m_panel1 = nullptr;
     QFrame* m_panel2 = nullptr;
