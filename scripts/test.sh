@@ -8,6 +8,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_WERROR=ON >/dev/null
 cmake --build "$build"
+# The programs also as they ship (optimised, hardened; the build scripts/run.sh uses), for the
+# package test. Installing and packaging that build takes only what it has built.
+release="$root/build/release"
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$release" --target korvel korvelctl korvel-restore korvel_package_files
 
 # shellcheck source=scripts/db.sh
 source "$root/scripts/db.sh"

@@ -1,9 +1,15 @@
 // Benchmark: the overview's figures (payments by month and place from the register and 24
 // archives, the monthly charges, the debts by city and street and the debtors by months owed)
-// over 100 000 subscribers (or as many as the first argument says), against psql running the same aggregates
-// to /dev/null.
+// over 100 000 subscribers (or as many as the first argument says) as the window shows them at
+// once, the debts as last taken, and the taking of the debts anew that its worker runs next;
+// against two floors measured in the same run: psql running the same statements (what the client
+// adds) and, on the same connection, only the reading the figures cannot do without (the physical
+// floor): the archived payments' month × place totals, the register's payments of the months,
+// and one pass over the subscribers' rows with every column the debts and charges are computed
+// from.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/floors.h"
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/error.h"
@@ -97,21 +103,33 @@ int main(int argc, char** argv) {
         QStringList psqlArguments = variables;
         psqlArguments << QStringLiteral("-f") << script.fileName();
 
+        // The physical floor, on the readOverview's own connection.
+        auto readFloor = [&] { bench::readOverviewFloor(s, since, current.addMonths(1)); };
+
         bench::runPsql(s.settings(), database, psqlArguments); // warm the caches
-        qint64 best = -1, floor = -1;
+        readFloor();
+        qint64 best = -1, floor = -1, physical = -1, take = -1;
         accountbook::OverviewFigures f;
         for (int i = 0; i < kRounds; ++i) {
             QElapsedTimer t;
             t.start();
-            f = accountbook::readOverview(s, std::nullopt);
+            accountbook::takeOverviewDebts(s);
+            const qint64 taking = t.elapsed();
+            t.restart();
+            f = accountbook::readOverview(s, std::nullopt, 24, accountbook::DebtsTaken::Kept);
             const qint64 ms = t.elapsed();
+            take = take < 0 ? taking : qMin(take, taking);
             const bench::PsqlRun p = bench::runPsql(s.settings(), database, psqlArguments);
             if (!p.ok()) {
                 out << "psql failed" << Qt::endl;
                 return 1;
             }
+            t.restart();
+            readFloor();
+            const qint64 raw = t.elapsed();
             best = best < 0 ? ms : qMin(best, ms);
             floor = floor < 0 ? p.ms : qMin(floor, p.ms);
+            physical = physical < 0 ? raw : qMin(physical, raw);
         }
         qint64 debtors = 0;
         for (const auto& o : f.debtorsByMonths)
@@ -119,9 +137,13 @@ int main(int argc, char** argv) {
         out << "overview: " << subscribers << " subscribers, "
             << s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() << " archives, "
             << f.places.size() << " places of payment, " << debtors << " debtors\n";
-        out << "  readOverview:      " << best << " ms (target < 1000 ms)\n";
-        out << "  psql to /dev/null: " << floor << " ms\n";
-        out << "  time ratio readOverview / psql: " << bench::ratio(best, floor) << Qt::endl;
+        out << "  readOverview, debts as kept:  " << best << " ms (target < 200 ms)\n";
+        out << "  taking the debts anew:        " << take << " ms (on the window's worker)\n";
+        out << "  psql, the same statements:    " << floor << " ms\n";
+        out << "  the physical floor:           " << physical << " ms\n";
+        out << "  ratio readOverview / same statements: " << bench::ratio(best, floor) << "\n";
+        out << "  ratio readOverview / physical floor:  " << bench::ratio(best, physical) << "\n";
+        out << "  load average: " << bench::loadAverage() << Qt::endl;
         return 0;
     } catch (const db::Error& e) {
         out << "database error: " << e.what() << Qt::endl;

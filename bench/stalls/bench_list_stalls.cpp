@@ -7,6 +7,7 @@
 // psql reading the first 300 rows of the same statement.
 //   bench_list_stalls [subscribers]   (20 000 by default; the register is generated once per size)
 #include "bench/support/bench_support.h"
+#include "bench/support/stall_meter.h"
 #include "debts/core/debt_statements.h"
 #include "lists/core/list_statements.h"
 #include "platform/db/dataset.h"
@@ -15,58 +16,39 @@
 #include "platform/spreadsheet/dataset_sheet.h"
 #include "platform/spreadsheet/sheet_writer.h"
 #include "platform/ui/background_job.h"
+#include "platform/ui/db_grid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 #include <cstdlib>
 #include <functional>
 
 namespace {
-
-// The longest time between two turns of the event loop while `work` runs (its own call included:
-// a call that holds the thread is one long gap), and the work's wall time.
-struct Stall {
-    qint64 longestGapMs = 0;
-    qint64 wallMs = 0;
-};
-
-Stall measure(const std::function<void()>& work) {
-    QElapsedTimer sinceTurn, wall;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, sinceTurn.restart()); });
-    tick.start(1);
-    sinceTurn.start();
-    wall.start();
-    work();
-    longest = qMax(longest, sinceTurn.elapsed());
-    const qint64 wallMs = wall.elapsed();
-    tick.stop();
-    return {longest, wallMs};
-}
-
-// Turns the event loop until the condition holds.
-void spinUntil(const std::function<bool()>& done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void idle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 std::unique_ptr<db::DataSet> list(db::Session& s, const QString& sql, const QString& key) {
     auto d = db::keyedList(s, sql, key);
     d->setPageRows(db::kListPageRows);
     return d;
 }
+
+// A list shown in a grid as the list windows show it (every field a column, fitted to the width),
+// so that what the view does with the rows counts too.
+struct ShownList {
+    std::unique_ptr<db::DataSet> rows;
+    std::unique_ptr<ui::DbGrid> grid;
+    ShownList(db::Session& s, const QString& sql, const QString& key)
+        : rows(list(s, sql, key)), grid(std::make_unique<ui::DbGrid>()) {
+        grid->setDataSet(rows.get());
+        grid->setFitToWidth(true);
+        grid->resize(1000, 700);
+        grid->show();
+    }
+    ~ShownList() { grid.reset(); }
+    db::DataSet* operator->() const { return rows.get(); }
+    db::DataSet& operator*() const { return *rows; }
+};
 
 } // namespace
 
@@ -93,7 +75,7 @@ int main(int argc, char** argv) {
                 .toLongLong();
         QTemporaryDir dir;
 
-        const Stall floor = measure([] { idle(1000); });
+        const bench::Stall floor = bench::measureStall([] { bench::idle(1000); });
         out << "register of " << subscribers
             << " subscribers; floor (the timer's longest gap, idle): " << floor.longestGapMs << " ms\n";
 
@@ -120,37 +102,37 @@ int main(int argc, char** argv) {
             else
                 db::DataSet::setLongWorkRunner({});
             out << (workers ? "with the long work on workers" : "all on the owning thread (before)") << "\n";
-            auto report = [&](const char* what, const Stall& st) {
+            auto report = [&](const char* what, const bench::Stall& st) {
                 out << "  " << what << ": longest gap " << st.longestGapMs << " ms (ratio to the floor "
                     << bench::ratio(st.longestGapMs, qMax<qint64>(floor.longestGapMs, 1))
                     << ", target < 100 ms), took " << st.wallMs << " ms" << Qt::endl;
             };
             {
-                auto d = list(s, subscriberList, key);
-                report("subscriber list opened and filled", measure([&] {
+                ShownList d(s, subscriberList, key);
+                report("subscriber list opened and filled", bench::measureStall([&] {
                            d->open();
-                           spinUntil([&] { return d->isComplete(); });
+                           bench::spinUntil([&] { return d->isComplete(); });
                        }));
             }
             {
-                auto d = list(s, subscriberList, key);
+                ShownList d(s, subscriberList, key);
                 d->open();
                 report("title-click sort (fio) of the list just opened",
-                       measure([&] { d->toggleSort(QStringLiteral("fio")); }));
+                       bench::measureStall([&] { d->toggleSort(QStringLiteral("fio")); }));
             }
             {
-                auto d = list(s, subscriberList, key);
+                ShownList d(s, subscriberList, key);
                 d->open();
-                report("search for the last row's account, not read yet", measure([&] {
+                report("search for the last row's account, not read yet", bench::measureStall([&] {
                            if (!d->locate(key, lastAccount))
                                throw db::Error(QStringLiteral("the last row was not found"));
                        }));
             }
             {
-                auto d = list(s, debtors, key);
+                ShownList d(s, debtors, key);
                 d->open();
                 const QString path = dir.filePath(QStringLiteral("debtors.xlsx"));
-                report("debtors exported to XLSX", measure([&] {
+                report("debtors exported to XLSX", bench::measureStall([&] {
                            d->fetchAll();
                            QVector<spreadsheet::DataSetSheet::Column> columns;
                            for (const QString& field : {key, QStringLiteral("fio"), QStringLiteral("xxx")}) {

@@ -23,6 +23,8 @@ const QString kGroupGrants = QStringLiteral(
     "revoke create on schema korvel from %1;\n"
     "grant select, insert, update, delete on all tables in schema korvel to %1;\n"
     "revoke insert, update, delete on korvel.schema_version from %1;\n"
+    // The overview's debts are taken only by korvel.take_overview_debts(), from the register itself.
+    "revoke insert, update, delete on korvel.overview_debts, korvel.overview_debts_taken from %1;\n"
     "revoke all on korvel.parol from %1;\n"
     "grant usage, select, update on all sequences in schema korvel to %1;\n"
     "revoke all on sequence korvel.parol_id_parol_seq from %1;\n"

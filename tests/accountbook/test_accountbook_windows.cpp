@@ -194,6 +194,27 @@ private slots:
         QVERIFY(!o->isVisible());
     }
 
+    // The debts come as last taken, with the moment they were taken shown, and are taken anew
+    // behind the window: a debt grown since the last taking shows without a key pressed.
+    void overviewTakesTheDebtsAnew() {
+        const QDateTime before = accountbook::takeOverviewDebts(h->session());
+        h->session().exec(
+            QStringLiteral("update korvel.abonenti set dolg = dolg + 100 where id_abonenta = :a"),
+            {{QStringLiteral("a"), m_account}});
+        QDialog* o = h->run(CommandId::Overview);
+        QVERIFY(QTest::qWaitForWindowExposed(o));
+        auto* cities = child<QTableWidget>(o, "TableDebtByCity");
+        QTRY_COMPARE(cities->rowCount(), 3);
+        QTRY_COMPARE(cellText(cities, 2, 2), QStringLiteral("1 200,00")); // 600 + 600 owed
+        QVERIFY(w.overview->figures().debtsTakenAt > before);
+        const QString takenAt =
+            w.overview->figures().debtsTakenAt.toLocalTime().toString(QStringLiteral("HH:mm dd.MM.yyyy"));
+        QCOMPARE(child<QLabel>(o, "LabelDebtsTakenAt")->text(),
+                 QStringLiteral("Долги и начисления на ") + takenAt);
+        QTest::keyClick(o, Qt::Key_Escape);
+        QVERIFY(h->dialogs.messages().isEmpty());
+    }
+
     // The statement of the subscriber current in the main list: the period's lines ending on the
     // debt, the earlier payment below, the PDF saved; Enter closes.
     void statementThroughKeys() {

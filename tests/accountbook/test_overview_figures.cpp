@@ -4,6 +4,7 @@
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "platform/db/session.h"
+#include "setup/operator_role.h"
 #include "tariffs/core/tariff_change.h"
 #include "tests/support/test_database.h"
 #include "tools/sample_register/synthetic_register.h"
@@ -211,6 +212,25 @@ private slots:
             QStringLiteral("update korvel.abonenti set dolg = dolg + 500 where id_abonenta % 9 = 0"));
         m_session->exec(QStringLiteral("update korvel.tarifi set znachenie = 0 where id_tarifa = (select "
                                        "min(id_tarifa) from korvel.tarifi)"));
+        // Rows an older register may hold: no charging start, the disconnection flag or the
+        // disconnected days left empty, a disconnection with no date.
+        m_session->exec(
+            QStringLiteral("update korvel.abonenti set data_zakld = null where id_abonenta % 17 = 0"));
+        m_session->exec(QStringLiteral("update korvel.abonenti set otkl = null where id_abonenta % 13 = 1"));
+        m_session->exec(
+            QStringLiteral("update korvel.abonenti set d_otkl = null where id_abonenta % 11 = 2"));
+        m_session->exec(QStringLiteral(
+            "update korvel.abonenti set otkl = true, data_otkl = null where id_abonenta % 19 = 3"));
+        // Debts of exactly 1, 3, 6 and 12 monthly charges and a kopeck more: the edges of the
+        // buckets of months owed.
+        const db::Result edges = m_session->exec(QStringLiteral(
+            "update korvel.abonenti a set dolg = a.dolg + x.k * c.monthly_charge - c.debt + x.extra "
+            "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c, (values (0, 1, 0.00), "
+            "(1, 1, 0.01), (2, 3, 0.00), (3, 3, 0.01), (4, 6, 0.00), (5, 6, 0.01), (6, 12, 0.00), "
+            "(7, 12, 0.01)) x(r, k, extra) where d.id_abonenta = a.id_abonenta and a.id_abonenta % 29 = x.r "
+            "and c.monthly_charge > 0 and c.debt_exact = c.debt "
+            "and x.k * c.monthly_charge = round(x.k * c.monthly_charge, 2)"));
+        QVERIFY(edges.affectedRows() >= 8);
         const accountbook::OverviewFigures f =
             accountbook::readOverview(*m_session, byCity ? std::optional<int>(m_city) : std::nullopt);
         const db::Result old = m_session->exec(
@@ -259,6 +279,77 @@ private slots:
         QCOMPARE(f.debtorsByMonths.size(), months);
         QVERIFY(buckets.contains(-1)); // a zero fee
         QVERIFY(buckets.size() >= 4);
+    }
+
+    // The debts are kept as last taken: a window opening reads them at once, with the moment they
+    // were taken, until they are taken anew, or the day has changed since.
+    void keptDebtsAreTheLastTaken() {
+        const auto totalDebt = [](const accountbook::OverviewFigures& f) {
+            Money sum;
+            for (const auto& a : f.debtByCity)
+                sum += a.debt;
+            return sum;
+        };
+        db::Transaction scratch(*m_session);
+        const accountbook::OverviewFigures taken = accountbook::readOverview(*m_session, std::nullopt);
+        QVERIFY(taken.debtsTakenAt.isValid());
+        m_session->exec(QStringLiteral(
+            "update korvel.abonenti set dolg = dolg + 1000 where id_abonenta = (select d.id_abonenta from "
+            "korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c where c.debt > 0 "
+            "order by d.id_abonenta limit 1)"));
+        const accountbook::OverviewFigures kept =
+            accountbook::readOverview(*m_session, std::nullopt, 24, accountbook::DebtsTaken::Kept);
+        QCOMPARE(kept.debtsTakenAt, taken.debtsTakenAt);
+        QCOMPARE(totalDebt(kept), totalDebt(taken));
+        const accountbook::OverviewFigures now = accountbook::readOverview(*m_session, std::nullopt);
+        QVERIFY(now.debtsTakenAt > taken.debtsTakenAt);
+        QCOMPARE(totalDebt(now), totalDebt(taken) + 1000_rub);
+        // On the next day the kept figures are taken anew before they are shown.
+        billing::Clock::pinServerDate(*m_session, kToday.addDays(1));
+        const accountbook::OverviewFigures nextDay =
+            accountbook::readOverview(*m_session, std::nullopt, 24, accountbook::DebtsTaken::Kept);
+        billing::Clock::pinServerDate(*m_session, kToday);
+        QVERIFY(nextDay.debtsTakenAt > now.debtsTakenAt);
+        QCOMPARE(nextDay.today, kToday.addDays(1));
+    }
+
+    // An operator's role, which may create nothing, takes the figures (the function runs as the
+    // schema's owner) and reads what the administrator reads.
+    void anOperatorTakesTheDebts() {
+        const QString group = m_db->name() + QStringLiteral("_ops");
+        const QString role = m_db->name() + QStringLiteral("_op");
+        const auto dropRoles = [&] {
+            for (const QString& r : {role, group})
+                if (m_session
+                        ->exec(QStringLiteral("select 1 from pg_roles where rolname = :r"),
+                               {{QStringLiteral("r"), r}})
+                        .rowCount() > 0)
+                    m_session->execScript(QStringLiteral("drop owned by %1; drop role %1;").arg(r));
+        };
+        setup::OperatorRole::setUp(*m_session, role, QStringLiteral("secret"), group);
+        try {
+            db::ConnectionSettings settings = m_db->settings();
+            settings.user = role;
+            settings.password = QStringLiteral("secret");
+            db::Session operatorSession(settings);
+            operatorSession.open();
+            billing::Clock::pinServerDate(operatorSession, kToday);
+            const accountbook::OverviewFigures theirs =
+                accountbook::readOverview(operatorSession, std::optional<int>(m_city));
+            const accountbook::OverviewFigures ours = accountbook::readOverview(
+                *m_session, std::optional<int>(m_city), 24, accountbook::DebtsTaken::Kept);
+            QCOMPARE(ours.debtsTakenAt, theirs.debtsTakenAt);
+            QCOMPARE(theirs.debtByStreet.size(), ours.debtByStreet.size());
+            for (int i = 0; i < ours.debtByStreet.size(); ++i) {
+                QCOMPARE(theirs.debtByStreet[i].debt, ours.debtByStreet[i].debt);
+                QCOMPARE(theirs.debtByStreet[i].debtors, ours.debtByStreet[i].debtors);
+            }
+            QCOMPARE(theirs.chargedByMonth, ours.chargedByMonth);
+        } catch (...) {
+            dropRoles();
+            throw;
+        }
+        dropRoles();
     }
 
     // The charges of a period are shared out over its months after every disconnected day it

@@ -25,6 +25,8 @@ private slots:
     void fieldsFollowTheRegister();
     void everyPlaceholderOfTheTemplateIsFilled();
     void chosenCompanyFillsTheRequisites();
+    void buildingOnlyWhereThereIsOne_data();
+    void buildingOnlyWhereThereIsOne();
     void missingSubscriberIsRefusedBeforeTheOffice();
     void korvelctlWritesTheContract();
     void korvelctlEndsTheOfficeItStarted();
@@ -150,6 +152,39 @@ void TestContract::chosenCompanyFillsTheRequisites() {
     // A company deleted meanwhile: the first one stands in.
     QVERIFY(exportedText(m_account, m_secondCompany + 100)
                 .contains(QStringLiteral("Исполнитель: ООО «ДОМОФОН»")));
+}
+
+// An entrance without a building, however stored, leaves the building out of the contract with
+// its word; one with a building has it in both addresses.
+void TestContract::buildingOnlyWhereThereIsOne_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("service"); // the address the service is given for
+    QTest::addColumn<QString>("party");   // the subscriber's address under the signatures
+    QTest::newRow("NULL") << QVariant() << "дом 7Б, подъезд 3, квартира 12А."
+                          << "д. 7Б, кв. 12А";
+    QTest::newRow("empty") << QVariant(QString("")) << "дом 7Б, подъезд 3, квартира 12А."
+                           << "д. 7Б, кв. 12А";
+    QTest::newRow("-") << QVariant(QString("-")) << "дом 7Б, подъезд 3, квартира 12А."
+                       << "д. 7Б, кв. 12А";
+    QTest::newRow("А") << QVariant(QString("А")) << "дом 7Б, корпус А, подъезд 3, квартира 12А."
+                       << "д. 7Б, корп. А, кв. 12А";
+}
+
+void TestContract::buildingOnlyWhereThereIsOne() {
+    QFETCH(QVariant, stored);
+    QFETCH(QString, service);
+    QFETCH(QString, party);
+    const QString set = QStringLiteral("update korvel.podezd set korpus = :k where id_podezd = "
+                                       "(select id_podezd from korvel.abonenti where id_abonenta = :a)");
+    m_session->exec(
+        set, {{QStringLiteral("k"), stored.isNull() ? QVariant(QMetaType::fromType<QString>()) : stored},
+              {QStringLiteral("a"), m_account}});
+    const QString text = exportedText(m_account);
+    m_session->exec(set, {{QStringLiteral("k"), QStringLiteral("2")}, {QStringLiteral("a"), m_account}});
+    QVERIFY2(text.contains(service), qPrintable(text));
+    QVERIFY2(text.contains(party), qPrintable(text));
+    if (!stored.toString().contains(QStringLiteral("А")))
+        QVERIFY2(!text.contains(QStringLiteral("корп")), qPrintable(text));
 }
 
 void TestContract::missingSubscriberIsRefusedBeforeTheOffice() {

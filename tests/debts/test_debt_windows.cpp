@@ -3,17 +3,20 @@
 #include "debts/windows/debtors_window.h"
 #include "debts/windows/install_debt_windows.h"
 #include "platform/db/dataset.h"
+#include "platform/db/session.h"
 #include "platform/settings/workstation_settings.h"
 #include "tests/debts/debtor_register.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -224,6 +227,66 @@ private slots:
         QVERIFY2(text.contains(QString::number(kA)) && text.contains(QString::number(kC)), qPrintable(text));
         QVERIFY(!text.contains(QString::number(kD)));
         QVERIFY(text.contains(QStringLiteral("900,00")));
+    }
+
+    // Debt notices whose requisites have to wait (another connection holds them locked) are
+    // prepared behind the progress window while the event loop turns: when the lock goes, the
+    // preview holds the same notices; Escape on the progress window breaks the statement off and
+    // leaves no preview and no message.
+    void debtNoticesWaitApart_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the lock goes") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void debtNoticesWaitApart() {
+        QFETCH(bool, cancel);
+        testsupport::copyReportTemplates(h->workstation->reportDir());
+        QDialog* d = openDebtors();
+        clickRow(child<ui::DbGrid>(d, "DBGridEh3"), QStringLiteral("МОСКВА"));
+        const int shown = h->dialogs.modalWindows().size();
+        const std::unique_ptr<db::Session> locker = h->session().openReader();
+        locker->exec(QStringLiteral("begin"));
+        locker->exec(QStringLiteral("lock table korvel.dann in access exclusive mode"));
+        int ticksBefore = 0; // turns of the event loop before the progress window showed
+        bool jobShown = false;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!job || job->objectName() != QLatin1String("JobProgress") || !job->isVisible()) {
+                if (!jobShown)
+                    ++ticksBefore;
+                return;
+            }
+            if (jobShown)
+                return;
+            jobShown = true;
+            if (cancel)
+                QTest::keyClick(job, Qt::Key_Escape);
+            else
+                locker->exec(QStringLiteral("commit"));
+        });
+        tick.start(20);
+        QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+        tick.stop();
+        QVERIFY(jobShown);
+        QVERIFY2(ticksBefore >= 10, qPrintable(QString::number(ticksBefore)));
+        if (cancel)
+            locker->exec(QStringLiteral("rollback"));
+        QVERIFY(h->dialogs.messages().isEmpty());
+        QVERIFY(d->isVisible());
+        if (cancel) {
+            QCOMPARE(h->dialogs.modalWindows().size(), shown);
+            return;
+        }
+        QDialog* preview = h->dialogs.modalWindows().last();
+        QCOMPARE(preview->objectName(), QStringLiteral("DebtNoticePreview"));
+        const QString pdf = h->dir.filePath(QStringLiteral("debts.pdf"));
+        h->dialogs.answerFile(pdf);
+        QTest::mouseClick(child<QToolButton>(preview, "pdfButton"), Qt::LeftButton);
+        preview->close();
+        const QString text = pdftools::text(pdf);
+        QVERIFY2(text.contains(QString::number(kA)) && text.contains(QString::number(kC)), qPrintable(text));
+        QVERIFY(!text.contains(QString::number(kD)));
     }
 
     void debtNoticesWithoutTemplate() {

@@ -257,6 +257,32 @@ private slots:
                 r.out.contains(QStringLiteral("%1\tВАСИЛЬЕВ В.В.\tМОСКВА, МИРА, 7, кв. 1\t105,11").arg(kC)));
     }
 
+    // The address names the building only where the entrance has one, however "none" is stored.
+    void korvelctlDebtorsBuilding_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("NULL") << QVariant() << "МОСКВА, МИРА, 7, кв. 1";
+        QTest::newRow("empty") << QVariant(QStringLiteral("")) << "МОСКВА, МИРА, 7, кв. 1";
+        QTest::newRow("-") << QVariant(QStringLiteral("-")) << "МОСКВА, МИРА, 7, кв. 1";
+        QTest::newRow("А") << QVariant(QStringLiteral("А")) << "МОСКВА, МИРА, 7, корп. А, кв. 1";
+    }
+    void korvelctlDebtorsBuilding() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, address);
+        const QString set = QStringLiteral("update korvel.podezd set korpus = :k where id_podezd = "
+                                           "(select id_podezd from korvel.abonenti where id_abonenta = :a)");
+        m_session->exec(set,
+                        {{QStringLiteral("k"), stored.isValid() ? QVariant(stored.toString())
+                                                                : QVariant(QMetaType::fromType<QString>())},
+                         {QStringLiteral("a"), kC}});
+        const Run r = korvelctl(QStringList{"debtors", "--database", m_db->name()});
+        m_session->exec(set, {{QStringLiteral("k"), QVariant(QMetaType::fromType<QString>())},
+                              {QStringLiteral("a"), kC}});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("%1\tВАСИЛЬЕВ В.В.\t%2\t105,11").arg(kC).arg(address)),
+                 qPrintable(r.out));
+    }
+
     void korvelctlPaidUpTo_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");

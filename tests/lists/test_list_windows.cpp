@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -236,13 +238,21 @@ private slots:
     }
 
     // The real modal loop: the window comes up with its list and Escape ends it; its size and
-    // grid layout are kept.
+    // grid layout are kept. Opened the first time, it is as wide as its columns need (within the
+    // screen) at its usual height.
     void disconnectedModal() {
         QTimer::singleShot(0, w.disconnected, [this] {
             QCOMPARE(child<QLabel>(w.disconnected, "Label6")->text(), QStringLiteral("3"));
-            QCOMPARE(w.disconnected->size(), QSize(741, 386));
+            const QSize first = w.disconnected->size();
+            // Every column in view, unless the screen is too narrow for them.
+            const bool columnsInView = !w.disconnected->grid()->horizontalScrollBar()->isVisible() ||
+                                       w.disconnected->frameGeometry().width() >=
+                                           w.disconnected->screen()->availableGeometry().width();
             w.disconnected->resize(800, 500);
+            // Escape before the checks: a failed one leaves no modal loop running.
             QTest::keyClick(w.disconnected, Qt::Key_Escape);
+            QCOMPARE(first.height(), 386);
+            QVERIFY2(columnsInView, qPrintable(QString::number(first.width())));
         });
         QCOMPARE(w.disconnected->exec(), int(QDialog::Rejected));
         QVERIFY(!w.disconnected->list().isOpen());

@@ -10,6 +10,7 @@
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -109,6 +111,8 @@ private slots:
     void choiceCountsAndSends();
     void cancelKeepsWhatWent();
     void refusedWhileAnotherMailingRuns();
+    void preparationWaitsApart_data();
+    void preparationWaitsApart();
     void settingsKeepThePasswordApart();
 };
 
@@ -221,6 +225,75 @@ void TestMailingWindow::refusedWhileAnotherMailingRuns() {
     QVERIFY(s.waitUntilDone());
     QCOMPARE(s.server.received().size(), 3);
     QTest::keyClick(w, Qt::Key_Escape);
+}
+
+// The notices of a count or of a mailing whose statement has to wait (another connection holds
+// the subscribers locked) are prepared behind the progress window while the event loop turns.
+// When the lock goes, the count and the mailing are what they are without a wait; Escape on the
+// progress window breaks the statement off: nothing is counted or sent, nothing stored, and no
+// message is shown.
+void TestMailingWindow::preparationWaitsApart_data() {
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("count, the lock goes") << false << false;
+    QTest::newRow("count, Escape") << false << true;
+    QTest::newRow("send, the lock goes") << true << false;
+    QTest::newRow("send, Escape") << true << true;
+}
+
+void TestMailingWindow::preparationWaitsApart() {
+    QFETCH(bool, send);
+    QFETCH(bool, cancel);
+    Station s;
+    QVERIFY2(s.server.error().isEmpty(), qPrintable(s.server.error()));
+    QDialog* w = s.open();
+    if (send)
+        s.click("RadioButton3");
+    const std::unique_ptr<db::Session> locker = s.h.session().openReader();
+    locker->exec(QStringLiteral("begin"));
+    locker->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
+    int ticksBefore = 0; // turns of the event loop before the progress window showed
+    bool jobShown = false;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!job || job->objectName() != QLatin1String("JobProgress") || !job->isVisible()) {
+            if (!jobShown)
+                ++ticksBefore;
+            return;
+        }
+        if (jobShown)
+            return;
+        jobShown = true;
+        if (cancel)
+            QTest::keyClick(job, Qt::Key_Escape);
+        else
+            locker->exec(QStringLiteral("commit"));
+    });
+    tick.start(20);
+    s.click(send ? "BitBtn1" : "RadioButton3");
+    tick.stop();
+    QVERIFY(jobShown);
+    QVERIFY2(ticksBefore >= 10, qPrintable(QString::number(ticksBefore)));
+    if (cancel)
+        locker->exec(QStringLiteral("rollback"));
+    if (!send) {
+        QCOMPARE(s.count(), cancel ? QStringLiteral("Абоненты не подсчитаны: подсчёт отменён.")
+                                   : QStringLiteral("Абонентов: 4, с адресом: 3, к отправке: 3"));
+        QVERIFY(child<QPushButton>(w, "BitBtn1")->isEnabled());
+    } else if (cancel) {
+        QVERIFY(!s.windows.mailing->isSending());
+        QVERIFY(s.results().isEmpty());
+        QVERIFY(child<QPushButton>(w, "BitBtn1")->isEnabled());
+    } else {
+        QVERIFY(s.waitUntilDone());
+        QCOMPARE(s.results().size(), 4);
+    }
+    QCOMPARE(s.server.received().size(), send && !cancel ? 3 : 0);
+    QCOMPARE(s.mailedOn(s.a), send && !cancel ? QDate::currentDate() : QDate());
+    QVERIFY(s.h.dialogs.messages().isEmpty());
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
 }
 
 void TestMailingWindow::settingsKeepThePasswordApart() {

@@ -31,6 +31,7 @@ class TestNoticeDatabase : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void noticeOfStoredSubscriber_data();
     void noticeOfStoredSubscriber();
     void korvelctlRendersStatements();
     void korvelctlRefusesWhatIsNotOneSelect_data();
@@ -74,7 +75,26 @@ void TestNoticeDatabase::initTestCase() {
                     {{"t", "Оплачивайте вовремя!"}});
 }
 
+// The notice's address names the building only where the entrance has one, however "none" is
+// stored.
+void TestNoticeDatabase::noticeOfStoredSubscriber_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("building 2") << QVariant(QStringLiteral("2"))
+                                << "Адрес: г. МОСКВА ул. ЛЕНИНА д. 5Б корп. 2 под. 3 кв. 12";
+    QTest::newRow("NULL") << QVariant() << "Адрес: г. МОСКВА ул. ЛЕНИНА д. 5Б под. 3 кв. 12";
+    QTest::newRow("empty") << QVariant(QStringLiteral(""))
+                           << "Адрес: г. МОСКВА ул. ЛЕНИНА д. 5Б под. 3 кв. 12";
+    QTest::newRow("-") << QVariant(QStringLiteral("-")) << "Адрес: г. МОСКВА ул. ЛЕНИНА д. 5Б под. 3 кв. 12";
+}
+
 void TestNoticeDatabase::noticeOfStoredSubscriber() {
+    QFETCH(QVariant, stored);
+    QFETCH(QString, address);
+    const QString setBuilding = QStringLiteral("update korvel.podezd set korpus = :k");
+    m_session->exec(setBuilding,
+                    {{QStringLiteral("k"), stored.isValid() ? QVariant(stored.toString())
+                                                            : QVariant(QMetaType::fromType<QString>())}});
     report::Report r;
     QVERIFY2(r.load(binPath(QStringLiteral("report/Квитанция.fr3"))), qPrintable(r.errorText()));
     r.setDataSet(QStringLiteral("frxDBDataset1"), m_session->exec(billing::ChargeStatements::allSubscribers(
@@ -85,13 +105,17 @@ void TestNoticeDatabase::noticeOfStoredSubscriber() {
                  m_session->exec(QStringLiteral("select * from korvel.baner")));
     r.setVariable(QStringLiteral("mesy"), QStringLiteral("'Ноябрь 2016г. '"));
     notices::installNoticeFunctions(r.data());
+    m_session->exec(setBuilding, {{QStringLiteral("k"), QStringLiteral("2")}});
     const QString pdf = m_dir.filePath(QStringLiteral("stored.pdf"));
     QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorText()));
     QCOMPARE(pdftools::pageCount(pdf), 1);
     const QString text = pdftools::text(pdf).simplified();
-    QVERIFY2(text.contains(QStringLiteral("Адрес: г. МОСКВА ул. ЛЕНИНА д. 5Б корп. 2 под. 3 кв. 12")),
-             qPrintable(text));
+    QVERIFY2(text.contains(address), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Оплачивайте вовремя!")));
+    if (stored.toString() != QLatin1String("2")) {
+        QVERIFY2(!text.contains(QStringLiteral("корп")), qPrintable(text));
+        return;
+    }
     const QStringList codes = pdftools::decodePage(pdf, 1);
     QVERIFY2(codes.contains(kBarcode), qPrintable(codes.join('\n')));
     QVERIFY2(codes.contains(kQr), qPrintable(codes.join('\n')));

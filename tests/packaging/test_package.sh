@@ -2,11 +2,13 @@
 # Makes the Debian package of a build and checks it as a packager would: lintian without errors,
 # the desktop entry and the AppStream metadata valid, the manual pages, the copyright file and the
 # changelog where Debian wants them.
-#     test_package.sh BUILD_DIR CPACK VERSION
+# The package is made from the optimised build that ships (scripts/test.sh builds its programs
+# beside the test build), so that the hardening checked is the shipped programs'.
+#     test_package.sh RELEASE_BUILD_DIR CPACK VERSION
 set -euo pipefail
 build=$1 cpack=$2 version=$3
 
-for tool in "$cpack" dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli hardening-check; do
+for tool in "$cpack" dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli hardening-check readelf; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
         exit 77
@@ -19,6 +21,15 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+case "$build_type" in
+Release | RelWithDebInfo | MinSizeRel) ;;
+*) fail "no optimised build at $build (its type: '${build_type:-none}'); scripts/test.sh makes one" ;;
+esac
+for program in korvel korvelctl korvel-restore; do
+    [ -x "$build/bin/$program" ] || fail "$build/bin/$program is not built; scripts/test.sh builds it"
+done
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack"; }
@@ -56,18 +67,26 @@ zcat "$work/root/usr/share/doc/korvel/changelog.gz" | head -1 | grep -q "^korvel
     fail "the changelog's latest entry is not $version"
 
 # The programs carry the hardening the build gave them, as hardening-check finds it in the
-# binaries: position independent, read-only relocations bound at start, and where the build
-# optimises (every build type but Debug, such as the tests') fortified functions and the stack
-# protector too. Control-flow protection is compiled in but cannot show: the C library's start
-# files (Scrt1.o, crti.o) carry no CET property, so the linker marks no program with it. The tool
-# reads readelf's report, which must be in English.
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-hardening_options=(--nocfprotection)
-[ "$build_type" != Debug ] || hardening_options+=(--nofortify --nostackprotector)
-LC_ALL=C hardening-check "${hardening_options[@]}" "$work/root/usr/bin/korvel" "$work/root/usr/bin/korvelctl" \
-    "$work/root/usr/bin/korvel-restore" >"$work/hardening.log" 2>&1 ||
-    { cat "$work/hardening.log"; fail "hardening-check ($build_type build)"; }
+# binaries: position independent, read-only relocations bound at start, checked string and memory
+# functions, the stack protector. Two it cannot see, so they are read from the options each object
+# recorded (.GCC.command.line): stack clash protection shows to the tool only in a function with a
+# frame larger than a page, and control-flow protection never, because the C library's start files
+# (Scrt1.o, crti.o) carry no control-flow marking and the linker then marks no program with it.
+# The tool reads readelf's report, which must be in English.
+programs=("$work/root/usr/bin/korvel" "$work/root/usr/bin/korvelctl" "$work/root/usr/bin/korvel-restore")
+LC_ALL=C hardening-check --nocfprotection "${programs[@]}" >"$work/hardening.log" 2>&1 ||
+    { cat "$work/hardening.log"; fail "hardening-check"; }
 cat "$work/hardening.log"
+for program in "${programs[@]}"; do
+    LC_ALL=C readelf -p .GCC.command.line "$program" | sed -n 's/^ *\[ *[0-9a-f]*\]  //p' >"$work/switches"
+    [ -s "$work/switches" ] || fail "$(basename "$program") records no compile options"
+    for flag in -fstack-clash-protection -fcf-protection -fstack-protector-strong; do
+        if grep -v -e " $flag\( \|=\|\$\)" "$work/switches"; then
+            fail "$(basename "$program"): the objects above were compiled without $flag"
+        fi
+    done
+    echo "$(basename "$program"): $(wc -l <"$work/switches") compile option sets, each with stack clash, control-flow and stack protection"
+done
 
 # Errors and warnings fail; informational tags (such as unfortified functions in an unoptimised
 # build) do not.

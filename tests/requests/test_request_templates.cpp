@@ -112,6 +112,45 @@ private slots:
         }
     }
 
+    // An entrance without a building, however stored (NULL, empty, "-"), prints no "корп."
+    // in the work order or the table; one with a building prints it.
+    void buildingOnlyWhereThereIsOne_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("house");    // the work order's address line
+        QTest::addColumn<QString>("tableRow"); // the table's address, to where its cell wraps
+        QTest::newRow("NULL") << QVariant() << "д. 12А"
+                              << "д. 12А, под. 3";
+        QTest::newRow("empty") << QVariant(QString("")) << "д. 12А"
+                               << "д. 12А, под. 3";
+        QTest::newRow("-") << QVariant(QString("-")) << "д. 12А"
+                           << "д. 12А, под. 3";
+        QTest::newRow("А") << QVariant(QString("А")) << "д. 12А, корп. А"
+                           << "д. 12А, корп. А,";
+    }
+    void buildingOnlyWhereThereIsOne() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, house);
+        QFETCH(QString, tableRow);
+        m_session->exec(
+            QStringLiteral("update korvel.podezd set korpus = :k where id_podezd = "
+                           "(select id_podezd from korvel.zayavka where id_zayavki = :id)"),
+            {{QStringLiteral("k"), stored.isNull() ? QVariant(QMetaType::fromType<QString>()) : stored},
+             {QStringLiteral("id"), m_ids[2]}});
+        int pages = 0;
+        const QString order = render({m_ids[2]}, false, &pages);
+        const QString table = render({m_ids[2]}, true, &pages);
+        m_session->exec(QStringLiteral("update korvel.podezd set korpus = '2'"));
+        QVERIFY2(
+            order.contains(QStringLiteral("г. ТВЕРЬ, ул. САДОВАЯ, ") + house + QStringLiteral(" подъезд 3")),
+            qPrintable(order));
+        // The table's cells wrap within their column.
+        QVERIFY2(table.contains(tableRow), qPrintable(table));
+        if (!stored.toString().contains(QStringLiteral("А"))) {
+            QVERIFY2(!order.contains(QStringLiteral("корп")), qPrintable(order));
+            QVERIFY2(!table.contains(QStringLiteral("корп")), qPrintable(table));
+        }
+    }
+
     void table_data() {
         QTest::addColumn<QList<int>>("chosen"); // indexes in grid order
         QTest::newRow("one") << QList<int>{2};

@@ -212,6 +212,25 @@ private slots:
         QVERIFY(s->exec("select to_regclass('korvel.otkl') is null").scalar().toBool());
     }
 
+    // An archive the month close made before archives were indexed on the account is indexed by
+    // the upgrade, so that a statement does not read it whole.
+    void archivesIndexedOnUpgrade() {
+        testsupport::TestDatabase old;
+        auto s = old.connect();
+        s->exec("drop schema korvel cascade");
+        setup::SchemaInstaller(*s).upgrade(15);
+        s->exec("select korvel.create_payment_archive('5_2026')");
+        s->exec("insert into korvel.spisarh (imy) values ('5_2026')");
+        const QString indexed = QStringLiteral(
+            "select count(*) from pg_index i where i.indrelid = 'korvel.oplata5_2026'::regclass "
+            "and i.indkey[0] = (select attnum from pg_attribute where attrelid = i.indrelid "
+            "and attname = 'id_abonenta') and i.indnatts = 1");
+        QCOMPARE(s->exec(indexed).scalar().toInt(), 0);
+        setup::SchemaInstaller(*s).upgrade();
+        QCOMPARE(s->exec(indexed).scalar().toInt(), 1);
+        QCOMPARE(setup::SchemaInstaller(*s).upgrade(), QStringList());
+    }
+
     // The upgrade to one stored form of "no building" turns every NULL and empty building into
     // "-"; where that would make two entrances one, it refuses with their list and changes nothing.
     void buildingUpgrade_data() {

@@ -180,6 +180,12 @@ private slots:
         // The schema's version is the administrator's; the role cannot create roles.
         QVERIFY_THROWS_EXCEPTION(db::Error, op.exec("delete from korvel.schema_version"));
         QVERIFY_THROWS_EXCEPTION(db::Error, op.execScript("create role korvel_sneaky"));
+        // The overview's debts come only from the register: read, taken anew, never written by hand.
+        op.exec("select count(*) from korvel.overview_debts");
+        op.exec("select korvel.take_overview_debts()");
+        QVERIFY_THROWS_EXCEPTION(db::Error, op.exec("delete from korvel.overview_debts"));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 op.exec("update korvel.overview_debts_taken set taken_at = now()"));
         // Running init-db again changes the password and keeps the role.
         QCOMPARE(setUp(m_roles->first).out.contains("updated operator role"), true);
         QCOMPARE(op.exec("select count(*) from korvel.abonenti").scalar().toInt(), 1);

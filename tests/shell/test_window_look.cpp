@@ -13,6 +13,7 @@
 #include "shell/core/workstation.h"
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
+#include "tests/shell/cut_texts.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
 #include "tools/sample_register/demo_register.h"
@@ -229,6 +230,7 @@ class TestWindowLook : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::TestDatabase> m_demo; // the demo register, filled once when needed
     qint64 m_account = 0;
 
 private slots:
@@ -475,6 +477,46 @@ private slots:
                 keys.insert(key);
             }
         }
+        w->close();
+    }
+
+    // The windows whose values are long (names, account numbers, dates, amounts), opened by their
+    // commands on the demo register with no size stored: every label, field and grid value is shown
+    // whole at the size they open at, the grids scrolling rather than cut one.
+    void valuesShowWholeAtFirstOpening_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("freeText");
+        QTest::newRow("requisites") << int(CommandId::Requisites) << QStringList();
+        QTest::newRow("payments journal") << int(CommandId::PaymentsJournal) << QStringList();
+        QTest::newRow("request journal")
+            << int(CommandId::RequestJournal) << QStringList{"text_zayavki", "chto_sdelsno"};
+        QTest::newRow("subscriber list") << int(CommandId::SubscriberList) << QStringList{"n_phone"};
+    }
+    void valuesShowWholeAtFirstOpening() {
+        QFETCH(int, command);
+        QFETCH(QStringList, freeText);
+        if (!m_demo) {
+            m_demo = std::make_unique<testsupport::TestDatabase>();
+            sample::DemoRegister(*m_demo->connect()).fill();
+        }
+        Shell s(*m_demo, m_dir->path());
+        const int before = s.dialogs.modalWindows().size();
+        s.commands.action(CommandId(command))->trigger();
+        QCOMPARE(s.dialogs.modalWindows().size(), before + 1);
+        QDialog* w = s.lastWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(20);
+        keepShot(w, w->objectName() + "-first");
+        const QStringList cut = cutTexts(w, freeText);
+        QVERIFY2(cut.isEmpty(), qPrintable(w->objectName() + ": " + cut.join("; ")));
+        checkGridTitles(w, true);
+        // Within its screen's width, unless what it holds needs more than a small screen has.
+        const QRect room = w->screen()->availableGeometry();
+        const int frame = w->frameGeometry().width() - w->width();
+        QVERIFY2(w->width() <= qMax(room.width() - frame, w->minimumSizeHint().width()),
+                 qPrintable(QStringLiteral("%1 wide on a screen of %2").arg(w->width()).arg(room.width())));
+        QVERIFY2(w->frameGeometry().left() >= room.left() || w->minimumSizeHint().width() > room.width(),
+                 qPrintable(QString::number(w->frameGeometry().left())));
         w->close();
     }
 

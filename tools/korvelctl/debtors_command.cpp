@@ -6,6 +6,7 @@
 #include "debts/core/debtor_list.h"
 #include "debts/core/paid_up_to.h"
 #include "platform/db/session.h"
+#include "platform/db/stored_building.h"
 #include "platform/settings/app_paths.h"
 #include "platform/settings/workstation_settings.h"
 
@@ -65,8 +66,10 @@ int runDebtors(const QStringList& args) {
         const auto debt = list.rows.money(r, list.rows.columnIndex(QStringLiteral("xxx")));
         QStringList address{text(list.rows, r, "city"), text(list.rows, r, "street"),
                             text(list.rows, r, "n_dom_s_literoy")};
-        if (!text(list.rows, r, "korpus").isEmpty())
-            address << QStringLiteral("корп. ") + text(list.rows, r, "korpus");
+        const QString building =
+            db::buildingText(list.rows.value(r, QStringLiteral("korpus")), QStringLiteral("корп. "));
+        if (!building.isEmpty())
+            address << building;
         address << QStringLiteral("кв. ") + text(list.rows, r, "nlk");
         out << text(list.rows, r, "id_abonenta") << '\t' << text(list.rows, r, "fio") << '\t'
             << address.join(QStringLiteral(", ")) << '\t' << (debt ? debt->toString() : QString()) << '\n';

@@ -11,7 +11,8 @@
 namespace korvelctl {
 
 int runGenerate(const QStringList& args) {
-    ArgumentReader a(args, {QStringLiteral("--subscribers"), QStringLiteral("--seed")}, {});
+    ArgumentReader a(
+        args, {QStringLiteral("--subscribers"), QStringLiteral("--seed"), QStringLiteral("--months")}, {});
     if (!a.ok())
         return usageError(a.error());
     const QString database = a.value(QStringLiteral("--database"));
@@ -32,6 +33,14 @@ int runGenerate(const QStringList& args) {
         options.seed = seedText.toUInt(&ok);
         if (!ok)
             return usageError(QStringLiteral("--seed must be a whole number, not \"%1\"").arg(seedText));
+    }
+    const QString monthsText = a.value(QStringLiteral("--months"));
+    if (!monthsText.isEmpty()) {
+        options.months = monthsText.toInt(&ok);
+        if (!ok || options.months < 0 || options.months > sample::SyntheticRegister::kMaxMonths)
+            return usageError(QStringLiteral("--months must be a whole number from 0 to %1, not \"%2\"")
+                                  .arg(sample::SyntheticRegister::kMaxMonths)
+                                  .arg(monthsText));
     }
     db::ConnectionSettings adminSettings;
     adminSettings.database = QStringLiteral("postgres");
@@ -74,7 +83,11 @@ int runGenerate(const QStringList& args) {
     const auto sum = generator.fill(options);
     QTextStream(stdout) << "generated in " << database << ": " << sum.cities << " cities, " << sum.streets
                         << " streets, " << sum.entrances << " entrances, " << sum.subscribers
-                        << " subscribers, " << sum.payments << " payments (" << timer.elapsed() << " ms)\n";
+                        << " subscribers, " << sum.payments << " payments";
+    if (sum.archives > 0)
+        QTextStream(stdout) << ", " << sum.archivedPayments << " of them in " << sum.archives
+                            << " monthly archives";
+    QTextStream(stdout) << " (" << timer.elapsed() << " ms)\n";
     return 0;
 }
 

@@ -63,12 +63,15 @@ const std::vector<Command>& commands() {
          {{"--if-empty", "leave a database with subscribers as it is and succeed"}}},
         {"generate",
          korvelctl::runGenerate,
-         "--database NAME --subscribers N [--seed S]",
+         "--database NAME --subscribers N [--seed S] [--months M]",
          "Creates the database NAME (which must be given) when missing and fills it with a synthetic "
          "register of N subscribers "
          "with payments, for benchmarks.",
          {{"--subscribers N", "the number of subscribers"},
-          {"--seed S", "the seed of the random register, for the same register again"}}},
+          {"--seed S", "the seed of the random register, for the same register again"},
+          {"--months M",
+           "M past months closed as the month close leaves them: their payments in one archive each "
+           "(the oldest with every earlier one too) with the archives' totals; 0 to 120, default 0"}}},
         {"report",
          korvelctl::runReport,
          "--template FILE --pdf OUT [--sql NAME=SELECT]... [--var NAME=VALUE]...",

@@ -1,6 +1,7 @@
 // A synthetic register for benchmarks, streamed into the database with COPY.
 #include "tools/sample_register/synthetic_register.h"
 
+#include "payments/core/payment_statements.h"
 #include "platform/db/copy_rows.h"
 #include "platform/db/session.h"
 #include "platform/money/money.h"
@@ -130,6 +131,25 @@ QString personName(Random& r) {
     return surname + QLatin1Char(' ') + initials(r);
 }
 
+// The totals of a generated archive by month, place and the payer's city, as the month close
+// keeps them for the payments it archives. The archive's name is one this generator made.
+QString archiveTotals(const QString& archive) {
+    return QStringLiteral(
+               "insert into korvel.archived_payment_totals (archive, month, place, id_gorod, total, "
+               "payments) "
+               "select cast(:imy as text), date_trunc('month', o.data_platega)::date, "
+               "coalesce(nullif(btrim(o.prizn), ''), 'не указано'), st.id_gorod, sum(o.summa_platega), "
+               "count(*) "
+               "from korvel.oplata%1 o left join korvel.abonenti ab on ab.id_abonenta = o.id_abonenta "
+               "left join korvel.podezd pd on pd.id_podezd = ab.id_podezd "
+               "left join korvel.street st on st.id_street = pd.id_street group by 2, 3, 4")
+        .arg(archive);
+}
+
+// Archive rows are sent to the server whenever this much text has gathered, so that a register of
+// millions of archived payments never lies in memory whole.
+const qsizetype kArchiveFlushBytes = 32 * 1024 * 1024;
+
 } // namespace
 
 bool SyntheticRegister::registerExists() {
@@ -143,7 +163,12 @@ bool SyntheticRegister::registerExists() {
 SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
     if (options.subscribers < 1)
         throw std::invalid_argument("the number of subscribers must be positive");
+    if (options.months < 0 || options.months > kMaxMonths)
+        throw std::invalid_argument("the number of archived months is out of range");
     Random r(options.seed);
+    // The monthly payments draw from a generator of their own, so that the rest of the register
+    // is the same whatever the months.
+    Random paying(options.seed ^ 0x9e3779b9u);
     Summary sum;
     db::Transaction tx(m_session);
     if (registerExists())
@@ -206,6 +231,53 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
     const qint64 firstPayment = nextKey(m_session, "oplata", "oplata_id");
     db::CopyRows entrances, subscribers, payments;
     const QDate& today = options.today;
+
+    // The archives of the past months, oldest first: archive k holds the payments of the month
+    // `months - k` before this one (the oldest also every earlier one).
+    const QDate currentMonth(today.year(), today.month(), 1);
+    const int months = options.months;
+    QStringList archiveNames;
+    for (int k = 0; k < months; ++k) {
+        const QDate month = currentMonth.addMonths(k - months);
+        const QString name =
+            QStringLiteral("%1_%2").arg(month.month()).arg(month.year(), 4, 10, QLatin1Char('0'));
+        const db::Params imy{{QStringLiteral("imy"), name}};
+        m_session.exec(payments::sql::kCreateArchive, imy);
+        m_session.exec(payments::sql::kListArchive, imy);
+        archiveNames << name;
+    }
+    QVector<db::CopyRows> archived(months);
+    qsizetype archivedBytes = 0;
+    auto flushArchives = [&] {
+        for (int k = 0; k < months; ++k) {
+            if (archived[k].rows() == 0)
+                continue;
+            m_session.copyIn(QStringLiteral("copy korvel.oplata%1 (oplata_id, id_abonenta, data_platega, "
+                                            "summa_platega, prizn) from stdin")
+                                 .arg(archiveNames[k]),
+                             archived[k].data());
+            archived[k].clear();
+        }
+        archivedBytes = 0;
+    };
+    // A payment goes to the register when it is of this month, else to its month's archive.
+    auto record = [&](qint64 account, const QDate& day, money::Money amount, const char* place) {
+        db::CopyRows* rows = &payments;
+        if (months > 0 && day < currentMonth) {
+            const int back = (currentMonth.year() - day.year()) * 12 + currentMonth.month() - day.month();
+            const int k = qMax(0, months - back);
+            rows = &archived[k];
+            ++sum.archivedPayments;
+        }
+        const qsizetype before = rows->data().size();
+        rows->add(firstPayment + sum.payments).add(account).add(day).add(amount).add(place).endRow();
+        ++sum.payments;
+        if (rows != &payments) {
+            archivedBytes += rows->data().size() - before;
+            if (archivedBytes >= kArchiveFlushBytes)
+                flushArchives();
+        }
+    };
     int made = 0;
     qint64 entranceId = firstEntrance;
     while (made < options.subscribers) {
@@ -252,13 +324,18 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
                     const money::Money amount =
                         monthly.isZero() ? money::Money::fromKopecks(10000) : monthly * r.between(1, 3);
                     summa += amount;
-                    payments.add(firstPayment + sum.payments)
-                        .add(account)
-                        .add(start.addDays(r.between(1, days)))
-                        .add(amount)
-                        .add(kPlaces[r.between(0, count(kPlaces) - 1)])
-                        .endRow();
-                    ++sum.payments;
+                    const QDate day = start.addDays(r.between(1, days));
+                    record(account, day, amount, kPlaces[r.between(0, count(kPlaces) - 1)]);
+                }
+                // The archived months the subscriber was charged in, paid with a chance of three in four.
+                for (int k = 0; k < months && !monthly.isZero(); ++k) {
+                    const QDate month = currentMonth.addMonths(k - months);
+                    if (start >= month.addMonths(1) || !paying.chance(75))
+                        continue;
+                    const money::Money amount = monthly * (paying.chance(10) ? 2 : 1);
+                    const QDate day = qMax(start, month.addDays(paying.between(0, month.daysInMonth() - 1)));
+                    summa += amount;
+                    record(account, day, amount, kPlaces[paying.between(0, count(kPlaces) - 1)]);
                 }
 
                 subscribers.add(account).add(entranceId).add(personName(r)).add(apartment);
@@ -318,9 +395,25 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
     moveSequence(m_session, "podezd", "id_podezd");
     moveSequence(m_session, "abonenti", "id_abonenta");
     moveSequence(m_session, "oplata", "oplata_id");
+    if (months > 0) {
+        flushArchives();
+        for (const QString& name : archiveNames)
+            m_session.exec(archiveTotals(name), {{QStringLiteral("imy"), name}});
+        // Archived payments took keys too: the register's next payment comes after all of them.
+        if (sum.payments > 0)
+            m_session.exec(
+                QStringLiteral("select setval(pg_get_serial_sequence('korvel.oplata', 'oplata_id'), "
+                               "cast(:last as bigint))"),
+                {{QStringLiteral("last"), firstPayment + sum.payments - 1}});
+    }
+    sum.archives = months;
     tx.commit();
     m_session.exec(QStringLiteral("analyze korvel.abonenti"));
     m_session.exec(QStringLiteral("analyze korvel.oplata"));
+    for (const QString& name : archiveNames)
+        m_session.exec(QStringLiteral("analyze korvel.oplata%1").arg(name));
+    if (months > 0)
+        m_session.exec(QStringLiteral("analyze korvel.archived_payment_totals"));
     return sum;
 }
 

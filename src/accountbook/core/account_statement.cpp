@@ -3,6 +3,7 @@
 
 #include "accountbook/core/payment_sources.h"
 #include "platform/db/session.h"
+#include "platform/db/stored_building.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -71,7 +72,11 @@ QString addressOf(const db::Result& r) {
     add("city", QStringLiteral("г. "));
     add("street", QStringLiteral("ул. "));
     add("n_dom_s_literoy", QStringLiteral("д. "));
-    add("korpus", QStringLiteral("корп. "));
+    // No building ("-", empty or NULL) leaves the block out.
+    if (const QString building =
+            db::buildingText(r.value(0, QStringLiteral("korpus")), QStringLiteral("корп. "));
+        !building.isEmpty())
+        parts << building;
     add("nlk", QStringLiteral("кв. "));
     return parts.join(QStringLiteral(", "));
 }

@@ -37,6 +37,23 @@ const QString kArchivedTotalsInRange =
 const QString kPaymentsInRange =
     QStringLiteral("data_platega >= cast(:since as date) and data_platega < cast(:until as date)");
 
+const QString kHistorySince =
+    QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
+
+// When the debts were taken last, and for which day; no row when never.
+const QString kDebtsTaken =
+    QStringLiteral("select taken_at, today from korvel.overview_debts_taken order by taken_at desc limit 1");
+const QString kTakeDebts = QStringLiteral("select korvel.take_overview_debts()");
+
+// The kept figures of the city, or of all (korvel.overview_debts, d).
+const QString kKeptOfCity =
+    QStringLiteral("(cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer))");
+
+// The charges and the debts in one statement over the figures korvel.take_overview_debts() kept
+// (the current periods' charges by the month they began and their months, the debts by entrance
+// and by the charges owed). The rows of the charges come first (part 0), in month order, then
+// those of the debts (part 1).
+//
 // What was charged in each month: the months of the periods the charge history keeps and of
 // each subscriber's current period, each in the month it accrued in (the k-th month after the one
 // the period began in), as far as today. A period's charges (korvel.charge() for the current one:
@@ -45,78 +62,43 @@ const QString kPaymentsInRange =
 // gathered by the month they began and their months, each share rounded cumulatively so that the
 // months of a period add up to its charges to the kopeck. Periods closed before the history began
 // are not known: the months before it count only the periods current then (see historySince).
-const QString kCharged = QStringLiteral(
-    "with p as (select date_trunc('month', d.data_zakld)::date as start, "
-    "korvel.whole_months(d.data_zakld, korvel.today()) as months, c.debt - d.dolg + d.summa as charged "
-    "from korvel.d_abonenta d cross join lateral korvel.charge(d, 1, false) c "
-    "where c.debt is not null and korvel.whole_months(d.data_zakld, korvel.today()) > 0 "
-    "and (cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer)) "
-    "union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
-    "from korvel.charge_history h where h.months > 0 and h.charged is not null "
-    "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta in "
-    "(select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
-    "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as integer)))), "
-    "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
-    "a as (select (g.start + make_interval(months => k))::date as month, "
-    "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
-    "from g cross join generate_series(1, g.months) k) "
-    "select mo::date as month, coalesce(sum(a.charged), 0) as charged "
-    "from generate_series(cast(:since as date), cast(:last as date), interval '1 month') mo "
-    "left join a on a.month = mo::date "
-    "group by mo order by mo");
-
-const QString kHistorySince =
-    QStringLiteral("select korvel.today(), (select started from korvel.charge_history_start limit 1)");
-
-// A subscriber row as korvel.charge() takes it, made from the values of the subscriber's own
-// row, the tariff and the benefit that the charge reads (in b below); the rest of the subscriber
-// view's columns are left null, so that no address join or date function but mesrab is paid for.
-// The positions follow korvel.d_abonenta; a column added to the view makes the cast fail rather
-// than the figures go wrong.
-QString chargedRow() {
-    QStringList columns(36, QStringLiteral("null"));
-    columns[11] = QStringLiteral("b.znachenie");
-    columns[12] = QStringLiteral("b.znachl");
-    columns[15] = QStringLiteral("b.summa");
-    columns[20] = QStringLiteral("b.dolg");
-    columns[21] = QStringLiteral("b.summa2");
-    columns[22] = QStringLiteral("b.mesrab");
-    return QStringLiteral("row(%1)::korvel.d_abonenta").arg(columns.join(QStringLiteral(", ")));
-}
-
-// The debtors (debt above 0) by city, by street and by the charges they owe. Each subscriber's
-// months charged (b) and debt (c) are computed once, from the subscriber's row with
-// korvel.charge() (materialized: inlined, the debt's arithmetic would be repeated for each of its
-// uses below), summed by entrance and months owed; the few sums are then named by their city and
-// street and grouped in one pass.
-const QString kDebts =
+// The months of the page are numbered (a series of whole numbers, not of timestamps, which the
+// planner joined three times slower).
+//
+// The debts by entrance are named by their city and street (a few thousand sums) and grouped by
+// city and by street in one pass; those by the charges owed are summed over the cities.
+const QString kChargesAndDebts =
+    QStringLiteral("with p as (select d.start, d.months, d.charged from korvel.overview_debts d "
+                   "where d.kind = 1 and ") +
+    kKeptOfCity +
     QStringLiteral(
-        "with b as materialized (select a.id_podezd, t.znachenie, l.znachl, a.summa, a.dolg, a.summa2, "
-        "korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) as mesrab "
-        "from korvel.abonenti a left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
-        "left join korvel.lgota l on l.id_lgoti = a.id_lgoti "
-        "where cast(:id_gorod as integer) is null or a.id_podezd in (select pd.id_podezd "
-        "from korvel.podezd pd join korvel.street s on s.id_street = pd.id_street "
-        "where s.id_gorod = cast(:id_gorod as integer))), "
-        "c as materialized (select b.id_podezd, c.debt, c.monthly_charge from b cross join lateral "
-        "korvel.charge(") +
-    chargedRow() +
-    QStringLiteral(
-        ", 1, false) c), "
-        "x as (select id_podezd, debt, case when monthly_charge is null then 0 when monthly_charge <= 0 then "
-        "-1 "
-        "when ceil(debt / monthly_charge) <= 3 then ceil(debt / monthly_charge)::integer "
-        "when ceil(debt / monthly_charge) <= 6 then 6 "
-        "when ceil(debt / monthly_charge) <= 12 then 12 else 13 end as months from c where debt > 0), "
-        "y as (select id_podezd, months, sum(debt) as debt, count(*) as debtors from x group by 1, 2) "
-        "select grouping(z.city) as no_city, grouping(z.street) as no_street, grouping(z.months) as "
-        "no_months, "
-        "z.city, z.street, z.months, sum(z.debt) as debt, sum(z.debtors)::bigint as debtors "
-        "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, y.months, y.debt, "
-        "y.debtors from y left join korvel.podezd p on p.id_podezd = y.id_podezd "
+        " union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
+        "from korvel.charge_history h where h.months > 0 and h.charged is not null "
+        "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta "
+        "in (select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
+        "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as "
+        "integer)))), "
+        "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
+        "a as (select (g.start + make_interval(months => k))::date as month, "
+        "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
+        "from g cross join generate_series(1, g.months) k) "
+        "select 0 as part, m.month, coalesce(sum(a.charged), 0) as charged, null::integer as no_city, "
+        "null::integer as no_street, null::integer as no_months, null::text as city, null::text as street, "
+        "null::integer as months, null::numeric as debt, null::bigint as debtors "
+        "from (select (cast(:since as date) + make_interval(months => i))::date as month "
+        "from generate_series(0, korvel.month_index(cast(:last as date)) - "
+        "korvel.month_index(cast(:since as date))) i) m left join a on a.month = m.month group by m.month "
+        "union all select 1, null, null, grouping(z.city), grouping(z.street), 1, z.city, z.street, null, "
+        "sum(z.debt), sum(z.debtors)::bigint "
+        "from (select coalesce(g.city, '') as city, coalesce(s.street, '') as street, d.debt, d.debtors "
+        "from korvel.overview_debts d left join korvel.podezd p on p.id_podezd = d.id_podezd "
         "left join korvel.street s on s.id_street = p.id_street "
-        "left join korvel.gorod g on g.id_gorod = s.id_gorod) z "
-        "group by grouping sets ((z.city), (z.city, z.street), (z.months))");
+        "left join korvel.gorod g on g.id_gorod = s.id_gorod where d.kind = 2 and "
+        "(cast(:id_gorod as integer) is null or s.id_gorod = cast(:id_gorod as integer))) z "
+        "group by grouping sets ((z.city), (z.city, z.street)) "
+        "union all select 1, null, null, 1, 1, 0, null, null, d.owed, sum(d.debt), sum(d.debtors)::bigint "
+        "from korvel.overview_debts d where d.kind = 3 and ") +
+    kKeptOfCity + QStringLiteral(" group by d.owed order by part, month");
 
 money::Money moneyAt(const db::Result& r, int row, const QString& column) {
     return r.money(row, r.columnIndex(column)).value_or(money::Money());
@@ -201,14 +183,25 @@ QStringList overviewStatements(db::Session& session, const QDate& since) {
                                "coalesce(nullif(btrim(p.prizn), ''), 'не указано'), p.summa_platega from (") +
                 paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) + QStringLiteral(") p where ") +
                 kPayerOfCity + QStringLiteral(") x) y group by 1, 2"),
-            kCharged, kDebts};
+            kChargesAndDebts};
 }
 
-OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount) {
+QDateTime takeOverviewDebts(db::Session& session) {
+    return session.exec(kTakeDebts).value(0, 0).toDateTime();
+}
+
+OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount,
+                             DebtsTaken taken) {
     OverviewFigures f;
     const db::Result dates = session.read(kHistorySince);
     f.today = dates.value(0, 0).toDate();
     f.historySince = dates.value(0, 1).toDate();
+    // Figures kept from another day would put the current month's charges in the wrong month.
+    const db::Result kept = session.read(kDebtsTaken);
+    if (taken == DebtsTaken::Now || kept.rowCount() == 0 || kept.value(0, 1).toDate() != f.today)
+        f.debtsTakenAt = takeOverviewDebts(session);
+    else
+        f.debtsTakenAt = kept.value(0, 0).toDateTime();
     const QDate current(f.today.year(), f.today.month(), 1);
     for (int i = monthCount - 1; i >= 0; --i)
         f.months.append(current.addMonths(-i));
@@ -242,23 +235,26 @@ OverviewFigures readOverview(db::Session& session, std::optional<int> city, int 
         f.paidByMonth[m] += total;
     }
 
-    const db::Result charged = session.read(statements[1], {{QStringLiteral("since"), since},
-                                                            {QStringLiteral("last"), current},
-                                                            {QStringLiteral("id_gorod"), cityValue}});
+    const db::Result rows = session.read(statements[1], {{QStringLiteral("since"), since},
+                                                         {QStringLiteral("last"), current},
+                                                         {QStringLiteral("id_gorod"), cityValue}});
     f.chargedByMonth = QVector<money::Money>(monthCount);
-    for (int r = 0; r < charged.rowCount() && r < monthCount; ++r)
-        f.chargedByMonth[r] = moneyAt(charged, r, QStringLiteral("charged"));
-
-    const db::Result debts = session.read(statements[2], {{QStringLiteral("id_gorod"), cityValue}});
-    for (int r = 0; r < debts.rowCount(); ++r) {
-        const money::Money debt = moneyAt(debts, r, QStringLiteral("debt"));
-        const qint64 debtors = debts.value(r, QStringLiteral("debtors")).toLongLong();
-        if (debts.value(r, QStringLiteral("no_months")).toInt() == 0) {
-            f.debtorsByMonths.append({debts.value(r, QStringLiteral("months")).toInt(), debtors, debt});
-        } else if (debts.value(r, QStringLiteral("no_street")).toInt() == 0) {
-            f.debtByStreet.append({debts.text(r, 3), debts.text(r, 4), debt, debtors});
+    int month = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (rows.value(r, QStringLiteral("part")).toInt() == 0) {
+            if (month < monthCount)
+                f.chargedByMonth[month++] = moneyAt(rows, r, QStringLiteral("charged"));
+            continue;
+        }
+        const money::Money debt = moneyAt(rows, r, QStringLiteral("debt"));
+        const qint64 debtors = rows.value(r, QStringLiteral("debtors")).toLongLong();
+        const QString city = rows.value(r, QStringLiteral("city")).toString();
+        if (rows.value(r, QStringLiteral("no_months")).toInt() == 0) {
+            f.debtorsByMonths.append({rows.value(r, QStringLiteral("months")).toInt(), debtors, debt});
+        } else if (rows.value(r, QStringLiteral("no_street")).toInt() == 0) {
+            f.debtByStreet.append({city, rows.value(r, QStringLiteral("street")).toString(), debt, debtors});
         } else {
-            f.debtByCity.append({debts.text(r, 3), QString(), debt, debtors});
+            f.debtByCity.append({city, QString(), debt, debtors});
         }
     }
     std::sort(f.debtByCity.begin(), f.debtByCity.end(), largerDebt);

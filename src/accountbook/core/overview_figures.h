@@ -6,6 +6,7 @@
 #include "platform/money/money.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -34,7 +35,9 @@ struct OwedMonths {
 };
 
 struct OverviewFigures {
-    QDate today;           // the server's date
+    QDate today; // the server's date
+    // When the debts and the current periods' charges were taken (korvel.take_overview_debts()).
+    QDateTime debtsTakenAt;
     QVector<QDate> months; // first days, oldest first, the current month last
 
     // Payments received, by place of payment (largest total first) and month: the register and
@@ -63,9 +66,19 @@ struct OverviewFigures {
     QString chargedNote(int month) const;
 };
 
+// The debts and the current periods' charges are taken in one pass over the whole register and
+// kept with the moment they were taken: Now takes them anew first; Kept reads them as last taken
+// (at once), taking them only when they never were or were taken on another day.
+enum class DebtsTaken { Now, Kept };
+
 // Reads the figures of the last monthCount months up to the server's today, of one city or (no
 // city) of the whole register. Throws db::Error.
-OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount = 24);
+OverviewFigures readOverview(db::Session& session, std::optional<int> city, int monthCount = 24,
+                             DebtsTaken taken = DebtsTaken::Now);
+
+// Takes the overview's debts and current charges anew for the whole register (in the session's
+// transaction, one taking at a time) and returns the moment they were taken. Throws db::Error.
+QDateTime takeOverviewDebts(db::Session& session);
 
 struct City {
     int id = 0;

@@ -34,11 +34,13 @@
 #include <QShowEvent>
 #include <QStackedBarSeries>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace accountbook {
 
@@ -162,6 +164,8 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
     m_city->setMinimumContentsLength(20);
     auto* cityLabel = new QLabel(QStringLiteral("&Город:"), this);
     cityLabel->setBuddy(m_city);
+    m_takenAt = new QLabel(this);
+    m_takenAt->setObjectName(QStringLiteral("LabelDebtsTakenAt"));
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("TabCharts"));
@@ -192,6 +196,7 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
     top->addWidget(cityLabel);
     top->addWidget(m_city);
     top->addStretch();
+    top->addWidget(m_takenAt);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(print);
     buttons->addWidget(save);
@@ -221,6 +226,12 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
 }
 
 OverviewWindow::~OverviewWindow() {
+    if (m_taking) {
+        // The taking is broken off (its transaction rolls back) rather than waited for.
+        m_cancelTaking();
+        m_taking->wait();
+        delete m_taking;
+    }
     deleteWidgets();
 }
 
@@ -256,7 +267,7 @@ void OverviewWindow::readCities() {
     m_city->setCurrentIndex(again > 0 ? again : 0);
 }
 
-void OverviewWindow::refresh() {
+void OverviewWindow::refresh(bool takeAfter) {
     if (!isVisible())
         return;
     const QVariant city = m_city->currentData();
@@ -273,7 +284,7 @@ void OverviewWindow::refresh() {
     const ui::JobOutcome outcome = ui::runJob(
         this, QStringLiteral("Сводка"), QStringLiteral("Подсчет сводки..."),
         [&](ui::JobControl& job) {
-            figures = readOverview(*reader, cityId);
+            figures = readOverview(*reader, cityId, 24, DebtsTaken::Kept);
             return !job.cancelled();
         },
         &error);
@@ -284,7 +295,18 @@ void OverviewWindow::refresh() {
         dialogs().message(ui::kFailureCaption, error);
     if (outcome != ui::JobOutcome::Done)
         return;
+    // Figures taken later may have come for the city while these were read.
+    if (m_shownCity != city || !m_figures.debtsTakenAt.isValid() ||
+        figures.debtsTakenAt >= m_figures.debtsTakenAt)
+        showFigures(figures);
+    if (takeAfter)
+        takeDebtsAnew();
+}
+
+void OverviewWindow::showFigures(const OverviewFigures& figures) {
     m_figures = figures;
+    m_shownCity = m_city->currentData();
+    showTakenAt();
     m_pages[0]->show(paymentsChart(m_figures), paymentsTable(m_figures));
     m_pages[1]->show(areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false),
                      debtByCityTable(m_figures));
@@ -294,9 +316,77 @@ void OverviewWindow::refresh() {
     m_pages[4]->show(collectionChart(m_figures), collectionTable(m_figures));
 }
 
+void OverviewWindow::showTakenAt(const QString& note) {
+    QString text =
+        QStringLiteral("Долги и начисления на %1")
+            .arg(m_figures.debtsTakenAt.toLocalTime().toString(QStringLiteral("HH:mm dd.MM.yyyy")));
+    if (!note.isEmpty())
+        text += QStringLiteral(", ") + note;
+    m_takenAt->setText(text);
+}
+
+void OverviewWindow::takeDebtsAnew() {
+    if (m_taking)
+        return;
+    std::shared_ptr<db::Session> taker;
+    try {
+        taker = workstation().session().openReader();
+    } catch (const errors::Failure& e) {
+        showTakenAt(QStringLiteral("не пересчитаны: ") + e.message());
+        return;
+    }
+    const QVariant city = m_city->currentData();
+    const std::optional<int> cityId = city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt;
+    // What the thread hands back; read on this thread once it has finished.
+    struct Taken {
+        OverviewFigures figures;
+        QString failure;
+    };
+    auto taken = std::make_shared<Taken>();
+    m_cancelTaking = [handle = taker->cancelHandle()] { handle.cancel(); };
+    m_taking = QThread::create([taker, taken, cityId] {
+        try {
+            takeOverviewDebts(*taker);
+            taken->figures = readOverview(*taker, cityId, 24, DebtsTaken::Kept);
+        } catch (const errors::Failure& e) {
+            taken->failure = e.message();
+        } catch (const std::exception& e) {
+            taken->failure = QString::fromLocal8Bit(e.what());
+        }
+    });
+    connect(m_taking, &QThread::finished, this, [this, taken, city] {
+        m_taking->deleteLater();
+        m_taking = nullptr;
+        m_cancelTaking = {};
+        const auto arrive = [this, taken, city] {
+            if (!taken->failure.isEmpty())
+                showTakenAt(QStringLiteral("не пересчитаны: ") + taken->failure);
+            else if (m_city->currentData() == city)
+                showFigures(taken->figures);
+            else
+                refresh(false); // another city was chosen meanwhile: its figures as just taken
+        };
+        // A page being drawn keeps its chart until it is drawn.
+        if (m_rendering)
+            m_afterRendering = arrive;
+        else
+            arrive();
+    });
+    showTakenAt(QStringLiteral("пересчитываются…"));
+    m_taking->start();
+}
+
 QString OverviewWindow::heading(const ChartPage* page) const {
     return QStringLiteral("%1 — %2, на %3")
         .arg(page->title(), m_city->currentText(), m_figures.today.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+void OverviewWindow::renderPage(ChartPage* page, QPaintDevice& device) {
+    m_rendering = true;
+    page->render(device, heading(page));
+    m_rendering = false;
+    if (m_afterRendering)
+        std::exchange(m_afterRendering, {})();
 }
 
 void OverviewWindow::printPage() {
@@ -306,7 +396,7 @@ void OverviewWindow::printPage() {
     QPrintDialog dialog(&printer, this);
     if (dialogs().showModal(&dialog) != QDialog::Accepted)
         return;
-    page->render(printer, heading(page));
+    renderPage(page, printer);
 }
 
 void OverviewWindow::savePage() {
@@ -328,13 +418,13 @@ void OverviewWindow::savePage() {
     bool written = file.open();
     if (written && suffix == QLatin1String("png")) {
         QImage picture(page->chartView()->size().expandedTo(QSize(800, 500)) * 2, QImage::Format_RGB32);
-        page->render(picture, heading(page));
+        renderPage(page, picture);
         written = picture.save(&file, "PNG");
     } else if (written) {
         QPdfWriter pdf(&file);
         pdf.setPageOrientation(QPageLayout::Landscape);
         pdf.setTitle(heading(page));
-        page->render(pdf, heading(page));
+        renderPage(page, pdf);
     }
     if (!written || !file.commit())
         dialogs().message(ui::kFailureCaption, file.errorText().isEmpty()

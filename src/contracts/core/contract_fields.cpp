@@ -1,6 +1,7 @@
 #include "contracts/core/contract_fields.h"
 
 #include "contracts/core/contract_statements.h"
+#include "platform/db/stored_building.h"
 
 #include <QDate>
 
@@ -40,6 +41,25 @@ const char* const kCompanyFields[][2] = {
 };
 
 const char* const kPhoneField[2] = {"#tel.a#", "n_phone"};
+
+// The building with its word as the templates write it. An entrance without a building ("-",
+// empty or NULL) leaves each of them out whole, so the contract reads "дом 7, подъезд 2", never
+// "корпус -" or "корпус ," (the word processor takes the longest text found at a place, so
+// these go before the placeholder alone).
+const char* const kBuildingPhrases[] = {", корпус #Корпус#", ", корп. #Корпус#", " корпус #Корпус#",
+                                        " корп. #Корпус#"};
+const QString kBuildingPlaceholder = QStringLiteral("#Корпус#");
+
+// The building's placeholder empty and its phrases left out when the entrance has none.
+void leaveOutMissingBuilding(QList<ContractField>& fields, const QVariant& korpus) {
+    if (db::hasBuilding(korpus))
+        return;
+    for (ContractField& f : fields)
+        if (f.first == kBuildingPlaceholder)
+            f.second.clear();
+    for (const char* phrase : kBuildingPhrases)
+        fields.append({QString::fromUtf8(phrase), QString()});
+}
 
 // A contract is written in Russian whatever the workstation's or the shell's language: its dates
 // read "31.05.2010", never "31 May 2010" or "5/31/10".
@@ -101,6 +121,7 @@ QList<ContractField> contractFieldsOf(db::Session& session, const QVariantMap& s
         out.append({QString::fromUtf8(f[0]), shown(company, row, f[1])});
     out.append({QString::fromUtf8(kPhoneField[0]),
                 shownValue(subscriber.value(QString::fromLatin1(kPhoneField[1])))});
+    leaveOutMissingBuilding(out, subscriber.value(QStringLiteral("korpus")));
     return out;
 }
 
@@ -118,6 +139,7 @@ QList<ContractField> readContractFields(db::Session& session, qint64 account, in
     for (const auto& f : kCompanyFields)
         out.append({QString::fromUtf8(f[0]), shown(company, row, f[1])});
     out.append({QString::fromUtf8(kPhoneField[0]), shown(subscriber, 0, kPhoneField[1])});
+    leaveOutMissingBuilding(out, subscriber.value(0, QStringLiteral("korpus")));
     return out;
 }
 

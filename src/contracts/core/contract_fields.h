@@ -21,7 +21,8 @@ private:
     qint64 m_account;
 };
 
-// Placeholder and value, in the order the template is filled.
+// Text of the template and its value: the placeholders in the order the template is filled, then
+// the phrases that leave a missing building out with its word (", корпус #Корпус#" empty).
 using ContractField = QPair<QString, QString>;
 
 // Every placeholder of the contract template, in the order they are replaced.

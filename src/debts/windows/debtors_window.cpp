@@ -9,6 +9,7 @@
 #include "platform/report/grid_print_layout.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/settings/workstation_settings.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -28,6 +29,8 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <exception>
+#include <optional>
 
 namespace debts {
 
@@ -225,26 +228,63 @@ void DebtorsWindow::chooseMinimum() {
 
 void DebtorsWindow::printNotices() {
     const QString path = notices::debtNoticeTemplatePath(workstation().reportDir());
-    notices::NoticePrint print;
-    // Notices for every debtor, not only those read so far.
-    if (!ui::guarded(dialogs(), [this] { m_debtors->fetchAll(); }))
-        return;
+    // Notices for every debtor, not only those read so far: the list read whole (by a worker) and
+    // taken as it is shown. "Отмена" there leaves the list as it was, and nothing to say.
+    db::DataSet::Snapshot debtors;
     try {
-        print = notices::prepareDebtNotices(workstation().session(), *m_debtors, path);
+        if (!m_debtors->isOpen())
+            throw notices::NoticeError(QStringLiteral("Список должников не прочитан"));
+        debtors = m_debtors->snapshot();
+    } catch (const db::Error& e) {
+        if (e.sqlState() != db::DataSet::kCancelledState)
+            showError(e);
+        return;
     } catch (const notices::NoticeError& e) {
-        // A template that is there but cannot be read is named with the reason.
-        dialogs().message(ui::kFailureCaption, QFileInfo::exists(path)
-                                                   ? e.message()
-                                                   : QStringLiteral("Отсутствует шаблон квитанций"));
+        noticeFailure(e, path);
+        return;
+    }
+    // The template, the requisites and the laying out on a worker with a connection of its own,
+    // behind the progress window; "Отмена" breaks its statements off.
+    db::Session& session = workstation().session();
+    std::optional<notices::NoticePrint> print;
+    std::exception_ptr failure;
+    ui::runJob(this, windowTitle(), QStringLiteral("Подготовка квитанций…"), [&](ui::JobControl& job) {
+        try {
+            print = notices::prepareDebtNoticesApart(
+                session, debtors, path,
+                [&](int pid) {
+                    job.setInterrupt([&session, pid] { notices::cancelNoticeStatements(session, pid); });
+                },
+                [&] { return job.cancelled(); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        job.setInterrupt({});
+        return print.has_value();
+    });
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const notices::NoticeError& e) {
+        noticeFailure(e, path);
         return;
     } catch (const db::Error& e) {
         showError(e);
         return;
     }
-    for (const QString& warning : print.warnings)
+    if (!print)
+        return;
+    for (const QString& warning : std::as_const(print->warnings))
         dialogs().message(QStringLiteral("Внимание"), warning);
-    showPreview(print.report->prepare(QStringLiteral("Квитанции должникам")),
+    showPreview(print->report->prepare(QStringLiteral("Квитанции должникам")),
                 QStringLiteral("DebtNoticePreview"));
+}
+
+void DebtorsWindow::noticeFailure(const notices::NoticeError& e, const QString& templatePath) {
+    // A template that is there but cannot be read is named with the reason.
+    dialogs().message(ui::kFailureCaption, QFileInfo::exists(templatePath)
+                                               ? e.message()
+                                               : QStringLiteral("Отсутствует шаблон квитанций"));
 }
 
 void DebtorsWindow::printList() {

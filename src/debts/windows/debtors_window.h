@@ -18,6 +18,9 @@ class AddressNavigator;
 namespace report {
 class PageSource;
 }
+namespace notices {
+class NoticeError;
+}
 namespace ui {
 class DbGrid;
 class MoneyLineEdit;
@@ -51,7 +54,10 @@ private:
     void streetClicked();
     void entranceClicked();
     void chooseMinimum();
+    // The debt notices of every debtor, prepared on a worker behind the progress window.
     void printNotices();
+    // Says why the debt notices cannot be prepared (the template missing, or unreadable and why).
+    void noticeFailure(const notices::NoticeError& e, const QString& templatePath);
     void printList();
     void showPreview(std::shared_ptr<const report::PageSource> pages, const QString& name);
 

@@ -10,6 +10,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/whole_values.h"
 #include "shell/core/workstation.h"
 
 #include <QHideEvent>
@@ -50,6 +51,16 @@ ListWindow::ListWindow(const shell::ShellContext& context, const Layout& layout)
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(layout.gridName);
     m_grid->setColumns(columns);
+    // Every value reads whole (the grid scrolls rather than cut an amount, a date or a name),
+    // except in the phone and notes column, which takes the room that is left.
+    QStringList whole, dates;
+    for (const ui::GridColumn& c : std::as_const(columns))
+        if (c.field.startsWith(QLatin1String("data_")))
+            dates << c.field;
+        else if (c.field != QLatin1String("n_phone"))
+            whole << c.field;
+    ui::showWhole(*m_grid, whole, ui::GridColumn::Whole::Always, dates);
+    ui::showWhole(*m_grid, {QStringLiteral("n_phone")}, ui::GridColumn::Whole::WhenRoom);
     m_grid->setDataSet(m_list.get());
     m_grid->setFitToWidth(true);
     m_count = new QLabel(QStringLiteral("0"), this);
@@ -154,7 +165,12 @@ void ListWindow::showEvent(QShowEvent* event) {
         applyColumnSettings();
         updateCount();
     }
+    const bool firstOpening =
+        !event->spontaneous() && !ui::sizeKept(workstationSettings(), m_layout.formNumber);
     shell::WorkstationWindow::showEvent(event);
+    // Opened for the first time on the workstation: as wide as the list's columns need.
+    if (firstOpening)
+        ui::sizeToColumns(*this, *m_grid);
 }
 
 void ListWindow::hideEvent(QHideEvent* event) {

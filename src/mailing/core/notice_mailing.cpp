@@ -139,11 +139,15 @@ int MailingPlan::count(LetterPlan plan) const {
 
 MailingPlan planMailing(db::Session& session, const notices::NoticeRequest& request, bool again,
                         const QDate& today) {
-    MailingPlan plan;
-    plan.today = today;
     notices::NoticeRequest r = request;
     r.today = today;
-    plan.notices = notices::prepareNotices(session, r);
+    return planLetters(notices::prepareNotices(session, r), again, today);
+}
+
+MailingPlan planLetters(notices::NoticePrint notices, bool again, const QDate& today) {
+    MailingPlan plan;
+    plan.today = today;
+    plan.notices = std::move(notices);
     const db::Result& rows = plan.notices.rows;
     const int account = rows.columnIndex(QStringLiteral("id_abonenta"));
     const int address = rows.columnIndex(QStringLiteral("e_mail"));

@@ -56,6 +56,10 @@ struct MailingPlan {
 // "К оплате: 0,00" would tell him nothing true. Throws as notices::prepareNotices does.
 MailingPlan planMailing(db::Session& session, const notices::NoticeRequest& request, bool again,
                         const QDate& today);
+// The plan over notices prepared already (on a thread of their own: see
+// notices::prepareNoticesApart, with the request's today set to `today`). Reads nothing but the
+// notices' rows, so any thread may make it.
+MailingPlan planLetters(notices::NoticePrint notices, bool again, const QDate& today);
 
 // The attachment's file name: the account and the month, "<account>_<yyyy-MM>.pdf".
 QString attachmentName(qint64 account, const QDate& month);

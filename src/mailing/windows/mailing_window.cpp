@@ -6,6 +6,7 @@
 #include "mailing/windows/mail_settings_dialog.h"
 #include "notices/core/notice_setup.h"
 #include "platform/db/dataset.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/guarded.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <exception>
 
 namespace mailing {
 
@@ -154,17 +156,52 @@ notices::NoticeRequest MailingWindow::request() const {
     return r;
 }
 
+std::optional<MailingPlan> MailingWindow::planApart() {
+    const QDate today = billing::Clock::today();
+    notices::NoticeRequest r = request();
+    r.today = today;
+    const bool again = m_again->isChecked();
+    db::Session& session = workstation().session();
+    std::optional<MailingPlan> plan;
+    std::exception_ptr failure;
+    ui::runJob(this, windowTitle(), QStringLiteral("Подготовка извещений…"), [&](ui::JobControl& job) {
+        try {
+            std::optional<notices::NoticePrint> prepared = notices::prepareNoticesApart(
+                session, r,
+                [&](int pid) {
+                    job.setInterrupt([&session, pid] { notices::cancelNoticeStatements(session, pid); });
+                },
+                [&] { return job.cancelled(); });
+            job.setInterrupt({});
+            if (prepared && !job.cancelled())
+                plan = planLetters(std::move(*prepared), again, today);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        job.setInterrupt({});
+        return plan.has_value();
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    return plan;
+}
+
 void MailingWindow::recount() {
     // Not while the window is being built, nor under a running mailing.
     if (m_thread || !m_send)
         return;
     try {
-        const MailingPlan plan =
-            planMailing(workstation().session(), request(), m_again->isChecked(), billing::Clock::today());
+        const std::optional<MailingPlan> plan = planApart();
+        if (!plan) {
+            // Cancelled: the count is not known, and "Отправить" reads the choice anew anyway.
+            m_count->setText(QStringLiteral("Абоненты не подсчитаны: подсчёт отменён."));
+            m_send->setEnabled(true);
+            return;
+        }
         m_count->setText(QStringLiteral("Абонентов: %1, с адресом: %2, к отправке: %3")
-                             .arg(plan.letters.size())
-                             .arg(plan.withAddress())
-                             .arg(plan.count(LetterPlan::Send)));
+                             .arg(plan->letters.size())
+                             .arg(plan->withAddress())
+                             .arg(plan->count(LetterPlan::Send)));
         m_send->setEnabled(true);
     } catch (const errors::Failure& e) {
         // Said where the count stands; nothing can be sent until the choice is readable.
@@ -206,12 +243,10 @@ void MailingWindow::send() {
         ui::showFailure(dialogs(), MailingClaims::busyText());
         return;
     }
-    std::shared_ptr<MailingPlan> plan;
-    if (!ui::guarded(dialogs(), [&] {
-            plan = std::make_shared<MailingPlan>(planMailing(workstation().session(), request(),
-                                                             m_again->isChecked(), billing::Clock::today()));
-        }))
-        return;
+    std::optional<MailingPlan> prepared;
+    if (!ui::guarded(dialogs(), [&] { prepared = planApart(); }) || !prepared)
+        return; // a cancel leaves nothing sent and nothing stored; the claim goes with it
+    auto plan = std::make_shared<MailingPlan>(std::move(*prepared));
     m_letters = QList<Letter>(plan->letters.begin(), plan->letters.end());
     m_told = QList<bool>(m_letters.size(), false);
     m_totals = {};

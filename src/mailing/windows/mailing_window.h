@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +43,10 @@ protected:
 
 private:
     notices::NoticeRequest request() const;
+    // The plan of the choice, read and laid out on a worker with a connection of its own behind
+    // the progress window (the busy cursor at once, the window after half a second); "Отмена"
+    // breaks the statement off. Nothing when cancelled; throws what the preparation threw.
+    std::optional<MailingPlan> planApart();
     void recount();
     void send();
     void cancel();

@@ -224,10 +224,7 @@ namespace {
 // The rows of a list in the order it shows them, kept after the list has moved on.
 class ShownRows : public report::DataSource {
 public:
-    explicit ShownRows(const db::DataSet& list) : m_rows(list.result()) {
-        for (int r = 0; r < list.rowCount(); ++r)
-            m_order << list.sourceRow(r);
-    }
+    ShownRows(const db::Result& rows, const QVector<int>& order) : m_rows(rows), m_order(order) {}
     int rowCount() const override { return int(m_order.size()); }
     int fieldIndex(const QString& name) const override { return m_rows.columnIndex(name); }
     QVariant value(int row, int field) const override {
@@ -248,24 +245,31 @@ QString debtNoticeTemplatePath(const QString& reportDir) {
     return dir + QStringLiteral("Квитанция_долг.fr3");
 }
 
-NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
-                               const QString& templatePath) {
-    NoticePrint out;
+namespace {
+
+// A report of the debt notice template (NoticeError when it cannot be read).
+std::unique_ptr<report::Report> debtTemplate(const QString& templatePath) {
     auto report = std::make_unique<report::Report>();
     loadTemplate(*report, templatePath);
-    if (!debtors.isOpen())
-        throw NoticeError(QStringLiteral("Список должников не прочитан"));
+    return report;
+}
+
+// The debt notices over the debtors' rows in their shown order.
+NoticePrint debtNotices(db::Session& session, const db::Result& rows, const QVector<int>& order,
+                        std::unique_ptr<report::Report> report) {
+    NoticePrint out;
     const db::Result requisites = session.read(QStringLiteral("select * from korvel.dann order by id ASC"));
     const db::Result banner = session.read(QStringLiteral("select * from korvel.baner"));
-    out.count = debtors.rowCount();
-    for (int i = 0; i < out.count; ++i)
-        out.total += debtors.money(i, QStringLiteral("xxx")).value_or(money::Money());
+    out.count = int(order.size());
+    const int debt = rows.columnIndex(QStringLiteral("xxx"));
+    for (int i = 0; debt >= 0 && i < out.count; ++i)
+        out.total += rows.money(order[i], debt).value_or(money::Money());
     const QString inn =
         requisites.rowCount() > 0 ? requisites.value(0, QStringLiteral("inn")).toString() : QString();
     if (out.count > 0 && !isPayeeInn(inn))
         out.warnings << invalidInnMessage();
-    report->setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<ShownRows>(debtors));
-    out.rows = debtors.result();
+    report->setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<ShownRows>(rows, order));
+    out.rows = rows;
     report->setDataSet(QStringLiteral("frxDBDataset2"), requisites);
     report->setDataSet(QStringLiteral("frxDBDataset3"), banner);
     report->setDataSet(QStringLiteral("frxDBDataset4"), requisites);
@@ -274,6 +278,44 @@ NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
     installNoticeFunctions(report->data());
     out.report = std::move(report);
     return out;
+}
+
+} // namespace
+
+NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors,
+                               const QString& templatePath) {
+    std::unique_ptr<report::Report> report = debtTemplate(templatePath);
+    if (!debtors.isOpen())
+        throw NoticeError(QStringLiteral("Список должников не прочитан"));
+    QVector<int> order;
+    order.reserve(debtors.rowCount());
+    for (int r = 0; r < debtors.rowCount(); ++r)
+        order << debtors.sourceRow(r);
+    return debtNotices(session, debtors.result(), order, std::move(report));
+}
+
+std::optional<NoticePrint> prepareDebtNoticesApart(const db::Session& session,
+                                                   const db::DataSet::Snapshot& debtors,
+                                                   const QString& templatePath,
+                                                   const std::function<void(int pid)>& running,
+                                                   const std::function<bool()>& cancelled) {
+    std::unique_ptr<report::Report> report = debtTemplate(templatePath);
+    if (cancelled())
+        return std::nullopt;
+    const std::unique_ptr<db::Session> reader = session.openReader();
+    running(reader->backendPid());
+    if (cancelled())
+        return std::nullopt;
+    try {
+        NoticePrint print = debtNotices(*reader, debtors.rows, debtors.order, std::move(report));
+        if (cancelled())
+            return std::nullopt;
+        return print;
+    } catch (const db::Error&) {
+        if (cancelled())
+            return std::nullopt;
+        throw;
+    }
 }
 
 } // namespace notices

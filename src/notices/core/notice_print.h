@@ -3,6 +3,7 @@
 #pragma once
 
 #include "billing/charge_statements.h"
+#include "platform/db/dataset.h"
 #include "platform/db/params.h"
 #include "platform/db/result.h"
 #include "platform/errors/failure.h"
@@ -121,5 +122,13 @@ QString debtNoticeTemplatePath(const QString& reportDir);
 // are the notices and their debts xxx. Throws NoticeError for a missing template or a list not
 // read, and db::Error when the server fails a statement.
 NoticePrint prepareDebtNotices(db::Session& session, const db::DataSet& debtors, const QString& templatePath);
+// The same over a snapshot of the debtors list (db::DataSet::snapshot(): its rows in its shown
+// order), on a connection of its own to the session's database, for a thread other than the
+// session's: `running` and `cancelled` as for prepareNoticesApart. No print when cancelled.
+std::optional<NoticePrint> prepareDebtNoticesApart(const db::Session& session,
+                                                   const db::DataSet::Snapshot& debtors,
+                                                   const QString& templatePath,
+                                                   const std::function<void(int pid)>& running,
+                                                   const std::function<bool()>& cancelled);
 
 } // namespace notices

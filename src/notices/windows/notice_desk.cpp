@@ -5,6 +5,7 @@
 
 #include "billing/clock.h"
 #include "platform/db/error.h"
+#include "platform/db/stored_building.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/background_job.h"
 #include "platform/ui/dialogs.h"
@@ -41,10 +42,8 @@ QString NoticeDesk::printedWhat(const NoticeRequest& request) const {
         const auto text = [&](const char* field) {
             return entrances.value(row, QLatin1String(field)).toString().trimmed();
         };
-        QString house = text("n_dom");
-        const QString block = text("korpus");
-        if (!block.isEmpty() && block != QLatin1String("-"))
-            house += QStringLiteral(" корп. ") + block;
+        const QString house = text("n_dom") + db::buildingText(entrances.value(row, QStringLiteral("korpus")),
+                                                               QStringLiteral(" корп. "));
         words << text("city") << text("street") << house << QStringLiteral("под. ") + text("n_podezda");
     }
     // The months the notices ask for, not the month they are printed in.

@@ -14,6 +14,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/tab_order.h"
+#include "platform/ui/whole_values.h"
 #include "platform/ui/window_parts.h"
 #include "shell/base/address_navigator.h"
 #include "shell/core/workstation.h"
@@ -33,6 +34,7 @@ namespace payments {
 namespace {
 
 const QString kGridSection = QStringLiteral("Form18DBGridEh2");
+constexpr int kSizeForm = 18;
 
 // The journal grid's columns and the settings boxes that show or hide them.
 struct JournalColumn {
@@ -72,7 +74,7 @@ PaymentsJournalWindow::PaymentsJournalWindow(const shell::ShellContext& context)
     m_payments = std::make_unique<db::DataSet>(session);
     m_payments->setKeyField(QStringLiteral("oplata_id"));
     firstStatements();
-    keepSize(18);
+    keepSize(kSizeForm);
     setSizeGripEnabled(true);
     buildGrids();
 }
@@ -92,6 +94,12 @@ void PaymentsJournalWindow::buildGrids() {
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh2"));
     m_grid->setColumns(columns);
+    // Every value reads whole, the account, the date and the amount always; the grid scrolls
+    // rather than cut one.
+    QStringList fields;
+    for (const JournalColumn& c : kColumns)
+        fields << QString::fromLatin1(c.field);
+    ui::showWhole(*m_grid, fields, ui::GridColumn::Whole::Always, {QStringLiteral("data_platega")});
     m_grid->setDataSet(m_payments.get());
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* remove = new QAction(QStringLiteral("Удалить"), m_grid);
@@ -269,7 +277,11 @@ void PaymentsJournalWindow::showEvent(QShowEvent* event) {
         m_place->setCurrentIndex(0);
         updateSummary();
     }
+    const bool firstOpening = !event->spontaneous() && !ui::sizeKept(workstationSettings(), kSizeForm);
     shell::WorkstationWindow::showEvent(event);
+    // Opened for the first time on the workstation: as wide as the journal's columns need.
+    if (firstOpening)
+        ui::sizeToColumns(*this, *m_grid);
 }
 
 void PaymentsJournalWindow::hideEvent(QHideEvent* event) {

@@ -1,5 +1,6 @@
 #include "platform/db/dataset.h"
 #include "platform/db/dataset_background_page.h"
+#include "platform/db/dataset_row_match.h"
 
 #include "platform/db/error.h"
 #include "platform/db/paged_reader.h"
@@ -49,24 +50,6 @@ int compareValues(const Result& r, int a, int b, int field, FieldType type, cons
     default:
         return collator.compare(r.text(a, field), r.text(b, field));
     }
-}
-
-bool sameValue(const QVariant& a, const QVariant& b) {
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() == b.isValid();
-    // An amount against the decimal text of a numeric column: "250.50" is 250,50 and so is "250.5".
-    const QMetaType moneyType = QMetaType::fromType<money::Money>();
-    if (a.metaType() == moneyType || b.metaType() == moneyType) {
-        const std::optional<money::Money> x = toMoney(a), y = toMoney(b);
-        return x && y && *x == *y;
-    }
-    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
-        return a.toString() == b.toString();
-    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
-        return a.toDate() == b.toDate();
-    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
-        return qFuzzyCompare(1.0 + a.toDouble(), 1.0 + b.toDouble());
-    return a == b;
 }
 
 QString normalisedName(QString name) {
@@ -211,9 +194,11 @@ bool DataSet::readFurther(int* from) {
 int DataSet::findRow(int field, const QVariant& value) {
     int from = 0;
     do {
-        for (int i = from; i < rowCount(); ++i)
-            if (sameValue(this->value(i, field), value))
-                return i;
+        if (const int at = RowMatch(m_result, field, value).firstIn(m_order, from); at >= 0)
+            return at;
+        // The rest read whole by a worker, which looks through every row itself.
+        if (longReads() && !isComplete())
+            return readAllAndFind({field, value});
         from = rowCount();
     } while (readFurther(&from));
     return -1;

@@ -246,6 +246,9 @@ signals:
 private:
     void onMasterRowChanged();
     void runSelect();
+    // Opens the reader and returns its first page: on a worker through the runner of long work
+    // when there is one. Throws Error.
+    Result readFirstPage(const Params& bindings);
     // The rows of the statement: the first page through the reader (all pages when sorted), or
     // every row on the session's connection. Throws Error.
     Result readRows(const Params& bindings, Error* readError);
@@ -268,11 +271,21 @@ private:
     // Waits for the page on its way and drops it (the reading is being ended or started anew).
     void dropBackgroundPage();
     static bool longReads();
+    // What a search looks for: a field (its index) and a value.
+    struct Sought {
+        int field;
+        QVariant value;
+    };
     // The rows (every row of the statement, read anew, when the data set is not complete; else
     // those it has) in their order under the sort text, made by the long-work runner; they
-    // replace the rows and the sort (readStateChanged() when they were read). False, and nothing
-    // changed, when the work was cancelled. Throws Error, and nothing changed then.
-    bool readInBackground(const QString& sortText);
+    // replace the rows and the sort (readStateChanged() when they were read), the current row
+    // kept on its key. The worker also looks up the row of `sought` in the new order: *found, -1
+    // when none. False, and nothing changed, when the work was cancelled. Throws Error, and
+    // nothing changed then.
+    bool readInBackground(const QString& sortText, const Sought* sought = nullptr, int* found = nullptr);
+    // Every row read by the long-work runner and the first that holds the value looked up there
+    // too (-1 when none). Throws Error, the cancelled one too.
+    int readAllAndFind(const Sought& sought);
     // The first row from the shown order whose field equals the value, reading the rows not read
     // yet as needed (the whole again when the reader broke); -1 when none. Throws Error.
     int findRow(int field, const QVariant& value);
@@ -307,10 +320,12 @@ private:
     QStringList m_optionalFields;
     int m_pageRows = 0;
     std::unique_ptr<PagedReader> m_reader; // made at the first paged read
+    quint64 m_firstPageReads = 0;          // first pages asked for, to tell one begun meanwhile
     bool m_broken = false;
     Error m_readError{QString()};
     QTimer m_backgroundFetch;
-    struct BackgroundPage; // a page the worker thread reads
+    bool m_pagesHeld = false; // no further page asked for while a worker reads the whole
+    struct BackgroundPage;    // a page the worker thread reads
     std::unique_ptr<BackgroundPage> m_backgroundPage;
 };
 

@@ -2,6 +2,7 @@
 // read whole again when the reader broke.
 #include "platform/db/dataset.h"
 #include "platform/db/dataset_background_page.h"
+#include "platform/db/dataset_row_match.h"
 
 #include "platform/db/error.h"
 #include "platform/db/paged_reader.h"
@@ -32,15 +33,47 @@ bool DataSet::longReads() {
     return bool(longWorkRunner());
 }
 
-bool DataSet::readInBackground(const QString& sortText) {
+bool DataSet::readInBackground(const QString& sortText, const Sought* sought, int* found) {
     const bool whole = !isComplete();
     const QString sql = m_selectSql;
     const Params bindings = whole ? selectBindings() : Params();
     const Session& session = m_session;
     Result rows = m_result; // a snapshot: the worker reads it while this thread goes on
     QVector<int> order;
+    // The current row's key, and what is sought, are looked up by the worker too, so that this
+    // thread only takes the rows, the order and the positions.
+    const QVariant key = currentKey();
+    const int keyField = key.isValid() ? fieldIndex(m_keyField) : -1;
+    const int sourceBefore = sourceRow(m_current);
+    int keyAt = -1, sourceAt = -1, soughtAt = -1;
     std::optional<Error> failure;
     bool refused = false; // no second connection: read on the session's own below
+    // While the worker reads the whole, the list asks for no further page of its own: the one on
+    // its way comes in meanwhile, so that ending the reading afterwards waits for no server. A
+    // cancel or a failure lets the list go on filling.
+    struct HeldPages {
+        DataSet* set;
+        bool held;
+        ~HeldPages() {
+            if (!held)
+                return;
+            set->m_pagesHeld = false;
+            if (set->isReading())
+                set->m_backgroundFetch.start();
+        }
+    } heldPages{this, whole && !m_pagesHeld};
+    if (heldPages.held) {
+        m_pagesHeld = true;
+        m_backgroundFetch.stop();
+    }
+    auto locateAll = [&] {
+        if (keyField >= 0)
+            keyAt = RowMatch(rows, keyField, key).firstIn(order, 0);
+        else if (!whole && sourceBefore >= 0)
+            sourceAt = int(order.indexOf(sourceBefore));
+        if (sought)
+            soughtAt = RowMatch(rows, sought->field, sought->value).firstIn(order, 0);
+    };
     const bool done = longWorkRunner()([&](const std::function<bool()>& stop) {
         try {
             if (whole) {
@@ -60,6 +93,7 @@ bool DataSet::readInBackground(const QString& sortText) {
             if (stop())
                 return false;
             order = sortedOrder(rows, sortText);
+            locateAll();
         } catch (const Error& e) {
             failure = e;
         }
@@ -72,10 +106,9 @@ bool DataSet::readInBackground(const QString& sortText) {
     if (refused) {
         rows = m_session.read(sql, bindings); // throws: nothing changed
         order = sortedOrder(rows, sortText);
+        locateAll();
     }
-    const QVariant key = currentKey();
     const int row = m_current;
-    const int src = sourceRow(m_current);
     if (whole) {
         stopReading();
         m_broken = false;
@@ -84,13 +117,12 @@ bool DataSet::readInBackground(const QString& sortText) {
     m_result = rows;
     m_order = order;
     m_sortText = sortText;
-    if (key.isValid() || whole) {
-        moveToKeyOrClamp(key, row);
-    } else {
-        // The same rows sorted anew: the current row stays on its record.
-        const int at = int(m_order.indexOf(src));
-        m_current = at >= 0 ? at : (rowCount() ? 0 : -1);
-    }
+    // The current row stays on its key, or on its record when the rows are the same; else on
+    // its position, within the rows.
+    const int n = rowCount();
+    m_current = keyAt >= 0 ? keyAt : sourceAt >= 0 ? sourceAt : (n == 0 ? -1 : qBound(0, row, n - 1));
+    if (found)
+        *found = soughtAt;
     emit rowsReset();
     if (whole)
         emit readStateChanged();
@@ -150,10 +182,10 @@ Result DataSet::readRows(const Params& bindings, Error* readError) {
         if (!m_reader)
             m_reader = std::make_unique<PagedReader>(m_session);
         try {
-            Result r = m_reader->open(m_selectSql, bindings, m_pageRows);
+            Result r = readFirstPage(bindings);
             // A sorted list is sorted over every row (read by a worker afterwards when there is a
             // runner of long work).
-            while (m_reader->isReading() && !m_sortText.isEmpty() && !longReads())
+            while (!m_sortText.isEmpty() && !longReads() && m_reader->isReading())
                 r.appendRows(m_reader->fetchPage(m_pageRows));
             return r;
         } catch (const Error&) {
@@ -170,6 +202,37 @@ Result DataSet::readRows(const Params& bindings, Error* readError) {
         m_reader->close();
     // A query: after a lost connection the session may send it again.
     return m_session.read(m_selectSql, bindings);
+}
+
+Result DataSet::readFirstPage(const Params& bindings) {
+    if (!longReads())
+        return m_reader->open(m_selectSql, bindings, m_pageRows);
+    // The connection, the snapshot, the cursor and the first page come on a worker while this
+    // thread turns its event loop, so a list of the whole register opens without holding up the
+    // windows (the statement may take a while before its first row on a loaded server). The reader
+    // is the worker's meanwhile: a read that begins in the meantime (a list refreshed by a change
+    // note) makes a reader of its own, and its rows stand.
+    std::unique_ptr<PagedReader> reader = std::move(m_reader);
+    const quint64 generation = ++m_firstPageReads;
+    const QString sql = m_selectSql;
+    const int rows = m_pageRows;
+    Result first;
+    std::optional<Error> failure;
+    longWorkRunner()([&](const std::function<bool()>&) {
+        // One page: it is read to its end even when the operator asks to stop, and shown.
+        try {
+            first = reader->open(sql, bindings, rows);
+        } catch (const Error& e) {
+            failure = e;
+        }
+        return true;
+    });
+    if (generation != m_firstPageReads || m_reader)
+        return m_result;
+    m_reader = std::move(reader);
+    if (failure)
+        throw *failure;
+    return first;
 }
 
 void DataSet::readWholeAgain() {
@@ -218,7 +281,7 @@ Result DataSet::readPage() {
 }
 
 void DataSet::fetchInBackground() {
-    if (m_backgroundPage || !m_reader || !m_reader->isReading())
+    if (m_pagesHeld || m_backgroundPage || !m_reader || !m_reader->isReading())
         return;
     m_backgroundPage = std::make_unique<BackgroundPage>();
     BackgroundPage* pending = m_backgroundPage.get();
@@ -301,6 +364,13 @@ void DataSet::fetchAll() {
     }
     if (m_broken)
         readWholeAgain();
+}
+
+int DataSet::readAllAndFind(const Sought& sought) {
+    int found = -1;
+    if (!readInBackground(m_sortText, &sought, &found))
+        throw kCancelled;
+    return found;
 }
 
 DataSet::Snapshot DataSet::snapshot() {

@@ -70,6 +70,11 @@ Result PagedReader::open(const QString& sql, const Params& params, int pageRows)
     try {
         // One snapshot for every page, as one statement would read.
         m_connection->exec(QStringLiteral("begin isolation level repeatable read, read only"));
+        // No JIT compilation for a list read page by page: the server would compile the whole
+        // statement before the first page (costed for every row of a large register), which at
+        // 100 000 subscribers is most of the wait for the first screen and at 300 000 seconds of it,
+        // while the pages themselves take milliseconds.
+        m_connection->exec(QStringLiteral("set local jit = off"));
         m_pid = m_connection->backendPid();
         m_connection->exec(
             QStringLiteral("declare ") + kCursor + QStringLiteral(" no scroll cursor for ") + sql, params);

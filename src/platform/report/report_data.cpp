@@ -1,6 +1,7 @@
 // Named data sets, variables and functions of a report.
 #include "platform/report/report_data.h"
 
+#include "platform/db/stored_building.h"
 #include "platform/report/result_data_source.h"
 
 namespace report {
@@ -67,7 +68,14 @@ QVariant ReportData::variableValue(const EvalContext& context, const QString& na
 
 QVariant ReportData::callFunction(const QString& name, const QVariantList& args) const {
     auto it = m_functions.constFind(key(name));
-    return it == m_functions.constEnd() ? QVariant() : (*it)(args);
+    if (it != m_functions.constEnd())
+        return (*it)(args);
+    // The functions every template has, unless the report gives its own of the name:
+    // [Building(frxDBDataset1."korpus", ', корп. ')] prints the label and the building, or
+    // nothing for an entrance without one.
+    if (key(name) == QLatin1String("building"))
+        return db::buildingText(args.value(0), args.value(1).toString());
+    return QVariant();
 }
 
 } // namespace report

@@ -12,6 +12,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/tab_order.h"
+#include "platform/ui/whole_values.h"
 #include "platform/ui/window_parts.h"
 #include "requests/core/request_statements.h"
 #include "requests/core/work_orders.h"
@@ -37,6 +38,7 @@ namespace requests {
 namespace {
 
 const QString kLayoutSection = QStringLiteral("Form40DBGridEh2");
+constexpr int kSizeForm = 40;
 
 // The settings keys ("CheckBoxsnast") that show or hide the list's columns.
 const struct {
@@ -79,7 +81,7 @@ RequestJournalWindow::RequestJournalWindow(const shell::ShellContext& context, C
     : shell::WorkstationWindow(context, QStringLiteral("TForm40"), QStringLiteral("Просмотр заявок")),
       m_completion(completion), m_editor(editor), m_book(context.workstation.session()) {
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    keepSize(40);
+    keepSize(kSizeForm);
     db::Session& s = workstation().session();
     m_requests = db::keyedList(s, sql::kJournalInitial, QStringLiteral("id_zayavki"));
     m_employees = db::keyedList(s, sql::kEmployeesForFilter, QStringLiteral("id_sotrudnika"));
@@ -111,6 +113,15 @@ void RequestJournalWindow::build() {
                                     {QStringLiteral("chto_sdelsno"), QStringLiteral("Что сделано")}};
     columns[1].checkMark = true;
     m_requestGrid = grid(this, QStringLiteral("DBGridEh2"), m_requests.get(), columns);
+    // Numbers, dates and addresses read whole, the grid scrolling rather than cut one; the texts
+    // of the requests share what is left.
+    ui::showWhole(*m_requestGrid,
+                  {QStringLiteral("id_zayavki"), QStringLiteral("city"), QStringLiteral("street"),
+                   QStringLiteral("n_dom_s_literoy"), QStringLiteral("korpus"), QStringLiteral("n_podezda"),
+                   QStringLiteral("n_kvartiri"), QStringLiteral("n_kvartiri_liter"), QStringLiteral("fio"),
+                   QStringLiteral("fio_sot")},
+                  ui::GridColumn::Whole::Always,
+                  {QStringLiteral("data_vvoda"), QStringLiteral("data_vipolneniya")});
     m_requestGrid->setMultiSelect(true);
     m_requestGrid->setFooter(QStringLiteral("id_zayavki"), ui::FooterKind::Count);
     m_requestGrid->setFooter(QStringLiteral("status"), ui::FooterKind::Text, QStringLiteral("заявок"));
@@ -259,7 +270,11 @@ void RequestJournalWindow::showEvent(QShowEvent* event) {
             m_requests->open();
         });
     }
+    const bool firstOpening = !event->spontaneous() && !ui::sizeKept(workstationSettings(), kSizeForm);
     ui::BaseWindow::showEvent(event);
+    // Opened for the first time on the workstation: as wide as the journal's columns need.
+    if (firstOpening)
+        ui::sizeToColumns(*this, *m_requestGrid);
 }
 
 void RequestJournalWindow::hideEvent(QHideEvent* event) {

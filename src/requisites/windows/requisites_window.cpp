@@ -8,6 +8,7 @@
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/whole_values.h"
 #include "requisites/windows/requisites_statements.h"
 #include "shell/core/workstation.h"
 
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace requisites {
@@ -44,6 +47,18 @@ const Field kFields[] = {
     {"ogrn", "ОГРН", true},
     {"okpo", "ОКПО", true},
 };
+
+// The names of the companies and banks the edits show whole, in capitals.
+constexpr int kNameCapitals = 50;
+
+// What a line edit takes besides its text: the frame, the text margins and its own margins.
+int editMargins(const QLineEdit& edit) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QRect inner = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    return edit.width() - inner.width() + edit.textMargins().left() + edit.textMargins().right() + 4;
+}
 
 } // namespace
 
@@ -79,9 +94,9 @@ void RequisitesWindow::build() {
         edit->setObjectName(QStringLiteral("DBEditEh%1").arg(n++));
         edit->bind(m_list.get(), QString::fromLatin1(f.name));
         edit->setMaxLength(100);
-        // Wide enough for a company's name or an account number whole, not the edit's few
-        // characters by default.
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 45);
+        // Wide enough for a company's or a bank's name of fifty capitals, an address, or an
+        // account number whole (a longer name scrolls in its edit), whatever the font.
+        edit->setMinimumWidth(ui::capitalsWidth(edit->fontMetrics(), kNameCapitals) + editMargins(*edit));
         if (f.digits)
             edit->setKeys(ui::KeyFilter::Keys::Digits);
         connect(edit, &ui::DbLineEdit::errorOccurred, this, &RequisitesWindow::showFailure);
@@ -124,8 +139,11 @@ void RequisitesWindow::build() {
             << ui::GridColumn(QStringLiteral("inn"), QStringLiteral("ИНН"))
             << ui::GridColumn(QStringLiteral("adres"), QStringLiteral("Юр. адрес"));
     grid->setColumns(columns);
+    // The list shows each company's name, number and address whole, scrolling rather than cut one.
+    ui::showWhole(*grid, {QStringLiteral("nazvanie"), QStringLiteral("inn"), QStringLiteral("adres")});
     grid->setDataSet(m_list.get());
     grid->setFitToWidth(true);
+    m_grid = grid;
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(grid, &ui::DbGrid::errorOccurred, this, &RequisitesWindow::showFailure);
     auto* remove = new QAction(QStringLiteral("Удалить"), grid);
@@ -150,6 +168,8 @@ void RequisitesWindow::showEvent(QShowEvent* event) {
             m_list->refresh();
     });
     WorkstationWindow::showEvent(event);
+    if (!event->spontaneous())
+        ui::sizeToColumns(*this, *m_grid);
 }
 
 // "Сохранить": a changed company with the change statement, a new one with the add statement.

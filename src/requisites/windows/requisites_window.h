@@ -14,6 +14,10 @@ namespace db {
 class DataSet;
 }
 
+namespace ui {
+class DbGrid;
+}
+
 namespace requisites {
 
 class RequisitesWindow : public shell::WorkstationWindow {
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<db::DataSet> m_list;
     QHash<QString, QLineEdit*> m_edits; // by field name
     QLabel* m_qrWarning = nullptr;
+    ui::DbGrid* m_grid = nullptr;
 };
 
 } // namespace requisites

@@ -301,6 +301,40 @@ private slots:
         QCOMPARE(s.currentRow(), 1);
     }
 
+    // A search compares values as values whatever form the value sought has: a whole number as
+    // an int, a qint64, a double or its text; a text exactly (its case too), the empty text not
+    // as NULL; an invalid value finds NULL.
+    void locateComparesValues_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("id"); // of the row found, 0: none
+        QTest::newRow("int") << "n" << QVariant(-42) << 2;
+        QTest::newRow("qint64") << "n" << QVariant(qint64(5000000000)) << 3;
+        QTest::newRow("double") << "n" << QVariant(-42.0) << 2;
+        QTest::newRow("number's text") << "n" << QVariant(QStringLiteral("5000000000")) << 3;
+        QTest::newRow("number's text, leading zero") << "n" << QVariant(QStringLiteral("07")) << 0;
+        QTest::newRow("number, NULL") << "n" << QVariant() << 4;
+        QTest::newRow("number absent") << "n" << QVariant(8) << 0;
+        QTest::newRow("text") << "t" << QVariant(QStringLiteral("ёЖ")) << 2;
+        QTest::newRow("text in another case") << "t" << QVariant(QStringLiteral("ЁЖ")) << 0;
+        QTest::newRow("empty text") << "t" << QVariant(QString()) << 3;
+        QTest::newRow("text, NULL") << "t" << QVariant() << 1;
+        QTest::newRow("text's prefix") << "t" << QVariant(QStringLiteral("ё")) << 0;
+    }
+    void locateComparesValues() {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(int, id);
+        m_s->exec("create table v (id int primary key, n bigint, t text)");
+        m_s->exec("insert into v values (1, 7, null), (2, -42, 'ёЖ'), (3, 5000000000, ''), (4, null, 'ж')");
+        DataSet d(*m_s, "select * from v order by id desc");
+        d.setKeyField("id");
+        d.open();
+        d.setCurrentRow(1);
+        QCOMPARE(d.locate(field, value), id != 0);
+        QCOMPARE(d.fieldValue("id").toInt(), id != 0 ? id : 3);
+    }
+
     void refreshSeesOtherSessionAndKeepsCurrentRow() {
         auto d = cities();
         d->open();

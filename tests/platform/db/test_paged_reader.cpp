@@ -112,6 +112,15 @@ private slots:
         QCOMPARE(again.rowCount(), m_s->exec(QStringLiteral("select count(*) from t")).scalar().toInt());
     }
 
+    // The first page is not held up by the server compiling the statement for the whole list:
+    // the reader's cursor runs without JIT (the server's default has it on).
+    void cursorRunsWithoutCompilation() {
+        QCOMPARE(m_s->exec(QStringLiteral("select current_setting('jit')")).text(0, 0), QStringLiteral("on"));
+        PagedReader reader(*m_s);
+        const db::Result rows = reader.open(QStringLiteral("select current_setting('jit')"), {}, kPage);
+        QCOMPARE(rows.text(0, 0), QStringLiteral("off"));
+    }
+
     // The reader's connection ended by the server after the first page: the next page fails,
     // the reader is broken (never complete) with a message saying the list is incomplete and why
     // the server ended it, and stays so until it is opened again, on a new connection.
@@ -288,6 +297,65 @@ private slots:
         QCOMPARE(list->value(0, QStringLiteral("id")).toInt(), sorted ? kRows : 1);
         if (need == QLatin1String("locate"))
             QCOMPARE(list->fieldValue(QStringLiteral("id")).toInt(), kRows - 1);
+    }
+
+    // The first page too comes from the worker: while the server holds up the statement's first
+    // rows, the event loop turns. A list read anew meanwhile (a change note refreshing it) keeps
+    // the rows of that read; either way the list then fills to its end.
+    void firstPageOffTheOwningThread_data() {
+        QTest::addColumn<bool>("refreshedMeanwhile");
+        QTest::newRow("opened") << false;
+        QTest::newRow("refreshed while it opens") << true;
+    }
+    void firstPageOffTheOwningThread() {
+        QFETCH(bool, refreshedMeanwhile);
+        int turns = 0, runs = 0;
+        std::atomic<bool> released{false};
+        db::DataSet::setLongWorkRunner([&](const db::DataSet::LongWork& work) {
+            ++runs;
+            std::atomic<bool> finished{false};
+            bool done = false;
+            std::thread worker([&] {
+                done = work([] { return false; });
+                finished = true;
+            });
+            while (!finished) {
+                QCoreApplication::processEvents();
+                if (!released)
+                    ++turns;
+                QThread::msleep(5);
+            }
+            worker.join();
+            return done;
+        });
+        auto holder = m_db->connect();
+        holder->exec(QStringLiteral("select pg_advisory_lock(4242)"));
+        std::thread release([&] {
+            QThread::msleep(1000);
+            released = true;
+            holder->exec(QStringLiteral("select pg_advisory_unlock(4242)"));
+        });
+        auto list =
+            db::keyedList(*m_s,
+                          QStringLiteral("select id, (select count(*) from (select "
+                                         "pg_advisory_lock_shared(4242)) l) as waited from t order by id"),
+                          QStringLiteral("id"));
+        list->setPageRows(kPage);
+        QSignalSpy failed(list.get(), &DataSet::failed);
+        if (refreshedMeanwhile)
+            QTimer::singleShot(100, list.get(), [&] { list->refresh(); });
+        list->open();
+        release.join();
+        QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+        QCOMPARE(runs, refreshedMeanwhile ? 2 : 1);
+        QVERIFY(list->isOpen());
+        QCOMPARE(list->rowCount(), kPage);
+        QCOMPARE(list->currentRow(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 10000);
+        db::DataSet::setLongWorkRunner({});
+        QCOMPARE(list->rowCount(), kRows);
+        QCOMPARE(list->value(kRows - 1, QStringLiteral("id")).toInt(), kRows);
+        QCOMPARE(failed.size(), 0);
     }
 
     void killedReaderNeverGivesAPart_data() {

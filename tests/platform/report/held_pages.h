@@ -4,9 +4,14 @@
 
 #include "platform/report/page_source.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 class HeldPages : public report::PageSource {
 public:
@@ -37,4 +42,44 @@ public:
 private:
     int m_count;
     int m_held;
+};
+
+// Watches a print or save of held pages from the GUI thread's event loop: once the job's
+// progress window is up and the worker has reached the held page, it clicks the window's
+// "Отмена" when asked to cancel, and lets the worker go on. Stopping the watch (or its end) lets
+// the worker go on in any case, so that no thread is left waiting.
+class HeldPageWatch {
+public:
+    HeldPageWatch(HeldPages& pages, bool cancel) : m_pages(pages) {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, cancel] {
+            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (m_clicked || !job || job->objectName() != QStringLiteral("JobProgress") ||
+                !m_pages.reached.tryAcquire())
+                return;
+            if (cancel)
+                QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")),
+                                  Qt::LeftButton);
+            m_clicked = true;
+            m_pages.go.release();
+        });
+        m_timer.start(20);
+    }
+    ~HeldPageWatch() { stop(); }
+    HeldPageWatch(const HeldPageWatch&) = delete;
+    HeldPageWatch& operator=(const HeldPageWatch&) = delete;
+
+    void stop() {
+        if (!m_timer.isActive())
+            return;
+        m_timer.stop();
+        if (!m_clicked)
+            m_pages.go.release();
+    }
+    // Whether the worker reached the held page while the progress window was up.
+    bool reachedWhileShown() const { return m_clicked; }
+
+private:
+    HeldPages& m_pages;
+    QTimer m_timer;
+    bool m_clicked = false;
 };

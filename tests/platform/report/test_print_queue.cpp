@@ -143,25 +143,10 @@ private slots:
                  "the queue is not seen by the print support");
         printer.setDocName(title);
 
-        bool clicked = false;
-        QTimer watcher;
-        connect(&watcher, &QTimer::timeout, this, [&] {
-            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (clicked || !job || job->objectName() != QStringLiteral("JobProgress") ||
-                !pages->reached.tryAcquire())
-                return;
-            if (cancel)
-                QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")),
-                                  Qt::LeftButton);
-            clicked = true;
-            pages->go.release();
-        });
-        watcher.start(20);
+        HeldPageWatch watch(*pages, cancel);
         const bool whole = dialog.printOn(printer);
-        watcher.stop();
-        if (!clicked)
-            pages->go.release();
-        QVERIFY(clicked);
+        watch.stop();
+        QVERIFY(watch.reachedWhileShown());
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         if (!cancel) {
             QVERIFY(whole);

@@ -183,24 +183,10 @@ void TestReportPreview::printedWholeOrCancelled() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(out);
 
-    bool clicked = false;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, this, [&] {
-        auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (clicked || !job || job->objectName() != QStringLiteral("JobProgress") ||
-            !pages->reached.tryAcquire())
-            return;
-        if (cancel)
-            QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
-        clicked = true;
-        pages->go.release();
-    });
-    watcher.start(20);
+    HeldPageWatch watch(*pages, cancel);
     const bool whole = dialog.printOn(printer);
-    watcher.stop();
-    if (!clicked)
-        pages->go.release();
-    QVERIFY(clicked);
+    watch.stop();
+    QVERIFY(watch.reachedWhileShown());
     QVERIFY(errors.isEmpty());
     if (!cancel) {
         QVERIFY(whole);
