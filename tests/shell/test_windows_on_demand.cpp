@@ -28,8 +28,7 @@ struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
         shell::installWindows(window.context());
-        ws.openLists();
-        window.start();
+        window.start(); // the main lists are read after the login, as in main()
     }
     void logIn() {
         QLineEdit* code = window.loginDialog()->findChild<QLineEdit*>(QStringLiteral("Edit1"));

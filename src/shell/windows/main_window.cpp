@@ -513,6 +513,17 @@ PasswordList* MainWindow::passwordList() const {
 }
 
 void MainWindow::onLoggedIn(LoginResult) {
+    // The main lists are read once the password is accepted, so the login never waits for them;
+    // lists the caller opened already are kept.
+    if (!m_ws.subscribers().isOpen()) {
+        try {
+            m_ws.openLists();
+        } catch (const db::Error& e) {
+            m_listFailure = e;
+            close();
+            return;
+        }
+    }
     m_chargeDate->setNullableDate(billing::Clock::today());
     reveal();
 }
