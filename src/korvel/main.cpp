@@ -125,17 +125,15 @@ int main(int argc, char** argv) {
         [&dialogs](const QString& text) { dialogs.message(ui::kFailureCaption, text); });
     shell::CommandRegistry commands;
     shell::MainWindow mainWindow(workstation, dialogs, commands);
+    // A database without the register (the schema not made yet) is told how to get one.
+    const auto listFailureText = [&settings](const db::Error& e) {
+        return db::failureKind(e) == db::FailureKind::NoRegister ? db::noRegisterText(settings.database)
+                                                                 : db::failureText(e);
+    };
     try {
         shell::installWindows(mainWindow.context());
-        workstation.openLists();
     } catch (const db::Error& e) {
-        // A database without the register (the schema not made yet) is told how to get one.
-        const QString text = db::failureKind(e) == db::FailureKind::NoRegister
-                                 ? db::noRegisterText(settings.database)
-                                 : db::failureText(e);
-        QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, text, QMessageBox::Ok);
-        box.exec();
-        return 1;
+        return refuseToStart(listFailureText(e));
     }
 
     // For the install test: KORVEL_QUIT_AT_LOGIN=1 answers the login with its close box as soon
@@ -145,7 +143,10 @@ int main(int argc, char** argv) {
             if (QWidget* login = QApplication::activeModalWidget())
                 login->close();
         });
+    // The main lists are read after the login; a failure then ends the program in the same way.
     mainWindow.start();
+    if (const db::Error* failure = mainWindow.listFailure())
+        return refuseToStart(listFailureText(*failure));
     if (mainWindow.isClosed())
         return 0; // the login was cancelled
     return application.exec();

@@ -1,4 +1,5 @@
-// The composition root: every subsystem's windows, in the start-up order.
+// The composition root: every subsystem's commands, in the start-up order; the windows are made
+// when first opened.
 #include "korvel/window_installers.h"
 
 #include "accessories/windows/install_accessories.h"
@@ -32,20 +33,20 @@ void installWindows(const shell::ShellContext& context) {
     const subscribers::SubscriberWindows subscriberWindows = subscribers::installSubscriberWindows(context);
     // The main window's search opens the card for what it did not find among its lists.
     if (auto* main = qobject_cast<MainWindow*>(context.mainWindow))
-        QObject::connect(main, &MainWindow::subscriberCardRequested, subscriberWindows.card,
-                         &subscribers::SubscriberCard::openFor);
+        QObject::connect(main, &MainWindow::subscriberCardRequested, main,
+                         [card = subscriberWindows.card](const QString& text) { card->openFor(text); });
     payments::installPaymentWindows(context);
     debts::installDebtWindows(context);
     accountbook::installAccountBookWindows(context);
     bank::installBankWindows(context);
     requisites::installRequisitesWindows(context);
     requests::installRequestWindows(context);
-    SettingsDialog* settings = SettingsDialog::install(context);
+    const OnDemand<SettingsDialog> settings = SettingsDialog::install(context);
     bankexport::installExportWindows(context);
     backup::installBackupCommands(context);
     accessories::installAccessories(context);
     // Notice printing offers the entrances' charge date and opens the settings on "Печать".
-    subscribers::ChargeDateDialog* chargeDate = entranceWindows.chargeDate;
+    const OnDemand<subscribers::ChargeDateDialog> chargeDate = entranceWindows.chargeDate;
     notices::NoticeLinks notices;
     notices.offerChargeDate = [chargeDate](notices::ChargeDateScope scope) {
         chargeDate->offer(scope == notices::ChargeDateScope::AllEntrances, billing::Clock::today());

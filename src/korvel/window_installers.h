@@ -1,5 +1,5 @@
-// The composition root: creates the windows of every subsystem, in the start-up order, and
-// registers their commands. The only code that knows every subsystem.
+// The composition root: registers the commands of every subsystem, in the start-up order; each
+// window is made when first opened. The only code that knows every subsystem.
 #pragma once
 
 namespace shell {

@@ -321,7 +321,7 @@ private slots:
 
     // The debtors list through its own modal loop: a minimum typed, Enter, Escape.
     void debtorsThroughModalLoop() {
-        auto* d = w.debtors;
+        auto* d = w.debtors.get();
         QList<qint64> shown;
         QTimer::singleShot(0, d, [d, &shown] {
             auto* edit = child<QLineEdit>(d, "Edit3");
@@ -410,7 +410,7 @@ private slots:
         QVERIFY(h->workstation->streets().locate(QStringLiteral("street"), QStringLiteral("МИРА")));
         QVERIFY(h->workstation->entrances().locate(QStringLiteral("id_podezd"), reg.entranceC));
         QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), kC));
-        auto* s = w.status;
+        auto* s = w.status.get();
         QString shownDate = QStringLiteral("not read");
         QTimer::singleShot(0, s, [s, &shownDate] {
             shownDate = child<QLineEdit>(s, "DBDateTimeEditEh2")->text();

@@ -10,6 +10,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/base/command_map.h"
+#include "shell/base/window_on_demand.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/main_window.h"
 #include "tests/platform/report/pdf_tools.h"
@@ -199,7 +200,7 @@ private slots:
     // is offered for that entrance alone, dated today.
     void entrancePrintThroughTheModalLoop() {
         Station s;
-        auto* form = s.window.findChild<notices::NoticeWindow*>(QStringLiteral("TForm35"));
+        auto* form = shell::WindowsOnDemand::of(s.commands).window<notices::NoticeWindow>();
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Печать извещений"));
         s.catchPreview();
@@ -521,7 +522,7 @@ private slots:
     // highlight and closes; the ticks stay for the next time.
     void monthsWindowThroughTheModalLoop() {
         Station s;
-        auto* form = s.window.findChild<notices::MonthsWindow*>(QStringLiteral("TForm39"));
+        auto* form = shell::WindowsOnDemand::of(s.commands).window<notices::MonthsWindow>();
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Выбор месяцев для печати"));
         QCOMPARE(child<QCheckBox>(form, "CheckBox7")->text(), QStringLiteral("Июль"));

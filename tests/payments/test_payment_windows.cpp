@@ -435,7 +435,7 @@ private slots:
     // The window through its own event loop: typed, Enter, Escape.
     void entryThroughModalLoop() {
         fill(false);
-        auto* entry = w.entry;
+        auto* entry = w.entry.get();
         QTimer::singleShot(0, entry, [entry] {
             QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100246");
             QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "150,50");

@@ -213,7 +213,7 @@ private slots:
     // request is listed as done with its executor.
     void completion() {
         menuChoice(r1, "N2");
-        auto* dialog = windows.completion;
+        auto* dialog = windows.completion.get();
         QVERIFY(dialog->isVisible());
         auto* date = child<ui::DbDateEdit>(dialog, "DBDateTimeEditEh1");
         QCOMPARE(date->nullableDate(), QDate::currentDate());
@@ -264,7 +264,7 @@ private slots:
     void textCorrection() {
         clickCell(grid("DBGridEh2"), rowOf(r2));
         trigger("N6");
-        auto* editor = windows.editor;
+        auto* editor = windows.editor.get();
         QVERIFY(editor->isVisible());
         auto* memo = child<ui::DbMemo>(editor, "DBMemo1");
         QCOMPARE(memo->toPlainText(), QStringLiteral("ВТОРАЯ"));

@@ -38,8 +38,7 @@ struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
         shell::installWindows(window.context());
-        ws.openLists();
-        window.start();
+        window.start(); // the main lists are read after the login, as in main()
     }
     shell::Workstation ws;
     ui::ScriptedDialogs dialogs;
@@ -190,6 +189,39 @@ private slots:
         settings::IniFile ini(m_dir->path() + "/dat.ini");
         QVERIFY(ini.sectionExists("Form2DBGridEh1"));
         QCOMPARE(ini.readInteger("Form2", "WindowState", -1), 2);
+    }
+
+    // The login shows while another session holds the subscriber register; the lists are read
+    // once the password is accepted, filled when the window appears, and a failure to read them
+    // then leaves the window hidden and the program ending with the server's refusal.
+    void listsAreReadAfterTheLogin_data() {
+        QTest::addColumn<bool>("heldThroughLogin");
+        QTest::newRow("released before the password") << false;
+        QTest::newRow("held through the login") << true;
+    }
+    void listsAreReadAfterTheLogin() {
+        QFETCH(bool, heldThroughLogin);
+        auto other = m_db->connect();
+        other->exec("begin");
+        other->exec("lock table korvel.abonenti in access exclusive mode");
+        Shell shell(*m_db, m_dir->path());
+        shell.ws.session().setParameter("lock_timeout", "300");
+        QVERIFY(shell.window.loginDialog()->isVisible());
+        QVERIFY(!shell.ws.subscribers().isOpen());
+        QVERIFY(!shell.ws.cities().isOpen());
+        if (!heldThroughLogin)
+            other->exec("commit");
+        shell.login("9086");
+        QCOMPARE(shell.window.isVisible(), !heldThroughLogin);
+        QCOMPARE(shell.window.isClosed(), heldThroughLogin);
+        QCOMPARE(shell.window.listFailure() != nullptr, heldThroughLogin);
+        if (heldThroughLogin) {
+            QVERIFY(shell.window.listFailure()->isLockTimeout());
+            return;
+        }
+        QVERIFY(shell.ws.subscribers().rowCount() > 0);
+        QCOMPARE(shell.label("Label8"), QString::number(shell.ws.subscribers().rowCount()));
+        QCOMPARE(shell.label("Label6"), QString::number(shell.ws.entrances().rowCount()));
     }
 
     void entranceModesAndCounters() {

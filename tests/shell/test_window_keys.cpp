@@ -6,9 +6,11 @@
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/base/command_registry.h"
+#include "shell/base/window_on_demand.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
+#include "subscribers/windows/charge_date_dialog.h"
 #include "tests/support/test_database.h"
 
 #include <QAbstractSpinBox>
@@ -143,7 +145,7 @@ QMap<QString, Opener> openers() {
     o.insert(QStringLiteral("charge date"), [](Shell& s, ui::ScriptedDialogs& d) -> QDialog* {
         s.window.start();
         s.logIn();
-        auto* w = s.window.findChild<QDialog*>(QStringLiteral("TForm26"));
+        QDialog* w = shell::WindowsOnDemand::of(s.commands).window<subscribers::ChargeDateDialog>();
         d.showModal(w);
         return w;
     });

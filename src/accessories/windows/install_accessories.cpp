@@ -1,4 +1,4 @@
-// The help, about, calendar and calculator commands.
+// The help, about, calendar and calculator commands; the windows are made when first opened.
 #include "accessories/windows/install_accessories.h"
 
 #include "accessories/core/desktop_calculator.h"
@@ -75,13 +75,13 @@ bool openManual(ui::Dialogs& dialogs, const QString& applicationDir, const QStri
 
 AccessoryWindows installAccessories(const shell::ShellContext& context) {
     AccessoryWindows w;
-    w.about = new AboutWindow(context);
-    w.calendar = new CalendarWindow(context);
-    AboutWindow* about = w.about;
-    CalendarWindow* calendar = w.calendar;
+    w.about = shell::addWindowOnDemand(context, shell::CommandId::About,
+                                       shell::windowOnDemand<AboutWindow>(context),
+                                       [](AboutWindow* about) { about->open(); });
+    w.calendar = shell::addWindowOnDemand(context, shell::CommandId::Calendar,
+                                          shell::windowOnDemand<CalendarWindow>(context),
+                                          [](CalendarWindow* calendar) { calendar->open(); });
     ui::Dialogs& dialogs = context.dialogs;
-    context.commands.add(shell::CommandId::About, [about] { about->open(); });
-    context.commands.add(shell::CommandId::Calendar, [calendar] { calendar->open(); });
     // Lives as long as the main window (a window shown alone in a test has no manual key).
     if (context.mainWindow)
         qApp->installEventFilter(new ManualKey(dialogs, context.mainWindow, context.mainWindow));

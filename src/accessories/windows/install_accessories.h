@@ -1,8 +1,8 @@
-// Creates the about box and the calendar, and registers the help, about, calendar and calculator
-// commands.
+// Registers the help, about, calendar and calculator commands; the about box and the calendar are
+// made when first opened.
 #pragma once
 
-#include "shell/base/shell_context.h"
+#include "shell/base/window_on_demand.h"
 
 namespace ui {
 class Dialogs;
@@ -14,8 +14,8 @@ class CalendarWindow;
 class AboutWindow;
 
 struct AccessoryWindows {
-    AboutWindow* about = nullptr;
-    CalendarWindow* calendar = nullptr;
+    shell::OnDemand<AboutWindow> about;
+    shell::OnDemand<CalendarWindow> calendar;
 };
 
 AccessoryWindows installAccessories(const shell::ShellContext& context);

@@ -1,4 +1,5 @@
-// Creates the overview and the account statement once and registers their commands.
+// Registers the overview's and the account statement's commands; each window is made when first
+// opened.
 #include "accountbook/windows/install_accountbook_windows.h"
 
 #include "accountbook/windows/overview_window.h"
@@ -9,11 +10,9 @@ namespace accountbook {
 
 AccountBookWindows installAccountBookWindows(const shell::ShellContext& ctx) {
     using shell::CommandId;
-    AccountBookWindows w{new OverviewWindow(ctx), new StatementWindow(ctx)};
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(CommandId::Overview, [&dialogs, overview = w.overview] { dialogs.showModal(overview); });
-    ctx.commands.add(CommandId::AccountStatement,
-                     [&dialogs, statement = w.statement] { dialogs.showModal(statement); });
+    AccountBookWindows w;
+    w.overview = shell::addWindowOnDemand<OverviewWindow>(ctx, CommandId::Overview);
+    w.statement = shell::addWindowOnDemand<StatementWindow>(ctx, CommandId::AccountStatement);
     return w;
 }
 

@@ -1,9 +1,8 @@
-// Creates the overview and the account statement once and registers their commands.
+// Registers the overview's and the account statement's commands; each window is made when first
+// opened.
 #pragma once
 
-namespace shell {
-struct ShellContext;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace accountbook {
 
@@ -11,8 +10,8 @@ class OverviewWindow;
 class StatementWindow;
 
 struct AccountBookWindows {
-    OverviewWindow* overview = nullptr;
-    StatementWindow* statement = nullptr;
+    shell::OnDemand<OverviewWindow> overview;
+    shell::OnDemand<StatementWindow> statement;
 };
 
 AccountBookWindows installAccountBookWindows(const shell::ShellContext& ctx);

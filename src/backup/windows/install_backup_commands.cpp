@@ -4,7 +4,7 @@
 #include "backup/windows/job_progress_dialog.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/window_color.h"
-#include "shell/base/shell_context.h"
+#include "shell/base/window_on_demand.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,7 +88,10 @@ QString restoreProgramPath(const QString& appDir) {
 
 void installBackupCommands(const shell::ShellContext& ctx) {
     QObject* owner = ctx.mainWindow ? static_cast<QObject*>(ctx.mainWindow) : &ctx.commands;
-    auto* backup = new BackupCommand(ctx, owner);
+    // Made with its progress window when the command first runs.
+    const shell::OnDemand<BackupCommand> backup(
+        ctx.commands, [ctx, owner] { return new BackupCommand(ctx, owner); },
+        QStringLiteral("BackupCommand"));
     ctx.commands.add(shell::CommandId::Backup, [backup] { backup->run(); });
     ctx.commands.add(shell::CommandId::Restore, [ctx] { startRestoreProgram(ctx); });
 }

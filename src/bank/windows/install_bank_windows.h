@@ -7,8 +7,8 @@ struct ShellContext;
 
 namespace bank {
 
-// Creates ScannerWindow, ImportWindow and AcceptedFilesWindow (parented to the main window) and registers
-// the commands ScannerPayment, PaymentImport and AcceptedFiles.
+// Registers the commands ScannerPayment, PaymentImport and AcceptedFiles; ScannerWindow, ImportWindow and
+// AcceptedFilesWindow are each made (parented to the main window) when their command first runs, and kept.
 void installBankWindows(const shell::ShellContext& ctx);
 
 } // namespace bank

@@ -3,12 +3,11 @@
 
 #include "bankexport/windows/register_export_window.h"
 #include "shell/base/shell_context.h"
-#include "shell/base/window_on_demand.h"
 
 namespace bankexport {
 
-void installExportWindows(const shell::ShellContext& ctx) {
-    shell::addWindowOnDemand<RegisterExportWindow>(ctx, shell::CommandId::RegisterExport);
+shell::OnDemand<RegisterExportWindow> installExportWindows(const shell::ShellContext& ctx) {
+    return shell::addWindowOnDemand<RegisterExportWindow>(ctx, shell::CommandId::RegisterExport);
 }
 
 } // namespace bankexport

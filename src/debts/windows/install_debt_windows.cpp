@@ -1,4 +1,5 @@
-// Creates the debtors list and the debt status window once and registers their commands.
+// Registers the debtors list's and the debt status window's commands; each window is made when
+// first opened.
 #include "debts/windows/install_debt_windows.h"
 
 #include "debts/windows/debt_status_window.h"
@@ -9,10 +10,9 @@ namespace debts {
 
 DebtWindows installDebtWindows(const shell::ShellContext& ctx) {
     using shell::CommandId;
-    DebtWindows w{new DebtorsWindow(ctx), new DebtStatusWindow(ctx)};
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(CommandId::Debtors, [&dialogs, debtors = w.debtors] { dialogs.showModal(debtors); });
-    ctx.commands.add(CommandId::DebtHistory, [&dialogs, status = w.status] { dialogs.showModal(status); });
+    DebtWindows w;
+    w.debtors = shell::addWindowOnDemand<DebtorsWindow>(ctx, CommandId::Debtors);
+    w.status = shell::addWindowOnDemand<DebtStatusWindow>(ctx, CommandId::DebtHistory);
     return w;
 }
 

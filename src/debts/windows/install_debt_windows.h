@@ -1,9 +1,8 @@
-// Creates the debtors list and the debt status window once and registers their commands.
+// Registers the debtors list's and the debt status window's commands; each window is made when
+// first opened.
 #pragma once
 
-namespace shell {
-struct ShellContext;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace debts {
 
@@ -11,8 +10,8 @@ class DebtorsWindow;
 class DebtStatusWindow;
 
 struct DebtWindows {
-    DebtorsWindow* debtors;
-    DebtStatusWindow* status;
+    shell::OnDemand<DebtorsWindow> debtors;
+    shell::OnDemand<DebtStatusWindow> status;
 };
 
 // "Должники" opens the debtors list; "Просмотр информации по задолжености абонента" the debt

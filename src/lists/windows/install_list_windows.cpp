@@ -1,4 +1,4 @@
-// Creates the list windows once and registers their commands.
+// Registers the list windows' commands; each window is made when first opened.
 #include "lists/windows/install_list_windows.h"
 
 #include "lists/windows/disconnected_window.h"
@@ -9,14 +9,9 @@ namespace lists {
 
 ListWindows installListWindows(const shell::ShellContext& ctx) {
     using shell::CommandId;
-    ListWindows w{};
-    w.disconnected = new DisconnectedWindow(ctx);
-    w.subscriberList = new SubscriberListWindow(ctx);
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(CommandId::Disconnected,
-                     [&dialogs, window = w.disconnected] { dialogs.showModal(window); });
-    ctx.commands.add(CommandId::SubscriberList,
-                     [&dialogs, window = w.subscriberList] { dialogs.showModal(window); });
+    ListWindows w;
+    w.disconnected = shell::addWindowOnDemand<DisconnectedWindow>(ctx, CommandId::Disconnected);
+    w.subscriberList = shell::addWindowOnDemand<SubscriberListWindow>(ctx, CommandId::SubscriberList);
     return w;
 }
 

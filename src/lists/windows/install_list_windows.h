@@ -1,9 +1,7 @@
-// Creation of the list windows and registration of their commands.
+// Registration of the list windows' commands.
 #pragma once
 
-namespace shell {
-struct ShellContext;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace lists {
 
@@ -11,12 +9,12 @@ class DisconnectedWindow;
 class SubscriberListWindow;
 
 struct ListWindows {
-    DisconnectedWindow* disconnected;
-    SubscriberListWindow* subscriberList;
+    shell::OnDemand<DisconnectedWindow> disconnected;
+    shell::OnDemand<SubscriberListWindow> subscriberList;
 };
 
-// Creates the windows once, parented to the main window, and registers the commands
-// Disconnected and SubscriberList that show them.
+// Registers the commands Disconnected and SubscriberList that show the windows; each window is
+// made (parented to the main window) when first opened, and kept.
 ListWindows installListWindows(const shell::ShellContext& ctx);
 
 } // namespace lists

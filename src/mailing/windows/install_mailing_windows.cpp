@@ -1,4 +1,4 @@
-// Creates the mailing windows once and registers "Рассылка квитанций".
+// Registers "Рассылка квитанций"; its windows are made when first opened.
 #include "mailing/windows/install_mailing_windows.h"
 
 #include "mailing/core/mail_settings.h"
@@ -9,12 +9,15 @@
 namespace mailing {
 
 MailingWindows installMailingWindows(const shell::ShellContext& ctx, const QString& passwordFile) {
-    MailingWindows w{};
-    w.settings = new MailSettingsDialog(ctx, passwordFile.isEmpty() ? passwordFilePath() : passwordFile);
-    w.mailing = new MailingWindow(ctx, w.settings);
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(shell::CommandId::MailNotices,
-                     [&dialogs, form = w.mailing] { dialogs.showModal(form); });
+    MailingWindows w;
+    const QString file = passwordFile.isEmpty() ? passwordFilePath() : passwordFile;
+    w.settings = shell::OnDemand<MailSettingsDialog>(
+        ctx.commands, [ctx, file] { return new MailSettingsDialog(ctx, file); });
+    w.mailing =
+        shell::addWindowOnDemand(ctx, shell::CommandId::MailNotices,
+                                 shell::OnDemand<MailingWindow>(ctx.commands, [ctx, settings = w.settings] {
+                                     return new MailingWindow(ctx, settings);
+                                 }));
     return w;
 }
 

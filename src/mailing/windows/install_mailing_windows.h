@@ -1,11 +1,9 @@
-// Creates the mailing windows once and registers the command that opens them.
+// Registers the command that opens the mailing windows; each is made when first asked for.
 #pragma once
 
-#include <QString>
+#include "shell/base/window_on_demand.h"
 
-namespace shell {
-struct ShellContext;
-}
+#include <QString>
 
 namespace mailing {
 
@@ -13,8 +11,8 @@ class MailingWindow;
 class MailSettingsDialog;
 
 struct MailingWindows {
-    MailingWindow* mailing;
-    MailSettingsDialog* settings;
+    shell::OnDemand<MailingWindow> mailing;
+    shell::OnDemand<MailSettingsDialog> settings;
 };
 
 // "Рассылка квитанций" beside the notice prints; the mail settings open from its window. The

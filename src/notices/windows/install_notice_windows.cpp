@@ -1,4 +1,4 @@
-// Creates the notice printing windows once and registers the print commands.
+// Registers the print commands; the notice printing windows are made when first opened.
 #include "notices/windows/install_notice_windows.h"
 
 #include "notices/windows/months_window.h"
@@ -11,12 +11,15 @@ namespace notices {
 NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeLinks& links) {
     using shell::CommandId;
     const NoticeDesk desk(ctx, links.offerChargeDate);
-    NoticeWindows w{};
-    w.notices = new NoticeWindow(ctx, desk, links.openPrintSettings);
-    w.months = new MonthsWindow(ctx, desk);
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(CommandId::PrintEntrance, [&dialogs, form = w.notices] { dialogs.showModal(form); });
-    ctx.commands.add(CommandId::PrintMonths, [&dialogs, form = w.months] { dialogs.showModal(form); });
+    NoticeWindows w;
+    w.notices = shell::addWindowOnDemand(
+        ctx, CommandId::PrintEntrance,
+        shell::OnDemand<NoticeWindow>(ctx.commands, [ctx, desk, openSettings = links.openPrintSettings] {
+            return new NoticeWindow(ctx, desk, openSettings);
+        }));
+    w.months = shell::addWindowOnDemand(
+        ctx, CommandId::PrintMonths,
+        shell::OnDemand<MonthsWindow>(ctx.commands, [ctx, desk] { return new MonthsWindow(ctx, desk); }));
     QWidget* parent = ctx.mainWindow;
     ctx.commands.add(CommandId::PrintSelected, [desk, parent] { printSelectedSubscribers(desk, parent); });
     return w;

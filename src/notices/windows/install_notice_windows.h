@@ -2,12 +2,9 @@
 #pragma once
 
 #include "notices/windows/notice_desk.h"
+#include "shell/base/window_on_demand.h"
 
 #include <functional>
-
-namespace shell {
-struct ShellContext;
-}
 
 namespace notices {
 
@@ -15,8 +12,8 @@ class NoticeWindow;
 class MonthsWindow;
 
 struct NoticeWindows {
-    NoticeWindow* notices;
-    MonthsWindow* months;
+    shell::OnDemand<NoticeWindow> notices;
+    shell::OnDemand<MonthsWindow> months;
 };
 
 // What the notice windows reach through the composition root.
@@ -25,9 +22,9 @@ struct NoticeLinks {
     std::function<void()> openPrintSettings; // the settings dialog on its "Печать" page
 };
 
-// Creates NoticeWindow and MonthsWindow (parented to the context's main window) and registers
-// PrintEntrance (NoticeWindow), PrintMonths (MonthsWindow) and PrintSelected, the notices of the
-// subscribers highlighted in the main window's subscriber grid, in grid order.
+// Registers PrintEntrance (NoticeWindow), PrintMonths (MonthsWindow) and PrintSelected, the notices of the
+// subscribers highlighted in the main window's subscriber grid, in grid order. NoticeWindow and
+// MonthsWindow are made (parented to the context's main window) when first opened, and kept.
 NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeLinks& links);
 
 // "Обычная печать извещений": the highlighted subscribers' notices, then the highlight cleared and,

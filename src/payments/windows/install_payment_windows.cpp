@@ -1,4 +1,4 @@
-// Creates the payment windows once and registers their commands.
+// Registers the payment commands; each window is made when first opened.
 #include "payments/windows/install_payment_windows.h"
 
 #include "payments/core/payment_archiver.h"
@@ -14,35 +14,44 @@
 
 namespace payments {
 
+namespace {
+
+void openArchiveJournal(ui::Dialogs& dialogs, PaymentsJournalWindow* journal, const QString& archive) {
+    try {
+        journal->setArchiveSuffix(archive);
+    } catch (const std::invalid_argument&) {
+        // A list entry the archiving did not make names no archive view.
+        dialogs.message(ui::kFailureCaption, QStringLiteral("Архив %1 не найден").arg(archive));
+        return;
+    }
+    dialogs.showModal(journal);
+}
+
+} // namespace
+
 PaymentWindows installPaymentWindows(const shell::ShellContext& ctx) {
     using shell::CommandId;
-    PaymentWindows w{};
-    w.entry = new PaymentEntryWindow(ctx);
-    w.journal = new PaymentsJournalWindow(ctx);
-    w.archives = new ArchivesWindow(ctx);
+    PaymentWindows w;
     ui::Dialogs& dialogs = ctx.dialogs;
     shell::Workstation& workstation = ctx.workstation;
-    PaymentsJournalWindow* journal = w.journal;
-
-    ctx.commands.add(CommandId::ManualPayment, [&dialogs, entry = w.entry] { dialogs.showModal(entry); });
+    const shell::OnDemand<PaymentsJournalWindow> journal = shell::windowOnDemand<PaymentsJournalWindow>(ctx);
+    w.journal = journal;
+    w.entry = shell::addWindowOnDemand<PaymentEntryWindow>(ctx, CommandId::ManualPayment);
     ctx.commands.add(CommandId::PaymentsJournal, [&dialogs, journal] {
         journal->setArchiveSuffix(QString());
         dialogs.showModal(journal);
     });
-    ctx.commands.add(CommandId::Archives, [&dialogs, archives = w.archives] { dialogs.showModal(archives); });
+    // The archives window opens the journal on the archive chosen.
+    w.archives = shell::addWindowOnDemand(
+        ctx, CommandId::Archives, shell::OnDemand<ArchivesWindow>(ctx.commands, [ctx, journal] {
+            auto* archives = new ArchivesWindow(ctx);
+            archives->setJournalOpener([&dialogs = ctx.dialogs, journal](const QString& archive) {
+                openArchiveJournal(dialogs, journal, archive);
+            });
+            return archives;
+        }));
     ctx.commands.add(CommandId::ArchiveRegister,
                      [&workstation, &dialogs] { archiveRegister(workstation, dialogs); });
-
-    w.archives->setJournalOpener([&dialogs, journal](const QString& archive) {
-        try {
-            journal->setArchiveSuffix(archive);
-        } catch (const std::invalid_argument&) {
-            // A list entry the archiving did not make names no archive view.
-            dialogs.message(ui::kFailureCaption, QStringLiteral("Архив %1 не найден").arg(archive));
-            return;
-        }
-        dialogs.showModal(journal);
-    });
     return w;
 }
 

@@ -1,15 +1,7 @@
 // Creation of the payment windows and registration of the main window's payment commands.
 #pragma once
 
-namespace shell {
-class Workstation;
-}
-namespace shell {
-struct ShellContext;
-}
-namespace ui {
-class Dialogs;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace payments {
 
@@ -18,14 +10,14 @@ class PaymentsJournalWindow;
 class ArchivesWindow;
 
 struct PaymentWindows {
-    PaymentEntryWindow* entry;
-    PaymentsJournalWindow* journal;
-    ArchivesWindow* archives;
+    shell::OnDemand<PaymentEntryWindow> entry;
+    shell::OnDemand<PaymentsJournalWindow> journal;
+    shell::OnDemand<ArchivesWindow> archives;
 };
 
-// Creates the entry window, the journal and the archives window (parented to ctx.mainWindow) and
-// registers ManualPayment, PaymentsJournal, Archives and ArchiveRegister. Other windows open the
-// journal by running PaymentsJournal.
+// Registers ManualPayment, PaymentsJournal, Archives and ArchiveRegister; the entry window, the
+// journal and the archives window are each made (parented to ctx.mainWindow) when first opened,
+// and kept. Other windows open the journal by running PaymentsJournal.
 PaymentWindows installPaymentWindows(const shell::ShellContext& ctx);
 
 // "Архивирование реестра платежей": asks, archives the register under today's month, and says how

@@ -152,6 +152,13 @@ void IniFile::save(const QVector<Section>& sections) {
         for (const Entry& e : s.entries)
             out += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
     }
+    // A write that changes nothing (the close of a window whose layout stayed as it was read) does
+    // not rewrite and flush the file to the disk again.
+    const QFileInfo before(m_path);
+    const auto known = cache().constFind(m_path);
+    if (before.exists() && known != cache().cend() && known->size == before.size() &&
+        known->modified == before.lastModified() && known->content == out)
+        return;
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         reportWriteFailure(m_path, f.errorString());

@@ -1,4 +1,4 @@
-// Creates the service request windows once and registers their commands.
+// Registers the service request commands; each window is made when first opened.
 #include "requests/windows/install_request_windows.h"
 
 #include "requests/windows/completion_dialog.h"
@@ -9,20 +9,25 @@
 namespace requests {
 
 RequestWindows installRequestWindows(const shell::ShellContext& ctx) {
+    using shell::CommandId;
     RequestWindows w;
-    w.registration = new RequestRegistrationWindow(ctx);
-    w.completion = new CompletionDialog(ctx);
-    w.editor = new RequestTextEditor(ctx);
-    w.journal = new RequestJournalWindow(ctx, w.completion, w.editor);
-    w.employees = new EmployeesWindow(ctx);
-    RequestRegistrationWindow* registration = w.registration;
-    RequestJournalWindow* journal = w.journal;
-    EmployeesWindow* employees = w.employees;
-    ctx.commands.add(shell::CommandId::NewRequest, [registration] { registration->openNew(); });
-    ctx.commands.add(shell::CommandId::RequestForEntrance,
+    w.registration = shell::windowOnDemand<RequestRegistrationWindow>(ctx);
+    w.completion = shell::windowOnDemand<CompletionDialog>(ctx);
+    w.editor = shell::windowOnDemand<RequestTextEditor>(ctx);
+    // The journal completes and edits its requests in the two dialogs above.
+    w.journal = shell::OnDemand<RequestJournalWindow>(
+        ctx.commands, [ctx, completion = w.completion, editor = w.editor] {
+            return new RequestJournalWindow(ctx, completion, editor);
+        });
+    w.employees = shell::windowOnDemand<EmployeesWindow>(ctx);
+    const shell::OnDemand<RequestRegistrationWindow> registration = w.registration;
+    ctx.commands.add(CommandId::NewRequest, [registration] { registration->openNew(); });
+    ctx.commands.add(CommandId::RequestForEntrance,
                      [registration] { registration->openForCurrentEntrance(); });
-    ctx.commands.add(shell::CommandId::RequestJournal, [journal] { journal->open(); });
-    ctx.commands.add(shell::CommandId::Employees, [employees] { employees->open(); });
+    shell::addWindowOnDemand(ctx, CommandId::RequestJournal, w.journal,
+                             [](RequestJournalWindow* journal) { journal->open(); });
+    shell::addWindowOnDemand(ctx, CommandId::Employees, w.employees,
+                             [](EmployeesWindow* employees) { employees->open(); });
     return w;
 }
 

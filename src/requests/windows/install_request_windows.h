@@ -1,7 +1,7 @@
-// Creates the service request windows once and registers their commands.
+// Registers the service request commands; each window is made when first opened.
 #pragma once
 
-#include "shell/base/shell_context.h"
+#include "shell/base/window_on_demand.h"
 
 namespace requests {
 
@@ -11,12 +11,13 @@ class CompletionDialog;
 class EmployeesWindow;
 class RequestTextEditor;
 
+// Each made (parented to the main window) when first asked for, and kept.
 struct RequestWindows {
-    RequestRegistrationWindow* registration = nullptr;
-    RequestJournalWindow* journal = nullptr;
-    CompletionDialog* completion = nullptr;
-    RequestTextEditor* editor = nullptr;
-    EmployeesWindow* employees = nullptr;
+    shell::OnDemand<RequestRegistrationWindow> registration;
+    shell::OnDemand<RequestJournalWindow> journal;
+    shell::OnDemand<CompletionDialog> completion;
+    shell::OnDemand<RequestTextEditor> editor;
+    shell::OnDemand<EmployeesWindow> employees;
 };
 
 RequestWindows installRequestWindows(const shell::ShellContext& ctx);

@@ -1,6 +1,5 @@
 #include "requisites/windows/install_requisites_windows.h"
 
-#include "platform/db/error.h"
 #include "requisites/windows/banner_window.h"
 #include "requisites/windows/company_selection.h"
 #include "requisites/windows/contract_commands.h"
@@ -14,8 +13,9 @@ namespace requisites {
 
 namespace {
 
-// Keeps the selection and the contract commands alive with the requisites window.
+// Keeps the selection and the contract commands alive as long as the registry of commands.
 struct Holder : QObject {
+    using QObject::QObject;
     CompanySelection selection;
     std::unique_ptr<ContractCommands> contracts;
 };
@@ -26,26 +26,19 @@ RequisitesWindows installRequisitesWindows(const shell::ShellContext& context,
                                            office::OfficeOptions options) {
     using shell::CommandId;
     RequisitesWindows w;
-    auto* holder = new Holder;
-    w.requisites = new RequisitesWindow(context, holder->selection);
-    holder->setParent(w.requisites);
-    w.banner = new BannerWindow(context);
-    holder->contracts = std::make_unique<ContractCommands>(context, holder->selection, std::move(options));
+    // The selection starts on the first company, as the requisites window's list does when it
+    // is first shown.
+    auto* holder = new Holder(&context.commands);
+    CompanySelection& selection = holder->selection;
+    holder->contracts = std::make_unique<ContractCommands>(context, selection, std::move(options));
     w.contracts = holder->contracts.get();
-    // The requisites list is opened at start-up, on its first company.
-    try {
-        w.requisites->openList();
-    } catch (const db::Error&) {
-        // opened again when the window is shown
-    }
-
-    ui::Dialogs& dialogs = context.dialogs;
-    RequisitesWindow* requisitesWindow = w.requisites;
-    BannerWindow* bannerWindow = w.banner;
+    w.requisites =
+        shell::addWindowOnDemand(context, CommandId::Requisites,
+                                 shell::OnDemand<RequisitesWindow>(context.commands, [context, &selection] {
+                                     return new RequisitesWindow(context, selection);
+                                 }));
+    w.banner = shell::addWindowOnDemand<BannerWindow>(context, CommandId::Banner);
     ContractCommands* contracts = w.contracts;
-    context.commands.add(CommandId::Requisites,
-                         [&dialogs, requisitesWindow] { dialogs.showModal(requisitesWindow); });
-    context.commands.add(CommandId::Banner, [&dialogs, bannerWindow] { dialogs.showModal(bannerWindow); });
     context.commands.add(CommandId::Contract, [contracts] { contracts->printContract(); });
     context.commands.add(CommandId::ContractTemplate, [contracts] { contracts->editTemplate(); });
     return w;

@@ -2,10 +2,7 @@
 #pragma once
 
 #include "platform/office/word_processor.h"
-
-namespace shell {
-struct ShellContext;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace requisites {
 
@@ -14,9 +11,9 @@ class BannerWindow;
 class ContractCommands;
 
 struct RequisitesWindows {
-    RequisitesWindow* requisites = nullptr;
-    BannerWindow* banner = nullptr;
-    ContractCommands* contracts = nullptr; // lives as long as the main window
+    shell::OnDemand<RequisitesWindow> requisites; // made when first opened
+    shell::OnDemand<BannerWindow> banner;         // made when first opened
+    ContractCommands* contracts = nullptr;        // lives as long as the context's command registry
 };
 
 // The context must outlive the windows (the composition root keeps it for the program's life).

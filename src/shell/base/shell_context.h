@@ -11,8 +11,8 @@ namespace shell {
 
 // The workstation (session, settings, shared lists, cross-window signals), the one door to
 // message boxes and modal windows, the command registry, and the main window that parents every
-// other window. Subsystems create their windows once at start-up from it and register the
-// commands that open them. A plain value of references: copy it freely.
+// other window. Subsystems register the commands that open their windows, each window made from
+// it when first opened (window_on_demand.h). A plain value of references: copy it freely.
 struct ShellContext {
     shell::Workstation& workstation;
     ui::Dialogs& dialogs;

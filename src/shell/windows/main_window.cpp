@@ -129,8 +129,7 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     m_login = new LoginDialog(m_context);
     connect(m_login, &LoginDialog::loggedIn, this, &MainWindow::onLoggedIn);
     connect(m_login, &LoginDialog::cancelled, this, &QWidget::close);
-    m_passwords = new PasswordList(m_context);
-    m_commands.add(shell::CommandId::Passwords, [this] { m_dialogs.showModal(m_passwords); });
+    m_passwords = addWindowOnDemand<PasswordList>(m_context, shell::CommandId::Passwords);
     m_commands.add(shell::CommandId::Exit, [this] { exitFromMenu(); });
     m_commands.add(shell::CommandId::Refresh, [this] { refresh(); });
     // A failure no command handler answered: the message, and the window stays open.
@@ -509,7 +508,22 @@ void MainWindow::start() {
     m_dialogs.showModal(m_login);
 }
 
+PasswordList* MainWindow::passwordList() const {
+    return m_passwords.get();
+}
+
 void MainWindow::onLoggedIn(LoginResult) {
+    // The main lists are read once the password is accepted, so the login never waits for them;
+    // lists the caller opened already are kept.
+    if (!m_ws.subscribers().isOpen()) {
+        try {
+            m_ws.openLists();
+        } catch (const db::Error& e) {
+            m_listFailure = e;
+            close();
+            return;
+        }
+    }
     m_chargeDate->setNullableDate(billing::Clock::today());
     reveal();
 }

@@ -1,11 +1,15 @@
 // TForm2 "База данных абонентов": the main window, hub of the workstation.
 #pragma once
 
+#include "platform/db/error.h"
 #include "platform/ui/dialogs_owner.h"
 #include "shell/base/shell_context.h"
+#include "shell/base/window_on_demand.h"
 #include "shell/core/login_check.h"
 
 #include <QMainWindow>
+
+#include <optional>
 
 class QDateEdit;
 class QLabel;
@@ -46,13 +50,18 @@ public:
     const shell::ShellContext& context() const { return m_context; }
 
     // Start-up after every window exists: layouts, size, colour, the months label, the workstation
-    // number, the charge statements; then the login. The window is shown only after a valid login.
+    // number, the charge statements; then the login. The main lists are read once a valid password
+    // is accepted, and the window is shown only then.
     void start();
     // True once the close handler has run (after "Отмена" in the login the window never shows).
     bool isClosed() const { return m_closed; }
+    // Why the main lists could not be read after the login (the window then stays hidden and is
+    // closed); null when they were read or the login has not been passed.
+    const db::Error* listFailure() const { return m_listFailure ? &*m_listFailure : nullptr; }
 
     LoginDialog* loginDialog() const { return m_login; }
-    PasswordList* passwordList() const { return m_passwords; }
+    // The password list, made now when it is not yet (it is made when first opened).
+    PasswordList* passwordList() const;
 
     // The search of "Найти" and of Enter in the search field.
     void findStreetOrSubscriber();
@@ -92,7 +101,7 @@ private:
     shell::CommandRegistry& m_commands;
     shell::ShellContext m_context;
     LoginDialog* m_login = nullptr;
-    PasswordList* m_passwords = nullptr;
+    OnDemand<PasswordList> m_passwords;
 
     QFrame* m_panel1 = nullptr;
     QFrame* m_panel2 = nullptr;
@@ -112,6 +121,7 @@ private:
     QMenu* m_popup1 = nullptr;
     QMenu* m_popup2 = nullptr;
     bool m_closed = false;
+    std::optional<db::Error> m_listFailure;
     bool m_revealed = false;
     // The window manager's first activation of the revealed window, whose step reveal() ran.
     bool m_skipActivation = false;

@@ -112,14 +112,9 @@ SettingsDialog::SettingsDialog(const shell::ShellContext& context)
     applyWorkstationColor();
 }
 
-SettingsDialog* SettingsDialog::install(const shell::ShellContext& ctx) {
-    auto* dialog = new SettingsDialog(ctx);
-    const QPointer<SettingsDialog> guard(dialog);
-    ctx.commands.add(shell::CommandId::Settings, [guard] {
-        if (guard)
-            guard->openOnPage(Page::Tables);
-    });
-    return dialog;
+OnDemand<SettingsDialog> SettingsDialog::install(const shell::ShellContext& ctx) {
+    return addWindowOnDemand(ctx, shell::CommandId::Settings, windowOnDemand<SettingsDialog>(ctx),
+                             [](SettingsDialog* dialog) { dialog->openOnPage(Page::Tables); });
 }
 
 int SettingsDialog::openOnPage(Page page) {

@@ -1,6 +1,7 @@
 // TForm42 "Настройки": the workstation settings dialog (columns, printing, logo, colour, charging).
 #pragma once
 
+#include "shell/base/window_on_demand.h"
 #include "shell/base/workstation_window.h"
 
 #include <QHash>
@@ -29,9 +30,9 @@ public:
 
     explicit SettingsDialog(const shell::ShellContext& context);
 
-    // Creates the dialog as a child of the main window and registers the command Settings
-    // (the menu item "Настройки" opens it on its first page). The shell owns the result.
-    static SettingsDialog* install(const shell::ShellContext& ctx);
+    // Registers the command Settings (the menu item "Настройки" opens the dialog on its first
+    // page); the dialog is made as a child of the main window when first asked for, and kept.
+    static OnDemand<SettingsDialog> install(const shell::ShellContext& ctx);
 
     // Shows the dialog modally on the page; returns what Dialogs::showModal returns.
     int openOnPage(Page page);

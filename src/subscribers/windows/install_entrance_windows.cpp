@@ -1,4 +1,4 @@
-// Creates the entrance windows once and registers their commands.
+// Registers the entrance commands; each window is made when first opened.
 #include "subscribers/windows/install_entrance_windows.h"
 
 #include "shell/base/shell_context.h"
@@ -11,15 +11,12 @@ namespace subscribers {
 EntranceWindows installEntranceWindows(const shell::ShellContext& ctx) {
     using shell::CommandId;
     EntranceWindows w;
-    w.editor = new EntranceEditor(ctx);
-    w.deletion = new EntranceDeleteDialog(ctx);
-    w.chargeDate = new ChargeDateDialog(ctx);
-    EntranceEditor* editor = w.editor;
-    EntranceDeleteDialog* deletion = w.deletion;
-    ui::Dialogs& dialogs = ctx.dialogs;
+    w.editor = shell::windowOnDemand<EntranceEditor>(ctx);
+    w.deletion = shell::addWindowOnDemand<EntranceDeleteDialog>(ctx, CommandId::DeleteEntrance);
+    w.chargeDate = shell::windowOnDemand<ChargeDateDialog>(ctx);
+    const shell::OnDemand<EntranceEditor> editor = w.editor;
     ctx.commands.add(CommandId::NewEntrance, [editor] { editor->openForNew(); });
     ctx.commands.add(CommandId::EditEntrance, [editor] { editor->openForCurrent(); });
-    ctx.commands.add(CommandId::DeleteEntrance, [&dialogs, deletion] { dialogs.showModal(deletion); });
     return w;
 }
 

@@ -1,9 +1,7 @@
 // Creation of the entrance windows and registration of the main window's entrance commands.
 #pragma once
 
-namespace shell {
-struct ShellContext;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace subscribers {
 
@@ -11,15 +9,15 @@ class EntranceEditor;
 class EntranceDeleteDialog;
 class ChargeDateDialog;
 
-// The windows, created once and owned by the main window. Notice printing uses chargeDate
-// (setAllEntrancesMode, setChargeDate, then ctx.dialogs.showModal).
+// The windows, each made when first asked for and owned by the main window. Notice printing uses
+// chargeDate (ChargeDateDialog::offer).
 struct EntranceWindows {
-    EntranceEditor* editor;
-    EntranceDeleteDialog* deletion;
-    ChargeDateDialog* chargeDate;
+    shell::OnDemand<EntranceEditor> editor;
+    shell::OnDemand<EntranceDeleteDialog> deletion;
+    shell::OnDemand<ChargeDateDialog> chargeDate;
 };
 
-// Creates the three windows (parented to the context's main window) and registers the commands
+// Makes the three windows on demand (parented to the context's main window) and registers the commands
 // NewEntrance, EditEntrance and DeleteEntrance. The editor's "+" buttons run the commands
 // Cities, Streets and Firms that the directories register.
 EntranceWindows installEntranceWindows(const shell::ShellContext& ctx);

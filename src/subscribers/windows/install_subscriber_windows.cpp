@@ -1,4 +1,4 @@
-// Creates the subscriber windows once and registers their commands.
+// Registers the subscriber commands; each window is made when first opened.
 #include "subscribers/windows/install_subscriber_windows.h"
 
 #include "shell/base/shell_context.h"
@@ -12,18 +12,16 @@ namespace subscribers {
 SubscriberWindows installSubscriberWindows(const shell::ShellContext& ctx) {
     using shell::CommandId;
     SubscriberWindows w;
-    w.editor = new SubscriberWindow(ctx);
-    w.card = new SubscriberCard(ctx);
-    w.deletion = new SubscriberDeleteDialog(ctx);
-    SubscriberWindow* editor = w.editor;
-    SubscriberDeleteDialog* deletion = w.deletion;
-    ui::Dialogs& dialogs = ctx.dialogs;
+    w.editor = shell::windowOnDemand<SubscriberWindow>(ctx);
+    w.card = shell::windowOnDemand<SubscriberCard>(ctx);
+    w.deletion = shell::addWindowOnDemand<SubscriberDeleteDialog>(ctx, CommandId::DeleteSubscriber);
+    const shell::OnDemand<SubscriberWindow> editor = w.editor;
     ctx.commands.add(CommandId::NewSubscriber, [editor] { editor->openForRegistration(); });
     ctx.commands.add(CommandId::NewSubscriberInEntrance, [editor] { editor->openForCurrentEntrance(); });
     ctx.commands.add(CommandId::EditSubscriber, [editor] { editor->openForCurrentSubscriber(); });
-    QObject::connect(&ctx.workstation, &shell::Workstation::subscriberEditRequested, editor,
+    // Connected for the registry's life, which the windows do not outlive.
+    QObject::connect(&ctx.workstation, &shell::Workstation::subscriberEditRequested, &ctx.commands,
                      [editor](qint64 account) { editor->openForSubscriber(account); });
-    ctx.commands.add(CommandId::DeleteSubscriber, [&dialogs, deletion] { dialogs.showModal(deletion); });
     return w;
 }
 

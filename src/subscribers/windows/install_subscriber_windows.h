@@ -1,9 +1,7 @@
 // Creation of the subscriber windows and registration of the main window's subscriber commands.
 #pragma once
 
-namespace shell {
-struct ShellContext;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace subscribers {
 
@@ -11,14 +9,14 @@ class SubscriberWindow;
 class SubscriberCard;
 class SubscriberDeleteDialog;
 
-// The windows, created once and parented to the main window.
+// The windows, each made when first asked for and parented to the main window.
 struct SubscriberWindows {
-    SubscriberWindow* editor;
-    SubscriberCard* card;
-    SubscriberDeleteDialog* deletion;
+    shell::OnDemand<SubscriberWindow> editor;
+    shell::OnDemand<SubscriberCard> card;
+    shell::OnDemand<SubscriberDeleteDialog> deletion;
 };
 
-// Creates the subscriber window, the card and the deletion dialog and registers the commands
+// Makes the subscriber window, the card and the deletion dialog on demand and registers the commands
 // NewSubscriber (mode A), NewSubscriberInEntrance (mode B), EditSubscriber (mode C) and
 // DeleteSubscriber. The card is opened by the main window's search (SubscriberCard::openFor). The
 // subscriber window's "+" buttons run the commands Tariffs and Benefits; its "Печать" runs

@@ -1,4 +1,4 @@
-// Creates the tariff change window once and registers its command.
+// Registers the tariff change window's command; the window is made when first opened.
 #include "tariffs/windows/install_tariff_windows.h"
 
 #include "shell/base/shell_context.h"
@@ -6,11 +6,8 @@
 
 namespace tariffs {
 
-TariffChangeWindow* installTariffWindows(const shell::ShellContext& ctx) {
-    auto* window = new TariffChangeWindow(ctx);
-    ui::Dialogs& dialogs = ctx.dialogs;
-    ctx.commands.add(shell::CommandId::TariffChange, [&dialogs, window] { dialogs.showModal(window); });
-    return window;
+shell::OnDemand<TariffChangeWindow> installTariffWindows(const shell::ShellContext& ctx) {
+    return shell::addWindowOnDemand<TariffChangeWindow>(ctx, shell::CommandId::TariffChange);
 }
 
 } // namespace tariffs

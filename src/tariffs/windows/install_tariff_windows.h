@@ -1,16 +1,14 @@
-// Creation of the tariff change window and registration of its command.
+// Registration of the tariff change window's command.
 #pragma once
 
-namespace shell {
-struct ShellContext;
-}
+#include "shell/base/window_on_demand.h"
 
 namespace tariffs {
 
 class TariffChangeWindow;
 
-// Creates the window once, parented to the main window, and registers the command TariffChange
-// that shows it.
-TariffChangeWindow* installTariffWindows(const shell::ShellContext& ctx);
+// Registers the command TariffChange that shows the window; the window is made (parented to the
+// main window) when first opened, and kept.
+shell::OnDemand<TariffChangeWindow> installTariffWindows(const shell::ShellContext& ctx);
 
 } // namespace tariffs

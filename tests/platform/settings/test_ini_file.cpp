@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using settings::IniFile;
 using settings::WorkstationSettings;
@@ -154,6 +155,31 @@ private slots:
         second.writeString("Form2", "x", "1");
         QCOMPARE(reported.size(), 2);
         IniFile::setWriteFailureHandler({});
+    }
+
+    // A write of what the file holds already leaves the file as it is (every save replaces it
+    // with a new one); a changed value, or a file removed meanwhile, is written.
+    void unchangedWritesLeaveTheFile() {
+        const auto inode = [this] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path()).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+        };
+        WorkstationSettings s(path());
+        s.setMainWindowClientSize(QSize(800, 500));
+        IniFile(path()).writeSection("Form2DBGridEh1", {{"fio", "217"}, {"n_phone", "0"}});
+        const QByteArray written = content();
+        const qint64 first = inode();
+        QVERIFY(first > 0);
+        s.setMainWindowClientSize(QSize(800, 500));
+        IniFile(path()).writeSection("Form2DBGridEh1", {{"fio", "217"}, {"n_phone", "0"}});
+        QCOMPARE(inode(), first);
+        QCOMPARE(content(), written);
+        s.setMainWindowClientSize(QSize(801, 500));
+        QVERIFY(inode() != first);
+        QCOMPARE(s.mainWindowClientSize(), QSize(801, 500));
+        QVERIFY(QFile::remove(path()));
+        s.setMainWindowClientSize(QSize(801, 500));
+        QCOMPARE(WorkstationSettings(path()).mainWindowClientSize(), QSize(801, 500));
     }
 
     // Trying whether a file can be written leaves no trace: a missing file stays missing, an
