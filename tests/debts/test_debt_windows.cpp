@@ -7,6 +7,7 @@
 #include "platform/settings/workstation_settings.h"
 #include "tests/debts/debtor_register.h"
 #include "tests/platform/report/pdf_tools.h"
+#include "tests/support/held_table_job.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
@@ -244,34 +245,14 @@ private slots:
         QDialog* d = openDebtors();
         clickRow(child<ui::DbGrid>(d, "DBGridEh3"), QStringLiteral("МОСКВА"));
         const int shown = h->dialogs.modalWindows().size();
-        const std::unique_ptr<db::Session> locker = h->session().openReader();
-        locker->exec(QStringLiteral("begin"));
-        locker->exec(QStringLiteral("lock table korvel.dann in access exclusive mode"));
-        int ticksBefore = 0; // turns of the event loop before the progress window showed
-        bool jobShown = false;
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, this, [&] {
-            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!job || job->objectName() != QLatin1String("JobProgress") || !job->isVisible()) {
-                if (!jobShown)
-                    ++ticksBefore;
-                return;
-            }
-            if (jobShown)
-                return;
-            jobShown = true;
-            if (cancel)
-                QTest::keyClick(job, Qt::Key_Escape);
-            else
-                locker->exec(QStringLiteral("commit"));
-        });
-        tick.start(20);
-        QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
-        tick.stop();
-        QVERIFY(jobShown);
-        QVERIFY2(ticksBefore >= 10, qPrintable(QString::number(ticksBefore)));
+        testsupport::HeldTableJob held(h->session(), QStringLiteral("korvel.dann"),
+                                       cancel ? testsupport::HeldTableJob::Answer::Escape
+                                              : testsupport::HeldTableJob::Answer::Release);
+        held.run([&] { QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton); });
+        QVERIFY(held.jobShown());
+        QVERIFY2(held.ticksBefore() >= 10, qPrintable(QString::number(held.ticksBefore())));
         if (cancel)
-            locker->exec(QStringLiteral("rollback"));
+            held.release();
         QVERIFY(h->dialogs.messages().isEmpty());
         QVERIFY(d->isVisible());
         if (cancel) {

@@ -7,6 +7,7 @@
 #include "mailing/windows/mail_settings_dialog.h"
 #include "mailing/windows/mailing_window.h"
 #include "tests/mailing/smtp_test_server.h"
+#include "tests/support/held_table_job.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
@@ -249,34 +250,14 @@ void TestMailingWindow::preparationWaitsApart() {
     QDialog* w = s.open();
     if (send)
         s.click("RadioButton3");
-    const std::unique_ptr<db::Session> locker = s.h.session().openReader();
-    locker->exec(QStringLiteral("begin"));
-    locker->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
-    int ticksBefore = 0; // turns of the event loop before the progress window showed
-    bool jobShown = false;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] {
-        auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!job || job->objectName() != QLatin1String("JobProgress") || !job->isVisible()) {
-            if (!jobShown)
-                ++ticksBefore;
-            return;
-        }
-        if (jobShown)
-            return;
-        jobShown = true;
-        if (cancel)
-            QTest::keyClick(job, Qt::Key_Escape);
-        else
-            locker->exec(QStringLiteral("commit"));
-    });
-    tick.start(20);
-    s.click(send ? "BitBtn1" : "RadioButton3");
-    tick.stop();
-    QVERIFY(jobShown);
-    QVERIFY2(ticksBefore >= 10, qPrintable(QString::number(ticksBefore)));
+    testsupport::HeldTableJob held(s.h.session(), QStringLiteral("korvel.abonenti"),
+                                   cancel ? testsupport::HeldTableJob::Answer::Escape
+                                          : testsupport::HeldTableJob::Answer::Release);
+    held.run([&] { s.click(send ? "BitBtn1" : "RadioButton3"); });
+    QVERIFY(held.jobShown());
+    QVERIFY2(held.ticksBefore() >= 10, qPrintable(QString::number(held.ticksBefore())));
     if (cancel)
-        locker->exec(QStringLiteral("rollback"));
+        held.release();
     if (!send) {
         QCOMPARE(s.count(), cancel ? QStringLiteral("Абоненты не подсчитаны: подсчёт отменён.")
                                    : QStringLiteral("Абонентов: 4, с адресом: 3, к отправке: 3"));

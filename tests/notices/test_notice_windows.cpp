@@ -15,6 +15,7 @@
 #include "shell/windows/main_window.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/controls.h"
+#include "tests/support/held_table_job.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
@@ -368,38 +369,17 @@ private slots:
         Station s;
         QDialog* form = s.open(CommandId::PrintEntrance);
         s.catchPreview();
-        const std::unique_ptr<db::Session> locker = s.ws.session().openReader();
-        locker->exec(QStringLiteral("begin"));
-        locker->exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
-        int ticksBefore = 0; // turns of the event loop before the progress window showed
-        bool jobShown = false;
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, this, [&] {
-            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!job || job->objectName() != QLatin1String("JobProgress") || !job->isVisible()) {
-                if (!jobShown)
-                    ++ticksBefore;
-                return;
-            }
-            if (jobShown)
-                return;
-            jobShown = true;
-            if (cancel)
-                QTest::mouseClick(job->findChild<QPushButton*>(QStringLiteral("CancelButton")),
-                                  Qt::LeftButton);
-            else
-                locker->exec(QStringLiteral("commit"));
-        });
-        tick.start(20);
-        s.press(form, "BitBtn4");
-        tick.stop();
-        QVERIFY(jobShown);
-        QVERIFY2(ticksBefore >= 10, qPrintable(QString::number(ticksBefore)));
+        testsupport::HeldTableJob held(s.ws.session(), QStringLiteral("korvel.abonenti"),
+                                       cancel ? testsupport::HeldTableJob::Answer::CancelButton
+                                              : testsupport::HeldTableJob::Answer::Release);
+        held.run([&] { s.press(form, "BitBtn4"); });
+        QVERIFY(held.jobShown());
+        QVERIFY2(held.ticksBefore() >= 10, qPrintable(QString::number(held.ticksBefore())));
         if (cancel) {
             QCOMPARE(s.previews, 0);
             QVERIFY(form->isVisible());
             QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("0"));
-            locker->exec(QStringLiteral("rollback"));
+            held.release();
             QTest::keyClick(form, Qt::Key_Escape);
             QVERIFY(!s.shown("TForm26"));
             QCOMPARE(s.chargeDateOf(s.entrance1), QDate(2016, 1, 1));
