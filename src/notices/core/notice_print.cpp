@@ -194,9 +194,14 @@ NoticePrint prepareNotices(db::Session& session, const NoticeRequest& r) {
     return out;
 }
 
-std::optional<NoticePrint> prepareNoticesApart(const db::Session& session, const NoticeRequest& request,
-                                               const std::function<void(int pid)>& running,
-                                               const std::function<bool()>& cancelled) {
+namespace {
+
+// Prepares notices with `prepare` on a connection of its own, named to `running` so that its
+// statement can be cancelled; nothing (rather than the server's error) once `cancelled` says so.
+std::optional<NoticePrint> onReaderApart(const db::Session& session,
+                                         const std::function<NoticePrint(db::Session&)>& prepare,
+                                         const std::function<void(int pid)>& running,
+                                         const std::function<bool()>& cancelled) {
     if (cancelled())
         return std::nullopt;
     const std::unique_ptr<db::Session> reader = session.openReader();
@@ -204,7 +209,7 @@ std::optional<NoticePrint> prepareNoticesApart(const db::Session& session, const
     if (cancelled())
         return std::nullopt;
     try {
-        NoticePrint print = prepareNotices(*reader, request);
+        NoticePrint print = prepare(*reader);
         if (cancelled())
             return std::nullopt;
         return print;
@@ -213,6 +218,16 @@ std::optional<NoticePrint> prepareNoticesApart(const db::Session& session, const
             return std::nullopt;
         throw;
     }
+}
+
+} // namespace
+
+std::optional<NoticePrint> prepareNoticesApart(const db::Session& session, const NoticeRequest& request,
+                                               const std::function<void(int pid)>& running,
+                                               const std::function<bool()>& cancelled) {
+    return onReaderApart(
+        session, [&request](db::Session& reader) { return prepareNotices(reader, request); }, running,
+        cancelled);
 }
 
 void cancelNoticeStatements(db::Session& session, int pid) {
@@ -300,22 +315,12 @@ std::optional<NoticePrint> prepareDebtNoticesApart(const db::Session& session,
                                                    const std::function<void(int pid)>& running,
                                                    const std::function<bool()>& cancelled) {
     std::unique_ptr<report::Report> report = debtTemplate(templatePath);
-    if (cancelled())
-        return std::nullopt;
-    const std::unique_ptr<db::Session> reader = session.openReader();
-    running(reader->backendPid());
-    if (cancelled())
-        return std::nullopt;
-    try {
-        NoticePrint print = debtNotices(*reader, debtors.rows, debtors.order, std::move(report));
-        if (cancelled())
-            return std::nullopt;
-        return print;
-    } catch (const db::Error&) {
-        if (cancelled())
-            return std::nullopt;
-        throw;
-    }
+    return onReaderApart(
+        session,
+        [&](db::Session& reader) {
+            return debtNotices(reader, debtors.rows, debtors.order, std::move(report));
+        },
+        running, cancelled);
 }
 
 } // namespace notices
