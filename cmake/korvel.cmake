@@ -1,9 +1,20 @@
 # korvel_test(NAME SOURCES... LIBS ...): a Qt Test executable registered with CTest.
 # Database tests read KORVEL_TEMPLATE_DB (set by scripts/test.sh) and clone it per test.
+# Qt Test without the folders Qt6::Test defines into every source that uses it
+# (QT_TESTCASE_SOURCEDIR, QT_TESTCASE_BUILDDIR, for QFINDTESTDATA, which no test uses): the same
+# test compiles to the same object in every checkout, so the compiler cache is shared.
+if(NOT TARGET korvel_qttest)
+    add_library(korvel_qttest INTERFACE)
+    target_link_libraries(korvel_qttest INTERFACE $<LINK_ONLY:Qt6::Test> Qt6::Core)
+    target_include_directories(korvel_qttest SYSTEM INTERFACE
+        $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(korvel_qttest INTERFACE QT_TESTLIB_LIB)
+endif()
+
 function(korvel_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    target_link_libraries(${name} PRIVATE korvel_qttest ${T_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -3,7 +3,7 @@
 # fails when any check fails. (The layer rule, that no core includes QtWidgets, is enforced by the
 # build itself.)
 #   KORVEL_SKIP_CHECKS=all, or a comma-separated list of check names (vocabulary, format, balances,
-#   catches), skips
+#   catches, cache), skips
 #   checks on a local run; CI never sets it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -206,8 +206,47 @@ check_catches() {
     }
 }
 
+# One compiler cache serves every checkout: the same commit cloned at two other paths builds a
+# library, a test program and an optimised object of the second clone from what the first put in
+# the cache (at least 90 % hits). On a warm cache both builds take seconds.
+check_cache() {
+    command -v ccache >/dev/null || {
+        echo "check cache: ccache not found (scripts/setup.sh installs it)"
+        return 1
+    }
+    local work status=0 root
+    root=$(pwd)
+    work=$(mktemp -d /tmp/korvel-cache-check.XXXXXX) || return 1
+    for clone in first second-at-another-path; do
+        git clone -q --no-hardlinks "$root" "$work/$clone" || { rm -rf "$work"; return 1; }
+    done
+    build() { # clone type
+        cmake -S "$work/$1" -B "$work/$1/build/$2" -G Ninja -DCMAKE_BUILD_TYPE="$2" -DKORVEL_WERROR=ON \
+            >"$work/configure.log" 2>&1 &&
+            CCACHE_STATSLOG="$work/$1.stats" cmake --build "$work/$1/build/$2" --target "${@:3}" \
+                >"$work/build.log" 2>&1 || { cat "$work/configure.log" "$work/build.log"; return 1; }
+    }
+    for clone in first second-at-another-path; do
+        build "$clone" Debug korvel_money korvel_db test_money &&
+            build "$clone" Release korvel_money korvel_db || status=1
+    done
+    if [ $status -eq 0 ]; then
+        local hits misses
+        hits=$(CCACHE_STATSLOG="$work/second-at-another-path.stats" ccache --show-log-stats -v |
+            awk '/^ *Hits:/ { print $2; exit }')
+        misses=$(CCACHE_STATSLOG="$work/second-at-another-path.stats" ccache --show-log-stats -v |
+            awk '/^ *Misses:/ { print $2; exit }')
+        echo "check cache: the second clone compiled ${hits:-?} objects from the cache, ${misses:-?} anew"
+        if [ -z "$hits" ] || [ -z "$misses" ] || [ $((hits * 10)) -lt $(((hits + misses) * 9)) ]; then
+            status=1
+        fi
+    fi
+    rm -rf "$work"
+    return $status
+}
+
 status=0
-for check in vocabulary format balances catches; do
+for check in vocabulary format balances catches cache; do
     if skipped "$check"; then
         echo "check $check: SKIPPED (KORVEL_SKIP_CHECKS=$KORVEL_SKIP_CHECKS)"
     elif "check_$check"; then

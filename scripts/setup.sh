@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ ccache pkg-config
+    cmake ninja-build g++ ccache mold pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6svg6
     qt6-charts-dev
     libqt6opengl6-dev
