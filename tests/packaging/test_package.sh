@@ -68,10 +68,12 @@ zcat "$work/root/usr/share/doc/korvel/changelog.gz" | head -1 | grep -q "^korvel
 
 # The programs carry the hardening the build gave them, as hardening-check finds it in the
 # binaries: position independent, read-only relocations bound at start, checked string and memory
-# functions, the stack protector. Two it cannot see, so they are read from the options each object
-# recorded (.GCC.command.line): stack clash protection shows to the tool only in a function with a
+# functions, the stack protector. Two it cannot see, so they are read from the compile options
+# recorded in them (.GCC.command.line): stack clash protection shows to the tool only in a function with a
 # frame larger than a page, and control-flow protection never, because the C library's start files
 # (Scrt1.o, crti.o) carry no control-flow marking and the linker then marks no program with it.
+# Each program's main source records them; the build gives every object of the program the same
+# options.
 # The tool reads readelf's report, which must be in English.
 programs=("$work/root/usr/bin/korvel" "$work/root/usr/bin/korvelctl" "$work/root/usr/bin/korvel-restore")
 LC_ALL=C hardening-check --nocfprotection "${programs[@]}" >"$work/hardening.log" 2>&1 ||
@@ -85,7 +87,7 @@ for program in "${programs[@]}"; do
             fail "$(basename "$program"): the objects above were compiled without $flag"
         fi
     done
-    echo "$(basename "$program"): $(wc -l <"$work/switches") compile option sets, each with stack clash, control-flow and stack protection"
+    echo "$(basename "$program"): $(wc -l <"$work/switches") recorded compile option set(s), each with stack clash, control-flow and stack protection"
 done
 
 # Errors and warnings fail; informational tags (such as unfortified functions in an unoptimised
