@@ -6,6 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/setup.sh"
 build="$root/build/test"
+# What this run compiled, counted by the compiler cache (one cache for every checkout).
+mkdir -p "$build"
+export CCACHE_STATSLOG="$build/ccache-stats.log"
+rm -f "$CCACHE_STATSLOG"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_WERROR=ON >/dev/null
 cmake --build "$build"
 # The programs also as they ship (optimised, hardened; the build scripts/run.sh uses), for the
@@ -13,6 +17,12 @@ cmake --build "$build"
 release="$root/build/release"
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$release" --target korvel korvelctl korvel-restore korvel_package_files
+if command -v ccache >/dev/null && [ -s "$CCACHE_STATSLOG" ]; then
+    ccache --show-log-stats | awk '
+        /^ *Hits:/ && !h { hits = $2; total = $4; h = 1 }
+        END { if (total > 0) printf "test: the build compiled %d of %d objects from the cache (%.0f %%)\n", hits, total, 100 * hits / total }'
+fi
+unset CCACHE_STATSLOG
 
 # shellcheck source=scripts/db.sh
 source "$root/scripts/db.sh"
