@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(dry.out.contains("3_2025: таблицы oplata3_2025 нет"), missingArchive);
         QVERIFY(dry.out.contains(
             "ключи, ограничения и индексы abonenti (данные им удовлетворяют): abonenti_apartment_key, "
-            "abonenti_fio_idx, abonenti_id_lgoti_fkey,"));
+            "abonenti_data_zakld_range, abonenti_fio_idx, abonenti_id_lgoti_fkey,"));
         QVERIFY(dry.out.contains(
             "последовательность korvel.abonenti_id_abonenta_seq: следующее значение 100301"));
         QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
@@ -195,6 +195,26 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.read(5) == "%PDF-");
         }
+    }
+
+    // Money kept as real is taken at the value it holds, to the kopeck: 12 345,67 stays 12 345,67
+    // (not the six digits numeric's own cast from real keeps, 12 345,7), and the plan counts no
+    // change by rounding beyond the real's own fractions of a kopeck.
+    void realMoneyKeepsItsKopecks() {
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::ForeignLayout layout;
+        layout.money = QStringLiteral("real");
+        testsupport::makeForeignRegister(*s, layout);
+        s->exec("update korvel.abonenti set summa = 12345.67, dolg = 0.1 where id_abonenta = 100001");
+        setup::RegisterAdoption adoption(*s, archives());
+        const setup::AdoptionPlan plan = adoption.survey();
+        QVERIFY2(plan.adoptable(), qPrintable(plan.text()));
+        adoption.adopt();
+        QCOMPARE(
+            s->read("select summa::text || ' ' || dolg::text from korvel.abonenti where id_abonenta = 100001")
+                .text(0, 0),
+            QStringLiteral("12345.67 0.10"));
     }
 
     // Data that breaks a rule of ours stops the adoption with the rows concerned; nothing changes.

@@ -193,8 +193,10 @@ const std::vector<Command>& commands() {
         {"restore",
          korvelctl::runRestore,
          "FILE",
-         "Restores the database from a backup into a new database and only then swaps the names, keeping the "
-         "old one as NAME_before_<date>; refused while anyone is connected to the database.",
+         "Restores the database from a backup into a new database, built by the program's own schema steps "
+         "with only the rows of the program's tables taken from FILE (nothing of the file's SQL runs), and "
+         "only then swaps the names, keeping the old one as NAME_before_<date>; refused while anyone is "
+         "connected to the database.",
          {}},
         {"tariff-change",
          korvelctl::runTariffChange,

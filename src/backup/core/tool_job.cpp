@@ -69,7 +69,7 @@ JobResult ToolJob::runToEnd() {
 }
 
 void ToolJob::runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-                      bool showOutput) {
+                      bool showOutput, int handOn) {
     if (m_process)
         m_process->deleteLater();
     m_process = new QProcess(this);
@@ -79,7 +79,7 @@ void ToolJob::runTool(const QString& program, const QStringList& arguments, cons
     m_showOutput = showOutput;
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setProcessEnvironment(env);
-    dieWithParent(*m_process);
+    dieWithParent(*m_process, handOn);
     connect(m_process, &QProcess::readyRead, this, [this] { readOutput(false); });
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         readOutput(true);

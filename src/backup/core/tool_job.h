@@ -56,8 +56,9 @@ protected:
 
     // Kills the running program and waits for it, without ending the job (for destructors).
     void stopProcess();
+    // `handOn`: a descriptor (see UnnamedFile) the program alone gets, or -1.
     void runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-                 bool showOutput = true);
+                 bool showOutput = true, int handOn = -1);
     // The last lines the running (or last) program wrote, for a failure message.
     QString lastLines() const { return m_tail.join(QLatin1Char('\n')); }
     int linesWritten() const { return m_lineCount; }
