@@ -600,9 +600,11 @@ private slots:
                                  QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         {
+            // The port is named: the server would take PGPORT of the tests' environment.
             QFile conf(data + QStringLiteral("/postgresql.conf"));
             QVERIFY(conf.open(QIODevice::Append));
-            conf.write(QStringLiteral("listen_addresses = ''\nunix_socket_directories = '%1'\nfsync = off\n")
+            conf.write(QStringLiteral("listen_addresses = ''\nunix_socket_directories = '%1'\nfsync = off\n"
+                                      "port = 5432\n")
                            .arg(run)
                            .toUtf8());
         }
@@ -619,14 +621,15 @@ private slots:
             writeFile(path, QStringLiteral("[korvel]\nhost=%1\nport=5432\nuser=%2\npassword=%3\n")
                                 .arg(run, role, secret)
                                 .toUtf8());
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             return path;
         };
         const QString postgres = serviceAs(QStringLiteral("postgres"), password);
 
         r = korvelctl({"restore", "--database", "office", file}, postgres);
-        if (r.status != 0)
-            QFile::copy(data + "/server.log", "/tmp/brandnew-server.log");
-        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        // The end of the new server's log tells why it went, should it go.
+        QVERIFY2(r.status == 0,
+                 qPrintable(r.err + QString::fromLocal8Bit(fileBytes(data + "/server.log").right(700))));
         QVERIFY2(r.out.contains(QStringLiteral("init-db --operator")), qPrintable(r.out));
         r = korvelctl({"init-db", "--operator", first, "--operator-group", group, "--database", "office"},
                       postgres);

@@ -425,6 +425,8 @@ QString DatabaseRestore::loadRows(db::Session& restored, int version) {
             QByteArray rows;
             qint64 first = 0;
             while (reader.next(kBatchRows, rows, first)) {
+                if (cancelRequested())
+                    return cancelledText();
                 try {
                     into.copyIn(copy, rows);
                 } catch (const db::Error& e) {
@@ -532,12 +534,24 @@ void DatabaseRestore::removeLeftovers() {
 }
 
 void DatabaseRestore::restoreIntoNewDatabase() {
-    int version = 0;
-    if (const QString refusal = refusalOfVersion(version); !refusal.isEmpty()) {
+    m_refusal.clear();
+    // Building the register and loading the rows take a while: the job's thread goes on meanwhile.
+    runWork([this] { m_refusal = buildRegister(); });
+}
+
+void DatabaseRestore::workFinished() {
+    if (!m_refusal.isEmpty()) {
         discard();
-        fail(refusal);
+        fail(m_refusal);
         return;
     }
+    swapNames();
+}
+
+QString DatabaseRestore::buildRegister() {
+    int version = 0;
+    if (const QString refusal = refusalOfVersion(version); !refusal.isEmpty())
+        return refusal;
     // Someone may have come meanwhile: the renames would be refused at the end anyway.
     m_previousGroups = groupsOfTarget();
     // The new database is made like the one it replaces (encoding and locale), from template0.
@@ -557,26 +571,17 @@ void DatabaseRestore::restoreIntoNewDatabase() {
     restored.open();
     setup::SchemaInstaller(restored).upgrade(version);
     say(QStringLiteral("Схема программы создана в версии %1, как в файле").arg(version));
-    if (const QString refusal = loadRows(restored, version); !refusal.isEmpty()) {
-        restored.close();
-        discard();
-        fail(QStringLiteral("Файл %1 не восстановлен. База %2 не изменена.\n\n%3")
-                 .arg(m_file, m_target.database, refusal));
-        return;
-    }
-    m_rows.reset();
+    const QString untouched =
+        QStringLiteral("Файл %1 не восстановлен. База %2 не изменена.\n\n").arg(m_file, m_target.database);
+    if (const QString refusal = loadRows(restored, version); !refusal.isEmpty())
+        return untouched + refusal;
     try {
         prepareRestored(restored);
     } catch (const db::Error& e) {
         // A later step refuses rows its checks do not let in, naming them.
-        restored.close();
-        discard();
-        fail(QStringLiteral("Файл %1 не восстановлен. База %2 не изменена.\n\n%3")
-                 .arg(m_file, m_target.database, e.message()));
-        return;
+        return untouched + e.message();
     }
-    restored.close();
-    swapNames();
+    return QString();
 }
 
 void DatabaseRestore::swapNames() {
@@ -606,6 +611,7 @@ void DatabaseRestore::swapNames() {
     }
     m_madeDatabase = false;
     m_passwordFile.reset();
+    m_rows.reset();
     m_keptPrevious = exists;
     QString text = QStringLiteral("База %1 восстановлена из файла %2.").arg(m_target.database, m_file);
     if (exists) {

@@ -75,15 +75,18 @@ public:
 protected:
     void begin() override;
     void toolFinished(bool ok) override;
+    void workFinished() override;
     void discard() override;
     QString cancelledText() const override;
 
 private:
     enum class Step { List, Rows };
     void readRows();
-    // Builds the register in the new database and loads the file's rows into it; a refusal
-    // (the database dropped) or the names swapped. Throws db::Error.
+    // Builds the register in the new database and loads the file's rows into it, on a thread of
+    // its own; then a refusal (the database dropped) or the names swapped.
     void restoreIntoNewDatabase();
+    // The work of restoreIntoNewDatabase(): a refusal, or empty. Throws db::Error.
+    QString buildRegister();
     void swapNames();
     void removeLeftovers();
     // The schema version the rows give, or a refusal; throws nothing.
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<PasswordFile> m_passwordFile;
     std::unique_ptr<UnnamedFile> m_rows; // what pg_restore wrote of the file's data
     ArchiveRows m_found;                 // the blocks of rows in it
+    QString m_refusal;                   // why the rows were not restored
     QString m_program;
     Step m_step = Step::List;
     QString m_restoredName, m_previousName;
