@@ -373,6 +373,25 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
         } else if (th->type != o.type) {
             typeChanges << QStringLiteral("%1: %2 → %3").arg(o.name, th->type, o.type);
         }
+        // An empty amount is no amount: a NULL debt, sum paid or tariff would drop the subscriber
+        // from every total and list without a word.
+        const bool amount = (o.kind == Kind::Numeric && o.scale == 2) ||
+                            (t.name == QLatin1String("lgota") && o.name == QLatin1String("znachl"));
+        if (amount) {
+            const QString empty = QStringLiteral("from %1 x where x.%2 is null").arg(source, q(o.name));
+            if (m_nullMoneyAsZero) {
+                const qint64 nulls =
+                    m_session.read(QStringLiteral("select count(*) ") + empty).scalar().toLongLong();
+                if (nulls > 0) {
+                    plan.zeroed << QStringLiteral("%1: значений %2").arg(column).arg(nulls);
+                    expression = QStringLiteral("coalesce(%1, 0)").arg(expression);
+                }
+            } else {
+                addRowsProblem(plan, empty, t.label, QStringLiteral("в %1 пустые суммы (NULL)").arg(column),
+                               QStringLiteral("впишите суммы или запустите adopt с --null-money-as-zero, "
+                                              "и пустые суммы станут 0"));
+            }
+        }
         if (o.maxLength >= 0 && (th->maxLength < 0 || th->maxLength > o.maxLength) &&
             t.name != QLatin1String("parol"))
             addRowsProblem(plan,

@@ -50,12 +50,15 @@ const std::vector<Command>& commands() {
          {{"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
         {"adopt",
          korvelctl::runAdopt,
-         "[--dry-run]",
+         "[--dry-run] [--null-money-as-zero]",
          "Takes over a register that another set-up made (the schema korvel without this program's record of "
          "its steps): says what it finds, adds, converts and refuses, backs the database up into a file it "
          "names "
          "in the current directory, then converts the register in one transaction, all or nothing.",
-         {{"--dry-run", "only say what it would do"}}},
+         {{"--dry-run", "only say what it would do"},
+          {"--null-money-as-zero",
+           "take empty amounts (sums, debts, tariffs, benefit percents) as 0; without "
+           "it they stop the adoption, listed"}}},
         {"demo",
          korvelctl::runDemo,
          "[--if-empty]",
