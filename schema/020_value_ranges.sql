@@ -1,5 +1,5 @@
 -- Amounts and dates that no register can hold are refused by the tables themselves, whoever
--- writes them (a workstation, a bank file, a restored backup): a payment of a billion roubles or
+-- writes them (a workstation, a bank file, a restored backup): a payment of ten billion roubles or
 -- more either way, or dated before 1900 or from 2100 on, and a subscriber paid up to such a date.
 -- Rows that break the rule already are named, with their key, before anything changes.
 --
@@ -21,16 +21,16 @@ begin
     execute format(
         'select oplata_id, id_abonenta, data_platega, summa_platega from korvel.%I '
         'where not (data_platega >= date ''1900-01-01'' and data_platega < date ''2100-01-01'') '
-        'or not (summa_platega > -1000000000 and summa_platega < 1000000000) order by oplata_id limit 1',
+        'or not (summa_platega > -10000000000 and summa_platega < 10000000000) order by oplata_id limit 1',
         p_table) into r;
     if r.oplata_id is not null then
         raise exception 'В таблице korvel.% платёж % (лицевой счёт %) от % на сумму %: такой суммы или даты '
-                        'в реестре быть не может (суммы меньше миллиарда, даты с 1900 по 2099 год)',
+                        'в реестре быть не может (суммы меньше десяти миллиардов, даты с 1900 по 2099 год)',
                         p_table, r.oplata_id, r.id_abonenta, r.data_platega, r.summa_platega
             using errcode = '23514';
     end if;
     execute format(
-        'alter table korvel.%I add constraint %I check (summa_platega > -1000000000 and summa_platega < 1000000000), '
+        'alter table korvel.%I add constraint %I check (summa_platega > -10000000000 and summa_platega < 10000000000), '
         'add constraint %I check (data_platega >= date ''1900-01-01'' and data_platega < date ''2100-01-01'')',
         p_table, p_table || '_summa_platega_range', p_table || '_data_platega_range');
 end

@@ -43,16 +43,16 @@ begin
     execute format(
         'select oplata_id, id_abonenta, data_platega, summa_platega from korvel.%I '
         'where not (data_platega >= date ''1900-01-01'' and data_platega < date ''2100-01-01'') '
-        'or not (summa_platega > -1000000000 and summa_platega < 1000000000) order by oplata_id limit 1',
+        'or not (summa_platega > -10000000000 and summa_platega < 10000000000) order by oplata_id limit 1',
         p_table) into r;
     if r.oplata_id is not null then
         raise exception 'В таблице korvel.% платёж % (лицевой счёт %) от % на сумму %: такой суммы или даты '
-                        'в реестре быть не может (суммы меньше миллиарда, даты с 1900 по 2099 год)',
+                        'в реестре быть не может (суммы меньше десяти миллиардов, даты с 1900 по 2099 год)',
                         p_table, r.oplata_id, r.id_abonenta, r.data_platega, r.summa_platega
             using errcode = '23514';
     end if;
     execute format(
-        'alter table korvel.%I add constraint %I check (summa_platega > -1000000000 and summa_platega < 1000000000), '
+        'alter table korvel.%I add constraint %I check (summa_platega > -10000000000 and summa_platega < 10000000000), '
         'add constraint %I check (data_platega >= date ''1900-01-01'' and data_platega < date ''2100-01-01'')',
         p_table, p_table || '_summa_platega_range', p_table || '_data_platega_range');
 end
@@ -877,7 +877,7 @@ CREATE TABLE korvel.oplata (
     prizn character varying(100),
     recorded_at timestamp with time zone DEFAULT clock_timestamp(),
     CONSTRAINT oplata_data_platega_range CHECK (((data_platega >= '1900-01-01'::date) AND (data_platega < '2100-01-01'::date))),
-    CONSTRAINT oplata_summa_platega_range CHECK (((summa_platega > ('-1000000000'::integer)::numeric) AND (summa_platega < (1000000000)::numeric)))
+    CONSTRAINT oplata_summa_platega_range CHECK (((summa_platega > ('-10000000000'::bigint)::numeric) AND (summa_platega < ('10000000000'::bigint)::numeric)))
 );
 
 --
