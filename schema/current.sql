@@ -27,6 +27,38 @@ end
 $$;
 
 --
+-- Name: add_payment_range_checks(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.add_payment_range_checks(p_table text) RETURNS void
+    LANGUAGE plpgsql
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $_$
+declare
+    r record;
+begin
+    if p_table is null or p_table !~ '^oplata(([1-9]|1[0-2])_[0-9]{4})?$' then
+        raise exception 'not a table of payments: %', p_table using errcode = '22023';
+    end if;
+    execute format(
+        'select oplata_id, id_abonenta, data_platega, summa_platega from korvel.%I '
+        'where not (data_platega >= date ''1900-01-01'' and data_platega < date ''2100-01-01'') '
+        'or not (summa_platega > -10000000000 and summa_platega < 10000000000) order by oplata_id limit 1',
+        p_table) into r;
+    if r.oplata_id is not null then
+        raise exception 'В таблице korvel.% платёж % (лицевой счёт %) от % на сумму %: такой суммы или даты '
+                        'в реестре быть не может (суммы меньше десяти миллиардов, даты с 1900 по 2099 год)',
+                        p_table, r.oplata_id, r.id_abonenta, r.data_platega, r.summa_platega
+            using errcode = '23514';
+    end if;
+    execute format(
+        'alter table korvel.%I add constraint %I check (summa_platega > -10000000000 and summa_platega < 10000000000), '
+        'add constraint %I check (data_platega >= date ''1900-01-01'' and data_platega < date ''2100-01-01'')',
+        p_table, p_table || '_summa_platega_range', p_table || '_data_platega_range');
+end
+$_$;
+
+--
 -- Name: dni_otkl(boolean, date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
@@ -113,7 +145,8 @@ CREATE TABLE korvel.abonenti (
     summa2 numeric(12,2) DEFAULT 0,
     dolg numeric(12,2) DEFAULT 0,
     e_mail character varying(200),
-    data_rassilki date
+    data_rassilki date,
+    CONSTRAINT abonenti_data_zakld_range CHECK (((data_zakld >= '1900-01-01'::date) AND (data_zakld < '2100-01-01'::date)))
 );
 
 --
@@ -842,7 +875,9 @@ CREATE TABLE korvel.oplata (
     data_platega date NOT NULL,
     summa_platega numeric(1000,2) NOT NULL,
     prizn character varying(100),
-    recorded_at timestamp with time zone DEFAULT clock_timestamp()
+    recorded_at timestamp with time zone DEFAULT clock_timestamp(),
+    CONSTRAINT oplata_data_platega_range CHECK (((data_platega >= '1900-01-01'::date) AND (data_platega < '2100-01-01'::date))),
+    CONSTRAINT oplata_summa_platega_range CHECK (((summa_platega > ('-10000000000'::bigint)::numeric) AND (summa_platega < ('10000000000'::bigint)::numeric)))
 );
 
 --

@@ -7,6 +7,9 @@
 #                                             (.ci/fuzzed-parsers), else 2 s each
 #   scripts/fuzz.sh record [SECONDS]          fuzzes every target long and, when nothing was found,
 #                                             records the parsers as fuzzed
+#   scripts/fuzz.sh restore [COUNT [SEED]]    restores COUNT (default 50) copies of a real backup
+#                                             whose table of contents was changed at random, on the
+#                                             tests' cluster (test_restore_trust; the seed is printed)
 # Exit status 0 when no target found anything; findings are left in build/fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +18,13 @@ stamp=.ci/fuzzed-parsers
 parsers_state() { git ls-files -s src/bank/parsers tests/bank/fuzz tests/data/bank 2>/dev/null | sha256sum | cut -c1-64; }
 record=0
 case "${1:-}" in
+restore)
+    # Each changed file goes through a real korvelctl restore, which must refuse it or restore
+    # the program's own register with its rows, and change no role and write no file of the server.
+    export KORVEL_TOC_MUTATIONS="${2:-50}"
+    if [ -n "${3:-}" ]; then export KORVEL_TOC_SEED="$3"; fi
+    exec scripts/test.sh -R '^test_restore_trust$' --output-on-failure
+    ;;
 auto)
     shift
     if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(parsers_state)" ]; then

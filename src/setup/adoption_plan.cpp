@@ -42,6 +42,7 @@ QString AdoptionPlan::text() const {
     for (const MoneyConversion& m : money)
         moneyLines << moneyLine(m);
     section(out, QStringLiteral("Деньги переводятся в numeric с округлением до копейки:"), moneyLines);
+    section(out, QStringLiteral("Пустые суммы (NULL) записываются как 0:"), zeroed);
     section(out, QStringLiteral("Пароли:"), passwords);
     section(out, QStringLiteral("Архивы платежей (spisarh):"), archives);
     section(out, QStringLiteral("Сохраняется как есть:"), kept);

@@ -41,6 +41,7 @@ struct AdoptionPlan {
     QList<MoneyConversion> money;
     QStringList passwords; // which passwords are hashed and which are kept
     QStringList archives;  // archives of spisarh found and missing
+    QStringList zeroed;    // amounts that were empty and are taken as 0 (--null-money-as-zero)
     QStringList kept;      // what the register has beyond ours and is carried over
     QStringList dropped;   // what is dropped: the other set-up's views, functions and scratch rows
     QList<AdoptionProblem> problems;

@@ -64,6 +64,13 @@ bool needsRounding(const CatalogColumn& ours, const CatalogColumn& theirs) {
     return theirs.kind == Kind::Float || (theirs.kind == Kind::Numeric && theirs.scale != 2);
 }
 
+// A stored amount as an exact numeric. numeric's cast from real keeps six digits (12 345,67 would
+// become 12 345,7): a real goes through double precision, which holds every real exactly, first.
+QString exactAmount(const QString& value, const CatalogColumn& theirs) {
+    return value + (theirs.typeName == QLatin1String("float4") ? QStringLiteral("::float8::numeric")
+                                                               : QStringLiteral("::numeric"));
+}
+
 const CatalogColumn* find(const QList<CatalogColumn>& columns, const QString& name) {
     for (const CatalogColumn& c : columns)
         if (c.name == name)
@@ -362,9 +369,28 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
         QString expression = QStringLiteral("x.") + q(o.name);
         if (needsRounding(o, *th)) {
             checkMoney(t, o, *th, plan);
-            expression = QStringLiteral("round(%1::numeric, 2)").arg(expression);
+            expression = QStringLiteral("round(%1, 2)").arg(exactAmount(expression, *th));
         } else if (th->type != o.type) {
             typeChanges << QStringLiteral("%1: %2 → %3").arg(o.name, th->type, o.type);
+        }
+        // An empty amount is no amount: a NULL debt, sum paid or tariff would drop the subscriber
+        // from every total and list without a word.
+        const bool amount = (o.kind == Kind::Numeric && o.scale == 2) ||
+                            (t.name == QLatin1String("lgota") && o.name == QLatin1String("znachl"));
+        if (amount) {
+            const QString empty = QStringLiteral("from %1 x where x.%2 is null").arg(source, q(o.name));
+            if (m_nullMoneyAsZero) {
+                const qint64 nulls =
+                    m_session.read(QStringLiteral("select count(*) ") + empty).scalar().toLongLong();
+                if (nulls > 0) {
+                    plan.zeroed << QStringLiteral("%1: значений %2").arg(column).arg(nulls);
+                    expression = QStringLiteral("coalesce(%1, 0)").arg(expression);
+                }
+            } else {
+                addRowsProblem(plan, empty, t.label, QStringLiteral("в %1 пустые суммы (NULL)").arg(column),
+                               QStringLiteral("впишите суммы или запустите adopt с --null-money-as-zero, "
+                                              "и пустые суммы станут 0"));
+            }
         }
         if (o.maxLength >= 0 && (th->maxLength < 0 || th->maxLength > o.maxLength) &&
             t.name != QLatin1String("parol"))
@@ -420,7 +446,7 @@ void RegisterAdoption::checkMoney(Table& t, const CatalogColumn& ours, const Cat
                                   AdoptionPlan& plan) {
     const QString source = AdoptionCatalog::relation(kPreviousSchema, t.name);
     const QString value = QStringLiteral("x.") + q(theirs.name);
-    const QString exact = value + QStringLiteral("::numeric");
+    const QString exact = exactAmount(value, theirs);
     const QString rounded = QStringLiteral("round(%1, 2)").arg(exact);
     const QString column = t.name + QLatin1Char('.') + ours.name;
     const QString special = value + QStringLiteral("::text in ('NaN', 'Infinity', '-Infinity')");

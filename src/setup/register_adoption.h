@@ -32,6 +32,9 @@ public:
     RegisterAdoption(db::Session& session, ArchiveStatements archives);
     ~RegisterAdoption();
 
+    // Empty amounts (NULL in a money column, a tariff's value or a benefit's percent) are taken
+    // as 0 and said so in the plan; without it they stop the adoption, listed.
+    void setNullMoneyAsZero(bool zero) { m_nullMoneyAsZero = zero; }
     // Told after each step of adopt() ("перенесена таблица abonenti: 300 строк").
     void setStepListener(std::function<void(const QString&)> listener) { m_step = std::move(listener); }
 
@@ -78,6 +81,7 @@ private:
     QStringList m_archiveSuffixes;
     QStringList m_extraTables;
     QList<Sequence> m_sequences;
+    bool m_nullMoneyAsZero = false;
 };
 
 } // namespace setup

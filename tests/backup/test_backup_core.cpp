@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +19,25 @@ using namespace testsupport::literals;
 class TestBackupCore : public QObject {
     Q_OBJECT
 private slots:
+    // The password file's descriptor reaches the program it is handed to, and no other program
+    // started meanwhile (a word processor, a mail client the workstation opens).
+    void passwordFileReachesOnlyItsProgram_data() {
+        QTest::addColumn<bool>("handedOn");
+        QTest::newRow("the program it is handed to") << true;
+        QTest::newRow("any other program") << false;
+    }
+    void passwordFileReachesOnlyItsProgram() {
+        QFETCH(bool, handedOn);
+        const backup::PasswordFile file(QStringLiteral("секрет:1"));
+        QProcess reader;
+        backup::dieWithParent(reader, handedOn ? file.descriptor() : -1);
+        reader.start(QStringLiteral("/bin/cat"), {file.path()});
+        QVERIFY(reader.waitForFinished(-1));
+        QCOMPARE(reader.readAllStandardOutput(),
+                 handedOn ? backup::PasswordFile::line(QStringLiteral("секрет:1")) : QByteArray());
+        QCOMPARE(reader.exitCode() == 0, handedOn);
+    }
+
     // A backup restored under a new name, then over an existing database that had changed since:
     // the register comes back row for row, and the database it replaced is kept.
     void backupRestoresTheRegister() {
@@ -321,7 +341,7 @@ private slots:
         QCOMPARE(registerRows(*connectTo(restore.restoredName())), registerRows(*src));
     }
 
-    // pg_restore fails half-way (a payment of a subscriber the file does not hold, so that the
+    // The restore fails half-way (a payment of a subscriber the file does not hold, so that the
     // payments' key cannot be made): the new database it was filling is dropped and the target
     // is untouched.
     void failedRestoreDropsOnlyItsNewDatabase() {
@@ -331,7 +351,7 @@ private slots:
         src->exec(QStringLiteral("insert into korvel.oplata (id_abonenta, data_platega, summa_platega) "
                                  "values (999999, '2026-01-01', 1)"));
         src->exec(QStringLiteral("reset session_replication_role"));
-        const QString role = QStringLiteral("oplata_id_abonenta_fkey"); // what pg_restore names
+        const QString role = QStringLiteral("oplata_id_abonenta_fkey");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
         const backup::JobResult made = backup::DatabaseBackup(source.settings(), file).runToEnd();
@@ -343,8 +363,10 @@ private slots:
         backup::DatabaseRestore restore(target.settings(), file);
         const backup::JobResult r = restore.runToEnd();
         QCOMPARE(r.outcome, backup::Outcome::Failed);
-        // pg_restore's last lines, in the locale's language, end with the key it could not make.
-        QVERIFY2(r.message.contains(QStringLiteral("\n\npg_restore: ")), qPrintable(r.message));
+        // The key the rows do not meet, named with the table.
+        QVERIFY2(r.message.contains(
+                     QStringLiteral("Строки таблицы korvel.oplata ссылаются на то, чего в файле нет")),
+                 qPrintable(r.message));
         QVERIFY2(r.message.contains(role), qPrintable(r.message));
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
         QCOMPARE(target.connect()->read(QStringLiteral("select city from korvel.gorod")).scalar().toString(),

@@ -33,16 +33,16 @@ QByteArray passwordFileOf(qint64 pid) {
     return QByteArray();
 }
 
-// A child of `parent` running `program` that was given a password file (not the run that asks
-// the program's version), or 0.
-qint64 childNamed(qint64 parent, const QByteArray& program) {
+// A child of `parent` running `program` with `argument` among its arguments (not the run that
+// asks the program's version), or 0.
+qint64 childNamed(qint64 parent, const QByteArray& program, const QByteArray& argument) {
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
     for (const QString& pid : pids) {
         const QByteArray stat = procFile(pid.toLongLong(), "stat");
         const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 1 && fields.at(1).toLongLong() == parent &&
             procFile(pid.toLongLong(), "comm").trimmed() == program &&
-            !passwordFileOf(pid.toLongLong()).isEmpty())
+            procFile(pid.toLongLong(), "cmdline").split('\0').contains(argument))
             return pid.toLongLong();
     }
     return 0;
@@ -85,15 +85,19 @@ private slots:
     // within a second, and no file holding the password is left in the runtime or temporary
     // folder. The dump waits for a table another session holds; the restore has a register of
     // half a million payments to load.
+    // pg_dump gets the password by a descriptor; the restore's pg_restore, which only writes the
+    // file's rows out, connects to no server and gets none.
     void killedJobLeavesNoPasswordAndNoProgram_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("program");
-        QTest::newRow("backup") << "backup" << QByteArray("pg_dump");
-        QTest::newRow("restore") << "restore" << QByteArray("pg_restore");
+        QTest::addColumn<QByteArray>("argument");
+        QTest::newRow("backup") << "backup" << QByteArray("pg_dump") << QByteArray("--format=custom");
+        QTest::newRow("restore") << "restore" << QByteArray("pg_restore") << QByteArray("--data-only");
     }
     void killedJobLeavesNoPasswordAndNoProgram() {
         QFETCH(QString, command);
         QFETCH(QByteArray, program);
+        QFETCH(QByteArray, argument);
         testsupport::TestDatabase source;
         auto src = source.connect();
         fillRegister(*src);
@@ -128,12 +132,15 @@ private slots:
         qint64 child = 0;
         QElapsedTimer waited;
         waited.start();
-        while ((child = childNamed(run.processId(), program)) == 0 && waited.elapsed() < 60000 &&
+        while ((child = childNamed(run.processId(), program, argument)) == 0 && waited.elapsed() < 60000 &&
                run.state() == QProcess::Running)
             QThread::msleep(2);
         QVERIFY2(child > 0, qPrintable(QString::fromLocal8Bit(run.readAll())));
         // By a descriptor: the file has no name in any folder.
-        QVERIFY2(passwordFileOf(child).startsWith("/dev/fd/"), passwordFileOf(child).constData());
+        if (command == QLatin1String("backup"))
+            QVERIFY2(passwordFileOf(child).startsWith("/dev/fd/"), passwordFileOf(child).constData());
+        else
+            QCOMPARE(passwordFileOf(child), QByteArray());
         ::kill(pid_t(run.processId()), SIGKILL);
         QVERIFY(run.waitForFinished());
         QTRY_VERIFY_WITH_TIMEOUT(!alive(child), 1000);

@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(dry.out.contains("3_2025: таблицы oplata3_2025 нет"), missingArchive);
         QVERIFY(dry.out.contains(
             "ключи, ограничения и индексы abonenti (данные им удовлетворяют): abonenti_apartment_key, "
-            "abonenti_fio_idx, abonenti_id_lgoti_fkey,"));
+            "abonenti_data_zakld_range, abonenti_fio_idx, abonenti_id_lgoti_fkey,"));
         QVERIFY(dry.out.contains(
             "последовательность korvel.abonenti_id_abonenta_seq: следующее значение 100301"));
         QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
@@ -197,6 +197,55 @@ private slots:
         }
     }
 
+    // Money kept as real is taken at the value it holds, to the kopeck: 12 345,67 stays 12 345,67
+    // (not the six digits numeric's own cast from real keeps, 12 345,7), and the plan counts no
+    // change by rounding beyond the real's own fractions of a kopeck.
+    void realMoneyKeepsItsKopecks() {
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::ForeignLayout layout;
+        layout.money = QStringLiteral("real");
+        testsupport::makeForeignRegister(*s, layout);
+        s->exec("update korvel.abonenti set summa = 12345.67, dolg = 0.1 where id_abonenta = 100001");
+        setup::RegisterAdoption adoption(*s, archives());
+        const setup::AdoptionPlan plan = adoption.survey();
+        QVERIFY2(plan.adoptable(), qPrintable(plan.text()));
+        adoption.adopt();
+        QCOMPARE(
+            s->read("select summa::text || ' ' || dolg::text from korvel.abonenti where id_abonenta = 100001")
+                .text(0, 0),
+            QStringLiteral("12345.67 0.10"));
+    }
+
+    // Empty amounts are listed and stop the adoption, or are taken as 0 and said so when the
+    // administrator asks for it; a subscriber never drops out of the debts for a NULL.
+    void emptyMoney() {
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::ForeignLayout layout;
+        layout.keys = false;
+        testsupport::makeForeignRegister(*s, layout);
+        s->exec("update korvel.abonenti set dolg = null where id_abonenta in (100002, 100003)");
+        s->exec("update korvel.tarifi set znachenie = null where id_tarifa = 1");
+        QTemporaryDir dir;
+        const auto refused = testsupport::korvelctl({"adopt", "--dry-run", "--database", db.name()}, in(dir));
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.out.contains("в abonenti.dolg пустые суммы (NULL)"), qPrintable(refused.output()));
+        QVERIFY2(refused.out.contains("id_abonenta=100003"), qPrintable(refused.output()));
+        QVERIFY2(refused.out.contains("в tarifi.znachenie пустые суммы (NULL)"),
+                 qPrintable(refused.output()));
+
+        const auto run =
+            testsupport::korvelctl({"adopt", "--null-money-as-zero", "--database", db.name()}, in(dir));
+        QVERIFY2(run.status == 0, qPrintable(run.output()));
+        QVERIFY2(run.out.contains("abonenti.dolg: значений 2"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("tarifi.znachenie: значений 1"), qPrintable(run.out));
+        QCOMPARE(s->read("select count(*) from korvel.abonenti where dolg is null").text(0, 0), "0");
+        QCOMPARE(s->read("select dolg::text from korvel.abonenti where id_abonenta = 100003").text(0, 0),
+                 "0.00");
+        QCOMPARE(s->read("select znachenie::text from korvel.tarifi where id_tarifa = 1").text(0, 0), "0.00");
+    }
+
     // Data that breaks a rule of ours stops the adoption with the rows concerned; nothing changes.
     void refusals_data() {
         QTest::addColumn<QString>("change");
@@ -206,8 +255,8 @@ private slots:
                                         << "в таблице gorod повторяется gorod_city_key"
                                         << "ГОРОД А: id_gorod=1; id_gorod=3";
         QTest::newRow("duplicate account") << "insert into korvel.abonenti (id_abonenta, id_podezd, "
-                                              "n_kvartiri, data_zakld) values (100005, 1, 999, "
-                                              "date '2025-01-01')"
+                                              "n_kvartiri, data_zakld, summa, summa2, dolg) values (100005, "
+                                              "1, 999, date '2025-01-01', 0, 0, 0)"
                                            << "в таблице abonenti повторяется abonenti_pkey"
                                            << "100005: id_abonenta=100005; id_abonenta=100005";
         QTest::newRow("subscriber of no entrance")

@@ -13,7 +13,7 @@
 namespace korvelctl {
 
 int runAdopt(const QStringList& args) {
-    const ArgumentReader a(args, {}, {QStringLiteral("--dry-run")});
+    const ArgumentReader a(args, {}, {QStringLiteral("--dry-run"), QStringLiteral("--null-money-as-zero")});
     if (!a.ok())
         return usageError(a.error());
     db::ConnectionSettings settings;
@@ -23,6 +23,7 @@ int runAdopt(const QStringList& args) {
     setup::RegisterAdoption adoption(session,
                                      {[](const QString& s) { return payments::sql::createArchiveTable(s); },
                                       [](const QString& s) { return payments::sql::createArchiveView(s); }});
+    adoption.setNullMoneyAsZero(a.flag(QStringLiteral("--null-money-as-zero")));
     QTextStream out(stdout);
     const setup::AdoptionPlan plan = adoption.survey();
     out << plan.text() << Qt::flush;

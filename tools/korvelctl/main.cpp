@@ -50,12 +50,15 @@ const std::vector<Command>& commands() {
          {{"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
         {"adopt",
          korvelctl::runAdopt,
-         "[--dry-run]",
+         "[--dry-run] [--null-money-as-zero]",
          "Takes over a register that another set-up made (the schema korvel without this program's record of "
          "its steps): says what it finds, adds, converts and refuses, backs the database up into a file it "
          "names "
          "in the current directory, then converts the register in one transaction, all or nothing.",
-         {{"--dry-run", "only say what it would do"}}},
+         {{"--dry-run", "only say what it would do"},
+          {"--null-money-as-zero",
+           "take empty amounts (sums, debts, tariffs, benefit percents) as 0; without "
+           "it they stop the adoption, listed"}}},
         {"demo",
          korvelctl::runDemo,
          "[--if-empty]",
@@ -193,8 +196,10 @@ const std::vector<Command>& commands() {
         {"restore",
          korvelctl::runRestore,
          "FILE",
-         "Restores the database from a backup into a new database and only then swaps the names, keeping the "
-         "old one as NAME_before_<date>; refused while anyone is connected to the database.",
+         "Restores the database from a backup into a new database, built by the program's own schema steps "
+         "with only the rows of the program's tables taken from FILE (nothing of the file's SQL runs), and "
+         "only then swaps the names, keeping the old one as NAME_before_<date>; refused while anyone is "
+         "connected to the database.",
          {}},
         {"tariff-change",
          korvelctl::runTariffChange,

@@ -73,7 +73,8 @@ void DatabaseBackup::begin() {
     runTool(tool.program,
             {QStringLiteral("--format=custom"), QStringLiteral("--verbose"), QStringLiteral("--no-password"),
              QStringLiteral("--file=") + m_out->temporaryPath()},
-            toolEnvironment(server.connected, m_connection.database, *m_passwordFile));
+            toolEnvironment(server.connected, m_connection.database, *m_passwordFile), true,
+            m_passwordFile->descriptor());
 }
 
 void DatabaseBackup::toolFinished(bool ok) {

@@ -1,14 +1,18 @@
 #include "backup/core/database_restore.h"
 
+#include "backup/core/archive_rows.h"
 #include "backup/core/dump_screening.h"
 #include "backup/core/pg_tools.h"
 #include "platform/db/error.h"
+#include "platform/db/role_password.h"
 #include "platform/db/session.h"
 #include "setup/operator_role.h"
 #include "setup/schema_installer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace backup {
@@ -30,10 +34,44 @@ const QString kNamesWithPrefixSql = QStringLiteral(
     "select datname from pg_database where left(datname, length(:prefix)) = :prefix order by 1");
 const QString kAnySessionsSql =
     QStringLiteral("select count(*) from pg_stat_activity where datname = :name and pid <> pg_backend_pid()");
-const QString kRestoredSchemaSql = QStringLiteral(
-    "select to_regnamespace('korvel') is not null, to_regclass('korvel.schema_version') is not null");
-const QString kRestoredVersionSql =
-    QStringLiteral("select coalesce(max(version), 0) from korvel.schema_version");
+// What the program's steps made in the new database: its tables, their columns, keys between
+// them and sequences.
+const QString kTablesSql = QStringLiteral(
+    "select relname from pg_class where relnamespace = 'korvel'::regnamespace and relkind in ('r', 'p')");
+const QString kColumnsSql = QStringLiteral(
+    "select attname from pg_attribute where attrelid = cast(:table as regclass) and attnum > 0 "
+    "and not attisdropped and attgenerated = ''");
+const QString kForeignKeysSql = QStringLiteral(
+    "select conrelid::regclass::text, quote_ident(conname), pg_get_constraintdef(oid) from pg_constraint "
+    "where contype = 'f' and connamespace = 'korvel'::regnamespace order by 1, 2");
+const QString kSequenceSql = QStringLiteral("select 1 from pg_class where relnamespace = "
+                                            "'korvel'::regnamespace and relkind = 'S' and relname = :name");
+const QString kSetvalSql =
+    QStringLiteral("select pg_catalog.setval(cast(:name as regclass), :value, :called)");
+const QString kArchiveSql = QStringLiteral("select korvel.create_payment_archive(:name)");
+const QString kCanMakeRolesSql =
+    QStringLiteral("select rolsuper or rolcreaterole from pg_roles where rolname = current_user");
+// The month's payment archive as the month close made it before its function came (step 9).
+const QString kEarlyArchiveSql = QStringLiteral(
+    "create table korvel.%1 (oplata_id serial not null, id_abonenta bigint not null, data_platega date not "
+    "null, summa_platega numeric(1000,2) not null, prizn character varying(100), constraint %2 primary key "
+    "(oplata_id))");
+constexpr int kFirstVersionWithArchiveFunction = 9;
+// An archive's rows meet the payment register's range checks from the step that made them on.
+const QString kRangeChecksSql = QStringLiteral("select korvel.add_payment_range_checks(:name)");
+constexpr int kFirstVersionWithRangeChecks = 20;
+// The month's payment archives, oplata<month>_<year>.
+const QRegularExpression kArchiveTable(QStringLiteral("^oplata(([1-9]|1[0-2])_[0-9]{4})$"));
+// The line of a refused row in the server's message ("COPY oplata, line 3: ...").
+const QRegularExpression kCopyLine(QStringLiteral("\\bCOPY [^,]+, [^0-9]*(\\d+)"));
+constexpr int kBatchRows = 20000;
+
+QString randomPassword() {
+    QString text;
+    for (int i = 0; i < 4; ++i)
+        text += QString::number(QRandomGenerator::system()->generate64(), 16);
+    return text;
+}
 
 // The newest schema step this program knows.
 int knownSchemaVersion() {
@@ -135,7 +173,8 @@ void DatabaseRestore::begin() {
     removeLeftovers();
     m_connected = m_admin->connectedSettings();
     try {
-        m_passwordFile = std::make_unique<PasswordFile>(m_connected.password);
+        // pg_restore only reads the file here and connects to no server: it gets no password.
+        m_passwordFile = std::make_unique<PasswordFile>(QString());
         const int major = serverMajorVersion(*m_admin);
         m_program = findTool(QStringLiteral("pg_restore"), major,
                              m_toolDirectories.isEmpty() ? serverToolDirectories(major) : m_toolDirectories)
@@ -168,41 +207,75 @@ void DatabaseRestore::toolFinished(bool ok) {
             return;
         }
         say(QStringLiteral("Содержимое файла проверено: в нём только объекты программы"));
-        restoreIntoNewDatabase();
+        readRows();
         return;
     }
     if (!ok) {
         const QString detail = lastLines();
         discard();
-        fail(QStringLiteral("Не удалось восстановить базу %1 из файла %2. База %1 не изменена.\n\n%3")
-                 .arg(m_target.database, m_file, detail));
+        fail(QStringLiteral("Не удалось прочитать строки базы из файла %1. База %2 не изменена.\n\n%3")
+                 .arg(m_file, m_target.database, detail));
         return;
     }
-    handOver();
-    const QString refusal = refusalOfRestored();
-    if (!refusal.isEmpty()) {
-        discard();
-        fail(refusal);
-        return;
-    }
-    prepareRestored();
-    swapNames();
+    restoreIntoNewDatabase();
 }
 
-QString DatabaseRestore::refusalOfRestored() {
-    db::ConnectionSettings restored = m_admin->connectedSettings();
-    restored.database = m_restoredName;
-    db::Session session(restored);
-    session.open();
-    const db::Result schema = session.read(kRestoredSchemaSql);
-    const int known = knownSchemaVersion();
+void DatabaseRestore::readRows() {
+    const int others = otherSessions(*m_admin, m_target.database);
+    if (others > 0) {
+        fail(QStringLiteral(
+                 "К базе %1 подключено других сеансов: %2.\nВосстанавливать базу можно, только когда "
+                 "к ней никто не подключен: закройте программу на всех рабочих местах и повторите.")
+                 .arg(m_target.database)
+                 .arg(others));
+        return;
+    }
+    try {
+        m_rows = std::make_unique<UnnamedFile>();
+    } catch (const ToolError& e) {
+        fail(e.message());
+        return;
+    }
+    m_step = Step::Rows;
+    say(QStringLiteral("Чтение строк базы из файла"));
+    // pg_restore only writes the rows out as text, into a file no other program can open; it
+    // connects to no server, and so gets no password.
+    const PasswordFile none{QString()};
+    runTool(m_program,
+            {QStringLiteral("--verbose"), QStringLiteral("--data-only"),
+             QStringLiteral("--file=") + m_rows->path(), m_file},
+            toolEnvironment(m_connected, QString(), none), true, m_rows->descriptor());
+}
+
+QString DatabaseRestore::refusalOfVersion(int& version) {
     const QString untouched = QStringLiteral("База %1 не изменена.").arg(m_target.database);
-    if (!schema.value(0, 0).toBool() || !schema.value(0, 1).toBool())
+    QFile text;
+    if (!text.open(m_rows->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return QStringLiteral("Не удалось прочитать строки базы из файла %1. %2").arg(m_file, untouched);
+    m_found = readArchiveRows(text);
+    version = 0;
+    bool versioned = false;
+    for (const RowBlock& block : std::as_const(m_found.blocks)) {
+        if (block.schema != QLatin1String("korvel") || block.table != QLatin1String("schema_version"))
+            continue;
+        versioned = true;
+        for (const QString& value : columnValues(text, block, QStringLiteral("version"))) {
+            bool ok = false;
+            const int v = value.toInt(&ok);
+            if (ok)
+                version = qMax(version, v);
+        }
+    }
+    const int known = knownSchemaVersion();
+    if (!versioned)
         return QStringLiteral(
                    "В файле %1 нет базы программы (схемы korvel с её версией): это резервная копия "
                    "другой базы. %2")
             .arg(m_file, untouched);
-    const int version = int(session.read(kRestoredVersionSql).scalar().toLongLong());
+    if (!m_found.strayLines.isEmpty())
+        return QStringLiteral("Строки базы в файле %1 не читаются: в нём есть то, что не относится к данным "
+                              "таблиц, и ничто из этого не выполнено. %2\n\n%3")
+            .arg(m_file, untouched, m_found.strayLines.join(QLatin1Char('\n')));
     if (version < 1 || version > known)
         return QStringLiteral(
                    "База в файле %1 имеет версию схемы %2, а эта программа знает версии от 1 до %3. "
@@ -238,19 +311,165 @@ QStringList DatabaseRestore::screenFile() {
     return refusals;
 }
 
-void DatabaseRestore::handOver() {
-    if (m_loader.isEmpty())
-        return;
-    {
-        db::ConnectionSettings restored = m_admin->connectedSettings();
-        restored.database = m_restoredName;
-        db::Session session(restored);
-        session.open();
-        // The database and everything in it become the restoring superuser's.
-        session.exec(QStringLiteral("REASSIGN OWNED BY %1 TO current_user").arg(quoteIdentifier(m_loader)));
-        session.exec(QStringLiteral("DROP OWNED BY %1").arg(quoteIdentifier(m_loader)));
+QString DatabaseRestore::loadRows(db::Session& restored, int version) {
+    QFile text;
+    if (!text.open(m_rows->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return QStringLiteral("Не удалось прочитать строки базы из файла.");
+    // The tables the rows go to: the program's own, the month's archives made by its function.
+    QSet<QString> tables;
+    const db::Result made = restored.read(kTablesSql);
+    for (int i = 0; i < made.rowCount(); ++i)
+        tables << made.text(i, 0);
+    QList<const RowBlock*> blocks;
+    QSet<QString> loaded;
+    for (const RowBlock& block : std::as_const(m_found.blocks)) {
+        if (block.schema != QLatin1String("korvel") || block.table == QLatin1String("schema_version")) {
+            if (block.schema != QLatin1String("korvel"))
+                say(QStringLiteral("Строки «%1» не из базы программы и не восстановлены (%2)")
+                        .arg(block.heading)
+                        .arg(block.rows));
+            continue;
+        }
+        if (!tables.contains(block.table)) {
+            const QRegularExpressionMatch archive = kArchiveTable.match(block.table);
+            if (!archive.hasMatch()) {
+                say(QStringLiteral("Таблицу korvel.%1 программа не делает: её строки (%2) не восстановлены")
+                        .arg(block.table)
+                        .arg(block.rows));
+                continue;
+            }
+            if (version >= kFirstVersionWithArchiveFunction)
+                restored.exec(kArchiveSql, {{QStringLiteral("name"), archive.captured(1)}});
+            else
+                restored.exec(kEarlyArchiveSql.arg(
+                    quoteIdentifier(block.table),
+                    quoteIdentifier(QStringLiteral("oplata_pkey") + archive.captured(1))));
+            if (version >= kFirstVersionWithRangeChecks)
+                restored.exec(kRangeChecksSql, {{QStringLiteral("name"), block.table}});
+            tables << block.table;
+        }
+        const QString table = QStringLiteral("korvel.") + quoteIdentifier(block.table);
+        const db::Result columns = restored.read(kColumnsSql, {{QStringLiteral("table"), table}});
+        QSet<QString> known;
+        for (int i = 0; i < columns.rowCount(); ++i)
+            known << columns.text(i, 0);
+        QStringList foreign;
+        for (const QString& column : block.columns)
+            if (!known.contains(column))
+                foreign << column;
+        if (!foreign.isEmpty())
+            return QStringLiteral(
+                       "В таблице korvel.%1 файла есть столбцы, которых в ней нет у программы: %2.")
+                .arg(block.table, foreign.join(QStringLiteral(", ")));
+        blocks << &block;
+        loaded << block.table;
     }
-    dropLoader();
+
+    // The keys between the tables are checked once every table is in, and nothing but the
+    // schema's checks runs for a row: the program's triggers stay off while its rows come back.
+    struct ForeignKey {
+        QString table, name, definition;
+    };
+    QList<ForeignKey> keys;
+    const db::Result fk = restored.read(kForeignKeysSql);
+    for (int i = 0; i < fk.rowCount(); ++i)
+        keys << ForeignKey{fk.text(i, 0), fk.text(i, 1), fk.text(i, 2)};
+    for (const ForeignKey& key : std::as_const(keys))
+        restored.exec(QStringLiteral("alter table %1 drop constraint %2").arg(key.table, key.name));
+    for (const QString& table : std::as_const(loaded)) {
+        const QString name = QStringLiteral("korvel.") + quoteIdentifier(table);
+        restored.exec(QStringLiteral("alter table %1 disable trigger user").arg(name));
+        // The file's rows stand for the table: what the steps put in it goes.
+        restored.exec(QStringLiteral("delete from %1").arg(name));
+    }
+
+    // The rows come in through a connection of a role made for the run: it logs in as itself,
+    // is no superuser and a member of nothing, and may only add rows to these tables.
+    std::unique_ptr<db::Session> loader;
+    if (m_admin->read(kCanMakeRolesSql).scalar().toBool()) {
+        const QString password = randomPassword();
+        m_loader = m_restoredName;
+        m_admin->exec(
+            QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+                           "NOBYPASSRLS NOINHERIT CONNECTION LIMIT 1 PASSWORD %2")
+                .arg(quoteIdentifier(m_loader), db::encryptedPasswordLiteral(*m_admin, m_loader, password)));
+        const QString role = quoteIdentifier(m_loader);
+        restored.exec(QStringLiteral("grant usage on schema korvel to %1").arg(role));
+        restored.exec(QStringLiteral("grant usage on all sequences in schema korvel to %1").arg(role));
+        for (const QString& table : std::as_const(loaded))
+            restored.exec(
+                QStringLiteral("grant insert on korvel.%1 to %2").arg(quoteIdentifier(table), role));
+        db::ConnectionSettings settings = m_connected;
+        settings.database = m_restoredName;
+        settings.user = m_loader;
+        settings.password = password;
+        loader = std::make_unique<db::Session>(settings);
+        try {
+            loader->open();
+        } catch (const db::Error& e) {
+            return QStringLiteral("Роль %1, созданная для загрузки строк, не смогла подключиться к серверу "
+                                  "(разрешите ей вход по паролю в pg_hba.conf):\n%2")
+                .arg(m_loader, e.message());
+        }
+    }
+    db::Session& into = loader ? *loader : restored;
+    {
+        db::Transaction transaction(into);
+        for (const RowBlock* block : std::as_const(blocks)) {
+            QStringList columns;
+            for (const QString& column : block->columns)
+                columns << quoteIdentifier(column);
+            const QString copy = QStringLiteral("COPY korvel.%1 (%2) FROM STDIN")
+                                     .arg(quoteIdentifier(block->table), columns.join(QStringLiteral(", ")));
+            BlockReader reader(text, *block);
+            QByteArray rows;
+            qint64 first = 0;
+            while (reader.next(kBatchRows, rows, first)) {
+                if (cancelRequested())
+                    return cancelledText();
+                try {
+                    into.copyIn(copy, rows);
+                } catch (const db::Error& e) {
+                    const QRegularExpressionMatch line = kCopyLine.match(e.message());
+                    const QString row = line.hasMatch()
+                                            ? QString::number(first + line.captured(1).toLongLong() - 1)
+                                            : QStringLiteral("%1–%2").arg(first).arg(first + kBatchRows - 1);
+                    return QStringLiteral("Строка %1 таблицы korvel.%2 не подходит для базы программы:\n%3")
+                        .arg(row, block->table, e.message());
+                }
+            }
+            say(QStringLiteral("Таблица korvel.%1: строк %2").arg(block->table).arg(block->rows));
+        }
+        transaction.commit();
+    }
+    if (loader) {
+        loader->close();
+        loader.reset();
+        restored.exec(QStringLiteral("DROP OWNED BY %1").arg(quoteIdentifier(m_loader)));
+        dropLoader();
+    }
+
+    for (const QString& table : std::as_const(loaded))
+        restored.exec(
+            QStringLiteral("alter table korvel.%1 enable trigger user").arg(quoteIdentifier(table)));
+    for (const ForeignKey& key : std::as_const(keys)) {
+        try {
+            restored.exec(QStringLiteral("alter table %1 add constraint %2 %3")
+                              .arg(key.table, key.name, key.definition));
+        } catch (const db::Error& e) {
+            return QStringLiteral("Строки таблицы %1 ссылаются на то, чего в файле нет (ключ %2):\n%3")
+                .arg(key.table, key.name, e.message());
+        }
+    }
+    for (const SequenceValue& sequence : std::as_const(m_found.sequences)) {
+        if (restored.read(kSequenceSql, {{QStringLiteral("name"), sequence.name}}).rowCount() == 0)
+            continue;
+        restored.exec(kSetvalSql,
+                      {{QStringLiteral("name"), QStringLiteral("korvel.") + quoteIdentifier(sequence.name)},
+                       {QStringLiteral("value"), sequence.value},
+                       {QStringLiteral("called"), sequence.called}});
+    }
+    return QString();
 }
 
 void DatabaseRestore::dropLoader() {
@@ -263,11 +482,7 @@ void DatabaseRestore::dropLoader() {
                 .arg(m_loader));
 }
 
-void DatabaseRestore::prepareRestored() {
-    db::ConnectionSettings restored = m_admin->connectedSettings();
-    restored.database = m_restoredName;
-    db::Session session(restored);
-    session.open();
+void DatabaseRestore::prepareRestored(db::Session& session) {
     for (const QString& step : setup::SchemaInstaller(session).upgrade())
         say(QStringLiteral("Применён шаг схемы %1").arg(step));
     setup::OperatorRole::restrictPublic(session);
@@ -319,18 +534,27 @@ void DatabaseRestore::removeLeftovers() {
 }
 
 void DatabaseRestore::restoreIntoNewDatabase() {
-    const int others = otherSessions(*m_admin, m_target.database);
-    if (others > 0) {
-        fail(QStringLiteral(
-                 "К базе %1 подключено других сеансов: %2.\nВосстанавливать базу можно, только когда "
-                 "к ней никто не подключен: закройте программу на всех рабочих местах и повторите.")
-                 .arg(m_target.database)
-                 .arg(others));
+    m_refusal.clear();
+    // Building the register and loading the rows take a while: the job's thread goes on meanwhile.
+    runWork([this] { m_refusal = buildRegister(); });
+}
+
+void DatabaseRestore::workFinished() {
+    if (!m_refusal.isEmpty()) {
+        discard();
+        fail(m_refusal);
         return;
     }
+    swapNames();
+}
+
+QString DatabaseRestore::buildRegister() {
+    int version = 0;
+    if (const QString refusal = refusalOfVersion(version); !refusal.isEmpty())
+        return refusal;
+    // Someone may have come meanwhile: the renames would be refused at the end anyway.
     m_previousGroups = groupsOfTarget();
-    // The new database is made like the one it replaces (encoding and locale), from template0 so
-    // that the dump's objects meet nothing of their own.
+    // The new database is made like the one it replaces (encoding and locale), from template0.
     const db::Result current = m_admin->read(kDatabaseSql, {{QStringLiteral("name"), m_target.database}});
     QString create =
         QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(quoteIdentifier(m_restoredName));
@@ -340,29 +564,24 @@ void DatabaseRestore::restoreIntoNewDatabase() {
                            quoteLiteral(current.text(0, 2)));
     m_admin->exec(create);
     m_madeDatabase = true;
-    m_step = Step::Restore;
-    QStringList arguments{QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"),
-                          QStringLiteral("--no-password"), QStringLiteral("--no-owner"),
-                          QStringLiteral("--no-privileges")};
-    // A superuser does not load the file as itself: the statements run as a role of the restore's
-    // own that owns the new database and nothing else, so that whatever of the file might have
-    // slipped through the reading above can do no more than that role.
-    m_loader.clear();
-    if (m_admin->read(kSuperuserSql).scalar().toBool()) {
-        m_admin->exec(
-            QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
-                           "NOBYPASSRLS")
-                .arg(quoteIdentifier(m_restoredName)));
-        m_loader = m_restoredName;
-        m_admin->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2")
-                          .arg(quoteIdentifier(m_restoredName), quoteIdentifier(m_loader)));
-        arguments << QStringLiteral("--role=") + m_loader;
-    }
     say(QStringLiteral("Восстановление в новую базу %1").arg(m_restoredName));
-    // No owner and no grants of the file: everything belongs to the role that restores, and the
-    // rights are given afterwards by the program itself, to roles this server has.
-    arguments << databaseArgument(m_restoredName) << m_file;
-    runTool(m_program, arguments, toolEnvironment(m_connected, m_restoredName, *m_passwordFile));
+    db::ConnectionSettings settings = m_connected;
+    settings.database = m_restoredName;
+    db::Session restored(settings);
+    restored.open();
+    setup::SchemaInstaller(restored).upgrade(version);
+    say(QStringLiteral("Схема программы создана в версии %1, как в файле").arg(version));
+    const QString untouched =
+        QStringLiteral("Файл %1 не восстановлен. База %2 не изменена.\n\n").arg(m_file, m_target.database);
+    if (const QString refusal = loadRows(restored, version); !refusal.isEmpty())
+        return untouched + refusal;
+    try {
+        prepareRestored(restored);
+    } catch (const db::Error& e) {
+        // A later step refuses rows its checks do not let in, naming them.
+        return untouched + e.message();
+    }
+    return QString();
 }
 
 void DatabaseRestore::swapNames() {
@@ -392,6 +611,7 @@ void DatabaseRestore::swapNames() {
     }
     m_madeDatabase = false;
     m_passwordFile.reset();
+    m_rows.reset();
     m_keptPrevious = exists;
     QString text = QStringLiteral("База %1 восстановлена из файла %2.").arg(m_target.database, m_file);
     if (exists) {
@@ -412,6 +632,7 @@ void DatabaseRestore::swapNames() {
 
 void DatabaseRestore::discard() {
     m_passwordFile.reset();
+    m_rows.reset();
     if (!m_madeDatabase || !m_admin)
         return;
     m_madeDatabase = false;

@@ -109,24 +109,58 @@ ServerInfo serverInfo(const db::ConnectionSettings& settings) {
     }
 }
 
+namespace {
+
+// An unnamed file of mode 0600 in `folder`, closed on exec, or -1 (errno set).
+int openUnnamed(const QByteArray& folderName) {
+    int fd = ::open(folderName.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A folder without unnamed files: a named one, unlinked before anything is in it.
+        QByteArray name = folderName + "/korvel-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    if (fd >= 0 && ::fchmod(fd, 0600) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+QString privateFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+}
+
+} // namespace
+
+UnnamedFile::UnnamedFile() {
+    const QString folder = privateFolder();
+    m_fd = openUnnamed(QFile::encodeName(folder));
+    if (m_fd < 0)
+        throw ToolError(QStringLiteral("Не удалось создать временный файл в папке %1: %2")
+                            .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+UnnamedFile::~UnnamedFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString UnnamedFile::path() const {
+    return QStringLiteral("/dev/fd/%1").arg(m_fd);
+}
+
 PasswordFile::PasswordFile(const QString& password) {
     if (password.isEmpty())
         return;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    const QByteArray folderName = QFile::encodeName(folder);
-    // Without O_CLOEXEC: the client programs started meanwhile inherit it.
-    m_fd = ::open(folderName.constData(), O_TMPFILE | O_RDWR, 0600);
-    if (m_fd < 0) {
-        // A folder without unnamed files: a named one, unlinked before anything is in it.
-        QByteArray name = folderName + "/korvel-pgpass-XXXXXX";
-        m_fd = ::mkstemp(name.data());
-        if (m_fd >= 0)
-            ::unlink(name.constData());
-    }
+    const QString folder = privateFolder();
+    m_fd = openUnnamed(QFile::encodeName(folder));
     const QByteArray bytes = line(password);
-    if (m_fd < 0 || ::fchmod(m_fd, 0600) != 0 ||
-        ::write(m_fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) {
+    if (m_fd < 0 || ::write(m_fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) {
         const QString message = QStringLiteral("Не удалось записать файл пароля в папке %1: %2")
                                     .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         if (m_fd >= 0)
@@ -151,9 +185,12 @@ QByteArray PasswordFile::line(const QString& password) {
     return "*:*:*:*:" + escaped + '\n';
 }
 
-void dieWithParent(QProcess& process) {
+void dieWithParent(QProcess& process, int handOn) {
     const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent] {
+    process.setChildProcessModifier([parent, handOn] {
+        // The descriptor is closed on exec everywhere but in this one child.
+        if (handOn >= 0)
+            ::fcntl(handOn, F_SETFD, 0);
         // Runs in the child between fork and exec. The parent may already have gone before the
         // signal was asked for: then there is no one to die with.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -54,13 +54,30 @@ struct ServerInfo {
 };
 ServerInfo serverInfo(const db::ConnectionSettings& settings);
 
-// A password handed to client programs in a password file of their own (PGPASSFILE) that has no
-// name: mode 0600, made in the user's private runtime folder (else the temporary folder) and
-// unlinked at once, so that only its open descriptor keeps it. The children inherit the
-// descriptor and read the file as /dev/fd/N; when this process ends, however it ends (a kill
-// too), the file is gone with it. The password is neither in an argument list nor in an
-// environment that others may read (/proc/PID/environ of the child). Without a password there is
-// no file. Throws ToolError when the file cannot be made.
+// A file without a name: mode 0600, made in the user's private runtime folder (else the
+// temporary folder) and unlinked at once, so that only its open descriptor keeps it; when this
+// process ends, however it ends (a kill too), the file is gone with it. The descriptor is closed
+// on exec: only the client program it is handed to (dieWithParent()) gets it, as /dev/fd/N, and
+// no other program started meanwhile. Throws ToolError when the file cannot be made.
+class UnnamedFile {
+public:
+    UnnamedFile();
+    ~UnnamedFile();
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    int descriptor() const { return m_fd; }
+    // The path the child the descriptor is handed to opens the file by (/dev/fd/N).
+    QString path() const;
+
+private:
+    int m_fd = -1;
+};
+
+// A password handed to client programs in a password file of their own (PGPASSFILE): an
+// UnnamedFile, so the password is neither in an argument list nor in an environment that others
+// may read (/proc/PID/environ of the child), nor open in any program but the one it is handed
+// to. Without a password there is no file. Throws ToolError when the file cannot be made.
 class PasswordFile {
 public:
     explicit PasswordFile(const QString& password);
@@ -70,6 +87,8 @@ public:
 
     // The path a child opens the file by (/dev/fd/N); empty when there is no password.
     QString path() const;
+    // The descriptor to hand to the child (-1 when there is no password).
+    int descriptor() const { return m_fd; }
 
     // The line of a password file that gives `password` for any server, database and user.
     static QByteArray line(const QString& password);
@@ -80,7 +99,9 @@ private:
 
 // Makes the program `process` starts die with this process: killed when this process ends, also
 // by a kill, rather than running on alone (a pg_dump still writing, a pg_restore still loading).
-void dieWithParent(QProcess& process);
+// The descriptor `handOn` (a password file, an unnamed file to write), when given, stays open in
+// that program alone.
+void dieWithParent(QProcess& process, int handOn = -1);
 
 // The environment of a client program connecting to the database: the settings libpq connected
 // with as PGHOST, PGPORT, PGUSER, PGDATABASE, and the password file as PGPASSFILE. Of the

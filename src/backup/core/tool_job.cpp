@@ -6,6 +6,9 @@
 #include "platform/db/failure_text.h"
 
 #include <QEventLoop>
+#include <QThread>
+
+#include <utility>
 
 namespace backup {
 
@@ -41,6 +44,46 @@ void ToolJob::stopProcess() {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    if (m_work) {
+        m_cancelRequested = true;
+        m_work->disconnect(this);
+        m_work->wait();
+        delete m_work;
+        m_work = nullptr;
+    }
+}
+
+void ToolJob::runWork(std::function<void()> work) {
+    m_workFailure = nullptr;
+    m_work = QThread::create([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            m_workFailure = std::current_exception();
+        }
+    });
+    connect(m_work, &QThread::finished, this, &ToolJob::onWorkEnded, Qt::QueuedConnection);
+    m_work->start();
+}
+
+void ToolJob::onWorkEnded() {
+    if (m_work) {
+        m_work->wait();
+        m_work->deleteLater();
+        m_work = nullptr;
+    }
+    if (!isRunning())
+        return;
+    if (m_cancelRequested) {
+        discard();
+        end(Outcome::Cancelled, cancelledText());
+        return;
+    }
+    guardedStep([this] {
+        if (m_workFailure)
+            std::rethrow_exception(std::exchange(m_workFailure, nullptr));
+        workFinished();
+    });
 }
 
 void ToolJob::start() {
@@ -69,7 +112,7 @@ JobResult ToolJob::runToEnd() {
 }
 
 void ToolJob::runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-                      bool showOutput) {
+                      bool showOutput, int handOn) {
     if (m_process)
         m_process->deleteLater();
     m_process = new QProcess(this);
@@ -79,7 +122,7 @@ void ToolJob::runTool(const QString& program, const QStringList& arguments, cons
     m_showOutput = showOutput;
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setProcessEnvironment(env);
-    dieWithParent(*m_process);
+    dieWithParent(*m_process, handOn);
     connect(m_process, &QProcess::readyRead, this, [this] { readOutput(false); });
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         readOutput(true);

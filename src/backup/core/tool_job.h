@@ -4,7 +4,11 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <atomic>
+#include <exception>
 #include <functional>
+
+class QThread;
 
 namespace backup {
 
@@ -48,16 +52,27 @@ protected:
     // The program started by runTool() has ended: ok when it exited normally with status 0.
     // Throws db::Error for a failed statement.
     virtual void toolFinished(bool ok) = 0;
+    // The work started by runWork() has ended (on the job's thread). Throws db::Error for a failed
+    // statement; what the work threw is thrown here.
+    virtual void workFinished() {}
     // After a cancel or a failed step, before the job ends: removes what the job made (and only
     // that). Must not throw.
     virtual void discard() {}
     // What the operator is told after a cancel.
     virtual QString cancelledText() const = 0;
 
-    // Kills the running program and waits for it, without ending the job (for destructors).
+    // Kills the running program and waits for it, and for the work, without ending the job (for
+    // destructors).
     void stopProcess();
+    // Runs `work` on a thread of its own, so that the job's thread goes on with its events (a
+    // window repaints, its cancel button works); workFinished() follows there. The work must use
+    // nothing the job's thread uses meanwhile; it may say() and should look at
+    // cancelRequested() now and then, and simply return when it is set.
+    void runWork(std::function<void()> work);
+    bool cancelRequested() const { return m_cancelRequested; }
+    // `handOn`: a descriptor (see UnnamedFile) the program alone gets, or -1.
     void runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-                 bool showOutput = true);
+                 bool showOutput = true, int handOn = -1);
     // The last lines the running (or last) program wrote, for a failure message.
     QString lastLines() const { return m_tail.join(QLatin1Char('\n')); }
     int linesWritten() const { return m_lineCount; }
@@ -69,6 +84,7 @@ private:
     void end(Outcome outcome, const QString& message);
     void readOutput(bool flush);
     void onProcessEnded(bool ok);
+    void onWorkEnded();
     void guardedStep(const std::function<void()>& step);
 
     QProcess* m_process = nullptr;
@@ -76,7 +92,9 @@ private:
     QStringList m_tail;
     int m_lineCount = 0;
     bool m_showOutput = true;
-    bool m_cancelRequested = false;
+    std::atomic<bool> m_cancelRequested = false;
+    QThread* m_work = nullptr;
+    std::exception_ptr m_workFailure;
     JobResult m_result;
 };
 
