@@ -208,7 +208,7 @@ $$;
 
 -- The rights on the archive korvel.oplata<p_name> made anew: SELECT for whoever reads the payment
 -- register, INSERT, UPDATE and DELETE (and the sequence) only for whoever holds that right on the
--- archives' totals; every change of its payments goes into the journal.
+-- archives' totals.
 create function korvel.archive_rights(p_name text) returns void
 language plpgsql security definer
 set search_path = pg_catalog, pg_temp
@@ -250,16 +250,6 @@ begin
                            g.grantee::regrole);
         end if;
     end loop;
-    execute format('drop trigger if exists archive_journal_insert on korvel.%I', t);
-    execute format('drop trigger if exists archive_journal_update on korvel.%I', t);
-    execute format('drop trigger if exists archive_journal_delete on korvel.%I', t);
-    execute format('create trigger archive_journal_insert after insert on korvel.%I '
-                   'referencing new table as n for each statement execute function korvel.journal_archive()', t);
-    execute format('create trigger archive_journal_update after update on korvel.%I '
-                   'referencing old table as o new table as n for each statement '
-                   'execute function korvel.journal_archive()', t);
-    execute format('create trigger archive_journal_delete after delete on korvel.%I '
-                   'referencing old table as o for each statement execute function korvel.journal_archive()', t);
 end
 $$;
 
@@ -305,81 +295,61 @@ end
 $$;
 
 -- One row per column whose value changed (for a new row every value set, for a removed one every
--- value it had). TG_ARGV[0] is what the table holds ("Реквизиты"), TG_ARGV[1] the column that
--- names the row, TG_ARGV[2] a column whose values are never written down (none: '').
-create function korvel.journal_row() returns trigger
+-- value it had), named by the row's key: the requisites (korvel.dann), the tariffs, the password
+-- list (whose passwords are never written down) and the archives (their list and their totals).
+create function korvel.journal_settings() returns trigger
 language plpgsql security definer
 set search_path = pg_catalog, pg_temp
 as $$
 declare
     o jsonb := case when tg_op in ('UPDATE', 'DELETE') then to_jsonb(old) end;
     n jsonb := case when tg_op in ('UPDATE', 'INSERT') then to_jsonb(new) end;
+    v_subject text;
+    v_key text;
+    v_hidden text;
+    label text;
     k text;
-    label text := coalesce(n ->> tg_argv[1], o ->> tg_argv[1], '');
     was text;
     now_is text;
 begin
+    case tg_table_name
+        when 'dann' then v_subject := 'Реквизиты'; v_key := 'id';
+        when 'tarifi' then v_subject := 'Тариф'; v_key := 'id_tarifa';
+        when 'parol' then v_subject := 'Пароли'; v_key := 'id_parol'; v_hidden := 'parol';
+        when 'spisarh' then v_subject := 'Архив'; v_key := 'imy';
+        else v_subject := 'Архив'; v_key := 'archive';
+    end case;
+    label := coalesce(n ->> v_key, o ->> v_key, '');
     for k in select jsonb_object_keys(coalesce(n, o)) order by 1 loop
-        continue when k = tg_argv[1];
+        continue when k = v_key;
         was := o ->> k;
         now_is := n ->> k;
         continue when was is not distinct from now_is;
-        if k = tg_argv[2] then
+        if k = v_hidden then
             was := case when was is not null then '***' end;
             now_is := case when now_is is not null then '***' end;
         end if;
         insert into korvel.settings_journal (subject, item, old_value, new_value)
-        values (tg_argv[0], label || ': ' || k, was, now_is);
+        values (v_subject, label || ': ' || k, was, now_is);
     end loop;
     return null;
 end
 $$;
 
--- The payments of an archive changed by one statement: how many and their sum, before and after.
-create function korvel.journal_archive() returns trigger
-language plpgsql security definer
-set search_path = pg_catalog, pg_temp
-as $$
-declare
-    archive text := substring(tg_table_name from '^oplata(.*)$');
-    before_text text;
-    after_text text;
-    counted bigint;
-begin
-    if tg_op = 'INSERT' then
-        select count(*), 'платежей ' || count(*) || ' на ' || coalesce(sum(summa_platega), 0)
-        into counted, after_text from n;
-    elsif tg_op = 'DELETE' then
-        select count(*), 'платежей ' || count(*) || ' на ' || coalesce(sum(summa_platega), 0)
-        into counted, before_text from o;
-    else
-        select count(*), 'платежей ' || count(*) || ' на ' || coalesce(sum(summa_platega), 0)
-        into counted, before_text from o;
-        select 'платежей ' || count(*) || ' на ' || coalesce(sum(summa_platega), 0) into after_text from n;
-    end if;
-    if counted > 0 then
-        insert into korvel.settings_journal (subject, item, old_value, new_value)
-        values ('Архив', archive || ': ' || case tg_op when 'INSERT' then 'платежи добавлены'
-                                                     when 'UPDATE' then 'платежи изменены'
-                                                     else 'платежи удалены' end,
-                before_text, after_text);
-    end if;
-    return null;
-end
-$$;
-
 create trigger settings_journal after insert or update or delete on korvel.dann
-    for each row execute function korvel.journal_row('Реквизиты', 'id', '');
+    for each row execute function korvel.journal_settings();
 create trigger settings_journal after insert or update or delete on korvel.tarifi
-    for each row execute function korvel.journal_row('Тариф', 'id_tarifa', '');
+    for each row execute function korvel.journal_settings();
 create trigger settings_journal after insert or update or delete on korvel.parol
-    for each row execute function korvel.journal_row('Пароли', 'id_parol', 'parol');
+    for each row execute function korvel.journal_settings();
 create trigger settings_journal after insert or update or delete on korvel.spisarh
-    for each row execute function korvel.journal_row('Архив', 'imy', '');
+    for each row execute function korvel.journal_settings();
+create trigger settings_journal after insert or update or delete on korvel.archived_payment_totals
+    for each row execute function korvel.journal_settings();
 
-revoke execute on function korvel.journal_row(), korvel.journal_archive() from public;
+revoke execute on function korvel.journal_settings() from public;
 
--- The archives there are now get their rights and journal.
+-- The archives there are now get their rights.
 do $$
 declare
     r record;

@@ -13,7 +13,6 @@
 #include "shell/windows/password_list.h"
 #include "tests/support/test_database.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -197,7 +196,17 @@ private slots:
     void groupCreatesNothingAndReadsNoPasswords() {
         m_admin->execScript(QStringLiteral("create role %1 login createrole createdb replication bypassrls")
                                 .arg(m_roles->first));
-        QCOMPARE(setUp(m_roles->first).status, 0);
+        // Refused with what it holds, unless that is to be taken away.
+        const Run withExtras = setUp(m_roles->first);
+        QCOMPARE(withExtras.status, 1);
+        QVERIFY2(withExtras.err.contains("BYPASSRLS, CREATEDB, CREATEROLE, REPLICATION"),
+                 qPrintable(withExtras.err));
+        const Run stripped = korvelctl(
+            onDb({"init-db", "--operator", m_roles->first, "--operator-group", m_roles->group, "--strip"}),
+            kPassword);
+        QCOMPARE(stripped.status, 0);
+        QVERIFY2(stripped.out.contains("took from role " + m_roles->first + ": CREATEDB"),
+                 qPrintable(stripped.out));
         QCOMPARE(scalar(QStringLiteral("select rolsuper or rolcreaterole or rolcreatedb or rolreplication or "
                                        "rolbypassrls from pg_roles where rolname = '%1'")
                             .arg(m_roles->first)),
@@ -224,22 +233,30 @@ private slots:
         QCOMPARE(refused("create table korvel.mine (i integer)"), QStringLiteral("42501"));
         QCOMPARE(refused("select korvel.parol_add('другой')"), QStringLiteral("42501"));
         QCOMPARE(refused("select korvel.parol_remove(1)"), QStringLiteral("42501"));
-        // Only archive names are made, however the function is called.
-        QCOMPARE(refused("select korvel.create_payment_archive('1_2020 (i int); --')"),
-                 QStringLiteral("22023"));
+        // The month's archive is the office administrators' to make, and only archive names are
+        // made, however the function is called.
+        QCOMPARE(refused("select korvel.create_payment_archive('1_2020')"), QStringLiteral("42501"));
+        try {
+            m_admin->exec("select korvel.create_payment_archive('1_2020 (i int); --')");
+            QFAIL("a name that is no archive's was taken");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("22023"));
+        }
         // The list is numbers and dates; the login is checked without reading a hash.
         const db::Result list = op.exec(shell::LoginCheck::kListSql);
         QCOMPARE(list.columnCount(), 2);
         QCOMPARE(list.rowCount(), 2);
         // One hash of 2^10 rounds per entry, the matching first entry's as much as any other's.
+        // (Counted within one transaction: the counts are handed on between transactions.)
+        const QString calls = QStringLiteral(
+            "select coalesce(sum(calls), 0) from pg_stat_xact_user_functions where funcname = 'parol_hash'");
         for (const char* typed : {"секрет", "секреТ"}) {
             db::Transaction tx(op);
+            const int before = op.exec(calls).scalar().toInt();
             const shell::LoginResult result = shell::LoginCheck::check(op, QString::fromUtf8(typed));
             QCOMPARE(int(result), int(qstrcmp(typed, "секрет") == 0 ? shell::LoginResult::Operator
                                                                     : shell::LoginResult::Refused));
-            QCOMPARE(op.exec("select calls from pg_stat_xact_user_functions where funcname = 'parol_hash'")
-                         .text(0, 0),
-                     QStringLiteral("2"));
+            QCOMPARE(op.exec(calls).scalar().toInt() - before, 2);
             tx.commit();
         }
         QVERIFY(scalar("select parol from korvel.parol order by id_parol limit 1").startsWith("$2a$10$"));

@@ -307,7 +307,7 @@ private slots:
             "database: CT CT",
             "memberships: - -",
             "schema korvel: U U",
-            "schema public: - -",
+            "schema public: U U",
             // tables and views: select, insert, update, delete, truncate, references, trigger
             "table abonenti: SIUD SIUD",
             "table archived_payment_totals: S SIUD",
@@ -475,10 +475,13 @@ private slots:
             m_admin->exec("select korvel.parol_add(:p)", {{"p", QString::fromLatin1(p)}});
         m_admin->exec("set track_functions = 'all'");
         for (const char* typed : {"1111", "3333", "9999"}) {
+            // Counted within one transaction: the counts are handed on between transactions.
             db::Transaction tx(*m_admin);
+            const QString calls = QStringLiteral("select coalesce(sum(calls), 0) from "
+                                                 "pg_stat_xact_user_functions where funcname = 'parol_hash'");
+            const int before = scalar(calls).toInt();
             m_admin->exec("select korvel.parol_matches(:p)", {{"p", QString::fromLatin1(typed)}});
-            QCOMPARE(scalar("select calls from pg_stat_xact_user_functions where funcname = 'parol_hash'"),
-                     QStringLiteral("3"));
+            QCOMPARE(scalar(calls).toInt() - before, 3);
         }
         setUpRoles();
         db::Session op(asRole(m_operator));
