@@ -439,3 +439,68 @@ begin
     return false;
 end
 $$;
+
+-- ---------------------------------------------------------------------------------------------
+-- The overview's kept figures are today's
+-- ---------------------------------------------------------------------------------------------
+
+-- Whoever takes them, they are counted to the server's date: only the schema's owner or a
+-- superuser (the tests, which pin a day) may have korvel.today name another day for them.
+create or replace function korvel.take_overview_debts() returns timestamptz
+language sql security definer
+set search_path = pg_catalog, pg_temp
+as $$
+    select set_config('korvel.today',
+                      case when exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)
+                                or session_user = (select n.nspowner::regrole::text from pg_namespace n
+                                                   where n.nspname = 'korvel')
+                           then coalesce(current_setting('korvel.today', true), '') else '' end,
+                      true);
+    select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
+    delete from korvel.overview_debts;
+    delete from korvel.overview_debts_taken;
+    with q as materialized (
+        select d.data_zakld, date_trunc('month', d.data_zakld)::date as start,
+               korvel.mesrab(d.data_zakld, 0, false, null) as mesrab,
+               korvel.whole_months(d.data_zakld, korvel.today()) as months
+        from (select distinct data_zakld from korvel.abonenti where data_zakld is not null) d),
+    s as (
+        select a.id_podezd, st.id_gorod, q.start, q.months, a.summa, a.dolg, c.monthly_charge, c.debt
+        from korvel.abonenti a
+        left join q on q.data_zakld = a.data_zakld
+        left join korvel.tarifi t on t.id_tarifa = a.id_tarifa
+        left join korvel.lgota l on l.id_lgoti = a.id_lgoti
+        left join korvel.podezd pd on pd.id_podezd = a.id_podezd
+        left join korvel.street st on st.id_street = pd.id_street
+        cross join lateral korvel.charge(row(null, null, null, null, null, null, null, null, null, null,
+            null, t.znachenie, l.znachl, null, null, a.summa, null, null, null, null, a.dolg, a.summa2,
+            case when q.data_zakld is not null and coalesce(a.d_otkl, 0) = 0 and not coalesce(a.otkl, false)
+                 then q.mesrab else korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) end,
+            null, null, null, null, null, null, null, null, null, null, null, null, null)::korvel.d_abonenta,
+            1, false) c
+        offset 0),
+    o as (
+        select s.id_gorod, s.start, s.months, s.id_podezd, s.debt, s.debt - s.dolg + s.summa as charged,
+               case when s.monthly_charge is null then 0 when s.monthly_charge <= 0 then -1
+                    when s.debt <= s.monthly_charge then 1 when s.debt <= 2 * s.monthly_charge then 2
+                    when s.debt <= 3 * s.monthly_charge then 3 when s.debt <= 6 * s.monthly_charge then 6
+                    when s.debt <= 12 * s.monthly_charge then 12 else 13 end as owed
+        from s where s.debt > 0 or s.months > 0
+        offset 0),
+    w as (
+        select case grouping(o.id_gorod, o.start, o.months, o.id_podezd, o.owed)
+                    when 3 then 1 when 29 then 2 else 3 end as kind,
+               o.id_gorod, o.start, o.months, o.id_podezd, o.owed,
+               sum(o.charged) filter (where o.debt is not null and o.months > 0) as charged,
+               sum(o.debt) filter (where o.debt > 0) as debt,
+               count(*) filter (where o.debt > 0) as debtors
+        from o
+        group by grouping sets ((o.id_gorod, o.start, o.months), (o.id_podezd), (o.id_gorod, o.owed)))
+    insert into korvel.overview_debts (kind, id_gorod, start, months, id_podezd, owed, charged, debt, debtors)
+    select w.kind, w.id_gorod, w.start, w.months, w.id_podezd, w.owed,
+           case when w.kind = 1 then w.charged end, case when w.kind <> 1 then w.debt end,
+           case when w.kind <> 1 then w.debtors else 0 end
+    from w where (w.kind = 1 and w.charged is not null) or (w.kind <> 1 and w.debtors > 0);
+    insert into korvel.overview_debts_taken (taken_at, today) values (clock_timestamp(), korvel.today())
+    returning taken_at;
+$$;

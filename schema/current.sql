@@ -690,6 +690,12 @@ CREATE FUNCTION korvel.take_overview_debts() RETURNS timestamp with time zone
     LANGUAGE sql SECURITY DEFINER
     SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
+    select set_config('korvel.today',
+                      case when exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)
+                                or session_user = (select n.nspowner::regrole::text from pg_namespace n
+                                                   where n.nspname = 'korvel')
+                           then coalesce(current_setting('korvel.today', true), '') else '' end,
+                      true);
     select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
     delete from korvel.overview_debts;
     delete from korvel.overview_debts_taken;
