@@ -10,6 +10,7 @@
 #include "tools/sample_register/synthetic_register.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtTest>
 
@@ -333,7 +334,18 @@ private slots:
             settings.password = QStringLiteral("secret");
             db::Session operatorSession(settings);
             operatorSession.open();
+            // Whatever day the operator's session names, the figures it keeps are today's.
             billing::Clock::pinServerDate(operatorSession, kToday);
+            accountbook::takeOverviewDebts(operatorSession);
+            QCOMPARE(
+                m_session
+                    ->exec(QStringLiteral("select today = current_date from korvel.overview_debts_taken"))
+                    .text(0, 0),
+                QStringLiteral("t"));
+            // Read for today, as the workstations read them, the kept figures serve both.
+            billing::Clock::pinServerDate(operatorSession, QDate());
+            billing::Clock::pinServerDate(*m_session, QDate());
+            const auto pinAgain = qScopeGuard([&] { billing::Clock::pinServerDate(*m_session, kToday); });
             const accountbook::OverviewFigures theirs =
                 accountbook::readOverview(operatorSession, std::optional<int>(m_city));
             const accountbook::OverviewFigures ours = accountbook::readOverview(

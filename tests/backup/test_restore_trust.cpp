@@ -657,10 +657,10 @@ private slots:
             QStringLiteral("0"));
     }
 
-    // An office with two operators is backed up, and restored on a server that has none of its
-    // roles: the restore needs none of them; an operator set up afterwards logs in, pays and reads
-    // the archive at once. Restored once more, the copy kept of the register it replaced is
-    // closed to the operators.
+    // An office with an operator and its administrator (who archives) is backed up, and restored on a server
+    // that has none of its roles: the restore needs none of them; an operator set up afterwards logs in, pays
+    // and reads the archive at once. Restored once more, the copy kept of the register it replaced is closed
+    // to the operators.
     void officeRestoresOnNewServer() {
         testsupport::TestDatabase source;
         auto admin = source.connect();
@@ -672,13 +672,18 @@ private slots:
                       second = source.name() + QStringLiteral("_op2"),
                       later = source.name() + QStringLiteral("_op3");
         const QString target = source.name() + QStringLiteral("_new");
-        RolesToDrop roles{{first, second, later, group}, {source.name(), target}};
+        // The second is the office's administrator, who archives.
+        const QString chiefs = source.name() + QStringLiteral("_chiefs");
+        RolesToDrop roles{{first, second, later, group, chiefs}, {source.name(), target}};
         DatabasesToDrop cleanup({target});
-        for (const QString& op : {first, second})
-            QCOMPARE(korvelctl({"init-db", "--operator", op, "--operator-group", group, "--database",
-                                source.name()})
-                         .status,
-                     0);
+        QCOMPARE(korvelctl(
+                     {"init-db", "--operator", first, "--operator-group", group, "--database", source.name()})
+                     .status,
+                 0);
+        QCOMPARE(korvelctl({"init-db", "--administrator", second, "--admin-group", chiefs, "--database",
+                            source.name()})
+                     .status,
+                 0);
         admin->exec("select korvel.parol_add('вход')");
         Run r = korvelctl(
             {"pay", "--account", QString::number(account), "--amount", "10", "--database", source.name()},
@@ -691,7 +696,7 @@ private slots:
         QCOMPARE(korvelctl({"backup", file, "--database", source.name()}).status, 0);
 
         // The new server has none of the office's roles.
-        for (const QString& role : {first, second, group})
+        for (const QString& role : {first, second, group, chiefs})
             admin->execScript(QStringLiteral("drop owned by %1; drop role %1;").arg(role));
         r = korvelctl({"restore", "--database", target, file});
         QVERIFY2(r.status == 0, qPrintable(r.err));

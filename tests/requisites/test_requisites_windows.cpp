@@ -9,6 +9,7 @@
 #include "requisites/windows/install_requisites_windows.h"
 #include "requisites/windows/requisites_window.h"
 #include "tests/platform/office/test_office.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/window_harness.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -50,6 +52,7 @@ private slots:
     void qrLimitsWarnedWhileTyping();
     void qrRequiredBlockWarnedWhileTyping();
     void addSaveAndDiscard();
+    void changeJournalReadElsewhere();
     void selectedCompanyFillsContracts();
     void deleteAtOnce();
     void bannerFirstRowThenChange();
@@ -214,6 +217,55 @@ void TestRequisitesWindows::addSaveAndDiscard() {
              QStringLiteral("ООО «ДОМ»"));
     QCOMPARE(s->w.requisites->companies().state(), db::DataSetState::Browse);
     QCOMPARE(h.workstation->requisites().rowCount(), 1); // the notices read the new company
+}
+
+// The payee's taxpayer number changed at one workstation: the other's "Изменения" and `korvelctl
+// journal` tell who changed it from what to what; nobody can rewrite the journal.
+void TestRequisitesWindows::changeJournalReadElsewhere() {
+    auto s = make(m_office);
+    WindowHarness& h = s->h;
+    insertCompany(h, QStringLiteral("ПЕРВАЯ"));
+    QDialog* window = h.run(shell::CommandId::Requisites);
+    QVERIFY(window);
+    auto* inn = WindowHarness::child<QLineEdit>(window, QStringLiteral("DBEditEh8"));
+    QCOMPARE(inn->text(), QStringLiteral("77"));
+    QTest::keyClick(inn, Qt::Key_End);
+    QTest::keyClicks(inn, QStringLiteral("01"));
+    WindowHarness::click(window, QStringLiteral("BitBtn1"));
+    QCOMPARE(h.scalar(QStringLiteral("select inn from korvel.dann")).toString(), QStringLiteral("7701"));
+
+    // The other workstation, on the same register.
+    ui::ScriptedDialogs dialogs;
+    shell::CommandRegistry commands;
+    shell::Workstation other(h.database.connect(), h.dir.filePath(QStringLiteral("other.ini")), h.dir.path());
+    QWidget main;
+    const shell::ShellContext context{other, dialogs, commands, &main};
+    requisites::RequisitesWindows windows = requisites::installRequisitesWindows(context, m_office);
+    QVERIFY(commands.run(shell::CommandId::Requisites));
+    QDialog* elsewhere = dialogs.modalWindows().last();
+    auto* journal = WindowHarness::child<QTableWidget>(elsewhere, QStringLiteral("GridChanges"));
+    QVERIFY(journal);
+    QVERIFY(!journal->isVisible());
+    QTest::mouseClick(WindowHarness::child<QPushButton>(elsewhere, QStringLiteral("ButtonChanges")),
+                      Qt::LeftButton);
+    QVERIFY(journal->isVisible());
+    const QString who = h.scalar(QStringLiteral("select session_user")).toString();
+    QStringList first;
+    for (int column = 1; column < journal->columnCount(); ++column)
+        first << journal->item(0, column)->text();
+    QCOMPARE(first, (QStringList{who, QStringLiteral("Реквизиты"),
+                                 h.scalar("select id from korvel.dann").toString() + QStringLiteral(": inn"),
+                                 QStringLiteral("77"), QStringLiteral("7701")}));
+    QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.lastMessage().text));
+    QTest::keyClick(elsewhere, Qt::Key_Escape);
+
+    const testsupport::KorvelctlRun run =
+        testsupport::korvelctl({QStringLiteral("journal"), QStringLiteral("--last"), QStringLiteral("1"),
+                                QStringLiteral("--database"), h.database.name()});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("  %1  Реквизиты  ").arg(who)) &&
+                 run.out.contains(QStringLiteral(": inn: 77 → 7701\nchanges: 1")),
+             qPrintable(run.out));
 }
 
 void TestRequisitesWindows::selectedCompanyFillsContracts() {

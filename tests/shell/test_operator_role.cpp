@@ -13,7 +13,6 @@
 #include "shell/windows/password_list.h"
 #include "tests/support/test_database.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -38,11 +37,12 @@ struct Run {
 // own in the database first).
 struct OperatorRoles {
     explicit OperatorRoles(const testsupport::TestDatabase& db)
-        : db(db), group(db.name() + "_ops"), first(db.name() + "_op1"), second(db.name() + "_op2") {}
+        : db(db), group(db.name() + "_ops"), first(db.name() + "_op1"), second(db.name() + "_op2"),
+          chief(db.name() + "_chief"), chiefs(db.name() + "_chiefs") {}
     ~OperatorRoles() {
         try {
             auto s = db.connect();
-            for (const QString& r : {first, second, group})
+            for (const QString& r : {first, second, chief, group, chiefs})
                 if (s->exec("select 1 from pg_roles where rolname = :r", {{"r", r}}).rowCount() > 0)
                     s->execScript(QStringLiteral("drop owned by %1; drop role %1;").arg(r));
         } catch (const db::Error& e) {
@@ -50,7 +50,7 @@ struct OperatorRoles {
         }
     }
     const testsupport::TestDatabase& db;
-    const QString group, first, second;
+    const QString group, first, second, chief, chiefs;
 };
 
 } // namespace
@@ -196,7 +196,17 @@ private slots:
     void groupCreatesNothingAndReadsNoPasswords() {
         m_admin->execScript(QStringLiteral("create role %1 login createrole createdb replication bypassrls")
                                 .arg(m_roles->first));
-        QCOMPARE(setUp(m_roles->first).status, 0);
+        // Refused with what it holds, unless that is to be taken away.
+        const Run withExtras = setUp(m_roles->first);
+        QCOMPARE(withExtras.status, 1);
+        QVERIFY2(withExtras.err.contains("BYPASSRLS, CREATEDB, CREATEROLE, REPLICATION"),
+                 qPrintable(withExtras.err));
+        const Run stripped = korvelctl(
+            onDb({"init-db", "--operator", m_roles->first, "--operator-group", m_roles->group, "--strip"}),
+            kPassword);
+        QCOMPARE(stripped.status, 0);
+        QVERIFY2(stripped.out.contains("took from role " + m_roles->first + ": CREATEDB"),
+                 qPrintable(stripped.out));
         QCOMPARE(scalar(QStringLiteral("select rolsuper or rolcreaterole or rolcreatedb or rolreplication or "
                                        "rolbypassrls from pg_roles where rolname = '%1'")
                             .arg(m_roles->first)),
@@ -206,6 +216,9 @@ private slots:
                             .arg(m_roles->group)),
                  QStringLiteral("falsefalse"));
         m_admin->exec(shell::LoginCheck::kInsertSql, {{"parol", "секрет"}});
+        m_admin->exec(shell::LoginCheck::kInsertSql, {{"parol", "другой"}});
+        // The role's sessions count the calls of the schema's functions.
+        m_admin->execScript(QStringLiteral("alter role %1 set track_functions = 'all'").arg(m_roles->first));
         db::Session op(asRole(m_roles->first));
         op.open();
         const auto refused = [&](const QString& sql) {
@@ -220,19 +233,33 @@ private slots:
         QCOMPARE(refused("create table korvel.mine (i integer)"), QStringLiteral("42501"));
         QCOMPARE(refused("select korvel.parol_add('другой')"), QStringLiteral("42501"));
         QCOMPARE(refused("select korvel.parol_remove(1)"), QStringLiteral("42501"));
-        // Only archive names are made, however the function is called.
-        QCOMPARE(refused("select korvel.create_payment_archive('1_2020 (i int); --')"),
-                 QStringLiteral("22023"));
+        // The month's archive is the office administrators' to make, and only archive names are
+        // made, however the function is called.
+        QCOMPARE(refused("select korvel.create_payment_archive('1_2020')"), QStringLiteral("42501"));
+        try {
+            m_admin->exec("select korvel.create_payment_archive('1_2020 (i int); --')");
+            QFAIL("a name that is no archive's was taken");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("22023"));
+        }
         // The list is numbers and dates; the login is checked without reading a hash.
         const db::Result list = op.exec(shell::LoginCheck::kListSql);
         QCOMPARE(list.columnCount(), 2);
-        QCOMPARE(list.rowCount(), 1);
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(int(shell::LoginCheck::check(op, "секрет")), int(shell::LoginResult::Operator));
-        QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(int(shell::LoginCheck::check(op, "секреТ")), int(shell::LoginResult::Refused));
-        QVERIFY(scalar("select parol from korvel.parol").startsWith("$2a$10$"));
+        QCOMPARE(list.rowCount(), 2);
+        // One hash of 2^10 rounds per entry, the matching first entry's as much as any other's.
+        // (Counted within one transaction: the counts are handed on between transactions.)
+        const QString calls = QStringLiteral(
+            "select coalesce(sum(calls), 0) from pg_stat_xact_user_functions where funcname = 'parol_hash'");
+        for (const char* typed : {"секрет", "секреТ"}) {
+            db::Transaction tx(op);
+            const int before = op.exec(calls).scalar().toInt();
+            const shell::LoginResult result = shell::LoginCheck::check(op, QString::fromUtf8(typed));
+            QCOMPARE(int(result), int(qstrcmp(typed, "секрет") == 0 ? shell::LoginResult::Operator
+                                                                    : shell::LoginResult::Refused));
+            QCOMPARE(op.exec(calls).scalar().toInt() - before, 2);
+            tx.commit();
+        }
+        QVERIFY(scalar("select parol from korvel.parol order by id_parol limit 1").startsWith("$2a$10$"));
     }
 
     // Statements the superuser runs that call functions of the schema, after an operator (with the
@@ -370,8 +397,9 @@ private slots:
         QCOMPARE(r.err.contains(service + " holds a password"), othersRead);
     }
 
-    // pay, import, notices, export, debtors, paid-up-to, tariff-change and archive as the operator; the
-    // archive the operator made is read and written by another operator too.
+    // pay, import, notices, export, debtors and paid-up-to as the operator, tariff-change and archive as
+    // the office administrator (the operator's archive is refused); the archive is read by another
+    // operator, who cannot write it.
     void korvelctlAsOperator() {
         QCOMPARE(setUp(m_roles->first).status, 0);
         QCOMPARE(setUp(m_roles->second).status, 0);
@@ -410,11 +438,19 @@ private slots:
         QVERIFY(QFileInfo(exported).size() > 0);
 
         for (const QStringList& args :
-             {QStringList{"debtors"}, QStringList{"paid-up-to", "--account", account},
-              QStringList{"tariff-change", "--tariff", QString::number(m_tariff), "--value", "320"}}) {
+             {QStringList{"debtors"}, QStringList{"paid-up-to", "--account", account}}) {
             r = korvelctl(onDb(args), std::nullopt, service);
             QVERIFY2(r.status == 0, qPrintable(args.first() + ": " + r.err));
         }
+        // The tariff change and the archiving are the office administrator's.
+        const QString chief = m_roles->chief;
+        r = korvelctl(onDb({"init-db", "--administrator", chief, "--admin-group", m_roles->chiefs}),
+                      kPassword);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString chiefService = serviceFor(chief);
+        r = korvelctl(onDb({"tariff-change", "--tariff", QString::number(m_tariff), "--value", "320"}),
+                      std::nullopt, chiefService);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(
             scalar(QStringLiteral("select znachenie from korvel.tarifi where id_tarifa = %1").arg(m_tariff)),
             QStringLiteral("320.00"));
@@ -428,6 +464,8 @@ private slots:
         QVERIFY(QFileInfo(statement).size() > 0);
 
         r = korvelctl(onDb({"archive"}), std::nullopt, service);
+        QCOMPARE(r.status, 1);
+        r = korvelctl(onDb({"archive"}), std::nullopt, chiefService);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QString name = scalar("select imy from korvel.spisarh");
         QCOMPARE(scalar("select sum(total) from korvel.archived_payment_totals"), QStringLiteral("210.00"));
@@ -442,16 +480,18 @@ private slots:
         QCOMPARE(other.exec(QStringLiteral("select sum(summa_platega) from korvel.d_oplata%1").arg(name))
                      .text(0, 0),
                  QStringLiteral("210.00"));
-        // The archive's own sequence is behind the copied payments; it is used all the same.
-        other.exec(QStringLiteral("select setval(pg_get_serial_sequence('korvel.oplata%1', 'oplata_id'), "
-                                  "(select max(oplata_id) from korvel.oplata%1))")
-                       .arg(name));
-        other.exec(QStringLiteral("insert into korvel.oplata%1 (id_abonenta, data_platega, summa_platega) "
-                                  "values (:a, current_date, 1)")
-                       .arg(name),
-                   {{"a", m_account}});
+        // Another operator reads the archive but neither writes it nor moves its sequence.
+        QVERIFY_THROWS_EXCEPTION(
+            db::Error, other.exec(QStringLiteral("insert into korvel.oplata%1 (id_abonenta, data_platega, "
+                                                 "summa_platega) values (:a, current_date, 1)")
+                                      .arg(name),
+                                  {{"a", m_account}}));
+        QVERIFY_THROWS_EXCEPTION(
+            db::Error, other.exec(QStringLiteral("select setval(pg_get_serial_sequence('korvel.oplata%1', "
+                                                 "'oplata_id'), 1000)")
+                                      .arg(name)));
         QCOMPARE(scalar(QStringLiteral("select count(*) from korvel.oplata%1").arg(name)),
-                 QStringLiteral("4"));
+                 QStringLiteral("3"));
         // The tool's own staging left nothing behind.
         QCOMPARE(scalar("select count(*) from pg_class where relname = 'staged_payments' or relname like "
                         "'%oplatar%'"),

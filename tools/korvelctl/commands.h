@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace db {
+class Session;
+}
+
 namespace korvelctl {
 
 // Arguments common to every command: "--database NAME" (default "my", or the database of the
@@ -52,7 +56,12 @@ int failure(const QString& message);
 // The exit status of a command whose COMMIT lost its answer: what it wrote may be recorded.
 constexpr int kMayBeRecordedStatus = 3;
 
+// Warns on standard error about every schema of the database that an operators' or
+// administrators' group, or one of its members, may create objects in.
+void warnAboutWritableSchemas(db::Session& session);
+
 int runInitDb(const QStringList& args);
+int runJournal(const QStringList& args);
 int runAdopt(const QStringList& args);
 int runDemo(const QStringList& args);
 int runGenerate(const QStringList& args);

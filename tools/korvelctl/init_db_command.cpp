@@ -55,22 +55,45 @@ std::optional<QString> operatorPassword(QString& error) {
 
 } // namespace
 
+void warnAboutWritableSchemas(db::Session& session) {
+    QTextStream err(stderr);
+    for (const QString& w : setup::OperatorRole::writableSchemas(session))
+        err << "warning: " << w
+            << ": objects made there can run as whoever reaches them; revoke CREATE on that schema\n";
+}
+
 int runInitDb(const QStringList& args) {
-    ArgumentReader a(args, {QStringLiteral("--operator"), QStringLiteral("--operator-group")}, {});
+    ArgumentReader a(args,
+                     {QStringLiteral("--operator"), QStringLiteral("--operator-group"),
+                      QStringLiteral("--administrator"), QStringLiteral("--admin-group")},
+                     {QStringLiteral("--strip")});
     if (!a.ok())
         return usageError(a.error());
-    const QString role = a.value(QStringLiteral("--operator"));
-    const QString group = a.value(QStringLiteral("--operator-group"), setup::OperatorRole::kDefaultGroup);
+    const QString operatorRole = a.value(QStringLiteral("--operator"));
+    const QString administratorRole = a.value(QStringLiteral("--administrator"));
+    if (!operatorRole.isEmpty() && !administratorRole.isEmpty())
+        return usageError(QStringLiteral("give either --operator or --administrator, one role at a time"));
+    const bool asAdministrator = !administratorRole.isEmpty();
+    const QString role = asAdministrator ? administratorRole : operatorRole;
+    const QString roleOption =
+        asAdministrator ? QStringLiteral("--administrator") : QStringLiteral("--operator");
+    const QString groupOption =
+        asAdministrator ? QStringLiteral("--admin-group") : QStringLiteral("--operator-group");
+    const QString group = a.value(groupOption, asAdministrator ? setup::OperatorRole::kDefaultAdminGroup
+                                                               : setup::OperatorRole::kDefaultGroup);
     if (!role.isEmpty() && !setup::OperatorRole::isValidName(role))
-        return usageError(
-            QStringLiteral("--operator takes a name of lower-case letters, digits and _, not \"%1\"")
-                .arg(role));
+        return usageError(QStringLiteral("%1 takes a name of lower-case letters, digits and _, not \"%2\"")
+                              .arg(roleOption, role));
     if (!setup::OperatorRole::isValidName(group) || group == role)
-        return usageError(QStringLiteral("--operator-group takes a name of lower-case letters, digits and _ "
-                                         "other than the operator's, not \"%1\"")
-                              .arg(group));
-    if (role.isEmpty() && !a.value(QStringLiteral("--operator-group")).isEmpty())
+        return usageError(QStringLiteral("%1 takes a name of lower-case letters, digits and _ "
+                                         "other than the role's, not \"%2\"")
+                              .arg(groupOption, group));
+    if (operatorRole.isEmpty() && !a.value(QStringLiteral("--operator-group")).isEmpty())
         return usageError(QStringLiteral("--operator-group goes with --operator"));
+    if (administratorRole.isEmpty() && !a.value(QStringLiteral("--admin-group")).isEmpty())
+        return usageError(QStringLiteral("--admin-group goes with --administrator"));
+    if (role.isEmpty() && a.flag(QStringLiteral("--strip")))
+        return usageError(QStringLiteral("--strip goes with --operator or --administrator"));
     QString password;
     if (!role.isEmpty()) {
         QString error;
@@ -78,7 +101,7 @@ int runInitDb(const QStringList& args) {
         if (!given)
             return failure(error);
         if (given->isEmpty())
-            return failure(QStringLiteral("the operator's password is empty"));
+            return failure(QStringLiteral("the role's password is empty"));
         password = *given;
     }
 
@@ -98,12 +121,31 @@ int runInitDb(const QStringList& args) {
         out << "schema korvel is up to date\n";
     for (const QString& s : applied)
         out << "applied " << s << "\n";
-    if (!role.isEmpty()) {
-        const setup::OperatorRole::Outcome outcome =
-            setup::OperatorRole::setUp(session, role, password, group);
-        out << (outcome == setup::OperatorRole::Outcome::Created ? "created" : "updated") << " operator role "
-            << role << " in group " << group << "\n";
+    // A cluster made before PostgreSQL 15 lets everybody create in the schema public, which every
+    // default search path reaches.
+    if (setup::OperatorRole::closePublicSchema(session))
+        out << "revoked CREATE on schema public from PUBLIC\n";
+    // The groups the database has get exactly their rights again (a step may have added tables).
+    for (const QString& g : setup::OperatorRole::groupsOf(session)) {
+        if (g == group && !role.isEmpty())
+            continue;
+        setup::OperatorRole::grant(session, g);
+        out << "granted the rights of group " << g << "\n";
     }
+    if (!role.isEmpty()) {
+        QStringList stripped;
+        const setup::OperatorRole::Outcome outcome = setup::OperatorRole::setUp(
+            session, role, password, group,
+            asAdministrator ? setup::OperatorRole::Job::Administrators : setup::OperatorRole::Job::Operators,
+            a.flag(QStringLiteral("--strip")), &stripped);
+        for (const QString& s : std::as_const(stripped))
+            out << "took from role " << role << ": " << s << "\n";
+        out << (outcome == setup::OperatorRole::Outcome::Created ? "created" : "updated")
+            << (asAdministrator ? " administrator role " : " operator role ") << role << " in group " << group
+            << "\n";
+    }
+    out.flush();
+    warnAboutWritableSchemas(session);
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/cli/program_help.h"
 #include "platform/cli/version.h"
 #include "platform/db/error.h"
+#include "platform/settings/app_paths.h"
+#include "platform/settings/workstation_settings.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QCoreApplication>
@@ -33,21 +35,44 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> kCommands = {
         {"init-db",
          korvelctl::runInitDb,
-         "[--operator NAME [--operator-group GROUP]]",
+         "[--operator NAME [--operator-group GROUP] | --administrator NAME [--admin-group GROUP]] [--strip]",
          "Creates the schema korvel in the database, or applies the setup scripts it lacks; an existing "
-         "register keeps its data.",
+         "register keeps its data. The groups of the database get exactly their rights again, CREATE on the "
+         "schema public is taken from PUBLIC where the cluster still grants it, and every schema a group or "
+         "its members may create objects in is warned about.",
          {{"--operator NAME",
            "also create the login role NAME for workstations (or give it a new password), a member of the "
            "operators' group; the password comes from KORVEL_OPERATOR_PASSWORD or is asked for; run as the "
            "superuser"},
-          {"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
+          {"--operator-group GROUP", "the operators' group (default korvel_operator)"},
+          {"--administrator NAME",
+           "the same for an office administrator's login role, a member of the administrators' group "
+           "(requisites, tariffs and the tariff change, archiving, the password list, backups)"},
+          {"--admin-group GROUP", "the office administrators' group (default korvel_office_admin)"},
+          {"--strip",
+           "an existing role that holds a role attribute (CREATEDB, CREATEROLE, REPLICATION, BYPASSRLS) or "
+           "is "
+           "a member of any role but its group is refused with the list; with --strip they are taken from it "
+           "and listed"}}},
         {"grant-operators",
          korvelctl::runGrantOperators,
-         "[--operator-group GROUP]",
-         "Gives the operators' group (created when missing) its rights in the database again, as init-db "
-         "--operator does, without touching any role or password: after a restore, or to mend the rights. "
-         "Run as the superuser.",
-         {{"--operator-group GROUP", "the operators' group (default korvel_operator)"}}},
+         "[--operator-group GROUP] [--admin-group GROUP]",
+         "Gives the operators' group and the office administrators' group (each created when missing), and "
+         "every other group of the database, exactly the rights of their job in the database again, taking "
+         "away whatever they hold beyond them (table rights, sequence rights beyond drawing numbers, "
+         "memberships, CREATE on the database and on every schema), without touching any login role or "
+         "password: after a restore, or to mend the rights. Warns about every schema a group or its members "
+         "may create objects in. Run as the superuser.",
+         {{"--operator-group GROUP", "the operators' group (default korvel_operator)"},
+          {"--admin-group GROUP", "the office administrators' group (default korvel_office_admin)"}}},
+        {"journal",
+         korvelctl::runJournal,
+         "[--last N]",
+         "Prints the journal of the office's money settings, the newest change first: every change of the "
+         "requisites, of a tariff, of the password list and of a payment archive, one per line with when, "
+         "who (the role that logged in), what, and the value before and after (passwords never shown), then "
+         "their number.",
+         {{"--last N", "only the last N changes"}}},
         {"adopt",
          korvelctl::runAdopt,
          "[--dry-run] [--null-money-as-zero]",
@@ -218,6 +243,42 @@ const HelpEntry kDatabaseOption{"--database NAME",
                                 "the database (default my, or the database of the libpq service korvel); "
                                 "every command takes it"};
 
+const HelpEntry kLockTimeoutOption{
+    "--lock-timeout MS",
+    "how long a statement waits for a row or table another session holds before the command fails with a "
+    "message, in milliseconds (0: no limit); default LockTimeoutMs of section Server of dat.ini, else 5000; "
+    "every command takes it"};
+const HelpEntry kStatementTimeoutOption{
+    "--statement-timeout MS",
+    "how long any statement may run, in milliseconds (0: no limit); default StatementTimeoutMs of section "
+    "Server of dat.ini, else 600000; every command takes it"};
+
+// Takes the time-out options out of the arguments (every command takes them) and hands the
+// server's limits to every connection the command opens, through libpq's PGOPTIONS: a command
+// never waits silently on a lock another session holds. The values default to the workstation's
+// dat.ini. An error message when an option's value is not a number of milliseconds.
+QString applyTimeouts(QStringList& args) {
+    const settings::WorkstationSettings workstation(settings::AppPaths::forThisProgram().iniPath());
+    int limits[2] = {workstation.lockTimeoutMs(), workstation.statementTimeoutMs()};
+    const QString names[2] = {QStringLiteral("--lock-timeout"), QStringLiteral("--statement-timeout")};
+    for (int k = 0; k < 2; ++k) {
+        const qsizetype at = args.indexOf(names[k]);
+        if (at < 0)
+            continue;
+        bool ok = false;
+        const int value = at + 1 < args.size() ? args.at(at + 1).toInt(&ok) : 0;
+        if (!ok || value < 0)
+            return QStringLiteral("%1 takes a number of milliseconds, 0 for no limit").arg(names[k]);
+        limits[k] = value;
+        args.remove(at, 2);
+    }
+    QByteArray options = qgetenv("PGOPTIONS");
+    options +=
+        QStringLiteral(" -c lock_timeout=%1 -c statement_timeout=%2").arg(limits[0]).arg(limits[1]).toUtf8();
+    qputenv("PGOPTIONS", options.trimmed());
+    return {};
+}
+
 // The command's usage, with the database option every command takes unless its own usage names it.
 QString commandUsage(const Command& c) {
     QString usage = c.name;
@@ -234,6 +295,8 @@ cli::ProgramHelp commandHelp(const Command& c) {
     help.description = c.description;
     std::vector<HelpEntry> options = c.options;
     options.push_back(kDatabaseOption);
+    options.push_back(kLockTimeoutOption);
+    options.push_back(kStatementTimeoutOption);
     options.push_back({"--help", "print this help and exit"});
     help.sections.push_back({"Options", {}, options});
     return help;
@@ -259,6 +322,8 @@ cli::ProgramHelp programHelp() {
     help.sections.push_back({"Options",
                              {},
                              {kDatabaseOption,
+                              kLockTimeoutOption,
+                              kStatementTimeoutOption,
                               {"--help", "print this help, or with a command the command's help, and exit"},
                               {"--version", "print the version and exit"}}});
     help.sections.push_back(
@@ -312,6 +377,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)
                                                    : new QCoreApplication(argc, argv));
     QStringList args = QCoreApplication::arguments().mid(2);
+    if (const QString wrong = applyTimeouts(args); !wrong.isEmpty())
+        return korvelctl::usageError(wrong);
     if (korvelctl::emptyDatabaseName(args))
         return korvelctl::usageError(QStringLiteral("--database needs a database name"));
     // A failure no command answers itself (the server unreachable, a statement refused) ends the

@@ -91,6 +91,11 @@ void Session::connected() {
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
     m_cancel->reset(m_conn);
+    // The program names the register's objects with their schema; the path holds only the
+    // catalog (and the session's own temporary tables, last), so that no operator or function
+    // somebody else defined in a schema of the default path ("$user", public) is ever called in
+    // place of the catalog's. A caller may set another path as a parameter (set after this).
+    execOnce("select set_config('search_path', 'pg_catalog, pg_temp', false)", {});
     for (const auto& [name, value] : m_parameters)
         execOnce("select set_config($1, $2, false)", {name.toUtf8(), value.toUtf8()});
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/whole_values.h"
+#include "requisites/core/settings_journal.h"
 #include "requisites/windows/requisites_statements.h"
 #include "shell/core/workstation.h"
 
@@ -20,6 +21,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace requisites {
@@ -122,7 +124,12 @@ void RequisitesWindow::build() {
     save->setToolTip(QStringLiteral("Нажмите для сохранения данных"));
     auto* add = new QPushButton(QStringLiteral("Добавить"), this);
     add->setObjectName(QStringLiteral("Button1"));
-    for (QPushButton* b : {save, add}) {
+    // The journal of the office's money settings: who changed the requisites, a tariff, the
+    // password list or an archive, when, and from what to what; read anew at each press.
+    auto* changes = new QPushButton(QStringLiteral("Изменения"), this);
+    changes->setObjectName(QStringLiteral("ButtonChanges"));
+    changes->setToolTip(QStringLiteral("Кто и когда менял реквизиты, тарифы, пароли и архивы"));
+    for (QPushButton* b : {save, add, changes}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -131,6 +138,15 @@ void RequisitesWindow::build() {
     top->addLayout(buttons);
     connect(save, &QPushButton::clicked, this, &RequisitesWindow::save);
     connect(add, &QPushButton::clicked, this, &RequisitesWindow::add);
+    connect(changes, &QPushButton::clicked, this, &RequisitesWindow::showChanges);
+    m_changes = new QTableWidget(0, 6, this);
+    m_changes->setObjectName(QStringLiteral("GridChanges"));
+    m_changes->setHorizontalHeaderLabels({QStringLiteral("Когда"), QStringLiteral("Кто"),
+                                          QStringLiteral("Что"), QStringLiteral("Запись"),
+                                          QStringLiteral("Было"), QStringLiteral("Стало")});
+    m_changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_changes->hide();
 
     auto* grid = new ui::DbGrid(this);
     grid->setObjectName(QStringLiteral("DBGridEh1"));
@@ -152,6 +168,28 @@ void RequisitesWindow::build() {
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(remove, &QAction::triggered, this, &RequisitesWindow::removeCompany);
     top->addWidget(grid, 1);
+    top->addWidget(m_changes, 1);
+}
+
+void RequisitesWindow::showChanges() {
+    ui::guarded(dialogs(), [&] {
+        const QList<JournalEntry> entries = readSettingsJournal(workstation().session(), kChangesShown);
+        m_changes->setRowCount(int(entries.size()));
+        for (int row = 0; row < entries.size(); ++row) {
+            const JournalEntry& e = entries.at(row);
+            const QStringList cells = {
+                e.changedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+                e.changedBy,
+                e.subject,
+                e.item,
+                e.oldValue,
+                e.newValue};
+            for (int column = 0; column < cells.size(); ++column)
+                m_changes->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        }
+        m_changes->resizeColumnsToContents();
+        m_changes->show();
+    });
 }
 
 void RequisitesWindow::openList() {

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTableWidget;
 
 namespace db {
 class DataSet;
@@ -41,12 +42,16 @@ private:
     void removeCompany();
     void followCurrentRow();
     void showQrWarning();
+    // "Изменения": the journal of the money settings, the newest first, shown under the list.
+    void showChanges();
+    static constexpr int kChangesShown = 500;
 
     CompanySelection& m_selection;
     std::unique_ptr<db::DataSet> m_list;
     QHash<QString, QLineEdit*> m_edits; // by field name
     QLabel* m_qrWarning = nullptr;
     ui::DbGrid* m_grid = nullptr;
+    QTableWidget* m_changes = nullptr;
 };
 
 } // namespace requisites

@@ -14,6 +14,18 @@
 using db::DataSet;
 using db::DataSetState;
 
+namespace {
+
+// The tables this test makes are its own, in the schema public: its sessions look there (a
+// program's session looks in the catalog only and names the register's objects in full).
+std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db) {
+    auto s = db.connect();
+    s->setParameter(QStringLiteral("search_path"), QStringLiteral("public"));
+    return s;
+}
+
+} // namespace
+
 class TestDataSet : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TestDatabase> m_db;
@@ -47,7 +59,7 @@ class TestDataSet : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_s = m_db->connect();
+        m_s = scratchSession(*m_db);
         makeTables();
     }
     void cleanup() {
@@ -174,7 +186,7 @@ private slots:
         s.open();
         QSignalSpy failed(&s, &DataSet::failed);
         QSignalSpy reset(&s, &DataSet::rowsReset);
-        auto other = m_db->connect();
+        auto other = scratchSession(*m_db);
         other->exec("alter table street rename to street_away");
 
         c->setCurrentRow(1); // no exception travels out of the signal
@@ -246,7 +258,7 @@ private slots:
         d.open();
         QSignalSpy failed(&d, &DataSet::failed);
         d.setValue("city", "ОМСК-2");
-        m_db->connect()->exec("drop view city_v");
+        scratchSession(*m_db)->exec("drop view city_v");
         d.post(); // no exception: the update was carried out
         QCOMPARE(failed.count(), 1);
         QCOMPARE(d.state(), DataSetState::Browse);
@@ -339,7 +351,7 @@ private slots:
         auto d = cities();
         d->open();
         d->locate("city", "ЯЛТА");
-        auto other = m_db->connect();
+        auto other = scratchSession(*m_db);
         other->exec("insert into city(city) values ('ВОЛОГДА')");
         other->exec("delete from street where id_gorod = 1");
         other->exec("delete from city where city = 'ОМСК'");
@@ -358,7 +370,7 @@ private slots:
         d->locate("city", "ЯЛТА");
         QSignalSpy resets(d.get(), &DataSet::rowsReset);
         QSignalSpy changed(d.get(), &DataSet::rowChanged);
-        auto other = m_db->connect();
+        auto other = scratchSession(*m_db);
         other->exec("update city set city = 'ОРЁЛ' where id_gorod = 1");
         other->exec("update city set city = 'АНАПА' where id_gorod = 2");
         d->refreshRows({1});

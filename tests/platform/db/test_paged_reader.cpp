@@ -19,6 +19,14 @@ using db::PagedReader;
 
 namespace {
 
+// The tables this test makes are its own, in the schema public: its sessions look there (a
+// program's session looks in the catalog only and names the register's objects in full).
+std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db) {
+    auto s = db.connect();
+    s->setParameter(QStringLiteral("search_path"), QStringLiteral("public"));
+    return s;
+}
+
 constexpr int kRows = 1000;
 constexpr int kPage = 100;
 const QString kSelect = QStringLiteral("select id, amount from t order by id");
@@ -67,7 +75,7 @@ class TestPagedReader : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_s = m_db->connect();
+        m_s = scratchSession(*m_db);
         // Amounts id + 0.25: the whole sums to 500 750,00.
         m_s->exec(QStringLiteral("create table t (id int primary key, amount numeric(12,2))"));
         m_s->exec(
@@ -180,7 +188,7 @@ private slots:
     // rows wait for a lock another connection holds), the event loop turns on and the list shows
     // its first page; when the lock goes, the rest comes without anyone asking for it.
     void furtherPagesDoNotHoldUpTheEventLoop() {
-        auto holder = m_db->connect();
+        auto holder = scratchSession(*m_db);
         holder->exec(QStringLiteral("select pg_advisory_lock(4242)"));
         auto list = db::keyedList(*m_s,
                                   QStringLiteral("select id, case when id > %1 then (select count(*) from "
@@ -242,7 +250,7 @@ private slots:
             worker.join();
             return done;
         });
-        auto holder = m_db->connect();
+        auto holder = scratchSession(*m_db);
         std::thread release;
         if (!cancel) {
             // The rows after the first page wait for the lock for a while.
@@ -328,7 +336,7 @@ private slots:
             worker.join();
             return done;
         });
-        auto holder = m_db->connect();
+        auto holder = scratchSession(*m_db);
         holder->exec(QStringLiteral("select pg_advisory_lock(4242)"));
         std::thread release([&] {
             QThread::msleep(1000);

@@ -13,6 +13,14 @@ Q_DECLARE_METATYPE(db::Params)
 
 namespace {
 
+// The tables this test makes are its own, in the schema public: its sessions look there (a
+// program's session looks in the catalog only and names the register's objects in full).
+std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db) {
+    auto s = db.connect();
+    s->setParameter(QStringLiteral("search_path"), QStringLiteral("public"));
+    return s;
+}
+
 // From a second session, ends the backend as soon as it is running a statement that sleeps: the
 // connection is lost while the statement is under way and its outcome unknown to the client.
 std::thread killWhileSleeping(const db::ConnectionSettings& settings, int pid) {
@@ -49,7 +57,7 @@ private slots:
 
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_s = m_db->connect();
+        m_s = scratchSession(*m_db);
         m_s->exec("create table t (id serial primary key, name varchar(10) unique, amount numeric(12,2))");
     }
     void cleanup() {
@@ -169,7 +177,7 @@ private slots:
     // connects again and runs once.
     void reconnectsAfterServerClosedConnection() {
         const int pid = m_s->backendPid();
-        auto admin = m_db->connect();
+        auto admin = scratchSession(*m_db);
         admin->exec("select pg_terminate_backend(:p, 5000)", {{"p", pid}}); // waits until it is gone
         m_s->exec("insert into t(name) values ('once')");
         QVERIFY(m_s->backendPid() != pid);
@@ -201,7 +209,7 @@ private slots:
     // The transaction's work is gone with the connection: its later statements fail instead of
     // running on a new connection outside it, until the guard ends.
     void lostConnectionInsideTransactionIsReported() {
-        auto admin = m_db->connect();
+        auto admin = scratchSession(*m_db);
         {
             db::Transaction tx(*m_s);
             m_s->exec("insert into t(name) values ('half')");
@@ -236,6 +244,7 @@ private slots:
         testsupport::CommitCutter cutter(m_s->connectedSettings());
         db::Session s(cutter.settings());
         s.open();
+        s.setParameter(QStringLiteral("search_path"), QStringLiteral("public"));
         QString caught;
         try {
             if (where == "autocommit") {
@@ -272,7 +281,7 @@ private slots:
     void parametersSetAgainAfterReconnect() {
         m_s->setParameter("lock_timeout", "1234");
         const int pid = m_s->backendPid();
-        m_db->connect()->exec("select pg_terminate_backend(:p, 5000)", {{"p", pid}});
+        scratchSession(*m_db)->exec("select pg_terminate_backend(:p, 5000)", {{"p", pid}});
         QCOMPARE(m_s->read("select current_setting('lock_timeout')").scalar().toString(),
                  QStringLiteral("1234ms"));
         QVERIFY(m_s->backendPid() != pid);
@@ -412,7 +421,7 @@ private slots:
 
     void refusedConnectionGivesLibraryMessage() {
         // The server and user the tests' service resolves to, with a password of the caller's.
-        db::ConnectionSettings s = m_db->connect()->connectedSettings();
+        db::ConnectionSettings s = scratchSession(*m_db)->connectedSettings();
         QVERIFY(!s.user.isEmpty());
         s.password = "wrong";
         db::Session bad(s);
@@ -457,7 +466,7 @@ private slots:
             // Roles belong to the whole cluster: a name of this run's own.
             s.user = QStringLiteral("korvel_test_busy_%1").arg(QCoreApplication::applicationPid());
             s.password = QStringLiteral("busy");
-            m_db->connect()->exec(
+            scratchSession(*m_db)->exec(
                 QStringLiteral("create role %1 login password 'busy' connection limit 0").arg(s.user));
         } else {
             s.database = QStringLiteral("korvel_no_such_register");
@@ -469,7 +478,7 @@ private slots:
         } catch (const db::Error& e) {
             QCOMPARE(db::failureKind(e), db::FailureKind::CannotConnect);
             if (fault == QLatin1String("busy"))
-                m_db->connect()->exec(QStringLiteral("drop role %1").arg(s.user));
+                scratchSession(*m_db)->exec(QStringLiteral("drop role %1").arg(s.user));
             const QString text = db::connectionFailureText(e, s);
             // Where libpq tried, also what the tests' service gave it rather than the settings.
             const db::ConnectionSettings live = m_s->connectedSettings();

@@ -10,6 +10,14 @@
 
 namespace {
 
+// The tables this test makes are its own, in the schema public: its sessions look there (a
+// program's session looks in the catalog only and names the register's objects in full).
+std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db) {
+    auto s = db.connect();
+    s->setParameter(QStringLiteral("search_path"), QStringLiteral("public"));
+    return s;
+}
+
 const QString kTopic = QStringLiteral("subscribers");
 
 // A delivery as the tests write it: the keys in order, "*" first when the topic was noted whole.
@@ -31,14 +39,14 @@ class TestSessionNotes : public QObject {
     QStringList m_delivered; // "step:keys" for each delivery
 
     void endBackend(int pid) {
-        auto admin = m_db->connect();
+        auto admin = scratchSession(*m_db);
         admin->exec(QStringLiteral("select pg_terminate_backend(:p, 10000)"), {{"p", pid}});
     }
 
 private slots:
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_s = m_db->connect();
+        m_s = scratchSession(*m_db);
         m_s->execScript(QStringLiteral(
             "create table parent (id integer primary key);"
             "create table child (id integer references parent deferrable initially deferred);"));

@@ -12,6 +12,14 @@
 
 namespace {
 
+// The tables this test makes are its own, in the schema public: its sessions look there (a
+// program's session looks in the catalog only and names the register's objects in full).
+std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db) {
+    auto s = db.connect();
+    s->setParameter(QStringLiteral("search_path"), QStringLiteral("public"));
+    return s;
+}
+
 const QRegularExpression kRetryNote(QStringLiteral("run again after a conflict"));
 
 } // namespace
@@ -26,7 +34,7 @@ class TestTransactionRunner : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_s = m_db->connect();
+        m_s = scratchSession(*m_db);
         m_s->exec("create table t (id serial primary key, attempt int not null)");
     }
     void cleanup() {
@@ -103,7 +111,7 @@ private slots:
         int made[2] = {0, 0};
         QString failures[2];
         auto work = [&](int me) {
-            auto session = m_db->connect();
+            auto session = scratchSession(*m_db);
             const int first = me == 0 ? 1 : 2, second = me == 0 ? 2 : 1;
             try {
                 db::runTransaction(*session, [&] {

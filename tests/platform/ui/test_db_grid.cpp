@@ -27,6 +27,14 @@ using ui::GridColumn;
 
 namespace {
 
+// The tables this test makes are its own, in the schema public: its sessions look there (a
+// program's session looks in the catalog only and names the register's objects in full).
+std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db) {
+    auto s = db.connect();
+    s->setParameter(QStringLiteral("search_path"), QStringLiteral("public"));
+    return s;
+}
+
 // Three rows whose names sort differently from their keys; "note" is a column that is not sortable.
 const QString kRows =
     QStringLiteral("select * from (values (1, 'В', 100.10::numeric, 'x', true), (2, 'А', 200.20, 'z', false),"
@@ -88,7 +96,7 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_session = m_db->connect();
+        m_session = scratchSession(*m_db);
     }
     void cleanupTestCase() {
         m_session.reset();
