@@ -27,6 +27,31 @@ end
 $$;
 
 --
+-- Name: address_part(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.address_part(p text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $_$
+    select translate(
+        upper(regexp_replace(coalesce(p, ''),
+            '^[[:space:]\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000\ufeff]+|[[:space:]\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000\ufeff]+$',
+            '', 'g')),
+        'абвгдеёжзийклмнопрстуфхцчшщъыьэюя',
+        'АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ')
+$_$;
+
+--
+-- Name: building_key(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.building_key(p text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$
+    select case when korvel.address_part(p) in ('', '-') then '-' else korvel.address_part(p) end
+$$;
+
+--
 -- Name: dni_otkl(boolean, date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
@@ -517,6 +542,21 @@ CREATE FUNCTION korvel.period_otkl_days(p_data_zakld date, p_d_otkl integer, p_o
            + case when p_otkl and p_data_otkl is not null
                   then greatest(korvel.today() - greatest(p_data_otkl, coalesce(p_data_zakld, p_data_otkl)), 0)
                   else 0 end
+$$;
+
+--
+-- Name: podezd_one_building_form(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.podezd_one_building_form() RETURNS trigger
+    LANGUAGE plpgsql
+    AS $$
+begin
+    if korvel.building_key(new.korpus) = '-' then
+        new.korpus := '-';
+    end if;
+    return new;
+end
 $$;
 
 --
@@ -1676,11 +1716,7 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 -- Name: podezd_address_key; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), (
-CASE
-    WHEN (btrim((COALESCE(korpus, ''::character varying))::text) = ANY (ARRAY[''::text, '-'::text])) THEN '-'::character varying
-    ELSE korpus
-END), n_podezda) NULLS NOT DISTINCT;
+CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, korvel.address_part((litera_doma)::text), korvel.building_key((korpus)::text), n_podezda) NULLS NOT DISTINCT;
 
 --
 -- Name: podezd_adres_rank_bez_korpusa_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -1741,6 +1777,12 @@ CREATE TRIGGER parol_hash BEFORE INSERT ON korvel.parol FOR EACH ROW EXECUTE FUN
 --
 
 CREATE TRIGGER parol_no_update BEFORE UPDATE OF parol ON korvel.parol FOR EACH ROW EXECUTE FUNCTION korvel.parol_before_update();
+
+--
+-- Name: podezd podezd_one_building_form; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER podezd_one_building_form BEFORE INSERT OR UPDATE OF korpus ON korvel.podezd FOR EACH ROW EXECUTE FUNCTION korvel.podezd_one_building_form();
 
 --
 -- Name: podezd podezd_rank; Type: TRIGGER; Schema: korvel; Owner: -
