@@ -29,6 +29,11 @@ bool setElsewhere(const QString& name, bool pagesChosen) {
 bool runCups(const QString& program, const QStringList& args, QString* output, QString* error) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The programs' answers are read ("request id is ..."): in their own words, not translated.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(environment);
     p.start(program, args);
     if (!p.waitForStarted()) {
         if (error)
@@ -43,7 +48,8 @@ bool runCups(const QString& program, const QStringList& args, QString* output, Q
         *output = said;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
-            *error = said.isEmpty() ? QStringLiteral("%1 завершился с ошибкой").arg(program) : said;
+            *error = QStringLiteral("Система печати отказала: %1")
+                         .arg(said.isEmpty() ? QStringLiteral("%1 завершился с ошибкой").arg(program) : said);
         return false;
     }
     return true;
