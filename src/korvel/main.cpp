@@ -4,6 +4,7 @@
 #include "platform/db/connection_settings.h"
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
+#include "platform/files/safe_file.h"
 #include "platform/settings/app_paths.h"
 #include "platform/ui/background_job.h"
 #include "platform/ui/guarded.h"
@@ -18,6 +19,7 @@
 #include "shell/windows/main_window.h"
 #include "shell/windows/workstation_files.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
     ui::runDataSetLongWorkInJobs();
     const settings::AppPaths paths = settings::AppPaths::forThisProgram();
     shell::prepareWorkstationFiles(paths, dialogs);
+    // What a killed run left half written on a stick or a share goes now, whatever its name.
+    files::keepPartialFileRecord(QDir(paths.dataDir()).filePath(QStringLiteral(".partial-files")));
 
     // The one session, with the fixed settings. A server that cannot be reached ends the program
     // with where it was looked for, the connection library's message and what to check.

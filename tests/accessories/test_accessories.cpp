@@ -87,28 +87,60 @@ private slots:
         m_h->dialogs.clear();
     }
 
-    // F1 in a window opens the manual at the page that tells of it, in the manual's own window
+    // F1 in a window opens the manual at the chapter that tells of it, in the manual's own window
     // (there is no browser on PATH and the desktop is never asked), wherever the focus is in the
-    // window; in the main window F1 is the "Справка" command's.
+    // window; in the main window F1 is the "Справка" command's. Over a window that stays on top
+    // (the subscriber window, the request registration) the manual comes up above it.
     void f1OpensThePageOfTheWindow_data() {
         QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("onTop");
         QTest::addColumn<QString>("page");
-        QTest::newRow("payment entry") << "TForm17"
-                                       << "payments.html";
-        QTest::newRow("import") << "TForm24"
-                                << "bank.html";
-        QTest::newRow("request journal") << "TForm40"
-                                         << "requests.html";
-        QTest::newRow("notices' preview") << "NoticePreview"
-                                          << "notices.html";
-        QTest::newRow("a window the manual does not tell of") << "SomeDialog"
-                                                              << "index.html";
-        QTest::newRow("the main window") << ""
-                                         << "";
+        QTest::addColumn<QString>("tells"); // a heading or words of the chapter about the window
+        const struct {
+            const char *row, *window;
+            bool onTop;
+            const char *page, *tells;
+        } rows[] = {
+            {"subscriber window", "TForm12", true, "subscribers.html", "Регистрация абонента"},
+            {"subscriber card", "TForm5", false, "subscribers.html", "Регистрация абонента"},
+            {"entrance editor", "TForm8", false, "subscribers.html", "редактор подъездов"},
+            {"entrance deletion", "TForm9", false, "subscribers.html", "Удалить подъезд"},
+            {"subscriber deletion", "TForm13", false, "subscribers.html", "Удаление абонента"},
+            {"disconnected apartments", "TForm14", false, "subscribers.html", "Отключённые квартиры"},
+            {"tariff change", "TForm25", false, "subscribers.html", "Смена тарифа"},
+            {"subscriber list", "TForm33", false, "subscribers.html", "Список всех абонентов"},
+            {"payment entry", "TForm17", false, "payments.html", "Ввод оплаты вручную"},
+            {"payments journal", "TForm18", false, "payments.html", "Просмотр платежей"},
+            {"debtors", "TForm21", false, "payments.html", "Должники"},
+            {"scanner", "TForm23", false, "payments.html", "Сканер штрих-кода"},
+            {"payment archives", "TForm31", false, "payments.html", "Архив платежей"},
+            {"overview", "OverviewWindow", false, "payments.html", "Сводка"},
+            {"statement", "StatementWindow", false, "payments.html", "Выписка по лицевому счёту"},
+            {"import", "TForm24", false, "bank.html", "Импорт платежей"},
+            {"register export", "TForm28", false, "bank.html", "Выгрузка реестра абонентов"},
+            {"notice printing", "TForm35", false, "notices.html", "Квитанции на подъезд"},
+            {"notices' preview", "NoticePreview", false, "notices.html", "Квитанции на подъезд"},
+            {"mailing", "MailingWindow", false, "notices.html", "Рассылка квитанций по почте"},
+            {"request registration", "TForm38", true, "requests.html", "Регистрация заявки"},
+            {"request journal", "TForm40", false, "requests.html", "Журнал заявок"},
+            {"employees", "TForm43", false, "requests.html", "Сотрудники"},
+            {"requisites", "TForm22", false, "directories.html", "реквизиты"},
+            {"settings", "TForm42", false, "service.html", "Настройки"},
+            {"restore", "RestoreWindow", false, "service.html", "Резервная копия"},
+            {"about", "TForm19", false, "service.html", "О программе"},
+            {"a window the manual does not tell of", "SomeDialog", false, "index.html", "Руководство"},
+            {"a window the manual does not tell of, on top", "SomeDialog", true, "index.html", "Руководство"},
+            {"the main window", "", false, "", ""},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.row) << QString::fromUtf8(r.window) << r.onTop << QString::fromUtf8(r.page)
+                                 << QString::fromUtf8(r.tells);
     }
     void f1OpensThePageOfTheWindow() {
         QFETCH(QString, window);
+        QFETCH(bool, onTop);
         QFETCH(QString, page);
+        QFETCH(QString, tells);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const auto restore = qScopeGuard([] {
@@ -121,6 +153,7 @@ private slots:
         QDialog dialog(m_h->mainWindow.get());
         dialog.setWindowModality(Qt::ApplicationModal); // as the windows are opened
         dialog.setObjectName(window);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
         auto* edit = new QLineEdit(&dialog);
         QWidget* target = edit;
         if (window.isEmpty()) {
@@ -148,7 +181,11 @@ private slots:
         QCOMPARE(manual->folder(), QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
         // Over a modal window the manual is modal too, so that it takes the keys.
         QCOMPARE(manual->windowModality(), Qt::ApplicationModal);
-        QVERIFY(manual->findChild<QTextBrowser*>(QStringLiteral("ManualView"))->toPlainText().size() > 100);
+        // Above the window that asked: staying on top while that one does, not otherwise.
+        QCOMPARE(manual->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        const QString shown = manual->findChild<QTextBrowser*>(QStringLiteral("ManualView"))->toPlainText();
+        QVERIFY(shown.size() > 100);
+        QVERIFY2(shown.contains(tells, Qt::CaseInsensitive), qPrintable(page + ": " + tells));
     }
 
     // "Справка" opens the shipped manual in its window: its contents list every page in the order

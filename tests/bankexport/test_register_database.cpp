@@ -283,7 +283,6 @@ void TestRegisterDatabase::decimalSeparator_data() {
     QTest::newRow("point") << "." << false << "";
     QTest::newRow("comma") << "," << false << "";
     QTest::newRow("equals") << "=" << false << "";
-    QTest::newRow("blank") << " " << false << "";
     QTest::newRow("word") << "руб" << false << "";
     QTest::newRow("semicolon where no field follows") << ";" << false << "";
     // Refused: amounts a bank would misread (these were written before).
@@ -291,6 +290,13 @@ void TestRegisterDatabase::decimalSeparator_data() {
     QTest::newRow("minus: -100-00") << "-" << false << "цифру или минус";
     QTest::newRow("a digit") << "0" << false << "цифру или минус";
     QTest::newRow("the fields' own separator") << ";" << true << "уже разделяет поля в строке 2";
+    // Refused: padding characters, and characters that make the amount another number.
+    QTest::newRow("blank: the padding of fields") << " " << false << "пробел или \"_\"";
+    QTest::newRow("tab") << "\t" << false << "пробел или \"_\"";
+    QTest::newRow("underscore: the padding of fields") << "_" << false << "пробел или \"_\"";
+    QTest::newRow("plus: 370+50") << "+" << false << "\"+\" или \"e\"";
+    QTest::newRow("e: 370e50, a number of 51 digits") << "e" << false << "\"+\" или \"e\"";
+    QTest::newRow("capital E") << "E" << false << "\"+\" или \"e\"";
 }
 
 void TestRegisterDatabase::decimalSeparator() {

@@ -144,6 +144,13 @@ void TestNoticeCodes::qrText() {
                  "ST00012|Name=ООО \"ДОМОФОН СЕРВИС\"|PersonalAcc=40702810900000000001|BankName=ПАО СБЕРБАНК"
                  "|BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=5050505050|PersAcc=100245"
                  "|Sum=35000|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,к.2,кв.12"));
+    // A house without buildings: no building field, however "none" is stored.
+    for (const QString& none :
+         {QString(), QStringLiteral("-"), QStringLiteral(" - "), QStringLiteral("\t")}) {
+        f.korpus = none;
+        QVERIFY2(paymentQrText(f).endsWith(QStringLiteral("|PayerAddress=МОСКВА,ЛЕНИНА,д.5Б,кв.12")),
+                 qPrintable(paymentQrText(f)));
+    }
 }
 
 void TestNoticeCodes::qrFieldLimits_data() {

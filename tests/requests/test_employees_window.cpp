@@ -122,6 +122,38 @@ private slots:
                  1);
     }
 
+    // Another workstation changed the employee while the rename was typed here: the rename is
+    // refused, nothing of the other change is undone, and the list shows what is stored.
+    void staleRenameRefused_data() {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QStringList>("expected"); // the list read again
+        QTest::newRow("dismissed elsewhere") << "update korvel.sotrudnik set status = 'Уволен'"
+                                             << QStringList{QStringLiteral("Уволен ИВАНОВ")};
+        QTest::newRow("renamed elsewhere") << "update korvel.sotrudnik set fio_sot = 'ИВАНОВ И.И.'"
+                                           << QStringList{QStringLiteral("Работает ИВАНОВ И.И.")};
+        QTest::newRow("deleted elsewhere") << "delete from korvel.sotrudnik" << QStringList{};
+    }
+    void staleRenameRefused() {
+        QFETCH(QString, elsewhere);
+        QFETCH(QStringList, expected);
+        selectEmployee(QStringLiteral("ИВАНОВ"));
+        press(w, "BitBtn3");
+        auto* name = child<ui::DbLineEdit>(w, "DBEditEh1");
+        name->setFocus();
+        name->end(false);
+        WindowHarness::type(name, QStringLiteral("А"));
+        auto other = h->database.connect();
+        other->exec(elsewhere);
+        press(w, "BitBtn1");
+        QCOMPARE(h->dialogs.takeMessage().text,
+                 QStringLiteral("Данные изменены на другом рабочем месте. Запись перечитана, изменения не "
+                                "сохранены."));
+        QCOMPARE(listed(), expected);
+        QVERIFY(!name->isVisible());
+        QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.sotrudnik where fio_sot = 'ИВАНОВА'")),
+                 0);
+    }
+
     void deleteWithRequests() {
         auto f = h->fixture();
         const int sidorov = f.employee(QStringLiteral("СИДОРОВ"));

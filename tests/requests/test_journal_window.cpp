@@ -25,6 +25,9 @@ using shell::CommandId;
 using testsupport::WindowHarness;
 using namespace testsupport::literals;
 
+const QString kChangedElsewhere =
+    QStringLiteral("Данные изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
+
 class TestJournalWindow : public QObject {
     Q_OBJECT
 private:
@@ -256,9 +259,85 @@ private slots:
         other->exec(QStringLiteral("delete from korvel.zayavka where id_zayavki = :z"),
                     {{QStringLiteral("z"), r4}});
         press(dialog, "Button1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка сохранения"));
+        QCOMPARE(h->dialogs.lastMessage().text, kChangedElsewhere);
         QVERIFY(dialog->isVisible());
         dialog->close();
+    }
+
+    // Another workstation changed the request while it was open here: completion and text
+    // correction are refused where it changed what they read (nothing of the other change is
+    // undone) and stored where it changed something they do not write.
+    void staleSaveRefused_data() {
+        QTest::addColumn<bool>("completing"); // else correcting the text
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("kept"); // counts 1 while the other change stands
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("completion, completed elsewhere")
+            << true
+            << "update korvel.zayavka set status = true, data_vipolneniya = '2016-03-05' where id_zayavki = "
+               ":z"
+            << "data_vipolneniya = '2016-03-05'" << true;
+        QTest::newRow("completion, executor given elsewhere")
+            << true << "update korvel.zayavka set id_sotrudnika = :e where id_zayavki = :z"
+            << "id_sotrudnika = :e" << true;
+        QTest::newRow("completion, text corrected elsewhere")
+            << true << "update korvel.zayavka set text_zayavki = 'ДРУГОЙ' where id_zayavki = :z"
+            << "text_zayavki = 'ДРУГОЙ' and status" << false;
+        QTest::newRow("text, corrected elsewhere")
+            << false << "update korvel.zayavka set text_zayavki = 'ДРУГОЙ' where id_zayavki = :z"
+            << "text_zayavki = 'ДРУГОЙ'" << true;
+        QTest::newRow("text, completed elsewhere")
+            << false
+            << "update korvel.zayavka set status = true, data_vipolneniya = '2016-03-05' where id_zayavki = "
+               ":z"
+            << "data_vipolneniya = '2016-03-05' and text_zayavki = 'ПЕРВАЯ!'" << false;
+    }
+    void staleSaveRefused() {
+        QFETCH(bool, completing);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, kept);
+        QFETCH(bool, refused);
+        clickCell(grid("DBGridEh2"), rowOf(r1));
+        QWidget* dialog = nullptr;
+        if (completing) {
+            menuChoice(r1, "N2");
+            dialog = windows.completion.get();
+            auto* done = child<ui::DbMemo>(dialog, "DBMemo1");
+            done->setFocus();
+            WindowHarness::type(done, QStringLiteral("ЗАМЕНЁН ЗАМОК"));
+        } else {
+            trigger("N6");
+            dialog = windows.editor.get();
+            auto* memo = child<ui::DbMemo>(dialog, "DBMemo1");
+            memo->setFocus();
+            memo->moveCursor(QTextCursor::End);
+            WindowHarness::type(memo, QStringLiteral("!"));
+        }
+        QVERIFY(dialog->isVisible());
+        // Each statement takes the keys it names.
+        const db::Params ids =
+            db::Params().optional(QVariantMap{{QStringLiteral("z"), r1}, {QStringLiteral("e"), m_ivanov}});
+        auto other = h->database.connect();
+        other->exec(elsewhere, ids);
+        press(dialog, completing ? "Button1" : "BitBtn1");
+        const QString where =
+            QStringLiteral("select count(*) from korvel.zayavka where id_zayavki = :z and ");
+        QCOMPARE(h->count(where + kept, ids), 1);
+        if (refused) {
+            QCOMPARE(h->dialogs.lastMessage().text, kChangedElsewhere);
+            // The window shows what is stored now and stays.
+            QVERIFY(dialog->isVisible());
+            if (!completing)
+                QCOMPARE(child<ui::DbMemo>(dialog, "DBMemo1")->toPlainText(), QStringLiteral("ДРУГОЙ"));
+        } else {
+            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+            QCOMPARE(h->count(where + (completing ? QStringLiteral("chto_sdelsno = 'ЗАМЕНЁН ЗАМОК'")
+                                                  : QStringLiteral("text_zayavki = 'ПЕРВАЯ!'")),
+                              ids),
+                     1);
+        }
+        if (dialog->isVisible())
+            dialog->close();
     }
 
     void textCorrection() {
@@ -283,7 +362,7 @@ private slots:
         WindowHarness::type(memo, QStringLiteral("!"));
         press(editor, "BitBtn1");
         QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка сохранения"));
+        QCOMPARE(h->dialogs.lastMessage().text, kChangedElsewhere);
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(!editor->isVisible());
         // The journal was re-read when the editor closed.

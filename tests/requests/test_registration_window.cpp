@@ -80,12 +80,13 @@ private slots:
         refused(QStringLiteral("Выберите № дома"));
         chooseByKeys(box(w, "DBLookupComboBox3"), QStringLiteral("12А"));
         refused(QStringLiteral("Выберите корпус"));
-        QCOMPARE(box(w, "DBLookupComboBox4")->count(), 3);
+        // No block, however it was written, is the one block "-" of the register.
+        QCOMPARE(box(w, "DBLookupComboBox4")->count(), 2);
         // The block without a name is a block all the same.
         box(w, "DBLookupComboBox4")->setFocus();
         const int nullRow = [&] {
-            for (int i = 0; i < 3; ++i)
-                if (box(w, "DBLookupComboBox4")->itemText(i).isEmpty())
+            for (int i = 0; i < 2; ++i)
+                if (box(w, "DBLookupComboBox4")->itemText(i) == QLatin1String("-"))
                     return i;
             return -1;
         }();
@@ -93,7 +94,7 @@ private slots:
         while (box(w, "DBLookupComboBox4")->currentIndex() < nullRow)
             QTest::keyClick(box(w, "DBLookupComboBox4"), Qt::Key_Down);
         refused(QStringLiteral("Выберите подъезд"));
-        QVERIFY(box(w, "DBLookupComboboxEh1")->count() == 1);
+        QCOMPARE(box(w, "DBLookupComboboxEh1")->count(), 2); // the entrances without a block
         chooseByKeys(box(w, "DBLookupComboboxEh1"), box(w, "DBLookupComboboxEh1")->itemText(0));
         const int entrance =
             int(h->scalar(QStringLiteral("select id_podezd from korvel.podezd where n_podezda = :n"),
@@ -187,7 +188,8 @@ private slots:
         QCOMPARE(box(w, "DBLookupComboBox1")->currentText(), QStringLiteral("ТВЕРЬ"));
         QCOMPARE(box(w, "DBLookupComboBox2")->currentText(), QStringLiteral("САДОВАЯ"));
         QCOMPARE(box(w, "DBLookupComboBox3")->currentText(), QStringLiteral("12А"));
-        QCOMPARE(box(w, "DBLookupComboBox4")->currentText(), which == QLatin1String("2") ? which : QString());
+        QCOMPARE(box(w, "DBLookupComboBox4")->currentText(),
+                 which == QLatin1String("2") ? which : QStringLiteral("-"));
         QCOMPARE(box(w, "DBLookupComboboxEh1")->currentText(),
                  QString::number(entrance == m_noBlock      ? 1
                                  : entrance == m_emptyBlock ? 2

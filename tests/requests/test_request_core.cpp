@@ -9,6 +9,7 @@
 #include "tests/support/test_database.h"
 
 #include <QtTest>
+#include <algorithm>
 
 using namespace requests;
 
@@ -319,7 +320,8 @@ private slots:
         QCOMPARE(column(book.selectedRequests(ids), QStringLiteral("id_zayavki")), ids);
     }
 
-    // Entrances whose block is empty or missing are found through the block list's own value.
+    // Entrances whose block is empty or missing are found through the block list's own value:
+    // whatever wrote them, the register keeps them as the one form "-".
     void blocksWithoutName() {
         testsupport::Fixture f(s());
         const int city = f.city(QStringLiteral("ПСКОВ"));
@@ -333,20 +335,21 @@ private slots:
         const db::Result blocks = s().exec(shell::address_sql::buildings(),
                                            {{QStringLiteral("id_street"), street},
                                             {QStringLiteral("n_dom_s_literoy"), QStringLiteral("7А")}});
-        QCOMPARE(blocks.rowCount(), 3);
-        QHash<QString, int> found;
+        QCOMPARE(blocks.rowCount(), 2);
+        QHash<QString, QList<int>> found;
         for (int row = 0; row < blocks.rowCount(); ++row) {
             const db::Result e = s().exec(shell::address_sql::entrancesOfBuilding(),
                                           {{QStringLiteral("id_street"), street},
                                            {QStringLiteral("n_dom_s_literoy"), QStringLiteral("7А")},
                                            {QStringLiteral("korpus"), blocks.value(row, 0)}});
-            QCOMPARE(e.rowCount(), 1);
-            found.insert(blocks.isNull(row, 0) ? QStringLiteral("null") : blocks.value(row, 0).toString(),
-                         int(e.value(0, QStringLiteral("id_podezd")).toLongLong()));
+            QList<int>& ids =
+                found[blocks.isNull(row, 0) ? QStringLiteral("null") : blocks.value(row, 0).toString()];
+            for (int r = 0; r < e.rowCount(); ++r)
+                ids << int(e.value(r, QStringLiteral("id_podezd")).toLongLong());
+            std::sort(ids.begin(), ids.end());
         }
-        QCOMPARE(found.value(QStringLiteral("null")), noBlock);
-        QCOMPARE(found.value(QString()), emptyBlock);
-        QCOMPARE(found.value(QStringLiteral("2")), block);
+        QCOMPARE(found.value(QStringLiteral("-")), (QList<int>{noBlock, emptyBlock}));
+        QCOMPARE(found.value(QStringLiteral("2")), QList<int>{block});
     }
 
     // Dismissed employees are offered to the journal's filter but not for completion.

@@ -4,6 +4,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/db_memo.h"
+#include "platform/ui/window_color.h"
 #include "requisites/windows/banner_window.h"
 #include "requisites/windows/contract_commands.h"
 #include "requisites/windows/install_requisites_windows.h"
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -51,6 +53,8 @@ private slots:
     void qrLimitsWarnedWhileTyping_data();
     void qrLimitsWarnedWhileTyping();
     void qrRequiredBlockWarnedWhileTyping();
+    void qrWarningReadOnAnyWindowColour_data();
+    void qrWarningReadOnAnyWindowColour();
     void addSaveAndDiscard();
     void changeJournalReadElsewhere();
     void selectedCompanyFillsContracts();
@@ -190,6 +194,46 @@ void TestRequisitesWindows::qrRequiredBlockWarnedWhileTyping() {
     for (int i = 0; i < 13; ++i)
         QTest::keyClick(name, Qt::Key_Backspace);
     QVERIFY(label->isHidden());
+}
+
+void TestRequisitesWindows::qrWarningReadOnAnyWindowColour_data() {
+    QTest::addColumn<QColor>("windowColour");
+    QTest::newRow("the style's own") << QColor();
+    QTest::newRow("dark red, the warning's hue") << QColor(0xb0, 0x00, 0x00);
+    QTest::newRow("maroon") << QColor(0x80, 0x00, 0x00);
+    QTest::newRow("black") << QColor(Qt::black);
+    QTest::newRow("navy") << QColor(0x00, 0x00, 0x80);
+    QTest::newRow("white") << QColor(Qt::white);
+}
+
+// The QR warning is read whatever colour the workstation gives its windows: its text stands on
+// a box of its own, with the contrast of print.
+void TestRequisitesWindows::qrWarningReadOnAnyWindowColour() {
+    QFETCH(QColor, windowColour);
+    auto s = make(m_office);
+    QDialog* window = s->h.run(shell::CommandId::Requisites);
+    QVERIFY(window);
+    ui::WindowColor::apply(window, windowColour);
+    WindowHarness::click(window, QStringLiteral("Button1"));
+    QTest::keyClicks(WindowHarness::child<QWidget>(window, QStringLiteral("DBEditEh6")), QString(21, '4'));
+    auto* label = WindowHarness::child<QLabel>(window, QStringLiteral("LabelQrWarning"));
+    QVERIFY(label->isVisible());
+    // WCAG's relative luminance and contrast ratio of the colours the text is drawn in.
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const QImage drawn = label->grab().toImage();
+    const QColor text = label->palette().color(QPalette::WindowText);
+    // The box is drawn in its own colour, not the window's: a corner inside the frame.
+    const QColor box = drawn.pixelColor(drawn.width() - 3, 2);
+    const double lighter = std::max(luminance(text), luminance(box)),
+                 darker = std::min(luminance(text), luminance(box));
+    QVERIFY2((lighter + 0.05) / (darker + 0.05) >= 4.5,
+             qPrintable(text.name() + QStringLiteral(" on ") + box.name()));
+    QVERIFY(!windowColour.isValid() || box != windowColour);
 }
 
 // "Добавить", typing, "Сохранить" stores a company; typing without "Сохранить" and closing

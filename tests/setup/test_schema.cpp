@@ -102,6 +102,33 @@ private slots:
             "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) "
             "values (:street, 1, '  ', 1)",
             "23505");
+        row("second entrance, block a tab",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) values (:street, 1, E'\\t', 1)",
+            "23505");
+        row("second entrance, block a no-break space and a blank",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) "
+            "values (:street, 1, chr(160) || ' ', 1)",
+            "23505");
+        row("house letter in small and capital letters",
+            "insert into korvel.podezd(id_street, n_dom, litera_doma, n_podezda) "
+            "values (:street, 3, 'б', 1), (:street, 3, 'Б', 1)",
+            "23505");
+        row("house letter with blanks around it",
+            "insert into korvel.podezd(id_street, n_dom, litera_doma, n_podezda) "
+            "values (:street, 3, 'Б', 1), (:street, 3, E' Б\\t', 1)",
+            "23505");
+        row("building in small and capital letters",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) "
+            "values (:street, 3, 'А', 1), (:street, 3, 'а', 1)",
+            "23505");
+        row("building with a trailing blank",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) "
+            "values (:street, 3, '2', 1), (:street, 3, '2 ' || chr(160), 1)",
+            "23505");
+        row("another building is another entrance",
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) "
+            "values (:street, 3, '2', 1), (:street, 3, '2А', 1)",
+            "");
         row("entrance of a house with a block is another entrance",
             "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) values (:street, 1, '2', 1)", "");
         row("house with a letter is another house",
@@ -269,6 +296,64 @@ private slots:
         }
         QVERIFY(setup::SchemaInstaller(*s).upgrade().contains("012_one_building_form.sql"));
         QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("-,-,-,А"));
+    }
+
+    // "No building" has one stored form, "-", whatever writes the row and however it says none.
+    void noBuildingStoredAsDash() {
+        testsupport::TestDatabase fresh;
+        auto s = fresh.connect();
+        testsupport::Fixture fx(*s);
+        const int street = fx.street(fx.city("ГОРОД"), "УЛИЦА");
+        s->exec(
+            "insert into korvel.podezd(id_street, n_dom, korpus, n_podezda) values (:s, 1, null, 1), "
+            "(:s, 1, '', 2), (:s, 1, E'\\t', 3), (:s, 1, chr(160), 4), (:s, 1, ' - ', 5), (:s, 1, '2', 6)",
+            {{"s", street}});
+        s->exec("insert into korvel.podezd(id_street, n_dom, n_podezda) values (:s, 1, 7)", {{"s", street}});
+        const QString forms = "select string_agg(korpus, ',' order by n_podezda) from korvel.podezd";
+        QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("-,-,-,-,-,2,-"));
+        s->exec("update korvel.podezd set korpus = null where n_podezda = 6");
+        QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("-,-,-,-,-,-,-"));
+    }
+
+    // The upgrade to one key for one staircase refuses, listing them, where two existing entrances
+    // differ only in the case of their letter or building or in blanks; otherwise it brings every
+    // "no building" to "-" and keeps the rest as stored.
+    void staircaseKeyUpgrade_data() {
+        QTest::addColumn<bool>("clash");
+        QTest::newRow("distinct entrances") << false;
+        QTest::newRow("one entrance typed twice") << true;
+    }
+    void staircaseKeyUpgrade() {
+        QFETCH(bool, clash);
+        testsupport::TestDatabase old;
+        auto s = old.connect();
+        s->exec("drop schema korvel cascade");
+        setup::SchemaInstaller(*s).upgrade(18);
+        testsupport::Fixture fx(*s);
+        const int street = fx.street(fx.city("ГОРОД"), "УЛИЦА");
+        const QString insert = "insert into korvel.podezd(id_street, n_dom, litera_doma, korpus, n_podezda) "
+                               "values (:s, :d, :l, :k, :p)";
+        const QVariant none(QMetaType::fromType<QString>());
+        s->exec(insert, {{"s", street}, {"d", 5}, {"l", "б"}, {"k", "а"}, {"p", 1}});
+        s->exec(insert, {{"s", street}, {"d", 5}, {"l", "Б "}, {"k", clash ? "А\t" : "Б"}, {"p", 1}});
+        s->exec(insert, {{"s", street}, {"d", 6}, {"l", none}, {"k", none}, {"p", 1}});
+        const QString forms = "select string_agg(coalesce(litera_doma, 'NULL') || '/' || coalesce(korpus, "
+                              "'NULL'), ',' order by id_podezd) from korvel.podezd";
+        if (clash) {
+            QString refusal;
+            try {
+                setup::SchemaInstaller(*s).upgrade();
+            } catch (const db::Error& e) {
+                refusal = e.message();
+            }
+            QVERIFY2(refusal.contains("ГОРОД, ул. УЛИЦА, д. 5Б, корп. А, подъезд 1: подъезды 1, 2"),
+                     qPrintable(refusal));
+            QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("б/а,Б /А\t,NULL/NULL"));
+            QVERIFY(setup::SchemaInstaller(*s).currentVersion() < 22);
+            return;
+        }
+        QVERIFY(setup::SchemaInstaller(*s).upgrade().contains("022_one_staircase_one_key.sql"));
+        QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("б/а,Б /Б,NULL/-"));
     }
 
     // Account numbers have six digits, and a typed number never collides with a later one.

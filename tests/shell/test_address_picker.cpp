@@ -92,9 +92,11 @@ private slots:
         chooseByKeys(box(AddressPart::Street), QStringLiteral("ЛЕНИНА"));
         QCOMPARE(items(box(AddressPart::House)).size(), 2);
         chooseByKeys(box(AddressPart::House), QStringLiteral("1"));
-        // The blank building first; with none chosen, the entrances without one, by number.
-        QCOMPARE(items(box(AddressPart::Building)), (QStringList{QString(), QStringLiteral("А")}));
+        // "No building" first, in the one form the register keeps it in; chosen, the entrances
+        // without one, by number.
+        QCOMPARE(items(box(AddressPart::Building)), (QStringList{QStringLiteral("-"), QStringLiteral("А")}));
         QVERIFY(!m_picker->isChosen(AddressPart::Building));
+        chooseByKeys(box(AddressPart::Building), QStringLiteral("-"));
         QCOMPARE(items(box(AddressPart::Entrance)), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         chooseByKeys(box(AddressPart::Building), QStringLiteral("А"));
         QCOMPARE(items(box(AddressPart::Entrance)), QStringList{QStringLiteral("3")});
@@ -131,9 +133,9 @@ private slots:
             m_picker->chooseWhere(AddressPart::Street, QStringLiteral("street"), QStringLiteral("ЛЕНИНА")));
         QVERIFY(m_picker->chooseWhere(AddressPart::House, QStringLiteral("n_dom_s_literoy"),
                                       QStringLiteral("1")));
-        QVERIFY(m_picker->chooseWhere(AddressPart::Building, QStringLiteral("korpus"), QVariant()));
+        QVERIFY(m_picker->chooseWhere(AddressPart::Building, QStringLiteral("korpus"), QStringLiteral("-")));
         QVERIFY(m_picker->isChosen(AddressPart::Building));
-        QVERIFY(!m_picker->key(AddressPart::Building).isValid());
+        QCOMPARE(m_picker->key(AddressPart::Building).toString(), QStringLiteral("-"));
         QVERIFY(!m_picker->chooseWhere(AddressPart::Entrance, QStringLiteral("n_podezda"), 3));
         QVERIFY(m_picker->chooseWhere(AddressPart::Entrance, QStringLiteral("n_podezda"), 2));
         QCOMPARE(box(AddressPart::Entrance)->currentText(), QStringLiteral("2"));

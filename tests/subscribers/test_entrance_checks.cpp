@@ -43,6 +43,38 @@ private slots:
         QCOMPARE(EntranceChecks::korpusToStore(QString()).toString(), QStringLiteral("-"));
         QCOMPARE(EntranceChecks::korpusToStore(QStringLiteral("2")).toString(), QStringLiteral("2"));
     }
+    // The house letter and the building are stored trimmed of blanks of every kind and in capitals.
+    void addressParts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("building"); // stored as the building
+        QTest::addColumn<QString>("letter");   // stored as the letter; "NULL" for none
+        QTest::newRow("small letter") << "б"
+                                      << "Б"
+                                      << "Б";
+        QTest::newRow("latin small letter") << "a"
+                                            << "A"
+                                            << "A";
+        QTest::newRow("trailing blanks") << "2  "
+                                         << "2"
+                                         << "2";
+        QTest::newRow("tab and no-break space") << QStringLiteral("\t2А\u00a0") << "2А"
+                                                << "2А";
+        QTest::newRow("zero-width blank pasted") << QStringLiteral("\u200bб\ufeff") << "Б"
+                                                 << "Б";
+        QTest::newRow("blanks only") << QStringLiteral(" \t\u00a0\u3000") << "-"
+                                     << "NULL";
+        QTest::newRow("blank in the middle kept") << "2 А"
+                                                  << "2 А"
+                                                  << "2 А";
+    }
+    void addressParts() {
+        QFETCH(QString, typed);
+        QFETCH(QString, building);
+        QFETCH(QString, letter);
+        QCOMPARE(EntranceChecks::korpusToStore(typed).toString(), building);
+        const QVariant stored = EntranceChecks::letterToStore(typed);
+        QCOMPARE(stored.isNull() ? QStringLiteral("NULL") : stored.toString(), letter);
+    }
 };
 
 QTEST_MAIN(TestEntranceChecks)

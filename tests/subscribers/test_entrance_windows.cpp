@@ -127,11 +127,8 @@ private slots:
         // The first one again: refused, and the values stay for correction.
         fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
         WindowHarness::click(w, "BitBtn1");
-        // The window's text, and under it the server's naming the constraint.
-        QVERIFY2(
-            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Такая запись в базе уже имеется\n")) &&
-                h->dialogs.lastMessage().text.contains(QStringLiteral("podezd")),
-            qPrintable(h->dialogs.lastMessage().text));
+        // The window's text alone: no index or SQL under it.
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 2);
         QCOMPARE(windows.editor->record().state(), db::DataSetState::Insert);
         QCOMPARE(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text(), QStringLiteral("5"));
@@ -173,31 +170,49 @@ private slots:
         QCOMPARE(h->workstation->entrances().value(0, "n_dom").toInt(), 9);
     }
 
-    // No building is one building however it is stored (NULL, empty or "-") and however it is
-    // typed (nothing or "-"): a second entrance of the house is refused when added and when an
-    // entrance is changed into it.
+    // No building is one building however it is stored (NULL, empty, blank or "-") and however it
+    // is typed (nothing or "-"), and a house letter or building is one whatever its case and the
+    // blanks around it: a second entrance of the house is refused when added and when an entrance
+    // is changed into it.
     void noBuildingIsOneBuilding_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("editing");
-        const QVariant storedForms[] = {QVariant(QMetaType::fromType<QString>()), QVariant(QString("")),
-                                        QVariant(QString("-"))};
-        const char* storedNames[] = {"NULL", "empty", "-"};
-        for (bool editing : {false, true})
-            for (int i = 0; i < 3; ++i)
+        QTest::addColumn<QVariant>("storedLetter");
+        QTest::addColumn<QString>("typedLetter");
+        const QVariant null(QMetaType::fromType<QString>());
+        const QVariant storedForms[] = {null, QVariant(QString("")), QVariant(QString("-")),
+                                        QVariant(QString("\t")), QVariant(QStringLiteral("\u00a0"))};
+        const char* storedNames[] = {"NULL", "empty", "-", "tab", "no-break space"};
+        for (bool editing : {false, true}) {
+            for (int i = 0; i < 5; ++i)
                 for (const char* typed : {"", "-"})
                     QTest::addRow("%s, stored %s, typed '%s'", editing ? "editing" : "adding", storedNames[i],
                                   typed)
-                        << storedForms[i] << QString(typed) << editing;
+                        << storedForms[i] << QString(typed) << editing << null << QString();
+            const char* mode = editing ? "editing" : "adding";
+            QTest::addRow("%s, building in small letters", mode)
+                << QVariant(QString("А")) << QString("а") << editing << null << QString();
+            QTest::addRow("%s, building with trailing blanks", mode)
+                << QVariant(QString("2 ")) << QString("2") << editing << null << QString();
+            QTest::addRow("%s, building typed with a no-break space", mode)
+                << QVariant(QString("2")) << QStringLiteral("2\u00a0") << editing << null << QString();
+            QTest::addRow("%s, house letter in small letters", mode)
+                << QVariant(QString("-")) << QString() << editing << QVariant(QString("б")) << QString("Б");
+            QTest::addRow("%s, house letter with a tab", mode)
+                << QVariant(QString("-")) << QString() << editing << QVariant(QString("Б\t")) << QString("б");
+        }
     }
     void noBuildingIsOneBuilding() {
         QFETCH(QVariant, stored);
         QFETCH(QString, typed);
         QFETCH(bool, editing);
-        // Stored the way an older program or a register made elsewhere wrote it.
-        h->session().exec("insert into korvel.podezd (id_street, n_dom, korpus, n_podezda, data_montaga, "
-                          "data_nachisl) values (:s, 5, :k, 1, '2024-01-01', '2030-01-01')",
-                          {{"s", streetId}, {"k", stored}});
+        QFETCH(QVariant, storedLetter);
+        QFETCH(QString, typedLetter);
+        // Stored the way an older program, SQL or a register made elsewhere wrote it.
+        h->session().exec("insert into korvel.podezd (id_street, n_dom, litera_doma, korpus, n_podezda, "
+                          "data_montaga, data_nachisl) values (:s, 5, :l, :k, 1, '2024-01-01', '2030-01-01')",
+                          {{"s", streetId}, {"l", storedLetter}, {"k", stored}});
         QDialog* w = nullptr;
         if (editing) {
             const int other = h->fixture().entrance(streetId, 6, 1, QString(), QStringLiteral("2"));
@@ -210,11 +225,9 @@ private slots:
             fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
         }
         typeInto(w, "DBEditEh7", typed);
+        typeInto(w, "DBEditEh4", typedLetter);
         WindowHarness::click(w, "BitBtn1");
-        // The refusal, with the server's words under it where the server gave them.
-        const QString said = h->dialogs.takeMessage().text;
-        QVERIFY2(said.section(QLatin1Char('\n'), 0, 0) == QStringLiteral("Такая запись в базе уже имеется"),
-                 qPrintable(said));
+        QCOMPARE(h->dialogs.takeMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
         QVERIFY(w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd where n_dom = 5"), 1);
         QCOMPARE(h->count("select count(*) from korvel.podezd"), editing ? 2 : 1);

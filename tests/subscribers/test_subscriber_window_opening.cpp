@@ -133,6 +133,8 @@ private slots:
         const ui::ScriptedDialogs::Message asked = h->dialogs.lastMessage();
         QCOMPARE(asked.caption, QStringLiteral("Внимание"));
         QCOMPARE(asked.text, QStringLiteral("Введённые данные не сохранены. Закрыть окно без сохранения?"));
+        // "Отмена" is the default: Escape followed by a reflexive Enter keeps what was typed.
+        QVERIFY(asked.cautious);
         QCOMPARE(w->isVisible(), !ok);
         QCOMPARE(stored("fio"), QStringLiteral("ПЕТРОВ"));
         if (!ok) {

@@ -696,8 +696,8 @@ private slots:
         closeLeavingInput(*h, w);
     }
 
-    // An entrance whose building is NULL (most entrances have none) is offered once its house is
-    // chosen: a subscriber is registered there, and moved there.
+    // An entrance written without a building (most entrances have none), kept by the register as
+    // "-", is offered under that building: a subscriber is registered there, and moved there.
     void entranceWithoutBuilding_data() {
         QTest::addColumn<bool>("moving");
         QTest::newRow("registration") << false;
@@ -719,6 +719,7 @@ private slots:
         pick(w, "DBLookupComboBox1", "ТВЕРЬ");
         pick(w, "DBLookupComboBox2", "ЛЕНИНА");
         pick(w, "DBLookupComboBox3", "7");
+        pick(w, "DBLookupComboBox4", "-");
         auto* entrances = WindowHarness::child<QComboBox>(w, "DBLookupComboboxEh1");
         QCOMPARE(entrances->count(), 1);
         pick(w, "DBLookupComboboxEh1", "1");

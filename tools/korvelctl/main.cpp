@@ -7,11 +7,13 @@
 #include "platform/cli/program_help.h"
 #include "platform/cli/version.h"
 #include "platform/db/error.h"
+#include "platform/files/safe_file.h"
 #include "platform/settings/app_paths.h"
 #include "platform/settings/workstation_settings.h"
 #include "tools/korvelctl/commands.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -376,6 +378,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv)
                                                    : new QCoreApplication(argc, argv));
+    // What a killed run left half written on a stick or a share goes now, whatever its name.
+    files::keepPartialFileRecord(
+        QDir(settings::AppPaths::forThisProgram().dataDir()).filePath(QStringLiteral(".partial-files")));
     QStringList args = QCoreApplication::arguments().mid(2);
     if (const QString wrong = applyTimeouts(args); !wrong.isEmpty())
         return korvelctl::usageError(wrong);

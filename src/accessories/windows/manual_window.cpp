@@ -3,6 +3,7 @@
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/window_stacking.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -137,9 +138,12 @@ void ManualWindow::showPage(const QString& file) {
         if (m_contents->topLevelItem(i)->data(0, kFileRole).toString() == page)
             m_contents->setCurrentItem(m_contents->topLevelItem(i));
     // Over a modal window the manual must be modal too, else it takes no input; over the main
-    // window alone it stays beside it.
+    // window alone it stays beside it. It is stacked as every dialog is: above a window that
+    // stays on top (the subscriber window, the request registration) it stays on top too, so that
+    // it is not hidden under the window that asked.
     hide();
     setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
+    ui::stackAboveOpener(this);
     show();
     raise();
     activateWindow();

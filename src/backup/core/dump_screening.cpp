@@ -368,9 +368,11 @@ void DumpScreening::checkSection(const Section& s) {
         static const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?INDEX \\S+ ON korvel\\."));
         if (!index.match(b).hasMatch())
             wrong();
-        // The address key reads one form of "no building" out of NULL, '' and '-'.
+        // The address key reads one form of "no building" out of NULL, '' and '-' (older
+        // registers inline, later ones through the key's own functions of the schema).
         checkCalls(s, {QStringLiteral("btree"), QStringLiteral("COALESCE"), QStringLiteral("btrim"),
-                       QStringLiteral("WHEN"), QStringLiteral("ANY")});
+                       QStringLiteral("WHEN"), QStringLiteral("ANY"), QStringLiteral("korvel.address_part"),
+                       QStringLiteral("korvel.building_key")});
     } else if (t == QLatin1String("CONSTRAINT") || t == QLatin1String("FK CONSTRAINT") ||
                t == QLatin1String("CHECK CONSTRAINT")) {
         if (!startsWith(QStringLiteral("ALTER TABLE ")))

@@ -83,10 +83,32 @@ QString ExportTemplate::currencySeparatorProblem(const QString& separator) const
             return QStringLiteral("Разделитель целой и дробной части \"%1\" содержит цифру или минус: "
                                   "их пишут сами суммы")
                 .arg(separator);
+    // A "+" or an "e" makes an amount a number of another form: "7250e00" reads as 7,25·10^3000 to
+    // a bank's reader, "7250+00" as a sum.
+    for (const QChar c : separator)
+        if (c == QLatin1Char('+') || c.toLower() == QLatin1Char('e'))
+            return QStringLiteral("Разделитель целой и дробной части \"%1\" содержит \"+\" или \"e\": "
+                                  "банк прочёл бы сумму как другое число")
+                .arg(separator);
+    // Blanks and "_" fill fields to their length: an amount padded with them would lose its
+    // kopecks to the padding.
+    for (const QChar c : separator)
+        if (c.isSpace() || c == QLatin1Char('_'))
+            return QStringLiteral("Разделитель целой и дробной части \"%1\" содержит пробел или \"_\": "
+                                  "ими дополняют поля до длины")
+                .arg(separator);
     for (int n = 0; n < kLineRows; ++n) {
         const LineRow& r = lines[n];
         if (r.field < 0)
             continue;
+        for (const QString& padding : {r.leftPadding, r.rightPadding})
+            for (const QChar c : separator)
+                if (padding.contains(c))
+                    return QStringLiteral(
+                               "Разделитель целой и дробной части \"%1\" дополняет поле в строке %2 шаблона "
+                               "до длины: сумму нельзя было бы прочесть")
+                        .arg(separator)
+                        .arg(n + 1);
         for (const QString& between : {r.leftSeparator, r.rightSeparator})
             for (const QChar c : separator)
                 if (between.contains(c))

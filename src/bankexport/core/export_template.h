@@ -68,8 +68,10 @@ struct ExportTemplate {
 
     // Why `separator` cannot stand between the roubles and the kopecks of this template's amounts,
     // in Russian; empty when it can. Refused: nothing (7250,00 would read 725000), a digit or a
-    // minus (parts of the amounts themselves), and a character a used line row writes between
-    // fields (a ";" in a ";"-separated line would split the amount into two fields).
+    // minus (parts of the amounts themselves), a "+" or an "e" (a bank reads "7250e00" as another
+    // number), a blank or "_" or any character a used line row pads its fields with, and a
+    // character a used line row writes between fields (a ";" in a ";"-separated line would split
+    // the amount into two fields).
     QString currencySeparatorProblem(const QString& separator) const;
 
     // The template a fresh workstation has: every text ";", nothing selected, every box checked.

@@ -132,6 +132,10 @@ QString paymentQrText(const PaymentQrFields& f) {
     // instead of offering to pay 0.
     const bool withSum = f.withSum && f.amount.kopecks() > 0;
     const qint64 sum = f.amount.kopecks();
+    // A house without buildings has no building field, as its printed address has none: neither
+    // an empty ",к." nor ",к.-".
+    const QString building = f.korpus.trimmed();
+    const bool hasBuilding = !building.isEmpty() && building != QLatin1String("-");
     return QStringLiteral("ST00012") + QStringLiteral("|Name=") + qrValue(qrShortened(f.name, kQrNameMax)) +
            QStringLiteral("|PersonalAcc=") + qrValue(personalAcc) + QStringLiteral("|BankName=") +
            qrValue(qrShortened(f.bankName, kQrBankNameMax)) + QStringLiteral("|BIC=") + qrValue(bic) +
@@ -140,7 +144,8 @@ QString paymentQrText(const PaymentQrFields& f) {
            (withSum ? QStringLiteral("|Sum=") + QString::number(sum) : QString()) +
            QStringLiteral("|PayerAddress=") +
            qrValue(f.city + QStringLiteral(",") + f.street + QStringLiteral(",д.") + f.house +
-                   QStringLiteral(",к.") + f.korpus + QStringLiteral(",кв.") + f.apartment);
+                   (hasBuilding ? QStringLiteral(",к.") + building : QString()) + QStringLiteral(",кв.") +
+                   f.apartment);
 }
 
 int qrRequiredBlockBytes(const QString& name, const QString& personalAcc, const QString& bankName,

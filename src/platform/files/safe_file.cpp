@@ -119,6 +119,25 @@ qint64 processStartMs() {
     return ms(now) - ms(sinceBoot) + startedAfterBoot;
 }
 
+// Removes `path`, a hidden temporary, when an earlier run left it: last written before this
+// process started (`started`), and held by no writer (each keeps a lock on its temporary while it
+// lives, see open()).
+void removeIfLeftOver(const QString& path, qint64 started) {
+    const QByteArray name = encoded(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const qint64 written = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    if (written >= started)
+        return;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(name.constData());
+    ::close(fd);
+}
+
 // Removes the hidden temporaries that an earlier run writing `target` left behind when it was
 // killed before it could remove them (".name.XXXXXX", the names temporaryNameFor() gives).
 // Only files last written before this process started go, and of those only the ones no writer
@@ -134,26 +153,72 @@ void sweepLeftovers(const QString& target) {
     const QStringList candidates =
         folder.entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
                          QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : candidates) {
-        if (!own.match(name).hasMatch())
-            continue;
-        const QByteArray path = encoded(folder.filePath(name));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const qint64 written = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        if (written >= started)
-            continue;
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-        ::close(fd);
+    for (const QString& name : candidates)
+        if (own.match(name).hasMatch())
+            removeIfLeftOver(folder.filePath(name), started);
+}
+
+// The record of this program's named temporaries (see keepPartialFileRecord()); empty for none.
+QString& partialFileRecord() {
+    static QString record;
+    return record;
+}
+
+// Notes a named temporary in the record, so that a later start removes it if this run is killed
+// before it can. The record is locked while it is written: several programs may share it.
+void notePartialFile(const QString& temporary) {
+    const QString& record = partialFileRecord();
+    if (record.isEmpty())
+        return;
+    const int fd =
+        ::open(encoded(record).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kMode);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX) == 0) {
+        const QByteArray line = encoded(temporary) + '\n';
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
     }
+    ::close(fd);
 }
 
 } // namespace
+
+void keepPartialFileRecord(const QString& recordPath) {
+    partialFileRecord() = recordPath;
+    if (recordPath.isEmpty())
+        return;
+    const int fd = ::open(encoded(recordPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kMode);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return;
+    }
+    QByteArray content;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        content.append(chunk, n);
+    // Only hidden temporaries of the writer's own form are ever removed, whatever the record says.
+    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[0-9a-z]{1,6}$"));
+    const qint64 started = processStartMs();
+    QByteArray kept;
+    for (const QByteArray& line : content.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QString path = QFile::decodeName(line);
+        if (QFileInfo(path).isAbsolute() && temporaryName.match(QFileInfo(path).fileName()).hasMatch() &&
+            started > 0)
+            removeIfLeftOver(path, started);
+        // A temporary still there is at work in another run (or could not go): noted again.
+        struct stat st {};
+        if (::lstat(line.constData(), &st) == 0)
+            kept += line + '\n';
+    }
+    if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && !kept.isEmpty()) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, kept.constData(), size_t(kept.size()));
+    }
+    ::close(fd);
+}
 
 SafeFile::SafeFile(const QString& target, QObject* parent) : QIODevice(parent), m_requested(target) {}
 
@@ -197,10 +262,12 @@ bool SafeFile::open(OpenMode mode) {
             const QString name = temporaryNameFor(m_target);
             m_fd = ::open(encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
                           kMode);
-            if (m_fd >= 0)
+            if (m_fd >= 0) {
                 m_namedTemporary = name;
-            else if (errno != EEXIST)
+                notePartialFile(name);
+            } else if (errno != EEXIST) {
                 break;
+            }
         }
     }
     if (m_fd < 0) {
@@ -295,9 +362,10 @@ bool SafeFile::commit() {
         for (int attempt = 0; attempt < 100 && m_namedTemporary.isEmpty(); ++attempt) {
             const QString name = temporaryNameFor(m_target);
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(name).constData(),
-                         AT_SYMLINK_FOLLOW) == 0)
+                         AT_SYMLINK_FOLLOW) == 0) {
                 m_namedTemporary = name;
-            else if (errno != EEXIST)
+                notePartialFile(name);
+            } else if (errno != EEXIST)
                 return give_up(
                     QStringLiteral("Не удалось записать файл %1: %2").arg(m_target, systemText(errno)));
         }

@@ -70,6 +70,14 @@ private:
     QString m_error;
 };
 
+// Where this program notes the hidden temporaries its writers name (on a file system without
+// unnamed files, a FAT stick or a share), so that what a run killed half way left of a file
+// (names and addresses) does not wait for a later save of the same name: called once at start-up,
+// it removes every temporary an earlier run noted there and left, whatever file and folder it
+// was for, unless a writer still at work holds it; from then on this run's temporaries are noted
+// there too. The record is a file of paths, mode 0600, shared by the programs of one user.
+void keepPartialFileRecord(const QString& recordPath);
+
 // Writes `bytes` as a SafeFile; false with the reason in *error.
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 

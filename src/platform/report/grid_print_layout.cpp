@@ -45,7 +45,7 @@ constexpr double kNarrowestWrapMm = 15.0;   // a wrapped column is not made narr
 constexpr double kLongestUnbrokenMm = 60.0; // a longer word of a wrapped column is broken
 constexpr double kSlackMm = 0.5;            // beside the padding, for coarser devices
 constexpr double kShrinkFloorPoints = 7.0;  // shrinking to save wrapping stops here
-constexpr double kSmallestPoints = 4.0;     // only a table that cannot fit otherwise goes below
+constexpr double kSmallestPoints = 7.0;     // nor does a table that cannot fit: it is turned
 constexpr double kFitsOnOneLine = 0.97;     // measured narrower: a device may draw a little wider
 
 } // namespace
@@ -55,9 +55,18 @@ GridPrintLayout::GridPrintLayout(GridPrintDescription d) : m_d(std::move(d)) {
                                QMarginsF(), QPageLayout::Millimeter);
     m_pageLayout.setMinimumMargins(QMarginsF());
     m_pageLayout.setMargins(m_d.marginsMm);
-    const QRectF paint = m_pageLayout.paintRect(QPageLayout::Millimeter);
+    QRectF paint = m_pageLayout.paintRect(QPageLayout::Millimeter);
     const int columns = int(m_d.columns.size());
-    fitColumns(paint.width());
+    const QFont asked = m_d.bodyFont;
+    if (!fitColumns(paint.width()) && !m_d.landscape) {
+        // Too wide for an upright page even in the smallest font that reads well (amounts whole,
+        // names wrapped): the page is turned rather than the print made smaller.
+        m_d.landscape = true;
+        m_d.bodyFont = asked;
+        m_pageLayout.setOrientation(QPageLayout::Landscape);
+        paint = m_pageLayout.paintRect(QPageLayout::Millimeter);
+        fitColumns(paint.width());
+    }
 
     QFont titleFont = m_d.bodyFont;
     titleFont.setBold(true);
@@ -150,7 +159,7 @@ QVector<GridPrintLayout::ColumnNeeds> GridPrintLayout::needsOf(const QVector<Tex
     return needs;
 }
 
-void GridPrintLayout::fitColumns(double pageWidth) {
+bool GridPrintLayout::fitColumns(double pageWidth) {
     const auto total = [](const QVector<ColumnNeeds>& needs, bool wanted) {
         double t = 0;
         for (const ColumnNeeds& n : needs)
@@ -218,7 +227,9 @@ void GridPrintLayout::fitColumns(double pageWidth) {
         // Even the smallest font does not fit: narrowed to the page as the last resort.
         for (int c = 0; c < columns; ++c)
             m_widths[c] = needs[c].minimum * pageWidth / minimum;
+        return false;
     }
+    return true;
 }
 
 double GridPrintLayout::rowHeight(const QStringList& texts, const QFont& font,

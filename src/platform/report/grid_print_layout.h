@@ -47,7 +47,9 @@ private:
     QVector<TextExtents> measureColumns(const QFont& bodyFont) const;
     // What the columns need with the texts `scale` times as wide as measured.
     QVector<ColumnNeeds> needsOf(const QVector<TextExtents>& extents, double scale) const;
-    void fitColumns(double pageWidth);
+    // Sets the column widths and the body font for a page `pageWidth` mm wide; false when even
+    // the smallest font leaves the table wider, and its columns were narrowed to the page.
+    bool fitColumns(double pageWidth);
     double rowHeight(const QStringList& texts, const QFont& font, const MmMetrics& metrics) const;
     // Which rows go on which page, given the room for rows on the first page and on the others (mm).
     void paginate(double firstPage, double otherPages);

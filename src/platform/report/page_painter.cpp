@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <utility>
 
 namespace report {
 
@@ -170,15 +171,13 @@ QImage PagePainter::renderImage(const PageSource& source, int index, double dpi)
     return image;
 }
 
-bool PagePainter::writePdf(const PageSource& source, const QString& path, QString* error, int resolution,
-                           const PageProgress& progress) {
-    files::SafeFile file(path);
-    if (!file.open()) {
-        if (error)
-            *error = file.errorText();
-        return false;
-    }
-    QPdfWriter writer(&file);
+namespace {
+
+// Draws pages from…to (0-based, `to` excluded) as a PDF into `out`. False when a page could not
+// be drawn or `progress` stopped the work (*stopped then true).
+bool drawPdf(const PageSource& source, QIODevice& out, int from, int to, int resolution,
+             const PageProgress& progress, const std::function<bool()>& writeFailed, bool* stopped) {
+    QPdfWriter writer(&out);
     writer.setResolution(resolution);
     writer.setCreator(QStringLiteral("korvel"));
     writer.setTitle(source.title());
@@ -187,27 +186,49 @@ bool PagePainter::writePdf(const PageSource& source, const QString& path, QStrin
     layout.setMargins(QMarginsF());
     writer.setPageLayout(layout);
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать файл %1").arg(path);
+    if (!painter.begin(&writer))
         return false;
-    }
     const double s = resolution / 25.4;
-    const int count = source.pageCount();
-    bool stopped = false;
     // A failed write (a full disk) ends the work at the next page instead of drawing the rest.
     const PageProgress follow = [&](int done, int total) {
-        if (file.failed())
+        if (writeFailed && writeFailed())
             return false;
         if (progress && !progress(done, total)) {
-            stopped = true;
+            *stopped = true;
             return false;
         }
         return true;
     };
     const bool painted = paintPages(
-        source, painter, s, 0, count, [&] { return writer.newPage(); }, follow);
+        source, painter, s, from, to, [&] { return writer.newPage(); }, follow);
     painter.end();
+    return painted && !*stopped;
+}
+
+// The 0-based pages from…to (excluded) of 1-based fromPage…toPage, 0 and 0 for all.
+std::pair<int, int> pageSpan(int count, int fromPage, int toPage) {
+    return {fromPage > 0 ? fromPage - 1 : 0, toPage > 0 ? std::min(toPage, count) : count};
+}
+
+} // namespace
+
+bool PagePainter::writePdf(const PageSource& source, const QString& path, QString* error, int resolution,
+                           const PageProgress& progress, int fromPage, int toPage) {
+    const auto [from, to] = pageSpan(source.pageCount(), fromPage, toPage);
+    if (from >= to && (fromPage > 0 || toPage > 0)) {
+        if (error)
+            *error = QStringLiteral("Нет страниц для печати");
+        return false;
+    }
+    files::SafeFile file(path);
+    if (!file.open()) {
+        if (error)
+            *error = file.errorText();
+        return false;
+    }
+    bool stopped = false;
+    const bool painted = drawPdf(
+        source, file, from, to, resolution, progress, [&file] { return file.failed(); }, &stopped);
     if (stopped) {
         file.discard();
         if (error)
@@ -226,6 +247,21 @@ bool PagePainter::writePdf(const PageSource& source, const QString& path, QStrin
         return false;
     }
     return true;
+}
+
+bool PagePainter::spoolPdf(const PageSource& source, QIODevice& spool, QString* error, int fromPage,
+                           int toPage, const PageProgress& progress) {
+    const auto [from, to] = pageSpan(source.pageCount(), fromPage, toPage);
+    if (from >= to) {
+        if (error)
+            *error = QStringLiteral("Нет страниц для печати");
+        return false;
+    }
+    bool stopped = false;
+    const bool painted = drawPdf(source, spool, from, to, 600, progress, {}, &stopped);
+    if (error)
+        *error = stopped || painted ? QString() : QStringLiteral("Не удалось подготовить страницы к печати");
+    return painted;
 }
 
 QString PagePainter::stoppedText(bool dropped, int sent, int total) {

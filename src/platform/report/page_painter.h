@@ -6,6 +6,7 @@
 #include <QImage>
 #include <functional>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -23,8 +24,14 @@ public:
     // Writes every page to a PDF file through files::SafeFile: the file appears whole or not at all
     // (an earlier file of that name is kept on failure or when `progress` stops it), mode 0600, a
     // folder, device or missing folder refused. False with *error (a stop leaves *error empty).
+    // Pages fromPage…toPage only (1-based, inclusive) when given.
     static bool writePdf(const PageSource& source, const QString& path, QString* error, int resolution = 600,
-                         const PageProgress& progress = {});
+                         const PageProgress& progress = {}, int fromPage = 0, int toPage = 0);
+    // Draws pages fromPage…toPage (1-based, inclusive; 0 and 0 for all) as a PDF into `spool`, an
+    // open file that a print queue takes afterwards. False when stopped by `progress` (*error
+    // empty) or failed (*error says why).
+    static bool spoolPdf(const PageSource& source, QIODevice& spool, QString* error, int fromPage = 0,
+                         int toPage = 0, const PageProgress& progress = {});
     // Draws pages fromPage…toPage (1-based, inclusive; 0 and 0 for all) on a paged device such as a
     // printer the print dialog has set up (give a QPrinter setFullPage(true), so that the page
     // corner is the origin). Keeps this library free of the widget-based print support.

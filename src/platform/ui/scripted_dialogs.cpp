@@ -27,6 +27,12 @@ bool ScriptedDialogs::question(const QString& caption, const QString& text) {
     return m_answers.dequeue();
 }
 
+bool ScriptedDialogs::cautiousQuestion(const QString& caption, const QString& text) {
+    const bool answer = question(caption, text);
+    m_messages.back().cautious = true;
+    return answer;
+}
+
 QString ScriptedDialogs::nextFile(FileKind kind, const QString& caption, const QString& filter,
                                   const QString& dir) {
     m_fileRequests.push_back({kind, caption, filter, dir});

@@ -25,6 +25,7 @@ public:
         QString caption;
         QString text;
         bool question = false; // asked with OK/Cancel
+        bool cautious = false; // a question with "Отмена" as its default
     };
     enum class FileKind { Open, Save, Picture };
     struct FileRequest {
@@ -44,6 +45,7 @@ public:
 
     void message(const QString& caption, const QString& text) override;
     bool question(const QString& caption, const QString& text) override;
+    bool cautiousQuestion(const QString& caption, const QString& text) override;
     QString openFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
     QString saveFile(const QString& caption, const QString& filter, const QString& dir = QString()) override;
     // Takes the next queued file; the chosen filter is the one queued with it, or else the pair

@@ -16,6 +16,15 @@ void EmployeeBook::rename(int employeeId, const QString& fio, const QString& sta
                                           {QStringLiteral("id_sotrudnika"), employeeId}});
 }
 
+void EmployeeBook::rename(int employeeId, const QString& fio, const QString& status, const QVariant& readFio,
+                          const QVariant& readStatus) {
+    m_session.exec(sql::kRenameReadEmployee, {{QStringLiteral("fio_sot"), fio},
+                                              {QStringLiteral("status"), status},
+                                              {QStringLiteral("id_sotrudnika"), employeeId},
+                                              {QStringLiteral("old_fio_sot"), readFio},
+                                              {QStringLiteral("old_status"), readStatus}});
+}
+
 int EmployeeBook::removeWithRequests(int employeeId) {
     const db::Params p{{QStringLiteral("id_sotrudnika"), employeeId}};
     db::Transaction transaction(m_session);

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace db {
 class Session;
@@ -25,6 +26,10 @@ public:
     // Renames the employee and sets the status, so one who leaves can be marked "Уволен" and keep
     // the requests carried out. Throws db::Error.
     void rename(int employeeId, const QString& fio, const QString& status);
+    // The same, written only over the employee as read (`readFio`, `readStatus`): one renamed,
+    // dismissed or deleted meanwhile is refused with db::Error under db::kChangedElsewhereState.
+    void rename(int employeeId, const QString& fio, const QString& status, const QVariant& readFio,
+                const QVariant& readStatus);
     // Deletes the requests the employee carried out and then the employee, in one transaction:
     // a failure leaves both. Returns the number of requests deleted. Throws db::Error.
     int removeWithRequests(int employeeId);

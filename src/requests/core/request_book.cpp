@@ -59,6 +59,25 @@ bool RequestBook::correctText(int requestId, const QString& text) {
                .affectedRows() > 0;
 }
 
+void RequestBook::complete(int requestId, const Completion& completion, const RequestAsRead& read) {
+    m_session.exec(sql::kCompleteReadRequest,
+                   {{QStringLiteral("status"), true},
+                    {QStringLiteral("data_vipolneniya"), completion.done},
+                    {QStringLiteral("chto_sdelsno"), completion.whatWasDone},
+                    {QStringLiteral("id_sotrudnika"), optionalValue(completion.employee)},
+                    {QStringLiteral("id_zayavki"), requestId},
+                    {QStringLiteral("old_status"), read.status},
+                    {QStringLiteral("old_data_vipolneniya"), read.done},
+                    {QStringLiteral("old_chto_sdelsno"), read.whatWasDone},
+                    {QStringLiteral("old_id_sotrudnika"), read.employee}});
+}
+
+void RequestBook::correctText(int requestId, const QString& text, const RequestAsRead& read) {
+    m_session.exec(sql::kCorrectReadText, {{QStringLiteral("text_zayavki"), text},
+                                           {QStringLiteral("id_zayavki"), requestId},
+                                           {QStringLiteral("old_text_zayavki"), read.text}});
+}
+
 bool RequestBook::remove(int requestId) {
     return m_session.exec(sql::kDeleteRequest, {{QStringLiteral("id_zayavki"), requestId}}).affectedRows() >
            0;

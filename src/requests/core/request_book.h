@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace db {
@@ -39,6 +40,12 @@ struct Completion {
     std::optional<qint64> employee; // may stay empty
 };
 
+// A request as a window read it, before the operator changed it (fields of korvel.zayavka).
+struct RequestAsRead {
+    QVariant status, done, whatWasDone, employee; // status, data_vipolneniya, chto_sdelsno, id_sotrudnika
+    QVariant text;                                // text_zayavki
+};
+
 class RequestBook {
 public:
     explicit RequestBook(db::Session& session) : m_session(session) {}
@@ -55,6 +62,10 @@ public:
     bool complete(int requestId, const Completion& completion);
     // Replaces the request's text. Returns false when no request has the number. Throws db::Error.
     bool correctText(int requestId, const QString& text);
+    // The same, written only over the request as `read`: one changed or deleted meanwhile is
+    // refused with db::Error under db::kChangedElsewhereState and nothing is written.
+    void complete(int requestId, const Completion& completion, const RequestAsRead& read);
+    void correctText(int requestId, const QString& text, const RequestAsRead& read);
     // Returns false when no request has the number. Throws db::Error.
     bool remove(int requestId);
 

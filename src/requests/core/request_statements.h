@@ -53,6 +53,19 @@ inline const QString kCompleteRequest = QStringLiteral(
     ":chto_sdelsno, id_sotrudnika = :id_sotrudnika where id_zayavki = :id_zayavki");
 inline const QString kCorrectText =
     QStringLiteral("update korvel.zayavka set text_zayavki = :text_zayavki where id_zayavki = :id_zayavki");
+// The windows write their change only over the request as they read it: completed, its date,
+// executor or description changed, or the text corrected meanwhile on another workstation (or
+// the request deleted), the statement writes nothing and korvel.row_written refuses it.
+inline const QString kCompleteReadRequest = QStringLiteral(
+    "with written as (update korvel.zayavka set status = :status, data_vipolneniya = :data_vipolneniya, "
+    "chto_sdelsno = :chto_sdelsno, id_sotrudnika = :id_sotrudnika where id_zayavki = :id_zayavki and status "
+    "is not distinct from :old_status and data_vipolneniya is not distinct from :old_data_vipolneniya and "
+    "chto_sdelsno is not distinct from :old_chto_sdelsno and id_sotrudnika is not distinct from "
+    ":old_id_sotrudnika returning id_zayavki) select korvel.row_written(count(*)) from written");
+inline const QString kCorrectReadText = QStringLiteral(
+    "with written as (update korvel.zayavka set text_zayavki = :text_zayavki where id_zayavki = :id_zayavki "
+    "and text_zayavki is not distinct from :old_text_zayavki returning id_zayavki) "
+    "select korvel.row_written(count(*)) from written");
 inline const QString kDeleteRequest =
     QStringLiteral("delete from korvel.zayavka where id_zayavki = :id_zayavki");
 
@@ -67,6 +80,13 @@ inline const QString kAddEmployee =
     QStringLiteral("insert into korvel.sotrudnik (fio_sot, status) values (:fio_sot, :status)");
 inline const QString kRenameEmployee = QStringLiteral(
     "update korvel.sotrudnik set fio_sot = :fio_sot, status = :status where id_sotrudnika = :id_sotrudnika");
+// The window's rename, written only over the employee as it was read: a name or status changed
+// meanwhile on another workstation (a dismissal) is not undone, and korvel.row_written refuses.
+inline const QString kRenameReadEmployee = QStringLiteral(
+    "with written as (update korvel.sotrudnik set fio_sot = :fio_sot, status = :status where id_sotrudnika = "
+    ":id_sotrudnika and fio_sot is not distinct from :old_fio_sot and status is not distinct from "
+    ":old_status "
+    "returning id_sotrudnika) select korvel.row_written(count(*)) from written");
 inline const QString kDeleteEmployeeRequests =
     QStringLiteral("DELETE FROM korvel.zayavka WHERE id_sotrudnika=:id_sotrudnika;");
 inline const QString kDeleteEmployee =

@@ -2,6 +2,7 @@
 #include "requests/windows/completion_dialog.h"
 
 #include "billing/clock.h"
+#include "platform/db/changed_elsewhere.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
@@ -35,6 +36,21 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
+}
+
+// The request as the window read it, before the operator's change: the row of the data set, not
+// its edit buffer. All NULL when the request is gone.
+RequestAsRead asRead(const db::DataSet& request) {
+    RequestAsRead read;
+    const int row = request.currentRow();
+    if (row < 0 || row >= request.rowCount())
+        return read;
+    read.status = request.value(row, QStringLiteral("status"));
+    read.done = request.value(row, QStringLiteral("data_vipolneniya"));
+    read.whatWasDone = request.value(row, QStringLiteral("chto_sdelsno"));
+    read.employee = request.value(row, QStringLiteral("id_sotrudnika"));
+    read.text = request.value(row, QStringLiteral("text_zayavki"));
+    return read;
 }
 
 } // namespace
@@ -112,17 +128,22 @@ void CompletionDialog::save() {
     // The executor chosen, or the one the request had (who may have left since).
     if (const QVariant employee = m_request->fieldValue(QStringLiteral("id_sotrudnika")); employee.isValid())
         c.employee = employee.toLongLong();
-    bool stored = false;
     try {
-        // A request deleted meanwhile is not stored either.
-        stored = m_book.complete(m_requestId, c);
+        // Written only over the request as it was read: one completed, changed or deleted
+        // meanwhile on another workstation is refused.
+        m_book.complete(m_requestId, c, asRead(*m_request));
     } catch (const db::Error& e) {
+        if (db::isChangedElsewhere(e)) {
+            // What the other workstation stored is shown, and nothing of it is undone.
+            dialogs().message(ui::kFailureCaption, db::kChangedElsewhereText);
+            ui::guarded(dialogs(), [&] {
+                m_request->cancel();
+                m_request->refresh();
+            });
+            return;
+        }
         dialogs().message(ui::kFailureCaption,
                           RequestBook::saveFailedText() + QStringLiteral("\n") + db::failureText(e));
-        return;
-    }
-    if (!stored) {
-        dialogs().message(ui::kFailureCaption, RequestBook::saveFailedText());
         return;
     }
     dialogs().message(QStringLiteral("Успех"), QStringLiteral("Сохранено."));
@@ -182,16 +203,21 @@ void RequestTextEditor::showEvent(QShowEvent* event) {
 }
 
 void RequestTextEditor::save() {
-    bool stored = false;
     try {
-        stored = m_book.correctText(m_requestId, m_text->toPlainText());
+        // Written only over the text as it was read: a text corrected or a request deleted
+        // meanwhile on another workstation is refused.
+        m_book.correctText(m_requestId, m_text->toPlainText(), asRead(*m_request));
     } catch (const db::Error& e) {
+        if (db::isChangedElsewhere(e)) {
+            dialogs().message(ui::kFailureCaption, db::kChangedElsewhereText);
+            ui::guarded(dialogs(), [&] {
+                m_request->cancel();
+                m_request->refresh();
+            });
+            return;
+        }
         dialogs().message(ui::kFailureCaption,
                           RequestBook::saveFailedText() + QStringLiteral("\n") + db::failureText(e));
-        return;
-    }
-    if (!stored) {
-        dialogs().message(ui::kFailureCaption, RequestBook::saveFailedText());
         return;
     }
     dialogs().message(QStringLiteral("Успех"), RequestBook::registeredText());

@@ -1,6 +1,7 @@
 // The employees window: adding, renaming (with the status) and deleting with the requests.
 #include "requests/windows/employees_window.h"
 
+#include "platform/db/changed_elsewhere.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
@@ -194,8 +195,21 @@ void EmployeesWindow::storeRename() {
         dialogs().message(ui::kFailureCaption, QStringLiteral("Введите или измените ФИО сотрудника!"));
         return;
     }
-    if (!ui::guarded(dialogs(), [&] { m_book.rename(id, name, status); })) {
+    // Written only over the employee as read: a rename or dismissal stored meanwhile on another
+    // workstation is not undone.
+    const int row = l.currentRow();
+    try {
+        m_book.rename(id, name, status, l.value(row, QStringLiteral("fio_sot")),
+                      l.value(row, QStringLiteral("status")));
+    } catch (const db::Error& e) {
         l.cancel(); // the employee stays as stored
+        if (!db::isChangedElsewhere(e)) {
+            showError(e);
+            return;
+        }
+        dialogs().message(ui::kFailureCaption, db::kChangedElsewhereText);
+        setRenaming(false);
+        reread();
         return;
     }
     l.cancel();

@@ -8,6 +8,7 @@
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/warning_label.h"
 #include "platform/ui/whole_values.h"
 #include "requisites/core/settings_journal.h"
 #include "requisites/windows/requisites_statements.h"
@@ -111,7 +112,7 @@ void RequisitesWindow::build() {
     m_qrWarning = new QLabel(this);
     m_qrWarning->setObjectName(QStringLiteral("LabelQrWarning"));
     m_qrWarning->setWordWrap(true);
-    m_qrWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    ui::showAsWarning(m_qrWarning);
     m_qrWarning->hide();
     top->addWidget(m_qrWarning);
     for (const char* field : {"nazvanie", "r_shet", "bank", "bik", "k_shet"})

@@ -25,8 +25,42 @@ QString EntranceChecks::firstMissing(const NewEntrance& e) {
     return QString();
 }
 
+namespace {
+
+// Blanks at either end that QString::trimmed() does not take: the zero-width ones a paste brings.
+bool zeroWidth(QChar c) {
+    return c == QChar(0x200B) || c == QChar(0x200C) || c == QChar(0x200D) || c == QChar(0x2060) ||
+           c == QChar(0xFEFF) || c == QChar(0x180E);
+}
+
+// An address part as stored: blanks of every kind trimmed at both ends, in capitals.
+QString addressPart(const QVariant& value) {
+    if (value.isNull())
+        return QString();
+    QString text = value.toString();
+    for (;;) {
+        const qsizetype before = text.size();
+        text = text.trimmed();
+        while (!text.isEmpty() && zeroWidth(text.front()))
+            text.remove(0, 1);
+        while (!text.isEmpty() && zeroWidth(text.back()))
+            text.chop(1);
+        if (text.size() == before)
+            break;
+    }
+    return text.toUpper();
+}
+
+} // namespace
+
 QVariant EntranceChecks::korpusToStore(const QVariant& korpus) {
-    return korpus.isNull() || korpus.toString().trimmed().isEmpty() ? QVariant(QStringLiteral("-")) : korpus;
+    const QString text = addressPart(korpus);
+    return text.isEmpty() ? QVariant(QStringLiteral("-")) : QVariant(text);
+}
+
+QVariant EntranceChecks::letterToStore(const QVariant& letter) {
+    const QString text = addressPart(letter);
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 } // namespace subscribers

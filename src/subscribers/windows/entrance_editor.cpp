@@ -253,10 +253,9 @@ void EntranceEditor::startNewEntrance() {
 void EntranceEditor::store() {
     db::DataSet& r = *m_record;
     if (r.state() == db::DataSetState::Edit) {
-        // A changed entrance: only the building is completed.
+        // A changed entrance: only the house letter and the building are completed.
         try {
-            r.setValue(QStringLiteral("korpus"),
-                       EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+            storeAddressParts();
             r.post();
         } catch (const db::Error& e) {
             refuseChange(e);
@@ -286,15 +285,13 @@ void EntranceEditor::store() {
         return;
     }
     try {
-        r.setValue(QStringLiteral("korpus"),
-                   EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
+        storeAddressParts();
         r.post();
     } catch (const db::Error& e) {
         // The entered values stay in insert state to be corrected.
+        // The operator is told what is wrong, not the index's words.
         if (e.isUniqueViolation())
-            dialogs().message(
-                ui::kFailureCaption,
-                ui::withServerText(QStringLiteral("Такая запись в базе уже имеется"), e.message()));
+            dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
         else
             showError(e);
         return;
@@ -302,6 +299,18 @@ void EntranceEditor::store() {
     ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
     // Ready for the next entrance.
     startNewEntrance();
+}
+
+void EntranceEditor::storeAddressParts() {
+    // The house letter and the building as one staircase's key compares them: "5б" is stored as
+    // "5Б", a blank building as "-".
+    db::DataSet& r = *m_record;
+    const QVariant letter = r.fieldValue(QStringLiteral("litera_doma"));
+    const QVariant storedLetter = EntranceChecks::letterToStore(letter);
+    if (storedLetter.isNull() != letter.isNull() || storedLetter.toString() != letter.toString())
+        r.setValue(QStringLiteral("litera_doma"), storedLetter);
+    r.setValue(QStringLiteral("korpus"),
+               EntranceChecks::korpusToStore(r.fieldValue(QStringLiteral("korpus"))));
 }
 
 void EntranceEditor::refuseChange(const db::Error& e) {

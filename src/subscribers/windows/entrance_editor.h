@@ -59,6 +59,8 @@ private:
     // A stored change refused: a duplicate entrance, a change made meanwhile on another
     // workstation (the entrance is read again), or the server's own text.
     void refuseChange(const db::Error& e);
+    // Puts the house letter and the building in the form they are stored in.
+    void storeAddressParts();
 
     shell::AddressPicker* m_address = nullptr;
     std::unique_ptr<db::DataSet> m_firms, m_record;

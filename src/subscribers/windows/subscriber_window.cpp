@@ -456,7 +456,7 @@ bool SubscriberWindow::typedChanges() const {
 // Escape and the close box: what was typed and not stored is not dropped without a word.
 void SubscriberWindow::reject() {
     if (isVisible() && typedChanges() &&
-        !dialogs().question(QStringLiteral("Внимание"), SubscriberChecks::kLeaveUnsaved))
+        !dialogs().cautiousQuestion(QStringLiteral("Внимание"), SubscriberChecks::kLeaveUnsaved))
         return;
     shell::WorkstationWindow::reject();
 }

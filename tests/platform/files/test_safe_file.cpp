@@ -305,6 +305,92 @@ private slots:
             QCOMPARE(bytesOf(target), QByteArray("whole"));
     }
 
+    // A run killed half way on a stick leaves its hidden temporary; the next start of the program
+    // removes it through the record of partial files, whatever file it was for and before any
+    // save of that name. A temporary a writer still holds, and hidden files not the writer's,
+    // stay.
+    void killedRunOfAnyNameGoesAtTheNextStart() {
+        QTemporaryDir dir;
+        const QString stick = dir.filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+        FatStick fat;
+        const QString why = fat.mount(dir.filePath(QStringLiteral("fat.img")), stick);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString record = dir.filePath(QStringLiteral("partial-files"));
+        put(stick + QStringLiteral("/.notes.txt.old"), "not ours");
+        put(stick + QStringLiteral("/.debtors.pdf.keep.me"), "not ours either");
+        // Each run of the program keeps the record, as the programs do at their start.
+        const pid_t killed = ::fork();
+        if (killed == 0) {
+            files::keepPartialFileRecord(record);
+            files::SafeFile file(stick + QStringLiteral("/debtors.pdf"));
+            if (file.open())
+                file.write(QByteArray(400 * 1024, 'k'));
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(killed, &status, 0), killed);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList left =
+            entries(stick).filter(QRegularExpression(QStringLiteral("^\\.debtors\\.pdf\\.[0-9a-z]+$")));
+        QCOMPARE(left.size(), 1);
+        QVERIFY(QFileInfo(record).exists());
+        QCOMPARE(QFileInfo(record).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+
+        // A writer of another file at work meanwhile, in a run of its own.
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t busy = ::fork();
+        if (busy == 0) {
+            files::keepPartialFileRecord(record);
+            files::SafeFile file(stick + QStringLiteral("/notices.pdf"));
+            const bool opened = file.open();
+            [[maybe_unused]] const ssize_t said = ::write(ready[1], opened ? "1" : "0", 1);
+            ::pause();
+            ::_exit(1);
+        }
+        char opened = 0;
+        QCOMPARE(::read(ready[0], &opened, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+        const auto stopBusy = qScopeGuard([busy] {
+            ::kill(busy, SIGKILL);
+            ::waitpid(busy, nullptr, 0);
+        });
+        QCOMPARE(opened, '1');
+        const QStringList atWork = leftovers(stick);
+        QCOMPARE(atWork.size(), 1);
+        // The busy writer started after the kill: the killed run's temporary is gone already.
+        QVERIFY(!entries(stick).contains(left.first()));
+
+        // A killed run again, then a start that writes nothing: it clears that run's temporary
+        // and leaves the busy writer's.
+        const pid_t killedAgain = ::fork();
+        if (killedAgain == 0) {
+            files::keepPartialFileRecord(record);
+            files::SafeFile file(stick + QStringLiteral("/register.txt"));
+            if (file.open())
+                file.write(QByteArray(400 * 1024, 'r'));
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(0);
+        }
+        QCOMPARE(::waitpid(killedAgain, &status, 0), killedAgain);
+        QCOMPARE(entries(stick).filter(QRegularExpression(QStringLiteral("^\\.register\\.txt\\."))).size(),
+                 1);
+        const pid_t next = ::fork();
+        if (next == 0) {
+            files::keepPartialFileRecord(record);
+            ::_exit(0);
+        }
+        QCOMPARE(::waitpid(next, &status, 0), next);
+        QStringList expected = QStringList{".debtors.pdf.keep.me", ".notes.txt.old"} + atWork;
+        expected.sort();
+        QCOMPARE(entries(stick), expected);
+    }
+
     void modeIsTheOwnersOnly() {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("backup"));

@@ -104,7 +104,8 @@ void TestGridPrint::optimalWidthsFollowTheText() {
     QVERIFY(std::abs(wide.columnWidths()[0] + wide.columnWidths()[1] - paper) < 0.01);
 }
 
-// Asked to shrink or not, nothing is cut: words that cannot be broken make the font smaller.
+// Asked to shrink or not, nothing is cut: words that cannot be broken make the font smaller,
+// but never below 7 points; a table still too wide for an upright page is printed on a turned one.
 void TestGridPrint::shrinkToFitPrintsCellsWhole_data() {
     QTest::addColumn<bool>("shrink");
     QTest::newRow("not asked to shrink") << false;
@@ -133,10 +134,13 @@ void TestGridPrint::shrinkToFitPrintsCellsWhole() {
         for (int c = 0; c < 10; ++c)
             whole += text.contains(QStringLiteral("%1ГРИГОРЬЕВ%2").arg(300000 + r).arg(c)) ? 1 : 0;
     QVERIFY2(whole == 30, qPrintable(text));
+    QVERIFY2(layout.bodyFont().pointSizeF() >= 7,
+             qPrintable(QString::number(layout.bodyFont().pointSizeF())));
+    QCOMPARE(layout.pageLayout().orientation(), QPageLayout::Landscape);
     double total = 0;
     for (const double w : layout.columnWidths())
         total += w;
-    QVERIFY(total <= 210 - 40 + 0.01);
+    QVERIFY(total <= layout.pageLayout().paintRect(QPageLayout::Millimeter).width() + 0.01);
 }
 
 void TestGridPrint::titlesStayInTheirBand_data() {

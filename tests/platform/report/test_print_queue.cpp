@@ -1,20 +1,24 @@
 // Printing to a real print queue: a CUPS server of the test's own with a cups-pdf queue, whose
 // jobs come out as PDF files. Printed whole, the job has every page; "Отмена" after the first
-// pages either keeps the job from the queue or says exactly how many pages went to it.
+// pages keeps the job from the queue altogether.
+#include "platform/report/page_painter.h"
 #include "platform/report/page_source.h"
 #include "platform/report/ui/preview_dialog.h"
+#include "platform/report/ui/print_queue.h"
 #include "tests/platform/report/held_pages.h"
 #include "tests/platform/report/pdf_tools.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -26,14 +30,29 @@ using namespace report;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args) {
+QString run(const QString& program, const QStringList& args, QString* output = nullptr) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return program + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll()).trimmed() +
-               p.errorString();
+    const bool ended = p.waitForFinished(30000);
+    const QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
+    if (output)
+        *output = said;
+    if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return program + QStringLiteral(": ") + said + p.errorString();
     return QString();
+}
+
+// Every job the queue was ever given, done or not.
+QStringList queueJobs() {
+    QString said;
+    const QString why =
+        run(QStringLiteral("lpstat"),
+            {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), QStringLiteral("korvel_pdf")},
+            &said);
+    if (!why.isEmpty())
+        return {why};
+    return said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -43,14 +62,13 @@ class TestPrintQueue : public QObject {
 private:
     QTemporaryDir m_dir;
     QProcess m_cupsd;
-    QString m_skip;
-    QString m_out; // where cups-pdf writes the jobs
+    QString m_skip;   // a limit of the machine: the test cannot run here
+    QString m_broken; // what is missing or failed: the test fails
+    QString m_out;    // where cups-pdf writes the jobs
 
     // A CUPS server listening on a socket of its own, with the queue "korvel_pdf". Empty when
     // it runs, else why not.
     QString startServer() {
-        if (::geteuid() != 0)
-            return QStringLiteral("a CUPS server of the test's own runs its backends as root");
         const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/sbin"});
         const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
         if (cupsd.isEmpty() || !QFileInfo::exists(ppd) ||
@@ -98,21 +116,27 @@ private:
         return QString();
     }
 
-    // The PDF the queue made of the job titled `title`, once it is there; empty after a while.
+    // The PDF the queue made of the job titled `title`, once the queue has finished every job;
+    // empty when it made none.
     QString jobFile(const QString& title) {
-        for (int i = 0; i < 300; ++i) {
-            const QStringList found = QDir(m_out).entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
-            if (!found.isEmpty()) {
-                QTest::qWait(500); // written whole
-                return QDir(m_out).filePath(found.first());
-            }
+        const QStringList pending = {QStringLiteral("-W"), QStringLiteral("not-completed"),
+                                     QStringLiteral("-o"), QStringLiteral("korvel_pdf")};
+        QString said;
+        for (int i = 0; i < 600 && run(QStringLiteral("lpstat"), pending, &said).isEmpty() && !said.isEmpty();
+             ++i)
             QTest::qWait(100);
-        }
-        return QString();
+        const QStringList found = QDir(m_out).entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
+        return found.isEmpty() ? QString() : QDir(m_out).filePath(found.first());
     }
 
 private slots:
-    void initTestCase() { m_skip = startServer(); }
+    void initTestCase() {
+        // cups-pdf writes its files only when the server runs its backend as root.
+        if (::geteuid() != 0)
+            m_skip = QStringLiteral("not run as root: a CUPS server of the test's own runs cups-pdf as root");
+        else
+            m_broken = startServer();
+    }
     void cleanupTestCase() {
         if (m_cupsd.state() != QProcess::NotRunning) {
             ::kill(pid_t(m_cupsd.processId()), SIGTERM);
@@ -128,6 +152,7 @@ private slots:
     void printedWholeOrCancelled() {
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
+        QVERIFY2(m_broken.isEmpty(), qPrintable(m_broken));
         QFETCH(bool, cancel);
         auto pages = std::make_shared<HeldPages>(20, 2);
         ui::PreviewDialog dialog(pages);
@@ -143,6 +168,7 @@ private slots:
                  "the queue is not seen by the print support");
         printer.setDocName(title);
 
+        const QStringList jobsBefore = queueJobs();
         HeldPageWatch watch(*pages, cancel);
         const bool whole = dialog.printOn(printer);
         watch.stop();
@@ -157,23 +183,77 @@ private slots:
             QFile::remove(pdf);
             return;
         }
+        // Nothing reached the queue: no job, not even one dropped at once.
         QVERIFY(!whole);
-        QCOMPARE(notices.size(), 1);
-        const QRegularExpressionMatch sent =
-            QRegularExpression(
-                QStringLiteral("^Печать отменена\\. На принтер уже отправлено страниц: (\\d+) из 20\\.$"))
-                .match(notices.first());
-        if (!sent.hasMatch()) {
-            QCOMPARE(notices.first(), QStringLiteral("Печать отменена. На принтер ничего не отправлено."));
-            QVERIFY(jobFile(title).isEmpty());
-            return;
-        }
-        // The printer kept what it was sent: exactly the pages the message names.
-        QCOMPARE(sent.captured(1).toInt(), 3);
-        const QString pdf = jobFile(title);
-        QVERIFY2(!pdf.isEmpty(), "the queue made no PDF of what it was sent");
-        QCOMPARE(pdftools::pageCount(pdf), 3);
-        QFile::remove(pdf);
+        QCOMPARE(notices, QStringList{QStringLiteral("Печать отменена. На принтер ничего не отправлено.")});
+        QCOMPARE(queueJobs(), jobsBefore);
+        QVERIFY(QDir(m_out).entryList({title + QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    }
+
+    // What the print dialog chose reaches the queue: the copies, and the queue's own options of
+    // its "Свойства" page, but not its page selection where the pages drawn are a range already.
+    void orderFollowsTheDialog() {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QVERIFY2(m_broken.isEmpty(), qPrintable(m_broken));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QStringLiteral("korvel_pdf"));
+        printer.setDocName(QStringLiteral("Извещения"));
+        printer.setCopyCount(2);
+        printer.setCollateCopies(true);
+        // Where the dialog's CUPS page keeps them.
+        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                           QStringList{QStringLiteral("job-priority"), QStringLiteral("40"),
+                                                       QStringLiteral("page-ranges"), QStringLiteral("2-3")});
+        const ui::PrintOrder all = ui::printOrderFor(printer, false);
+        QCOMPARE(all.queue, QStringLiteral("korvel_pdf"));
+        QCOMPARE(all.copies, 2);
+        QCOMPARE(all.sides, QStringLiteral("one-sided")); // the queue prints on one side only
+        QCOMPARE(all.options,
+                 (QStringList{QStringLiteral("job-priority=40"), QStringLiteral("page-ranges=2-3")}));
+        const ui::PrintOrder range = ui::printOrderFor(printer, true);
+        QCOMPARE(range.options, QStringList{QStringLiteral("job-priority=40")});
+        const QStringList args = ui::lpArguments(range, QStringLiteral("/tmp/spool.pdf"));
+        QCOMPARE(args.mid(0, 6), (QStringList{"-d", "korvel_pdf", "-t", "Извещения", "-n", "2"}));
+        QVERIFY(args.contains(QStringLiteral("collate=true")));
+        QCOMPARE(args.last(), QStringLiteral("/tmp/spool.pdf"));
+    }
+
+    // A job handed over is dropped when asked while the queue has not printed it; one printed
+    // already cannot be, and that is said.
+    void jobHandedOverIsAskedBack() {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QVERIFY2(m_broken.isEmpty(), qPrintable(m_broken));
+        auto pages = std::make_shared<HeldPages>(2, -1);
+        QTemporaryFile spool(m_dir.filePath(QStringLiteral("spool-XXXXXX.pdf")));
+        QVERIFY(spool.open());
+        QString error;
+        QVERIFY2(PagePainter::spoolPdf(*pages, spool, &error), qPrintable(error));
+        QVERIFY(spool.flush());
+        ui::PrintOrder order;
+        order.queue = QStringLiteral("korvel_pdf");
+        order.title = QStringLiteral("korvel-%1-held").arg(QCoreApplication::applicationPid());
+        // The queue holds its jobs: the one handed over waits there.
+        QCOMPARE(run(QStringLiteral("cupsdisable"), {QStringLiteral("korvel_pdf")}), QString());
+        auto enable = qScopeGuard([] { run(QStringLiteral("cupsenable"), {QStringLiteral("korvel_pdf")}); });
+        QString job;
+        QVERIFY2(ui::submitPrintJob(order, spool.fileName(), &job, &error), qPrintable(error));
+        QVERIFY(job.startsWith(QStringLiteral("korvel_pdf-")));
+        QVERIFY2(ui::cancelPrintJob(job, &error), qPrintable(error));
+        QString said;
+        QCOMPARE(run(QStringLiteral("lpstat"),
+                     {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"),
+                      QStringLiteral("korvel_pdf")},
+                     &said),
+                 QString());
+        QVERIFY2(!said.contains(job + QLatin1Char(' ')), qPrintable(said));
+        // Dropped, it printed nothing; asked again, the queue says it cannot.
+        QVERIFY(!ui::cancelPrintJob(job, &error));
+        QVERIFY(!error.isEmpty());
+        enable.dismiss();
+        QCOMPARE(run(QStringLiteral("cupsenable"), {QStringLiteral("korvel_pdf")}), QString());
+        QVERIFY(jobFile(order.title).isEmpty());
     }
 };
 

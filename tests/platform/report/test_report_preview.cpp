@@ -161,9 +161,8 @@ void TestReportPreview::longSaveKeepsWindowsAliveAndCancelLeavesNoFile() {
     QVERIFY(!QApplication::overrideCursor());
 }
 
-// A print to a printer whose spooler takes the document at its end (a PDF printer here): printed
-// whole it has every page; "Отмена" after the fourth page asks the printer to drop the job, and
-// the operator is told what reached the printer, which is exactly what came out.
+// A print to a file: printed whole it has every page; "Отмена" after the fourth page leaves no
+// file at all, and the operator is told that nothing was sent.
 void TestReportPreview::printedWholeOrCancelled_data() {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("printed whole") << false;
@@ -195,18 +194,10 @@ void TestReportPreview::printedWholeOrCancelled() {
         return;
     }
     QVERIFY(!whole);
-    QCOMPARE(notices.size(), 1);
-    const QRegularExpressionMatch sent =
-        QRegularExpression(
-            QStringLiteral("^Печать отменена\\. На принтер уже отправлено страниц: (\\d+) из 50\\.$"))
-            .match(notices.first());
-    if (sent.hasMatch()) {
-        QCOMPARE(sent.captured(1).toInt(), 4); // the page being drawn at the click is finished
-        QCOMPARE(pdftools::pageCount(out), 4);
-    } else {
-        QCOMPARE(notices.first(), QStringLiteral("Печать отменена. На принтер ничего не отправлено."));
-        QVERIFY(!QFileInfo::exists(out) || QFileInfo(out).size() == 0);
-    }
+    QCOMPARE(notices, QStringList{QStringLiteral("Печать отменена. На принтер ничего не отправлено.")});
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestReportPreview)

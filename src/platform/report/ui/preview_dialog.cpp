@@ -4,6 +4,7 @@
 #include "platform/report/page_painter.h"
 #include "platform/report/report.h"
 #include "platform/report/ui/page_view.h"
+#include "platform/report/ui/print_queue.h"
 #include "platform/ui/background_job.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <mutex>
@@ -325,22 +327,63 @@ bool PreviewDialog::print() {
 bool PreviewDialog::printOn(QPrinter& printer, int from, int to) {
     if (!m_source || !m_source->pageCount())
         return false;
-    printer.setFullPage(true);
-    QString error;
     const std::shared_ptr<const PageSource> source = m_source;
-    const ::ui::JobOutcome outcome = ::ui::runJob(
-        this, QStringLiteral("Печать"), QStringLiteral("Печать документа %1").arg(m_source->title()),
-        [&](::ui::JobControl& job) {
-            return PagePainter::print(
-                *source, printer, &error, from, to,
-                [&job](int done, int total) { return job.step(done, total); },
-                [&printer] { return printer.abort(); });
-        },
-        &error);
+    const int count = source->pageCount();
+    const int pages = (to > 0 ? std::min(to, count) : count) - (from > 0 ? from - 1 : 0);
+    QString error;
+    QString stopped; // what the operator is told after "Отмена"
+    ::ui::JobOutcome outcome;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // "Print to file": the file appears whole or not at all.
+        const QString path = printer.outputFileName();
+        outcome = ::ui::runJob(
+            this, QStringLiteral("Печать"), QStringLiteral("Печать документа %1").arg(source->title()),
+            [&](::ui::JobControl& job) {
+                return PagePainter::writePdf(
+                    *source, path, &error, 600, [&job](int done, int total) { return job.step(done, total); },
+                    from, to);
+            },
+            &error);
+        stopped = PagePainter::stoppedText(true, 0, pages);
+    } else {
+        // The pages are drawn into a spool of our own and reach the queue only once every one is
+        // drawn: "Отмена" while drawing sends nothing. A job handed over already is asked back.
+        const PrintOrder order = printOrderFor(printer, from > 0 || to > 0);
+        QTemporaryFile spool(QDir::temp().filePath(QStringLiteral("korvel-print-XXXXXX.pdf")));
+        if (!spool.open()) {
+            if (m_reportError)
+                m_reportError(this,
+                              QStringLiteral("Не удалось подготовить печать: %1").arg(spool.errorString()));
+            return false;
+        }
+        stopped = PagePainter::stoppedText(true, 0, pages);
+        outcome = ::ui::runJob(
+            this, QStringLiteral("Печать"), QStringLiteral("Печать документа %1").arg(source->title()),
+            [&](::ui::JobControl& job) {
+                if (!PagePainter::spoolPdf(*source, spool, &error, from, to,
+                                           [&job](int done, int total) { return job.step(done, total); }))
+                    return false;
+                if (!spool.flush()) {
+                    error = QStringLiteral("Не удалось подготовить печать: %1").arg(spool.errorString());
+                    return false;
+                }
+                if (job.cancelled())
+                    return false;
+                QString id;
+                if (!submitPrintJob(order, spool.fileName(), &id, &error))
+                    return false;
+                if (!job.cancelled())
+                    return true;
+                if (!cancelPrintJob(id))
+                    stopped = PagePainter::stoppedText(false, pages, pages);
+                return false;
+            },
+            &error);
+    }
     if (outcome == ::ui::JobOutcome::Failed && m_reportError)
-        m_reportError(this, error);
+        m_reportError(this, error.isEmpty() ? QStringLiteral("Печать прервана") : error);
     if (outcome == ::ui::JobOutcome::Cancelled && m_reportNotice)
-        m_reportNotice(this, error);
+        m_reportNotice(this, stopped);
     return outcome == ::ui::JobOutcome::Done;
 }
 

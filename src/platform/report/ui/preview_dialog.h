@@ -54,8 +54,10 @@ public:
     // Shows the system print dialog and prints the pages chosen there.
     bool print();
     // Prints pages from…to (1-based, 0 and 0 for all) on a printer set up already, with the
-    // progress window and its "Отмена"; a stopped print asks the printer to drop the job and tells
-    // what was sent. True when every page went.
+    // progress window and its "Отмена". The pages reach the print queue only once all are drawn:
+    // a print stopped before sends nothing, one stopped after asks the queue to drop the job; the
+    // operator is told what reached the printer. A printer that prints to a file gets the file
+    // whole or not at all. True when every page went.
     bool printOn(QPrinter& printer, int from = 0, int to = 0);
 
 protected:
