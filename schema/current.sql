@@ -17,6 +17,7 @@ CREATE SCHEMA korvel;
 
 CREATE FUNCTION korvel.abonenti_new_period() RETURNS trigger
     LANGUAGE plpgsql
+    SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
 begin
     if new.data_zakld is distinct from old.data_zakld and new.d_otkl is not distinct from old.d_otkl then
@@ -59,13 +60,87 @@ end
 $_$;
 
 --
+-- Name: address_part(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.address_part(p text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $_$
+    select translate(
+        upper(regexp_replace(coalesce(p, ''),
+            '^[[:space:]\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000\ufeff]+|[[:space:]\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000\ufeff]+$',
+            '', 'g')),
+        'абвгдеёжзийклмнопрстуфхцчшщъыьэюя',
+        'АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ')
+$_$;
+
+--
+-- Name: archive_rights(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.archive_rights(p_name text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $_$
+declare
+    g record;
+    t text := 'oplata' || p_name;
+begin
+    if p_name is null or p_name !~ '^([1-9]|1[0-2])_[0-9]{4}$' then
+        raise exception 'not the name of a payment archive: %', p_name using errcode = '22023';
+    end if;
+    for g in
+        select distinct a.grantee
+        from pg_class c, aclexplode(c.relacl) a
+        where c.oid = format('korvel.%I', t)::regclass and a.grantee <> c.relowner
+    loop
+        if g.grantee = 0 then
+            execute format('revoke all on korvel.%I from public', t);
+            execute format('revoke all on sequence korvel.%I from public', t || '_oplata_id_seq');
+        else
+            execute format('revoke all on korvel.%I from %s', t, g.grantee::regrole);
+            execute format('revoke all on sequence korvel.%I from %s', t || '_oplata_id_seq', g.grantee::regrole);
+        end if;
+    end loop;
+    for g in
+        select a.grantee, a.privilege_type
+        from pg_class c, aclexplode(c.relacl) a
+        where c.oid = 'korvel.oplata'::regclass and a.grantee <> c.relowner and a.grantee <> 0
+          and a.privilege_type = 'SELECT'
+        union
+        select a.grantee, a.privilege_type
+        from pg_class c, aclexplode(c.relacl) a
+        where c.oid = 'korvel.archived_payment_totals'::regclass and a.grantee <> c.relowner and a.grantee <> 0
+          and a.privilege_type in ('INSERT', 'UPDATE', 'DELETE')
+    loop
+        execute format('grant %s on korvel.%I to %s', g.privilege_type, t, g.grantee::regrole);
+        if g.privilege_type = 'INSERT' then
+            execute format('grant usage, select on sequence korvel.%I to %s', t || '_oplata_id_seq',
+                           g.grantee::regrole);
+        end if;
+    end loop;
+end
+$_$;
+
+--
+-- Name: building_key(text); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.building_key(p text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$
+    select case when korvel.address_part(p) in ('', '-') then '-' else korvel.address_part(p) end
+$$;
+
+--
 -- Name: dni_otkl(boolean, date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
 CREATE FUNCTION korvel.dni_otkl(p_otkl boolean, p_data_otkl date) RETURNS integer
     LANGUAGE sql STABLE PARALLEL RESTRICTED
     AS $$
-    select case when p_otkl and p_data_otkl is not null then greatest(korvel.today() - p_data_otkl, 0) else 0 end
+    select case when p_otkl and p_data_otkl is not null
+                then greatest(korvel.today() operator(pg_catalog.-) p_data_otkl, 0) else 0 end
 $$;
 
 --
@@ -76,9 +151,10 @@ CREATE FUNCTION korvel.mesrab(p_data_zakld date, p_d_otkl integer, p_otkl boolea
     LANGUAGE sql STABLE PARALLEL RESTRICTED
     AS $$
     select greatest(korvel.whole_months(p_data_zakld, korvel.today())
-                    - case when korvel.period_otkl_days(p_data_zakld, p_d_otkl, p_otkl, p_data_otkl) > 0
-                           then korvel.period_otkl_days(p_data_zakld, p_d_otkl, p_otkl, p_data_otkl) / 30.0
-                           else 0 end, 0)
+                    operator(pg_catalog.-)
+                    case when korvel.period_otkl_days(p_data_zakld, p_d_otkl, p_otkl, p_data_otkl) operator(pg_catalog.>) 0
+                         then korvel.period_otkl_days(p_data_zakld, p_d_otkl, p_otkl, p_data_otkl) operator(pg_catalog./) 30.0
+                         else 0 end, 0)
 $$;
 
 --
@@ -88,7 +164,7 @@ $$;
 CREATE FUNCTION korvel.n_dom_s_literoy(p_n_dom integer, p_litera_doma character varying) RETURNS character varying
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
-    select p_n_dom::text || coalesce(p_litera_doma, '')
+    select p_n_dom::text operator(pg_catalog.||) coalesce(p_litera_doma, '')
 $$;
 
 --
@@ -97,6 +173,7 @@ $$;
 
 CREATE FUNCTION korvel.next_id_abonenta() RETURNS bigint
     LANGUAGE plpgsql
+    SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
 declare
     candidate bigint;
@@ -116,7 +193,7 @@ $$;
 CREATE FUNCTION korvel.nlk(p_n_kvartiri integer, p_n_kvartiri_liter character varying) RETURNS character varying
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
-    select p_n_kvartiri::text || coalesce(p_n_kvartiri_liter, '')
+    select p_n_kvartiri::text operator(pg_catalog.||) coalesce(p_n_kvartiri_liter, '')
 $$;
 
 --
@@ -269,13 +346,16 @@ CREATE FUNCTION korvel.charge(s korvel.d_abonenta, p_months integer, p_in_arrear
            r.dx,
            r.debt,
            r.period,
-           case when p_in_arrears then r.debt - r.period else r.debt end,
-           case when p_in_arrears then r.debt else r.debt + r.period end,
-           case when p_in_arrears then r.debt else r.debt + r.period end + 1000000000,
-           (s).summa + (s).summa2
-    from (select q.m, q.dx, round(q.dx, 2) as debt, round(q.m * p_months, 2) as period
+           case when p_in_arrears then r.debt operator(pg_catalog.-) r.period else r.debt end,
+           case when p_in_arrears then r.debt else r.debt operator(pg_catalog.+) r.period end,
+           (case when p_in_arrears then r.debt else r.debt operator(pg_catalog.+) r.period end)
+               operator(pg_catalog.+) 1000000000,
+           (s).summa operator(pg_catalog.+) (s).summa2
+    from (select q.m, q.dx, pg_catalog.round(q.dx, 2) as debt,
+                 pg_catalog.round(q.m operator(pg_catalog.*) p_months, 2) as period
           from (select korvel.monthly_charge((s).znachenie, (s).znachl) as m,
-                       korvel.monthly_charge((s).znachenie, (s).znachl) * (s).mesrab - (s).summa + (s).dolg as dx) q) r
+                       (((korvel.monthly_charge((s).znachenie, (s).znachl) operator(pg_catalog.*) (s).mesrab)
+                         operator(pg_catalog.-) (s).summa) operator(pg_catalog.+) (s).dolg) as dx) q) r
 $$;
 
 --
@@ -288,11 +368,12 @@ CREATE FUNCTION korvel.closed_period(a korvel.abonenti, p_paid_ahead boolean, OU
     select c.changed, c.dolg, c.data_zakld
     from (select korvel.monthly_charge(t.znachenie, l.znachl) as m
           from (select 1) one
-          left join korvel.tarifi t on t.id_tarifa = (a).id_tarifa
-          left join korvel.lgota l on l.id_lgoti = (a).id_lgoti) r
+          left join korvel.tarifi t on t.id_tarifa operator(pg_catalog.=) (a).id_tarifa
+          left join korvel.lgota l on l.id_lgoti operator(pg_catalog.=) (a).id_lgoti) r
     cross join lateral korvel.period_closing(
         (a).data_zakld, r.m,
-        r.m * korvel.mesrab((a).data_zakld, (a).d_otkl, (a).otkl, (a).data_otkl) - (a).summa + (a).dolg,
+        (((r.m operator(pg_catalog.*) korvel.mesrab((a).data_zakld, (a).d_otkl, (a).otkl, (a).data_otkl))
+          operator(pg_catalog.-) (a).summa) operator(pg_catalog.+) (a).dolg),
         korvel.today(), p_paid_ahead) c
 $$;
 
@@ -317,19 +398,7 @@ begin
         'oplata' || p_name, 'oplata_pkey' || p_name);
     execute format('create index %I on korvel.%I (id_abonenta)',
                    'oplata' || p_name || '_abonent_idx', 'oplata' || p_name);
-    for g in
-        select a.grantee, a.privilege_type
-        from pg_class c, aclexplode(c.relacl) a
-        where c.oid = 'korvel.oplata'::regclass and a.grantee <> c.relowner and a.grantee <> 0
-          and a.privilege_type in ('SELECT', 'INSERT', 'UPDATE', 'DELETE')
-    loop
-        execute format('grant %s on korvel.%I to %s', g.privilege_type, 'oplata' || p_name,
-                       g.grantee::regrole);
-        if g.privilege_type = 'INSERT' then
-            execute format('grant usage, select, update on sequence korvel.%I to %s',
-                           'oplata' || p_name || '_oplata_id_seq', g.grantee::regrole);
-        end if;
-    end loop;
+    perform korvel.archive_rights(p_name);
     perform korvel.create_payment_archive_view(p_name);
 end
 $_$;
@@ -372,13 +441,57 @@ end
 $_$;
 
 --
+-- Name: journal_settings(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.journal_settings() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+declare
+    o jsonb := case when tg_op in ('UPDATE', 'DELETE') then to_jsonb(old) end;
+    n jsonb := case when tg_op in ('UPDATE', 'INSERT') then to_jsonb(new) end;
+    v_subject text;
+    v_key text;
+    v_hidden text;
+    label text;
+    k text;
+    was text;
+    now_is text;
+begin
+    case tg_table_name
+        when 'dann' then v_subject := 'Реквизиты'; v_key := 'id';
+        when 'tarifi' then v_subject := 'Тариф'; v_key := 'id_tarifa';
+        when 'parol' then v_subject := 'Пароли'; v_key := 'id_parol'; v_hidden := 'parol';
+        when 'spisarh' then v_subject := 'Архив'; v_key := 'imy';
+        else v_subject := 'Архив'; v_key := 'archive';
+    end case;
+    label := coalesce(n ->> v_key, o ->> v_key, '');
+    for k in select jsonb_object_keys(coalesce(n, o)) order by 1 loop
+        continue when k = v_key;
+        was := o ->> k;
+        now_is := n ->> k;
+        continue when was is not distinct from now_is;
+        if k = v_hidden then
+            was := case when was is not null then '***' end;
+            now_is := case when now_is is not null then '***' end;
+        end if;
+        insert into korvel.settings_journal (subject, item, old_value, new_value)
+        values (v_subject, label || ': ' || k, was, now_is);
+    end loop;
+    return null;
+end
+$$;
+
+--
 -- Name: month_index(date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
 CREATE FUNCTION korvel.month_index(p_date date) RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
-    select (extract(year from p_date) * 12 + extract(month from p_date))::integer
+    select ((extract(year from p_date) operator(pg_catalog.*) 12)
+            operator(pg_catalog.+) extract(month from p_date))::integer
 $$;
 
 --
@@ -388,7 +501,8 @@ $$;
 CREATE FUNCTION korvel.monthly_charge(p_znachenie numeric, p_znachl integer) RETURNS numeric
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
-    select (100*p_znachenie - p_znachl*p_znachenie)/100
+    select ((100 operator(pg_catalog.*) p_znachenie) operator(pg_catalog.-) (p_znachl operator(pg_catalog.*) p_znachenie))
+           operator(pg_catalog./) 100
 $$;
 
 --
@@ -408,6 +522,7 @@ $$;
 
 CREATE FUNCTION korvel.parol_before_insert() RETURNS trigger
     LANGUAGE plpgsql
+    SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
 begin
     if new.parol is null then
@@ -433,6 +548,7 @@ $$;
 
 CREATE FUNCTION korvel.parol_before_update() RETURNS trigger
     LANGUAGE plpgsql
+    SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
 begin
     raise exception 'passwords are not changed in place' using errcode = '42501';
@@ -469,19 +585,38 @@ CREATE FUNCTION korvel.parol_matches(p_typed text) RETURNS boolean
     AS $_$
 declare
     r record;
+    matched record;
+    found_one boolean := false;
+    f korvel.login_failures%rowtype;
+    t timestamptz := clock_timestamp();
 begin
-    if p_typed is null or p_typed = '' then
+    select * into f from korvel.login_failures where role_name = session_user for update;
+    if f.blocked_until is not null and f.blocked_until > t then
         return false;
     end if;
-    for r in select p.id_parol, p.parol, p.data_vvoda from korvel.parol p where p.parol is not null loop
-        if r.parol = korvel.parol_hash(p_typed, r.parol) then
-            if substring(r.parol from '^\$2.\$([0-9]+)\$')::integer < 10 then
-                delete from korvel.parol where id_parol = r.id_parol;
-                insert into korvel.parol (id_parol, parol, data_vvoda) values (r.id_parol, p_typed, r.data_vvoda);
+    if p_typed is not null and p_typed <> '' then
+        for r in select p.id_parol, p.parol, p.data_vvoda from korvel.parol p where p.parol is not null
+                 order by p.id_parol loop
+            if r.parol = korvel.parol_hash(p_typed, r.parol) and not found_one then
+                found_one := true;
+                matched := r;
             end if;
-            return true;
+        end loop;
+    end if;
+    if found_one then
+        delete from korvel.login_failures where role_name = session_user;
+        if substring(matched.parol from '^\$2.\$([0-9]+)\$')::integer < 10 then
+            delete from korvel.parol where id_parol = matched.id_parol;
+            insert into korvel.parol (id_parol, parol, data_vvoda)
+            values (matched.id_parol, p_typed, matched.data_vvoda);
         end if;
-    end loop;
+        return true;
+    end if;
+    insert into korvel.login_failures as l (role_name, failures, failed_at) values (session_user, 1, t)
+    on conflict (role_name) do update set failures = l.failures + 1, failed_at = t,
+        blocked_until = case when l.failures + 1 > 3
+                             then t + make_interval(secs => least(2 ^ (l.failures + 1 - 3), 600))
+                        end;
     return false;
 end
 $_$;
@@ -510,12 +645,17 @@ $$;
 CREATE FUNCTION korvel.period_closing(p_data_zakld date, p_m numeric, p_x numeric, p_today date, p_paid_ahead boolean) RETURNS TABLE(changed boolean, dolg numeric, data_zakld date)
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
-    select coalesce(p_x is not null and (v.ahead or p_data_zakld <= p_today), false),
-           case when v.ahead then round(p_x + p_m * v.k, 2) else round(p_x, 2) end,
-           case when v.ahead then (greatest(p_data_zakld, p_today) + make_interval(months => v.k))::date
+    select coalesce(p_x is not null and (v.ahead or p_data_zakld operator(pg_catalog.<=) p_today), false),
+           case when v.ahead
+                then pg_catalog.round(p_x operator(pg_catalog.+) (p_m operator(pg_catalog.*) v.k), 2)
+                else pg_catalog.round(p_x, 2) end,
+           case when v.ahead
+                then (greatest(p_data_zakld, p_today) operator(pg_catalog.+) pg_catalog.make_interval(months => v.k))::date
                 else p_today end
-    from (select coalesce(p_paid_ahead and p_x < 0, false) as ahead,
-                 case when p_m > 0 and p_x < 0 then trunc(-p_x / p_m)::integer else 0 end as k) v
+    from (select coalesce(p_paid_ahead and p_x operator(pg_catalog.<) 0, false) as ahead,
+                 case when p_m operator(pg_catalog.>) 0 and p_x operator(pg_catalog.<) 0
+                      then pg_catalog.trunc((operator(pg_catalog.-) p_x) operator(pg_catalog./) p_m)::integer
+                      else 0 end as k) v
 $$;
 
 --
@@ -525,17 +665,23 @@ $$;
 CREATE FUNCTION korvel.period_months(p_start date, p_end date, p_monthly numeric, p_earlier_days integer, p_off_from date) RETURNS TABLE(k integer, month_start date, span_end date, accrued boolean, cumulative numeric, off_days integer, off_before numeric, off_cumulative numeric)
     LANGUAGE sql STABLE PARALLEL SAFE
     AS $$
-    select x.k, x.month_start, x.span_end, x.k <= x.n, case when x.k <= x.n then round(p_monthly * x.k, 2) end,
-           x.off_days, round(p_monthly * coalesce(p_earlier_days, 0) / 30.0, 2),
-           round(p_monthly * (coalesce(p_earlier_days, 0) + sum(x.off_days) over (order by x.k)) / 30.0, 2)
+    select x.k, x.month_start, x.span_end, x.k operator(pg_catalog.<=) x.n,
+           case when x.k operator(pg_catalog.<=) x.n then pg_catalog.round(p_monthly operator(pg_catalog.*) x.k, 2) end,
+           x.off_days,
+           pg_catalog.round((p_monthly operator(pg_catalog.*) coalesce(p_earlier_days, 0)) operator(pg_catalog./) 30.0, 2),
+           pg_catalog.round((p_monthly operator(pg_catalog.*)
+                             (coalesce(p_earlier_days, 0) operator(pg_catalog.+) pg_catalog.sum(x.off_days) over (order by x.k)))
+                            operator(pg_catalog./) 30.0, 2)
     from (select s.k, s.n, s.month_start, s.span_end,
                  case when p_off_from is null then 0
-                      else greatest(0, s.span_end - greatest(s.month_start, p_off_from)) end as off_days
-          from (select g.k, w.n, (p_start + make_interval(months => g.k - 1))::date as month_start,
-                       least((p_start + make_interval(months => g.k))::date, p_end) as span_end
+                      else greatest(0, s.span_end operator(pg_catalog.-) greatest(s.month_start, p_off_from)) end as off_days
+          from (select g.k, w.n,
+                       (p_start operator(pg_catalog.+) pg_catalog.make_interval(months => g.k operator(pg_catalog.-) 1))::date
+                           as month_start,
+                       least((p_start operator(pg_catalog.+) pg_catalog.make_interval(months => g.k))::date, p_end) as span_end
                 from (select korvel.whole_months(p_start, p_end) as n) w
-                cross join generate_series(1, w.n + 1) g(k)) s) x
-    where p_monthly is not null and x.month_start < p_end
+                cross join pg_catalog.generate_series(1, w.n operator(pg_catalog.+) 1) g(k)) s) x
+    where p_monthly is not null and x.month_start operator(pg_catalog.<) p_end
     order by x.k
 $$;
 
@@ -547,9 +693,25 @@ CREATE FUNCTION korvel.period_otkl_days(p_data_zakld date, p_d_otkl integer, p_o
     LANGUAGE sql STABLE PARALLEL RESTRICTED
     AS $$
     select coalesce(p_d_otkl, 0)
-           + case when p_otkl and p_data_otkl is not null
-                  then greatest(korvel.today() - greatest(p_data_otkl, coalesce(p_data_zakld, p_data_otkl)), 0)
-                  else 0 end
+           operator(pg_catalog.+)
+           case when p_otkl and p_data_otkl is not null
+                then greatest(korvel.today() operator(pg_catalog.-) greatest(p_data_otkl, coalesce(p_data_zakld, p_data_otkl)), 0)
+                else 0 end
+$$;
+
+--
+-- Name: podezd_one_building_form(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.podezd_one_building_form() RETURNS trigger
+    LANGUAGE plpgsql
+    AS $$
+begin
+    if korvel.building_key(new.korpus) = '-' then
+        new.korpus := '-';
+    end if;
+    return new;
+end
 $$;
 
 --
@@ -558,6 +720,7 @@ $$;
 
 CREATE FUNCTION korvel.rank_entrances() RETURNS trigger
     LANGUAGE plpgsql
+    SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
 begin
     perform pg_advisory_xact_lock(hashtext('korvel.rank_entrances'));
@@ -581,6 +744,7 @@ $$;
 
 CREATE FUNCTION korvel.row_written(p_rows bigint) RETURNS bigint
     LANGUAGE plpgsql
+    SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
 begin
     if p_rows = 0 then
@@ -599,6 +763,12 @@ CREATE FUNCTION korvel.take_overview_debts() RETURNS timestamp with time zone
     LANGUAGE sql SECURITY DEFINER
     SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
+    select set_config('korvel.today',
+                      case when exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)
+                                or session_user = (select n.nspowner::regrole::text from pg_namespace n
+                                                   where n.nspname = 'korvel')
+                           then coalesce(current_setting('korvel.today', true), '') else '' end,
+                      true);
     select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
     delete from korvel.overview_debts;
     delete from korvel.overview_debts_taken;
@@ -655,7 +825,7 @@ $$;
 CREATE FUNCTION korvel.today() RETURNS date
     LANGUAGE sql STABLE PARALLEL RESTRICTED
     AS $$
-    select coalesce(nullif(current_setting('korvel.today', true), '')::date, current_date)
+    select coalesce(nullif(pg_catalog.current_setting('korvel.today', true), '')::date, current_date)
 $$;
 
 --
@@ -666,10 +836,12 @@ CREATE FUNCTION korvel.whole_months(p_start date, p_today date) RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$
     select case
-        when p_today <= p_start then 0
-        else korvel.month_index(p_today) - korvel.month_index(p_start)
-             - case when (p_start + make_interval(months => korvel.month_index(p_today) - korvel.month_index(p_start)))::date
-                         > p_today then 1 else 0 end
+        when p_today operator(pg_catalog.<=) p_start then 0
+        else (korvel.month_index(p_today) operator(pg_catalog.-) korvel.month_index(p_start))
+             operator(pg_catalog.-)
+             case when (p_start operator(pg_catalog.+) pg_catalog.make_interval(
+                            months => korvel.month_index(p_today) operator(pg_catalog.-) korvel.month_index(p_start)))::date
+                       operator(pg_catalog.>) p_today then 1 else 0 end
     end
 $$;
 
@@ -1101,6 +1273,17 @@ CREATE SEQUENCE korvel.lgota_id_lgoti_seq
 ALTER SEQUENCE korvel.lgota_id_lgoti_seq OWNED BY korvel.lgota.id_lgoti;
 
 --
+-- Name: login_failures; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.login_failures (
+    role_name text NOT NULL,
+    failures integer DEFAULT 0 NOT NULL,
+    failed_at timestamp with time zone,
+    blocked_until timestamp with time zone
+);
+
+--
 -- Name: oborudovanie; Type: TABLE; Schema: korvel; Owner: -
 --
 
@@ -1270,6 +1453,37 @@ CREATE TABLE korvel.schema_version (
 );
 
 --
+-- Name: settings_journal; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.settings_journal (
+    id bigint NOT NULL,
+    changed_at timestamp with time zone DEFAULT clock_timestamp() NOT NULL,
+    changed_by text DEFAULT SESSION_USER NOT NULL,
+    subject text NOT NULL,
+    item text NOT NULL,
+    old_value text,
+    new_value text
+);
+
+--
+-- Name: settings_journal_id_seq; Type: SEQUENCE; Schema: korvel; Owner: -
+--
+
+CREATE SEQUENCE korvel.settings_journal_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1;
+
+--
+-- Name: settings_journal_id_seq; Type: SEQUENCE OWNED BY; Schema: korvel; Owner: -
+--
+
+ALTER SEQUENCE korvel.settings_journal_id_seq OWNED BY korvel.settings_journal.id;
+
+--
 -- Name: sotrudnik_id_sotrudnika_seq; Type: SEQUENCE; Schema: korvel; Owner: -
 --
 
@@ -1435,6 +1649,12 @@ ALTER TABLE ONLY korvel.podezd ALTER COLUMN id_podezd SET DEFAULT nextval('korve
 ALTER TABLE ONLY korvel.reestr ALTER COLUMN id_reestr SET DEFAULT nextval('korvel.reestr_id_reestr_seq'::regclass);
 
 --
+-- Name: settings_journal id; Type: DEFAULT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.settings_journal ALTER COLUMN id SET DEFAULT nextval('korvel.settings_journal_id_seq'::regclass);
+
+--
 -- Name: sotrudnik id_sotrudnika; Type: DEFAULT; Schema: korvel; Owner: -
 --
 
@@ -1535,6 +1755,13 @@ ALTER TABLE ONLY korvel.lgota
     ADD CONSTRAINT lgota_znachl_opisanie_key UNIQUE (znachl, opisanie);
 
 --
+-- Name: login_failures login_failures_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.login_failures
+    ADD CONSTRAINT login_failures_pkey PRIMARY KEY (role_name);
+
+--
 -- Name: oborudovanie oborudovanie_firma_tip_key; Type: CONSTRAINT; Schema: korvel; Owner: -
 --
 
@@ -1596,6 +1823,13 @@ ALTER TABLE ONLY korvel.reestr
 
 ALTER TABLE ONLY korvel.schema_version
     ADD CONSTRAINT schema_version_pkey PRIMARY KEY (version);
+
+--
+-- Name: settings_journal settings_journal_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.settings_journal
+    ADD CONSTRAINT settings_journal_pkey PRIMARY KEY (id);
 
 --
 -- Name: sotrudnik sotrudnik_fio_sot_key; Type: CONSTRAINT; Schema: korvel; Owner: -
@@ -1711,11 +1945,7 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 -- Name: podezd_address_key; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, COALESCE(litera_doma, ''::character varying), (
-CASE
-    WHEN (btrim((COALESCE(korpus, ''::character varying))::text) = ANY (ARRAY[''::text, '-'::text])) THEN '-'::character varying
-    ELSE korpus
-END), n_podezda) NULLS NOT DISTINCT;
+CREATE UNIQUE INDEX podezd_address_key ON korvel.podezd USING btree (id_street, n_dom, korvel.address_part((litera_doma)::text), korvel.building_key((korpus)::text), n_podezda) NULLS NOT DISTINCT;
 
 --
 -- Name: podezd_adres_rank_bez_korpusa_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -1734,6 +1964,12 @@ CREATE INDEX podezd_adres_rank_idx ON korvel.podezd USING btree (adres_rank, id_
 --
 
 CREATE INDEX podezd_id_firmi_idx ON korvel.podezd USING btree (id_firmi);
+
+--
+-- Name: settings_journal_changed_at; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX settings_journal_changed_at ON korvel.settings_journal USING btree (changed_at);
 
 --
 -- Name: zayavka_id_abonenta_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -1778,10 +2014,46 @@ CREATE TRIGGER parol_hash BEFORE INSERT ON korvel.parol FOR EACH ROW EXECUTE FUN
 CREATE TRIGGER parol_no_update BEFORE UPDATE OF parol ON korvel.parol FOR EACH ROW EXECUTE FUNCTION korvel.parol_before_update();
 
 --
+-- Name: podezd podezd_one_building_form; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER podezd_one_building_form BEFORE INSERT OR UPDATE OF korpus ON korvel.podezd FOR EACH ROW EXECUTE FUNCTION korvel.podezd_one_building_form();
+
+--
 -- Name: podezd podezd_rank; Type: TRIGGER; Schema: korvel; Owner: -
 --
 
 CREATE TRIGGER podezd_rank AFTER INSERT OR DELETE OR UPDATE OF id_street, n_dom, korpus, n_podezda ON korvel.podezd FOR EACH STATEMENT EXECUTE FUNCTION korvel.rank_entrances();
+
+--
+-- Name: archived_payment_totals settings_journal; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER settings_journal AFTER INSERT OR DELETE OR UPDATE ON korvel.archived_payment_totals FOR EACH ROW EXECUTE FUNCTION korvel.journal_settings();
+
+--
+-- Name: dann settings_journal; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER settings_journal AFTER INSERT OR DELETE OR UPDATE ON korvel.dann FOR EACH ROW EXECUTE FUNCTION korvel.journal_settings();
+
+--
+-- Name: parol settings_journal; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER settings_journal AFTER INSERT OR DELETE OR UPDATE ON korvel.parol FOR EACH ROW EXECUTE FUNCTION korvel.journal_settings();
+
+--
+-- Name: spisarh settings_journal; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER settings_journal AFTER INSERT OR DELETE OR UPDATE ON korvel.spisarh FOR EACH ROW EXECUTE FUNCTION korvel.journal_settings();
+
+--
+-- Name: tarifi settings_journal; Type: TRIGGER; Schema: korvel; Owner: -
+--
+
+CREATE TRIGGER settings_journal AFTER INSERT OR DELETE OR UPDATE ON korvel.tarifi FOR EACH ROW EXECUTE FUNCTION korvel.journal_settings();
 
 --
 -- Name: street street_rank; Type: TRIGGER; Schema: korvel; Owner: -
