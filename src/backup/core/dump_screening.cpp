@@ -328,7 +328,9 @@ void DumpScreening::checkSection(const Section& s) {
             refuse(QStringLiteral("функция korvel.%1 выполняется с правами владельца, а программа такой не "
                                   "создаёт")
                        .arg(s.name));
-        else if ((definer || latest) &&
+        // Bodies are compared where the file is of this program's own version: an older one's
+        // functions were another step's, and the restore makes every function anew anyway.
+        else if (latest &&
                  pgcryptoSchemaAside(SchemaObjects::normalized(text)) != pgcryptoSchemaAside(shipped))
             refuse(QStringLiteral("функция korvel.%1 не такая, какой её создаёт программа").arg(s.name));
     } else if (t == QLatin1String("VIEW")) {
