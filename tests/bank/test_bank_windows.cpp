@@ -1,13 +1,14 @@
 // Scanner, import and accepted-files windows driven through their controls on a test database.
-#include "bank/core/scanner_entry.h"
 #include "bank/windows/install_bank_windows.h"
 #include "bank/windows/scanner_window.h"
 #include "notices/codes/notice_codes.h"
+#include "payments/core/payment_desk.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/windows/install_payment_windows.h"
 #include "payments/windows/payments_journal_window.h"
 #include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
+#include "platform/ui/statement_wait.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
@@ -57,6 +58,7 @@ private slots:
     void scanStates_data();
     void scanStates();
     void scanInDoubt();
+    void scanWhileServerWaits();
     void importByFormat_data();
     void importByFormat();
     void importThroughExec();
@@ -155,8 +157,8 @@ void TestBankWindows::scan_data() {
                                               << "100245 " + today + " 350.00 Офис"
                                               << "100245 350 1";
     QTest::newRow("paid ahead") << "5050505050"
-                                << "50505050501002450999999500" << bank::ScannerEntry::nothingToPayText(-500)
-                                << ""
+                                << "50505050501002450999999500"
+                                << payments::PaymentDesk::nothingToPayText(-500) << ""
                                 << "100245 -500 0";
     QTest::newRow("letter in the amount") << "5050505050"
                                           << "505050505010024510000003X0" << kReadError << ""
@@ -217,19 +219,28 @@ void TestBankWindows::scanSequence_data() {
     QTest::newRow("scans ended with Tab") << QStringList{"type:" + scan, "tab", "type:" + other, "tab"}
                                           << QStringList{} << paid + " | 100203 {date} 100.00 Офис";
     QTest::newRow("fast keystrokes") << QStringList{"fast:" + scan, "enter"} << QStringList{} << paid;
-    QTest::newRow("partial scan waits for the rest")
-        << QStringList{"type:" + scan.left(15), "enter", "type:" + scan.mid(15), "enter"} << QStringList{}
+    QTest::newRow("cut scan refused at once; the next scan is whole")
+        << QStringList{"type:" + scan.left(15), "enter", "type:" + scan, "enter"} << QStringList{kReadError}
         << paid;
+    QTest::newRow("cut scan's rest refused too")
+        << QStringList{"type:" + scan.left(15), "enter", "type:" + scan.mid(15), "enter"}
+        << QStringList{kReadError, kReadError} << "";
     QTest::newRow("empty scan") << QStringList{"enter", "tab"} << QStringList{} << "";
     QTest::newRow("two scans run together")
         << QStringList{"type:" + scan + scan, "enter"} << QStringList{kReadError} << "";
     QTest::newRow("amount beyond the field")
         << QStringList{"type:50505050501002453000000000", "enter"}
-        << QStringList{bank::ScannerEntry::amountTooLargeText("3000000000")} << "";
-    QTest::newRow("largest amount the field holds") << QStringList{"type:50505050501002452147483647", "enter"}
-                                                    << QStringList{} << "100245 {date} 1147483647.00 Офис";
+        << QStringList{payments::PaymentDesk::amountTooLargeText("3000000000")} << "";
+    // An amount above the subscriber's debt and a year's fee asks first ("yes": the answer).
+    QTest::newRow("largest amount the field holds, confirmed")
+        << QStringList{"yes", "type:50505050501002452147483647", "enter"}
+        << QStringList{"Записать платеж 1147483647,00 руб. на л. счет 100245?…"}
+        << "100245 {date} 1147483647.00 Офис";
+    QTest::newRow("large amount, Отмена")
+        << QStringList{"type:50505050501002031000900000", "enter"}
+        << QStringList{"Записать платеж 900000,00 руб. на л. счет 100203?…"} << "";
     QTest::newRow("nothing to pay") << QStringList{"type:50505050501002451000000000", "enter"}
-                                    << QStringList{bank::ScannerEntry::nothingToPayText(0)} << "";
+                                    << QStringList{payments::PaymentDesk::nothingToPayText(0)} << "";
 }
 
 void TestBankWindows::scanSequence() {
@@ -255,6 +266,10 @@ void TestBankWindows::scanSequence() {
             .center();
     };
     for (const QString& step : steps) {
+        if (step == QLatin1String("yes")) {
+            h->dialogs.answerQuestion(true);
+            continue;
+        }
         if (step.startsWith(QLatin1String("type:"))) {
             QTest::keyClicks(focused(), step.mid(5));
         } else if (step.startsWith(QLatin1String("fast:"))) {
@@ -291,7 +306,13 @@ void TestBankWindows::scanSequence() {
                  qPrintable(step));
         QVERIFY2(w->focusWidget() == field, qPrintable(step));
     }
-    QCOMPARE(h->messageTexts(), messages);
+    // A message ending in "…" is compared up to it.
+    QStringList shown = h->messageTexts();
+    for (int i = 0; i < qMin(shown.size(), messages.size()); ++i)
+        if (messages[i].endsWith(QStringLiteral("…")) && shown[i].startsWith(messages[i].chopped(1)))
+            shown[i] = messages[i];
+    QCOMPARE(shown, messages);
+    h->dialogs.unexpected();
     QCOMPARE(payments(),
              QString(recorded).replace(QStringLiteral("{date}"), date->nullableDate().toString(Qt::ISODate)));
     if (steps.contains(QStringLiteral("keyday")) || steps.contains(QStringLiteral("mouseday")))
@@ -320,7 +341,7 @@ void TestBankWindows::scanWithServerStopped() {
 
 void TestBankWindows::scansFollowOneAnother() {
     // Scans of different account widths follow one another; the counter starts again at 0 on
-    // every opening; a taxpayer number of 11 digits reads nothing and lets the characters collect.
+    // every opening.
     Fixture::Subscriber s = Fixture::subscriberIn(m_place);
     s.account = 7;
     s.apartment = 3;
@@ -340,12 +361,14 @@ void TestBankWindows::scansFollowOneAnother() {
     QVERIFY(h->run(shell::CommandId::ScannerPayment) == w);
     QCOMPARE(counter->text(), QStringLiteral("0"));
 
+    // A taxpayer number of 11 digits reads no barcode: each scan is refused with the reason, and
+    // nothing of it is kept.
     h->session().exec(QStringLiteral("update korvel.dann set inn = '50505050500'"));
     QTest::keyClicks(field, QStringLiteral("505050505001002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(field->text(), QStringLiteral("505050505001002451000000350"));
+    QVERIFY(field->text().isEmpty());
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 3);
-    QVERIFY(h->messageTexts().isEmpty());
+    QCOMPARE(h->messageTexts(), QStringList{payments::PaymentDesk::noTaxpayerNumberText()});
 }
 
 void TestBankWindows::scannerThroughExec() {
@@ -383,7 +406,8 @@ void TestBankWindows::scanStates_data() {
         << "journal:100999" << QString() << QStringList{"unknown"};
     QTest::newRow("same notice again, No") << "twice:0" << once << QStringList{"repeat"};
     QTest::newRow("same notice again, Yes") << "twice:1" << once + " | " + once << QStringList{"repeat"};
-    QTest::newRow("QR code") << "qr" << QStringLiteral("100245 {date} 1583.33 Офис") << QStringList{};
+    QTest::newRow("QR code, its sum confirmed")
+        << "qr" << QStringLiteral("100245 {date} 1583.33 Офис") << QStringList{"qrsum"};
     QTest::newRow("QR code of another payee") << "foreignqr" << QString() << QStringList{"foreign"};
 }
 
@@ -396,7 +420,9 @@ void TestBankWindows::scanStates() {
     auto* date = WindowHarness::child<ui::DbDateEdit>(w, QStringLiteral("DBDateTimeEditEh1"));
     const QDate chosen = date->nullableDate();
     const QString barcode = QStringLiteral("50505050501002451000000350");
-    QString qr = QStringLiteral("ST00012|Name=OOO|PayeeINN=5050505050|PersAcc=100245|Sum=158333");
+    QString qr =
+        QStringLiteral("ST00012|Name=OOO|PersonalAcc=|BankName=|BIC=|CorrespAcc=|PayeeINN=5050505050|"
+                       "PersAcc=100245|Sum=158333|PayerAddress=Г,УЛ,д.1,к.,кв.1");
     if (state == QLatin1String("calendar")) {
         QTest::keyClick(field, Qt::Key_F4);
         auto* days = date->calendarWidget()->findChild<QTableView*>();
@@ -447,20 +473,25 @@ void TestBankWindows::scanStates() {
             QTest::keyClicks(field, barcode);
             QTest::keyClick(field, Qt::Key_Return);
         }
-        // The time in the question is the first scan's.
+        // The question names the first payment, as the register holds it.
         const QString asked = h->dialogs.lastMessage().text;
         QVERIFY2(
-            asked.startsWith(
-                bank::ScannerWindow::repeatQuestion(100245, 350_rub, QDateTime()).section(" в ", 0, 0)) &&
-                asked.endsWith(QStringLiteral(". Записать ещё раз?")),
+            asked ==
+                QStringLiteral("Извещение уже оплачено: л. счет 100245, 350,00 руб. (№%1 от %2, Офис). "
+                               "Записать новый платеж?")
+                    .arg(h->scalar(QStringLiteral("select min(oplata_id) from korvel.oplata")).toLongLong())
+                    .arg(chosen.toString(QStringLiteral("dd.MM.yyyy"))),
             qPrintable(asked));
     } else {
         if (state == QLatin1String("foreignqr"))
             qr.replace(QStringLiteral("5050505050"), QStringLiteral("7707083893"));
+        else
+            h->dialogs.answerQuestion(true); // the sum is not the register's amount due
         QTest::keyClicks(field, qr);
         QTest::keyClick(field, Qt::Key_Return);
         if (state == QLatin1String("foreignqr"))
-            QCOMPARE(h->dialogs.lastMessage().text, bank::ScannerEntry::foreignPayeeText("7707083893", ""));
+            QCOMPARE(h->dialogs.lastMessage().text,
+                     payments::PaymentDesk::foreignPayeeText("7707083893", ""));
         else
             QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label5"))->text(),
                      QStringLiteral("1583,33"));
@@ -474,8 +505,8 @@ void TestBankWindows::scanStates() {
 }
 
 void TestBankWindows::scanInDoubt() {
-    // The answer to the payment's COMMIT is lost: the message names the account and shows the
-    // register; scanning the notice again asks before a second payment.
+    // The answer to the payment's COMMIT is lost: the notice's key, looked up once reconnected,
+    // tells that it is recorded; scanning the notice again asks before a second payment.
     h = std::make_unique<WindowHarness>(true);
     Fixture f = h->fixture();
     Fixture::Subscriber s = Fixture::subscriberIn(f.place());
@@ -489,15 +520,48 @@ void TestBankWindows::scanInDoubt() {
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(h->cutter->cut());
-    const QString text = h->dialogs.lastMessage().text;
-    QVERIFY2(text.startsWith(payments::PaymentRecorder::inDoubtText(100245, 350_rub)), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral(" 350,00 руб. (Офис)")), qPrintable(text));
+    const qint64 id = h->scalar(QStringLiteral("select oplata_id from korvel.oplata")).toLongLong();
+    QCOMPARE(h->dialogs.lastMessage().text, payments::PaymentDesk::recordedAfterDoubtText(id));
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("1"));
     h->dialogs.answerQuestion(false);
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Извещение уже отсканировано")));
+    QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Извещение уже оплачено")));
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 1);
-    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("0"));
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("1"));
+    QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::scanWhileServerWaits() {
+    // Another session holds the first subscriber's row, so the first payment waits and the
+    // waiting window comes up; the next notice is scanned into it. Its Enter does not press
+    // "Отмена", no second statement goes to the busy connection, and the scan is taken once the
+    // first payment is recorded.
+    auto other = h->database.connect();
+    other->exec(QStringLiteral("begin"));
+    other->exec(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = 100245 for update"));
+    h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("0"));
+    ui::StatementWait wait(h->session());
+    QTimer typer;
+    bool typed = false;
+    connect(&typer, &QTimer::timeout, this, [&] {
+        if (typed || !wait.window() || !wait.window()->isVisible())
+            return;
+        typed = true;
+        QTest::keyClicks(wait.window(), QStringLiteral("50505050501002031000000100"), Qt::NoModifier, 0);
+        QTest::keyClick(wait.window(), Qt::Key_Return);
+        other->exec(QStringLiteral("rollback"));
+    });
+    typer.start(50);
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(typed);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(payments(), "100245 " + today + " 350.00 Офис | 100203 " + today + " 100.00 Офис");
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("2"));
+    QVERIFY(h->messageTexts().isEmpty());
     QCOMPARE(w->focusWidget(), field);
 }
 

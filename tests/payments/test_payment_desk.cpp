@@ -1,5 +1,6 @@
 // Money at the desk in F7: amounts read whole, the window ready for the next account after a
 // refusal, a payment whose COMMIT answer was lost, a subscriber another session holds.
+#include "payments/core/payment_desk.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/windows/install_payment_windows.h"
 #include "payments/windows/payment_entry_window.h"
@@ -134,8 +135,8 @@ private slots:
     }
 
     // The connection lost before the payment's COMMIT went out (nothing written) and lost with the
-    // COMMIT's answer (written, the window cannot know): each is said as it is, and a second
-    // Enter with the same payment gives exactly one row, asking first where the first may be in.
+    // COMMIT's answer (written, as its key tells once reconnected): each is said as it is, and a
+    // second Enter with the same payment gives exactly one row, asking first where the first is in.
     void entryInDoubt_data() {
         QTest::addColumn<bool>("atCommit");
         QTest::newRow("lost before the write") << false;
@@ -164,11 +165,9 @@ private slots:
         const QString text = h->dialogs.lastMessage().text;
         QCOMPARE(payments(), atCommit ? 1 : 0);
         if (atCommit) {
-            QVERIFY2(text.startsWith(payments::PaymentRecorder::inDoubtText(kAccount, 44.44_rub)),
-                     qPrintable(text));
-            // The register as it is after reconnecting: the payment is there.
-            const QString id = h->scalar("select oplata_id from korvel.oplata").toString();
-            QVERIFY2(text.contains("№" + id + " 44,44 руб. (Офис)"), qPrintable(text));
+            // The payment's key, looked up once reconnected: it is there.
+            const qint64 id = h->scalar("select oplata_id from korvel.oplata").toLongLong();
+            QCOMPARE(text, payments::PaymentDesk::recordedAfterDoubtText(id));
             QVERIFY(amount->text().isEmpty());
         } else {
             QVERIFY2(text.startsWith(payments::PaymentRecorder::notWrittenText()), qPrintable(text));
@@ -185,8 +184,9 @@ private slots:
         QTest::keyClick(amount, Qt::Key_Return);
         if (atCommit) {
             QCOMPARE(h->dialogs.messages().size(), 2);
-            QCOMPARE(h->dialogs.lastMessage().text,
-                     payments::PaymentEntryWindow::repeatInDoubtQuestion(kAccount, 44.44_rub));
+            const QString asked = h->dialogs.lastMessage().text;
+            QVERIFY2(asked.startsWith(QStringLiteral("Платеж уже записан: л. счет 100245, 44,44 руб. (№")),
+                     qPrintable(asked));
         }
         QCOMPARE(payments(), 1);
         QCOMPARE(paid(kAccount), 544.44_rub);
@@ -231,7 +231,7 @@ private slots:
         if (cancel)
             QVERIFY2(text.startsWith(QStringLiteral("Запрос прерван; ничего не записано")), qPrintable(text));
         else
-            QCOMPARE(text, payments::PaymentRecorder::busyText());
+            QCOMPARE(text, payments::PaymentRecorder::busyText() + QStringLiteral(" (л. счет 100245)"));
         QVERIFY(!wait.window() || !wait.window()->isVisible());
         other->exec("rollback");
         QCOMPARE(payments(), 0);

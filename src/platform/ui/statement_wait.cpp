@@ -31,12 +31,20 @@ void StatementWait::makeWindow() {
     layout->addWidget(new QLabel(waitText(), m_window));
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), m_window);
     cancel->setObjectName(QStringLiteral("CancelStatement"));
+    // Keys typed ahead while the window is up (the Enter of the next payment, a scanner's Enter,
+    // a blank) never press the button: it takes no focus and is not the default; a click or
+    // Escape cancels.
+    cancel->setAutoDefault(false);
+    cancel->setDefault(false);
+    cancel->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    const auto cancelStatement = [this] {
         // Once is enough: the server ends the statement, and the wait with it.
         if (!m_cancelled)
             m_cancelled = m_session.cancelHandle().cancel();
-    });
+    };
+    connect(cancel, &QPushButton::clicked, this, cancelStatement);
+    connect(m_window, &QDialog::rejected, this, cancelStatement);
 }
 
 void StatementWait::waited(int elapsedMs) {
