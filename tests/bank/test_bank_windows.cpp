@@ -422,7 +422,7 @@ void TestBankWindows::scanStates() {
     const QString barcode = QStringLiteral("50505050501002451000000350");
     QString qr =
         QStringLiteral("ST00012|Name=OOO|PersonalAcc=|BankName=|BIC=|CorrespAcc=|PayeeINN=5050505050|"
-                       "PersAcc=100245|Sum=158333|PayerAddress=Г,УЛ,д.1,к.,кв.1");
+                       "PersAcc=100245|Sum=158333|PayerAddress=G,UL,1,,1");
     if (state == QLatin1String("calendar")) {
         QTest::keyClick(field, Qt::Key_F4);
         auto* days = date->calendarWidget()->findChild<QTableView*>();
