@@ -20,4 +20,4 @@ alter table korvel.payment_keys add column prizn character varying(100);
 update korvel.payment_keys k set data_platega = o.data_platega, prizn = o.prizn
   from korvel.oplata o where o.oplata_id = k.oplata_id;
 
-create index payment_keys_notice_idx on korvel.payment_keys (notice, made) where notice is not null;
+create index payment_keys_notice_idx on korvel.payment_keys (notice, made);

@@ -1679,7 +1679,7 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 -- Name: payment_keys_notice_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE INDEX payment_keys_notice_idx ON korvel.payment_keys USING btree (notice, made) WHERE (notice IS NOT NULL);
+CREATE INDEX payment_keys_notice_idx ON korvel.payment_keys USING btree (notice, made);
 
 --
 -- Name: podezd_address_key; Type: INDEX; Schema: korvel; Owner: -

@@ -96,6 +96,7 @@ private slots:
     void twoWorkstationsAtOnce();
     void lostCommit();
     void typedForm();
+    void deletedPayment();
     void cashierDay_data();
     void cashierDay();
 };
@@ -481,6 +482,29 @@ void TestDeskDecisions::typedForm() {
     QCOMPARE(desk.form(999, 44.44_rub, today, QString(), PaymentDesk::newFormKey()).text,
              PaymentDesk::unknownAccountText());
     QCOMPARE(sqlMoney(*session, QStringLiteral("select summa::text from korvel.abonenti")), 88.88_rub);
+}
+
+void TestDeskDecisions::deletedPayment() {
+    // A payment deleted from the register (a mistake put right) takes its key with it: the notice
+    // is paid again without a question.
+    TestDatabase db;
+    auto session = db.connect();
+    Fixture f(*session);
+    Fixture::Subscriber s = Fixture::subscriberIn(f.place(0_rub));
+    s.account = 100245;
+    s.dolg = 350_rub;
+    f.subscriber(s);
+    session->exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
+    const QDate today = billing::Clock::today();
+    PaymentDesk desk(*session, billing::ChargingMode::InAdvance, 1, 12);
+    const DeskResult first = takeScan(desk, barcodeOf(100245, 350_rub), today, false);
+    QCOMPARE(first.kind, DeskResult::Kind::Recorded);
+    QCOMPARE(desk.scan(barcodeOf(100245, 350_rub), today, QString()).question, DeskAnswer::Repeat);
+    payments::PaymentRecorder(*session).deletePayment(first.paymentId, true);
+    QCOMPARE(session->exec(QStringLiteral("select count(*) from korvel.payment_keys")).scalar().toInt(), 0);
+    const DeskResult again = takeScan(desk, barcodeOf(100245, 350_rub), today, false);
+    QCOMPARE(again.kind, DeskResult::Kind::Recorded);
+    QCOMPARE(sqlMoney(*session, QStringLiteral("select summa::text from korvel.abonenti")), 350_rub);
 }
 
 void TestDeskDecisions::cashierDay_data() {

@@ -239,6 +239,19 @@ private slots:
         QCOMPARE(entry->focusWidget(), child<QLineEdit>(entry, "DBEditEh3"));
     }
 
+    // F7 opens placed as a dialog is, over the window it belongs to (or the screen's middle),
+    // not in the screen's corner where it was made, although its title widens it.
+    void opensPlaced() {
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        QVERIFY(entry->isVisible());
+        QWidget* over = entry->parentWidget() ? entry->parentWidget()->window() : nullptr;
+        const QRect around = over ? over->frameGeometry() : entry->screen()->availableGeometry();
+        QVERIFY2(entry->pos() != QPoint(0, 0), "in the corner");
+        const QPoint offset = entry->frameGeometry().center() - around.center();
+        QVERIFY2(offset.manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
     // After a refusal the focus is back in the account, its text selected: the next account typed
     // replaces it instead of joining the amount.
     void nextAccountAfterRefusal() {
