@@ -1,6 +1,7 @@
 // Scanner, import and accepted-files windows driven through their controls on a test database.
 #include "bank/windows/install_bank_windows.h"
 #include "bank/windows/scanner_window.h"
+#include "billing/charge_statements.h"
 #include "notices/codes/notice_codes.h"
 #include "payments/core/payment_desk.h"
 #include "payments/core/payment_recorder.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -59,6 +61,8 @@ private slots:
     void scanStates();
     void scanInDoubt();
     void scanWhileServerWaits();
+    void cashierAtTheWindow_data();
+    void cashierAtTheWindow();
     void importByFormat_data();
     void importByFormat();
     void importThroughExec();
@@ -563,6 +567,182 @@ void TestBankWindows::scanWhileServerWaits() {
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("2"));
     QVERIFY(h->messageTexts().isEmpty());
     QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::cashierAtTheWindow_data() {
+    // Seeds of the random desk; a seed that once failed stays here as a row of its own.
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 4; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestBankWindows::cashierAtTheWindow() {
+    // A random cashier at F8: notices with and without kopecks scanned whole or cut, by barcode
+    // or QR code, foreign ones, repeats, the box answered yes or no, the window closed and opened
+    // again, the same notice taken at a second workstation, an answer to COMMIT lost, a row held
+    // by another session. After each step: a notice is recorded at most once unless the cashier
+    // confirmed a repeat, every scan ends in a payment or in a box that says why not, and the
+    // money in SQL is the model's.
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    h = std::make_unique<WindowHarness>(true);
+    Fixture f = h->fixture();
+    const Fixture::Place place = f.place(0_rub);
+    const QList<money::Money> dues{916.67_rub, 1234.56_rub, 350_rub};
+    struct Notice {
+        qint64 account;
+        money::Money amount;
+        bool foreign;
+    };
+    QList<Notice> notices;
+    for (int i = 0; i < dues.size(); ++i) {
+        Fixture::Subscriber s = Fixture::subscriberIn(place);
+        s.account = 100200 + i;
+        s.apartment = i + 1;
+        s.dolg = dues[i];
+        f.subscriber(s);
+        notices.append({s.account, dues[i], false});
+    }
+    notices.append({100200, 500_rub, true});
+    h->session().exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', "
+                                     "'40702810000000000001')"));
+    h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("100"));
+    bank::installBankWindows(*h->context);
+    auto observer = h->database.connect();
+    auto holder = h->database.connect();
+    auto elsewhere = h->database.connect(); // the second workstation
+    const auto qrOf = [](const Notice& n) {
+        return QStringLiteral("ST00012|Name=OOO DOMOFON|PersonalAcc=40702810000000000001|BankName=BANK|"
+                              "BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=%1|PersAcc=%2|Sum=%3|"
+                              "PayerAddress=G,UL,1,,1")
+            .arg(n.foreign ? QStringLiteral("7707083893") : QStringLiteral("5050505050"))
+            .arg(n.account)
+            .arg(n.amount.kopecks());
+    };
+    const auto paidOf = [&](qint64 account) {
+        return *money::Money::parse(
+            observer
+                ->exec(QStringLiteral("select summa::text from korvel.abonenti where id_abonenta = :a"),
+                       {{QStringLiteral("a"), account}})
+                .scalar()
+                .toString());
+    };
+    const auto registered = [&] {
+        return observer->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toInt();
+    };
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    auto* counter = WindowHarness::child<QLabel>(w, QStringLiteral("Label6"));
+    QMap<int, int> recorded, confirmed; // by notice
+    int shownCounter = 0;
+    bool armed = false;
+    for (int step = 0; step < 30; ++step) {
+        const int action = int(random.bounded(12));
+        if (action == 0) {
+            w->close();
+            QVERIFY(h->run(shell::CommandId::ScannerPayment) == w);
+            shownCounter = 0;
+            QCOMPARE(counter->text(), QStringLiteral("0"));
+            continue;
+        }
+        const int n = int(random.bounded(int(notices.size())));
+        const Notice& notice = notices[n];
+        const bool qr = notice.foreign || random.bounded(2) == 1;
+        QString text = qr ? qrOf(notice)
+                          : notices::paymentBarcodeTextForAmount(QStringLiteral("5050505050"), notice.account,
+                                                                 notice.amount);
+        const bool cut = action == 1;
+        if (cut)
+            text = text.left(
+                random.bounded(int(qr ? text.indexOf(QStringLiteral("|PayerAddress")) : text.size() - 1)) +
+                1);
+        if (action == 2 && !armed) {
+            h->cutter->cutNextCommit();
+            armed = true;
+        }
+        const bool held = action == 3;
+        if (held) {
+            holder->exec(QStringLiteral("begin"));
+            holder->exec(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = :a for update"),
+                         {{QStringLiteral("a"), notice.account}});
+        }
+        if (action == 4 && !notice.foreign) {
+            // The same notice taken a moment ago at the other workstation.
+            payments::PaymentDesk other(*elsewhere, billing::ChargingMode::InAdvance, 1, 12);
+            payments::DeskAnswer a = other.scan(text, QDate::currentDate(), QString(),
+                                                payments::DeskAnswer::Repeat | payments::DeskAnswer::QrSum);
+            if (a.kind == payments::DeskAnswer::Kind::Record &&
+                other.record(a).kind == payments::DeskResult::Kind::Recorded) {
+                if (recorded.value(n) > 0)
+                    ++confirmed[n];
+                ++recorded[n];
+            }
+        }
+        const bool yes = random.bounded(2) == 1;
+        h->dialogs.answerQuestion(yes);
+        const int before = registered();
+        const money::Money paidBefore = paidOf(notice.account);
+        const QString where = QStringLiteral("seed %1 step %2: %3").arg(seed).arg(step).arg(text);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (held)
+            holder->exec(QStringLiteral("rollback"));
+        const QVector<ui::ScriptedDialogs::Message> shown = h->dialogs.messages();
+        h->dialogs.unexpected();
+        h->dialogs.clear();
+        int questions = 0;
+        QStringList said;
+        for (const auto& m : shown) {
+            questions += m.question ? 1 : 0;
+            said << m.text;
+        }
+        const int added = registered() - before;
+        QVERIFY2(added == 0 || added == 1, qPrintable(where));
+        const bool wasPaid = recorded.value(n) > 0;
+        if (cut || notice.foreign) {
+            QVERIFY2(added == 0 && questions == 0 && shown.size() == 1,
+                     qPrintable(where + " | " + said.join('|')));
+        } else {
+            // The repeat is asked exactly when the notice is in the register, and first.
+            QVERIFY2(wasPaid ==
+                         (questions > 0 && said.first().startsWith(QStringLiteral("Извещение уже оплачено"))),
+                     qPrintable(where + " | " + said.join('|')));
+        }
+        if (added == 1) {
+            // Recorded only with every question answered yes (one queued answer: one question).
+            QVERIFY2(questions == 0 || (questions == 1 && yes), qPrintable(where + " | " + said.join('|')));
+            if (questions == 1 && wasPaid)
+                ++confirmed[n];
+            ++recorded[n];
+            QCOMPARE(counter->text(), QString::number(++shownCounter));
+            if (!(armed && h->cutter->cut())) {
+                QVERIFY2(shown.size() == questions, qPrintable(where + " | " + said.join('|')));
+            } else {
+                armed = false;
+                QVERIFY2(
+                    said.last().startsWith(QStringLiteral("Связь с сервером прервалась в момент записи, но "
+                                                          "платеж записан")),
+                    qPrintable(where + " | " + said.join('|')));
+            }
+        } else {
+            // Nothing recorded without a box that says so (or asked and answered no).
+            QVERIFY2(!shown.isEmpty(), qPrintable(where));
+            QCOMPARE(paidOf(notice.account), paidBefore);
+            QCOMPARE(counter->text(), QString::number(shownCounter));
+        }
+        QVERIFY2(recorded.value(n) <= 1 + confirmed.value(n), qPrintable(where));
+        // The money in SQL: each paid sum is what the register holds for the subscriber.
+        const db::Result sums = observer->exec(QStringLiteral(
+            "select count(*) from korvel.abonenti a where a.summa <> coalesce((select "
+            "sum(summa_platega) from korvel.oplata o where o.id_abonenta = a.id_abonenta), 0)"));
+        QCOMPARE(sums.scalar().toInt(), 0);
+        int total = 0;
+        for (int count : std::as_const(recorded))
+            total += count;
+        QCOMPARE(registered(), total);
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(w->focusWidget(), field);
+    }
 }
 
 void TestBankWindows::importByFormat_data() {
