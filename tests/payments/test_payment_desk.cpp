@@ -8,6 +8,7 @@
 #include "platform/ui/statement_wait.h"
 #include "tests/support/window_harness.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -250,6 +251,48 @@ private slots:
         const QPoint offset = entry->frameGeometry().center() - around.center();
         QVERIFY2(offset.manhattanLength() <= 4,
                  qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    // The next payment typed ahead while the last one waits for a held row: its keys never press
+    // the waiting window's "Отмена"; once the first payment is recorded they go, in order, to F7,
+    // and its Enter records the second one.
+    void typedAheadWhileWaiting() {
+        fill();
+        auto other = h->database.connect();
+        other->exec("begin");
+        other->exec("select 1 from korvel.abonenti where id_abonenta = 100245 for update");
+        h->session().setParameter("lock_timeout", "0");
+        ui::StatementWait wait(h->session());
+        QTimer typer;
+        bool typed = false;
+        connect(&typer, &QTimer::timeout, [&] {
+            if (typed || !wait.window() || !wait.window()->isVisible())
+                return;
+            typed = true;
+            QWidget* window = wait.window();
+            QTest::keyClicks(window, "100245");
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::keyClicks(window, "78");
+            QTest::keyClick(window, Qt::Key_Return);
+            other->exec("rollback");
+        });
+        typer.start(50);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        // The cashier's window has the keyboard, as on the desk.
+        entry->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), entry);
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100245");
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
+        QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+        QVERIFY(typed);
+        QTRY_COMPARE(payments(), 2);
+        QCOMPARE(
+            h->scalar("select string_agg(summa_platega::text, ' ' order by oplata_id) from korvel.oplata")
+                .toString(),
+            QStringLiteral("350.00 78.00"));
+        QCOMPARE(paid(kAccount), 928_rub);
+        QVERIFY(h->messageTexts().isEmpty());
+        QCOMPARE(entry->focusWidget(), child<QLineEdit>(entry, "DBEditEh3"));
     }
 
     // After a refusal the focus is back in the account, its text selected: the next account typed
