@@ -1393,6 +1393,9 @@ CREATE TABLE korvel.payment_keys (
     id_abonenta bigint NOT NULL,
     summa_platega numeric(1000,2) NOT NULL,
     made timestamp with time zone DEFAULT now() NOT NULL,
+    notice text,
+    data_platega date,
+    prizn character varying(100),
     CONSTRAINT payment_keys_key_not_empty CHECK ((key <> ''::text))
 );
 
@@ -1940,6 +1943,12 @@ CREATE INDEX oplata_abonent_data_idx ON korvel.oplata USING btree (id_abonenta, 
 --
 
 CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
+
+--
+-- Name: payment_keys_notice_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX payment_keys_notice_idx ON korvel.payment_keys USING btree (notice, made);
 
 --
 -- Name: podezd_address_key; Type: INDEX; Schema: korvel; Owner: -

@@ -1,13 +1,15 @@
 // Scanner, import and accepted-files windows driven through their controls on a test database.
-#include "bank/core/scanner_entry.h"
 #include "bank/windows/install_bank_windows.h"
 #include "bank/windows/scanner_window.h"
+#include "billing/charge_statements.h"
 #include "notices/codes/notice_codes.h"
+#include "payments/core/payment_desk.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/windows/install_payment_windows.h"
 #include "payments/windows/payments_journal_window.h"
 #include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
+#include "platform/ui/statement_wait.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -57,6 +60,9 @@ private slots:
     void scanStates_data();
     void scanStates();
     void scanInDoubt();
+    void scanWhileServerWaits();
+    void cashierAtTheWindow_data();
+    void cashierAtTheWindow();
     void importByFormat_data();
     void importByFormat();
     void importThroughExec();
@@ -155,8 +161,8 @@ void TestBankWindows::scan_data() {
                                               << "100245 " + today + " 350.00 Офис"
                                               << "100245 350 1";
     QTest::newRow("paid ahead") << "5050505050"
-                                << "50505050501002450999999500" << bank::ScannerEntry::nothingToPayText(-500)
-                                << ""
+                                << "50505050501002450999999500"
+                                << payments::PaymentDesk::nothingToPayText(-500) << ""
                                 << "100245 -500 0";
     QTest::newRow("letter in the amount") << "5050505050"
                                           << "505050505010024510000003X0" << kReadError << ""
@@ -217,19 +223,28 @@ void TestBankWindows::scanSequence_data() {
     QTest::newRow("scans ended with Tab") << QStringList{"type:" + scan, "tab", "type:" + other, "tab"}
                                           << QStringList{} << paid + " | 100203 {date} 100.00 Офис";
     QTest::newRow("fast keystrokes") << QStringList{"fast:" + scan, "enter"} << QStringList{} << paid;
-    QTest::newRow("partial scan waits for the rest")
-        << QStringList{"type:" + scan.left(15), "enter", "type:" + scan.mid(15), "enter"} << QStringList{}
+    QTest::newRow("cut scan refused at once; the next scan is whole")
+        << QStringList{"type:" + scan.left(15), "enter", "type:" + scan, "enter"} << QStringList{kReadError}
         << paid;
+    QTest::newRow("cut scan's rest refused too")
+        << QStringList{"type:" + scan.left(15), "enter", "type:" + scan.mid(15), "enter"}
+        << QStringList{kReadError, kReadError} << "";
     QTest::newRow("empty scan") << QStringList{"enter", "tab"} << QStringList{} << "";
     QTest::newRow("two scans run together")
         << QStringList{"type:" + scan + scan, "enter"} << QStringList{kReadError} << "";
     QTest::newRow("amount beyond the field")
         << QStringList{"type:50505050501002453000000000", "enter"}
-        << QStringList{bank::ScannerEntry::amountTooLargeText("3000000000")} << "";
-    QTest::newRow("largest amount the field holds") << QStringList{"type:50505050501002452147483647", "enter"}
-                                                    << QStringList{} << "100245 {date} 1147483647.00 Офис";
+        << QStringList{payments::PaymentDesk::amountTooLargeText("3000000000")} << "";
+    // An amount above the subscriber's debt and a year's fee asks first ("yes": the answer).
+    QTest::newRow("largest amount the field holds, confirmed")
+        << QStringList{"yes", "type:50505050501002452147483647", "enter"}
+        << QStringList{"Записать платеж 1147483647,00 руб. на л. счет 100245?…"}
+        << "100245 {date} 1147483647.00 Офис";
+    QTest::newRow("large amount, Отмена")
+        << QStringList{"type:50505050501002031000900000", "enter"}
+        << QStringList{"Записать платеж 900000,00 руб. на л. счет 100203?…"} << "";
     QTest::newRow("nothing to pay") << QStringList{"type:50505050501002451000000000", "enter"}
-                                    << QStringList{bank::ScannerEntry::nothingToPayText(0)} << "";
+                                    << QStringList{payments::PaymentDesk::nothingToPayText(0)} << "";
 }
 
 void TestBankWindows::scanSequence() {
@@ -255,6 +270,10 @@ void TestBankWindows::scanSequence() {
             .center();
     };
     for (const QString& step : steps) {
+        if (step == QLatin1String("yes")) {
+            h->dialogs.answerQuestion(true);
+            continue;
+        }
         if (step.startsWith(QLatin1String("type:"))) {
             QTest::keyClicks(focused(), step.mid(5));
         } else if (step.startsWith(QLatin1String("fast:"))) {
@@ -291,7 +310,13 @@ void TestBankWindows::scanSequence() {
                  qPrintable(step));
         QVERIFY2(w->focusWidget() == field, qPrintable(step));
     }
-    QCOMPARE(h->messageTexts(), messages);
+    // A message ending in "…" is compared up to it.
+    QStringList shown = h->messageTexts();
+    for (int i = 0; i < qMin(shown.size(), messages.size()); ++i)
+        if (messages[i].endsWith(QStringLiteral("…")) && shown[i].startsWith(messages[i].chopped(1)))
+            shown[i] = messages[i];
+    QCOMPARE(shown, messages);
+    h->dialogs.unexpected();
     QCOMPARE(payments(),
              QString(recorded).replace(QStringLiteral("{date}"), date->nullableDate().toString(Qt::ISODate)));
     if (steps.contains(QStringLiteral("keyday")) || steps.contains(QStringLiteral("mouseday")))
@@ -320,7 +345,7 @@ void TestBankWindows::scanWithServerStopped() {
 
 void TestBankWindows::scansFollowOneAnother() {
     // Scans of different account widths follow one another; the counter starts again at 0 on
-    // every opening; a taxpayer number of 11 digits reads nothing and lets the characters collect.
+    // every opening.
     Fixture::Subscriber s = Fixture::subscriberIn(m_place);
     s.account = 7;
     s.apartment = 3;
@@ -340,12 +365,14 @@ void TestBankWindows::scansFollowOneAnother() {
     QVERIFY(h->run(shell::CommandId::ScannerPayment) == w);
     QCOMPARE(counter->text(), QStringLiteral("0"));
 
+    // A taxpayer number of 11 digits reads no barcode: each scan is refused with the reason, and
+    // nothing of it is kept.
     h->session().exec(QStringLiteral("update korvel.dann set inn = '50505050500'"));
     QTest::keyClicks(field, QStringLiteral("505050505001002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(field->text(), QStringLiteral("505050505001002451000000350"));
+    QVERIFY(field->text().isEmpty());
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 3);
-    QVERIFY(h->messageTexts().isEmpty());
+    QCOMPARE(h->messageTexts(), QStringList{payments::PaymentDesk::noTaxpayerNumberText()});
 }
 
 void TestBankWindows::scannerThroughExec() {
@@ -383,7 +410,8 @@ void TestBankWindows::scanStates_data() {
         << "journal:100999" << QString() << QStringList{"unknown"};
     QTest::newRow("same notice again, No") << "twice:0" << once << QStringList{"repeat"};
     QTest::newRow("same notice again, Yes") << "twice:1" << once + " | " + once << QStringList{"repeat"};
-    QTest::newRow("QR code") << "qr" << QStringLiteral("100245 {date} 1583.33 Офис") << QStringList{};
+    QTest::newRow("QR code, its sum confirmed")
+        << "qr" << QStringLiteral("100245 {date} 1583.33 Офис") << QStringList{"qrsum"};
     QTest::newRow("QR code of another payee") << "foreignqr" << QString() << QStringList{"foreign"};
 }
 
@@ -396,7 +424,9 @@ void TestBankWindows::scanStates() {
     auto* date = WindowHarness::child<ui::DbDateEdit>(w, QStringLiteral("DBDateTimeEditEh1"));
     const QDate chosen = date->nullableDate();
     const QString barcode = QStringLiteral("50505050501002451000000350");
-    QString qr = QStringLiteral("ST00012|Name=OOO|PayeeINN=5050505050|PersAcc=100245|Sum=158333");
+    QString qr =
+        QStringLiteral("ST00012|Name=OOO|PersonalAcc=|BankName=|BIC=|CorrespAcc=|PayeeINN=5050505050|"
+                       "PersAcc=100245|Sum=158333|PayerAddress=G,UL,1,,1");
     if (state == QLatin1String("calendar")) {
         QTest::keyClick(field, Qt::Key_F4);
         auto* days = date->calendarWidget()->findChild<QTableView*>();
@@ -447,20 +477,25 @@ void TestBankWindows::scanStates() {
             QTest::keyClicks(field, barcode);
             QTest::keyClick(field, Qt::Key_Return);
         }
-        // The time in the question is the first scan's.
+        // The question names the first payment, as the register holds it.
         const QString asked = h->dialogs.lastMessage().text;
         QVERIFY2(
-            asked.startsWith(
-                bank::ScannerWindow::repeatQuestion(100245, 350_rub, QDateTime()).section(" в ", 0, 0)) &&
-                asked.endsWith(QStringLiteral(". Записать ещё раз?")),
+            asked ==
+                QStringLiteral("Извещение уже оплачено: л. счет 100245, 350,00 руб. (№%1 от %2, Офис). "
+                               "Записать новый платеж?")
+                    .arg(h->scalar(QStringLiteral("select min(oplata_id) from korvel.oplata")).toLongLong())
+                    .arg(chosen.toString(QStringLiteral("dd.MM.yyyy"))),
             qPrintable(asked));
     } else {
         if (state == QLatin1String("foreignqr"))
             qr.replace(QStringLiteral("5050505050"), QStringLiteral("7707083893"));
+        else
+            h->dialogs.answerQuestion(true); // the sum is not the register's amount due
         QTest::keyClicks(field, qr);
         QTest::keyClick(field, Qt::Key_Return);
         if (state == QLatin1String("foreignqr"))
-            QCOMPARE(h->dialogs.lastMessage().text, bank::ScannerEntry::foreignPayeeText("7707083893", ""));
+            QCOMPARE(h->dialogs.lastMessage().text,
+                     payments::PaymentDesk::foreignPayeeText("7707083893", ""));
         else
             QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label5"))->text(),
                      QStringLiteral("1583,33"));
@@ -474,8 +509,8 @@ void TestBankWindows::scanStates() {
 }
 
 void TestBankWindows::scanInDoubt() {
-    // The answer to the payment's COMMIT is lost: the message names the account and shows the
-    // register; scanning the notice again asks before a second payment.
+    // The answer to the payment's COMMIT is lost: the notice's key, looked up once reconnected,
+    // tells that it is recorded; scanning the notice again asks before a second payment.
     h = std::make_unique<WindowHarness>(true);
     Fixture f = h->fixture();
     Fixture::Subscriber s = Fixture::subscriberIn(f.place());
@@ -489,16 +524,225 @@ void TestBankWindows::scanInDoubt() {
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(h->cutter->cut());
-    const QString text = h->dialogs.lastMessage().text;
-    QVERIFY2(text.startsWith(payments::PaymentRecorder::inDoubtText(100245, 350_rub)), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral(" 350,00 руб. (Офис)")), qPrintable(text));
+    const qint64 id = h->scalar(QStringLiteral("select oplata_id from korvel.oplata")).toLongLong();
+    QCOMPARE(h->dialogs.lastMessage().text, payments::PaymentDesk::recordedAfterDoubtText(id));
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("1"));
     h->dialogs.answerQuestion(false);
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Извещение уже отсканировано")));
+    QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Извещение уже оплачено")));
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 1);
-    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("0"));
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("1"));
     QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::scanWhileServerWaits() {
+    // Another session holds the first subscriber's row, so the first payment waits and the
+    // waiting window comes up; the next notice is scanned into it. Its Enter does not press
+    // "Отмена", no second statement goes to the busy connection, and the scan is taken once the
+    // first payment is recorded.
+    auto other = h->database.connect();
+    other->exec(QStringLiteral("begin"));
+    other->exec(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = 100245 for update"));
+    h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("0"));
+    ui::StatementWait wait(h->session());
+    QTimer typer;
+    bool typed = false;
+    connect(&typer, &QTimer::timeout, this, [&] {
+        if (typed || !wait.window() || !wait.window()->isVisible())
+            return;
+        typed = true;
+        QTest::keyClicks(wait.window(), QStringLiteral("50505050501002031000000100"), Qt::NoModifier, 0);
+        QTest::keyClick(wait.window(), Qt::Key_Return);
+        other->exec(QStringLiteral("rollback"));
+    });
+    typer.start(50);
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(typed);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(payments(), "100245 " + today + " 350.00 Офис | 100203 " + today + " 100.00 Офис");
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("2"));
+    QVERIFY(h->messageTexts().isEmpty());
+    QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::cashierAtTheWindow_data() {
+    // Seeds of the random desk; a seed that once failed stays here as a row of its own.
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 4; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestBankWindows::cashierAtTheWindow() {
+    // A random cashier at F8: notices with and without kopecks scanned whole or cut, by barcode
+    // or QR code, foreign ones, repeats, the box answered yes or no, the window closed and opened
+    // again, the same notice taken at a second workstation, an answer to COMMIT lost, a row held
+    // by another session. After each step: a notice is recorded at most once unless the cashier
+    // confirmed a repeat, every scan ends in a payment or in a box that says why not, and the
+    // money in SQL is the model's.
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    h = std::make_unique<WindowHarness>(true);
+    Fixture f = h->fixture();
+    const Fixture::Place place = f.place(0_rub);
+    const QList<money::Money> dues{916.67_rub, 1234.56_rub, 350_rub};
+    struct Notice {
+        qint64 account;
+        money::Money amount;
+        bool foreign;
+    };
+    QList<Notice> notices;
+    for (int i = 0; i < dues.size(); ++i) {
+        Fixture::Subscriber s = Fixture::subscriberIn(place);
+        s.account = 100200 + i;
+        s.apartment = i + 1;
+        s.dolg = dues[i];
+        f.subscriber(s);
+        notices.append({s.account, dues[i], false});
+    }
+    notices.append({100200, 500_rub, true});
+    h->session().exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', "
+                                     "'40702810000000000001')"));
+    h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("100"));
+    bank::installBankWindows(*h->context);
+    auto observer = h->database.connect();
+    auto holder = h->database.connect();
+    auto elsewhere = h->database.connect(); // the second workstation
+    const auto qrOf = [](const Notice& n) {
+        return QStringLiteral("ST00012|Name=OOO DOMOFON|PersonalAcc=40702810000000000001|BankName=BANK|"
+                              "BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=%1|PersAcc=%2|Sum=%3|"
+                              "PayerAddress=G,UL,1,,1")
+            .arg(n.foreign ? QStringLiteral("7707083893") : QStringLiteral("5050505050"))
+            .arg(n.account)
+            .arg(n.amount.kopecks());
+    };
+    const auto paidOf = [&](qint64 account) {
+        return *money::Money::parse(
+            observer
+                ->exec(QStringLiteral("select summa::text from korvel.abonenti where id_abonenta = :a"),
+                       {{QStringLiteral("a"), account}})
+                .scalar()
+                .toString());
+    };
+    const auto registered = [&] {
+        return observer->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toInt();
+    };
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    auto* counter = WindowHarness::child<QLabel>(w, QStringLiteral("Label6"));
+    QMap<int, int> recorded, confirmed; // by notice
+    int shownCounter = 0;
+    bool armed = false;
+    for (int step = 0; step < 30; ++step) {
+        const int action = int(random.bounded(12));
+        if (action == 0) {
+            w->close();
+            QVERIFY(h->run(shell::CommandId::ScannerPayment) == w);
+            shownCounter = 0;
+            QCOMPARE(counter->text(), QStringLiteral("0"));
+            continue;
+        }
+        const int n = int(random.bounded(int(notices.size())));
+        const Notice& notice = notices[n];
+        const bool qr = notice.foreign || random.bounded(2) == 1;
+        QString text = qr ? qrOf(notice)
+                          : notices::paymentBarcodeTextForAmount(QStringLiteral("5050505050"), notice.account,
+                                                                 notice.amount);
+        const bool cut = action == 1;
+        if (cut)
+            text = text.left(
+                random.bounded(int(qr ? text.indexOf(QStringLiteral("|PayerAddress")) : text.size() - 1)) +
+                1);
+        if (action == 2 && !armed) {
+            h->cutter->cutNextCommit();
+            armed = true;
+        }
+        const bool held = action == 3;
+        if (held) {
+            holder->exec(QStringLiteral("begin"));
+            holder->exec(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = :a for update"),
+                         {{QStringLiteral("a"), notice.account}});
+        }
+        if (action == 4 && !notice.foreign) {
+            // The same notice taken a moment ago at the other workstation.
+            payments::PaymentDesk other(*elsewhere, billing::ChargingMode::InAdvance, 1, 12);
+            payments::DeskAnswer a = other.scan(text, QDate::currentDate(), QString(),
+                                                payments::DeskAnswer::Repeat | payments::DeskAnswer::QrSum);
+            if (a.kind == payments::DeskAnswer::Kind::Record &&
+                other.record(a).kind == payments::DeskResult::Kind::Recorded) {
+                if (recorded.value(n) > 0)
+                    ++confirmed[n];
+                ++recorded[n];
+            }
+        }
+        const bool yes = random.bounded(2) == 1;
+        h->dialogs.answerQuestion(yes);
+        const int before = registered();
+        const money::Money paidBefore = paidOf(notice.account);
+        const QString where = QStringLiteral("seed %1 step %2: %3").arg(seed).arg(step).arg(text);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (held)
+            holder->exec(QStringLiteral("rollback"));
+        const QVector<ui::ScriptedDialogs::Message> shown = h->dialogs.messages();
+        h->dialogs.unexpected();
+        h->dialogs.clear();
+        int questions = 0;
+        QStringList said;
+        for (const auto& m : shown) {
+            questions += m.question ? 1 : 0;
+            said << m.text;
+        }
+        const int added = registered() - before;
+        QVERIFY2(added == 0 || added == 1, qPrintable(where));
+        const bool wasPaid = recorded.value(n) > 0;
+        if (cut || notice.foreign) {
+            QVERIFY2(added == 0 && questions == 0 && shown.size() == 1,
+                     qPrintable(where + " | " + said.join('|')));
+        } else {
+            // The repeat is asked exactly when the notice is in the register, and first.
+            QVERIFY2(wasPaid ==
+                         (questions > 0 && said.first().startsWith(QStringLiteral("Извещение уже оплачено"))),
+                     qPrintable(where + " | " + said.join('|')));
+        }
+        if (added == 1) {
+            // Recorded only with every question answered yes (one queued answer: one question).
+            QVERIFY2(questions == 0 || (questions == 1 && yes), qPrintable(where + " | " + said.join('|')));
+            if (questions == 1 && wasPaid)
+                ++confirmed[n];
+            ++recorded[n];
+            QCOMPARE(counter->text(), QString::number(++shownCounter));
+            if (!(armed && h->cutter->cut())) {
+                QVERIFY2(shown.size() == questions, qPrintable(where + " | " + said.join('|')));
+            } else {
+                armed = false;
+                QVERIFY2(
+                    said.last().startsWith(QStringLiteral("Связь с сервером прервалась в момент записи, но "
+                                                          "платеж записан")),
+                    qPrintable(where + " | " + said.join('|')));
+            }
+        } else {
+            // Nothing recorded without a box that says so (or asked and answered no).
+            QVERIFY2(!shown.isEmpty(), qPrintable(where));
+            QCOMPARE(paidOf(notice.account), paidBefore);
+            QCOMPARE(counter->text(), QString::number(shownCounter));
+        }
+        QVERIFY2(recorded.value(n) <= 1 + confirmed.value(n), qPrintable(where));
+        // The money in SQL: each paid sum is what the register holds for the subscriber.
+        const db::Result sums = observer->exec(QStringLiteral(
+            "select count(*) from korvel.abonenti a where a.summa <> coalesce((select "
+            "sum(summa_platega) from korvel.oplata o where o.id_abonenta = a.id_abonenta), 0)"));
+        QCOMPARE(sums.scalar().toInt(), 0);
+        int total = 0;
+        for (int count : std::as_const(recorded))
+            total += count;
+        QCOMPARE(registered(), total);
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(w->focusWidget(), field);
+    }
 }
 
 void TestBankWindows::importByFormat_data() {

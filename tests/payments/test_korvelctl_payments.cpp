@@ -165,12 +165,12 @@ private slots:
         QCOMPARE(s->exec("select summa from korvel.abonenti").scalar().toString(), QStringLiteral("251.49"));
     }
 
-    // The answer to the payment's COMMIT lost on its way to korvelctl: without a key the command
-    // exits 3 and shows the register's payments of the day; with one it looks the key up once
-    // reconnected and prints the payment, and a retry records nothing more.
+    // The answer to the payment's COMMIT lost on its way to korvelctl: the payment's key (--once,
+    // or the one made of its values and the day) is looked up once reconnected and the payment
+    // printed; the same command again records nothing more.
     void payInDoubt_data() {
         QTest::addColumn<bool>("keyed");
-        QTest::newRow("no key") << false;
+        QTest::newRow("no key given") << false;
         QTest::newRow("--once") << true;
     }
     void payInDoubt() {
@@ -195,22 +195,159 @@ private slots:
         const Run r = korvelctl(args, options);
         QVERIFY(cutter.cut());
         const QString id = s->exec("select oplata_id from korvel.oplata").scalar().toString();
-        if (keyed) {
-            QCOMPARE(r.status, 0);
-            QCOMPARE(r.out, id);
-            const Run again = korvelctl(args, options);
-            QCOMPARE(again.status, 0);
-            QVERIFY2(again.out.startsWith(id + " "), qPrintable(again.out));
-        } else {
-            QCOMPARE(r.status, 3);
-            QVERIFY2(r.err.startsWith(payments::PaymentRecorder::inDoubtText(100245, 44.44_rub)),
-                     qPrintable(r.err));
-            QVERIFY2(r.err.contains("№" + id + " 44,44 руб."), qPrintable(r.err));
-            QVERIFY(r.out.isEmpty());
-        }
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, id + " (связь прервалась в момент записи; платеж записан)");
+        const Run again = korvelctl(args, options);
+        QCOMPARE(again.status, 0);
+        QVERIFY2(again.out.startsWith(id + " (уже записан с ключом "), qPrintable(again.out));
         QCOMPARE(
             s->exec("select count(*) || ' ' || sum(summa_platega) from korvel.oplata").scalar().toString(),
             QStringLiteral("1 44.44"));
+    }
+
+    // Every run has a key: the same command again (a script's retry) finds its payment; a key
+    // given for one payment and reused for another is an error of its own, recording nothing.
+    void payKeys_data() {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<int>("status");     // of the second run
+        QTest::addColumn<QString>("output"); // part of its standard output or error
+        QTest::addColumn<int>("payments");
+        QTest::newRow("same command, no key")
+            << QStringList{"--amount", "44,44"} << QStringList{"--amount", "44,44"} << 0
+            << "(уже записан с ключом pay:" << 1;
+        QTest::newRow("another amount, no key")
+            << QStringList{"--amount", "44,44"} << QStringList{"--amount", "44,45"} << 0 << "" << 2;
+        QTest::newRow("same key, same payment")
+            << QStringList{"--amount", "44,44", "--once", "k"}
+            << QStringList{"--amount", "44.44", "--once", "k"} << 0 << "(уже записан с ключом k)" << 1;
+        QTest::newRow("key reused for another amount")
+            << QStringList{"--amount", "44,44", "--once", "k"} << QStringList{"--amount", "50", "--once", "k"}
+            << 5 << "ключ k уже использован для другого платежа" << 1;
+        QTest::newRow("key reused for another place")
+            << QStringList{"--amount", "44,44", "--once", "k"}
+            << QStringList{"--amount", "44,44", "--place", "Почта", "--once", "k"} << 5
+            << "ключ k уже использован для другого платежа" << 1;
+    }
+    void payKeys() {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(int, payments);
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        const qint64 account = f.subscriber(f.subscriberIn(f.place()));
+        const QStringList base{"pay", "--database", database.name(), "--account", QString::number(account)};
+        QCOMPARE(korvelctl(base + first).status, 0);
+        const Run r = korvelctl(base + second);
+        QCOMPARE(r.status, status);
+        QVERIFY2((r.out + r.err).contains(output), qPrintable(r.out + r.err));
+        QCOMPARE(s->exec("select count(*) from korvel.oplata").scalar().toInt(), payments);
+        QCOMPARE(
+            *money::Money::parse(s->exec("select summa::text from korvel.abonenti").scalar().toString()),
+            *money::Money::parse(s->exec("select coalesce(sum(summa_platega), 0)::text from korvel.oplata")
+                                     .scalar()
+                                     .toString()));
+    }
+
+    // A file run twice the same day records each line once; --once names the lines' keys.
+    void payFileTwice() {
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        auto sub = f.subscriberIn(f.place());
+        sub.account = 100245;
+        f.subscriber(sub);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("pay.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("100245;10\n100245;10\n");
+        file.close();
+        const QStringList args{"pay", "--database", database.name(), "--file", file.fileName()};
+        QCOMPARE(korvelctl(args).status, 0);
+        const Run again = korvelctl(args);
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out.count("уже записан"), 2);
+        QCOMPARE(korvelctl(args + QStringList{"--once", "batch"}).status, 0);
+        QCOMPARE(korvelctl(args + QStringList{"--once", "batch"}).status, 0);
+        QCOMPARE(s->exec("select string_agg(key, ' ' order by key) from korvel.payment_keys where key like "
+                         "'batch:%'")
+                     .scalar()
+                     .toString(),
+                 QStringLiteral("batch:1 batch:2"));
+        QCOMPARE(
+            s->exec("select count(*) || ' ' || sum(summa_platega) from korvel.oplata").scalar().toString(),
+            QStringLiteral("4 40.00"));
+    }
+
+    // korvelctl scan answers as the scanner window does: the payment's id, the question (exit 4,
+    // nothing recorded unless --yes) or the refusal.
+    void scan_data() {
+        QTest::addColumn<QStringList>("args"); // {qr}: the notice's QR code, {barcode}: its barcode
+        QTest::addColumn<bool>("paidBefore");  // the same notice scanned and recorded first
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("payments");
+        QTest::newRow("barcode") << QStringList{"{barcode}"} << false << 0 << "" << 1;
+        QTest::newRow("QR code on standard input") << QStringList{"-"} << false << 0 << "" << 1;
+        QTest::newRow("repeat asks") << QStringList{"{qr}"} << true << 4 << "Извещение уже оплачено" << 1;
+        QTest::newRow("repeat with --yes") << QStringList{"--yes", "{qr}"} << true << 0 << "" << 2;
+        QTest::newRow("large amount asks") << QStringList{"50505050501002451000900000"} << false << 4
+                                           << "Записать платеж 900000,00 руб." << 0;
+        QTest::newRow("large amount with --yes")
+            << QStringList{"50505050501002451000900000", "--yes"} << false << 0 << "" << 1;
+        QTest::newRow("cut barcode") << QStringList{"5050505050100245100000"} << false << 1
+                                     << "Ошибка считывания данных сканера штрих-кода" << 0;
+        QTest::newRow("cut QR code")
+            << QStringList{"ST00012|Name=OOO|PersonalAcc=|BankName=|BIC=|CorrespAcc=|"
+                           "PayeeINN=5050505050|PersAcc=100245|Sum=150"}
+            << false << 1 << "QR-код прочитан не полностью" << 0;
+        QTest::newRow("date and place")
+            << QStringList{"--date", QDate::currentDate().addDays(-1).toString(Qt::ISODate), "--place",
+                           "Касса 2", "{barcode}"}
+            << false << 0 << "" << 1;
+        QTest::newRow("two texts") << QStringList{"{barcode}", "{barcode}"} << false << 2 << "" << 0;
+    }
+    void scan() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, paidBefore);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(int, payments);
+        testsupport::TestDatabase database;
+        auto s = database.connect();
+        testsupport::Fixture f(*s);
+        auto sub = f.subscriberIn(f.place(0_rub));
+        sub.account = 100245;
+        sub.dolg = 916.67_rub;
+        f.subscriber(sub);
+        s->exec("insert into korvel.dann (inn) values ('5050505050')");
+        const QString qr = "ST00012|Name=OOO|PersonalAcc=|BankName=|BIC=|CorrespAcc=|PayeeINN=5050505050|"
+                           "PersAcc=100245|Sum=91667|PayerAddress=Г";
+        const QString barcode = "50505050501002451000000917";
+        QStringList full{"scan", "--database", database.name()};
+        for (const QString& a : args)
+            full << (a == "{qr}" ? qr : a == "{barcode}" ? barcode : a);
+        testsupport::KorvelctlOptions options;
+        options.input = qr.toUtf8() + "\n";
+        if (paidBefore)
+            QCOMPARE(korvelctl({"scan", "--database", database.name(), barcode}).status, 0);
+        const Run r = korvelctl(full, options);
+        QCOMPARE(r.status, status);
+        QVERIFY2((r.out + r.err).contains(output), qPrintable(r.out + r.err));
+        QCOMPARE(s->exec("select count(*) from korvel.oplata").scalar().toInt(), payments);
+        if (status == 0)
+            QCOMPARE(r.out, s->exec("select max(oplata_id) from korvel.oplata").scalar().toString());
+        if (args.contains("--place"))
+            QCOMPARE(s->exec("select prizn || ' ' || data_platega from korvel.oplata").scalar().toString(),
+                     "Касса 2 " + QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+        // The notice paid in full, to the kopeck, whichever code was scanned.
+        if (status == 0 && payments == 1)
+            QCOMPARE(s->exec("select summa_platega::text from korvel.oplata").scalar().toString(),
+                     args.contains("50505050501002451000900000") ? QStringLiteral("900000.00")
+                                                                 : QStringLiteral("916.67"));
     }
 
     void archive() {

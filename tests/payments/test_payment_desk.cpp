@@ -1,5 +1,6 @@
 // Money at the desk in F7: amounts read whole, the window ready for the next account after a
 // refusal, a payment whose COMMIT answer was lost, a subscriber another session holds.
+#include "payments/core/payment_desk.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/windows/install_payment_windows.h"
 #include "payments/windows/payment_entry_window.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/statement_wait.h"
 #include "tests/support/window_harness.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -134,8 +136,8 @@ private slots:
     }
 
     // The connection lost before the payment's COMMIT went out (nothing written) and lost with the
-    // COMMIT's answer (written, the window cannot know): each is said as it is, and a second
-    // Enter with the same payment gives exactly one row, asking first where the first may be in.
+    // COMMIT's answer (written, as its key tells once reconnected): each is said as it is, and a
+    // second Enter with the same payment gives exactly one row, asking first where the first is in.
     void entryInDoubt_data() {
         QTest::addColumn<bool>("atCommit");
         QTest::newRow("lost before the write") << false;
@@ -164,11 +166,9 @@ private slots:
         const QString text = h->dialogs.lastMessage().text;
         QCOMPARE(payments(), atCommit ? 1 : 0);
         if (atCommit) {
-            QVERIFY2(text.startsWith(payments::PaymentRecorder::inDoubtText(kAccount, 44.44_rub)),
-                     qPrintable(text));
-            // The register as it is after reconnecting: the payment is there.
-            const QString id = h->scalar("select oplata_id from korvel.oplata").toString();
-            QVERIFY2(text.contains("№" + id + " 44,44 руб. (Офис)"), qPrintable(text));
+            // The payment's key, looked up once reconnected: it is there.
+            const qint64 id = h->scalar("select oplata_id from korvel.oplata").toLongLong();
+            QCOMPARE(text, payments::PaymentDesk::recordedAfterDoubtText(id));
             QVERIFY(amount->text().isEmpty());
         } else {
             QVERIFY2(text.startsWith(payments::PaymentRecorder::notWrittenText()), qPrintable(text));
@@ -185,8 +185,9 @@ private slots:
         QTest::keyClick(amount, Qt::Key_Return);
         if (atCommit) {
             QCOMPARE(h->dialogs.messages().size(), 2);
-            QCOMPARE(h->dialogs.lastMessage().text,
-                     payments::PaymentEntryWindow::repeatInDoubtQuestion(kAccount, 44.44_rub));
+            const QString asked = h->dialogs.lastMessage().text;
+            QVERIFY2(asked.startsWith(QStringLiteral("Платеж уже записан: л. счет 100245, 44,44 руб. (№")),
+                     qPrintable(asked));
         }
         QCOMPARE(payments(), 1);
         QCOMPARE(paid(kAccount), 544.44_rub);
@@ -231,11 +232,66 @@ private slots:
         if (cancel)
             QVERIFY2(text.startsWith(QStringLiteral("Запрос прерван; ничего не записано")), qPrintable(text));
         else
-            QCOMPARE(text, payments::PaymentRecorder::busyText());
+            QCOMPARE(text, payments::PaymentRecorder::busyText() + QStringLiteral(" (л. счет 100245)"));
         QVERIFY(!wait.window() || !wait.window()->isVisible());
         other->exec("rollback");
         QCOMPARE(payments(), 0);
         QCOMPARE(paid(kAccount), 500_rub);
+        QCOMPARE(entry->focusWidget(), child<QLineEdit>(entry, "DBEditEh3"));
+    }
+
+    // F7 opens placed as a dialog is, over the window it belongs to (or the screen's middle),
+    // not in the screen's corner where it was made, although its title widens it.
+    void opensPlaced() {
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        QVERIFY(entry->isVisible());
+        QWidget* over = entry->parentWidget() ? entry->parentWidget()->window() : nullptr;
+        const QRect around = over ? over->frameGeometry() : entry->screen()->availableGeometry();
+        QVERIFY2(entry->pos() != QPoint(0, 0), "in the corner");
+        const QPoint offset = entry->frameGeometry().center() - around.center();
+        QVERIFY2(offset.manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    // The next payment typed ahead while the last one waits for a held row: its keys never press
+    // the waiting window's "Отмена"; once the first payment is recorded they go, in order, to F7,
+    // and its Enter records the second one.
+    void typedAheadWhileWaiting() {
+        fill();
+        auto other = h->database.connect();
+        other->exec("begin");
+        other->exec("select 1 from korvel.abonenti where id_abonenta = 100245 for update");
+        h->session().setParameter("lock_timeout", "0");
+        ui::StatementWait wait(h->session());
+        QTimer typer;
+        bool typed = false;
+        connect(&typer, &QTimer::timeout, [&] {
+            if (typed || !wait.window() || !wait.window()->isVisible())
+                return;
+            typed = true;
+            QWidget* window = wait.window();
+            QTest::keyClicks(window, "100245");
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::keyClicks(window, "78");
+            QTest::keyClick(window, Qt::Key_Return);
+            other->exec("rollback");
+        });
+        typer.start(50);
+        QDialog* entry = h->run(CommandId::ManualPayment);
+        // The cashier's window has the keyboard, as on the desk.
+        entry->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), entry);
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100245");
+        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
+        QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+        QVERIFY(typed);
+        QTRY_COMPARE(payments(), 2);
+        QCOMPARE(
+            h->scalar("select string_agg(summa_platega::text, ' ' order by oplata_id) from korvel.oplata")
+                .toString(),
+            QStringLiteral("350.00 78.00"));
+        QCOMPARE(paid(kAccount), 928_rub);
+        QVERIFY(h->messageTexts().isEmpty());
         QCOMPARE(entry->focusWidget(), child<QLineEdit>(entry, "DBEditEh3"));
     }
 

@@ -414,7 +414,7 @@ private slots:
                           std::nullopt, service);
             QVERIFY2(r.status == 0, qPrintable(r.err));
         }
-        QCOMPARE(scalar("select count(*) from korvel.payment_keys"), QStringLiteral("1"));
+        QCOMPARE(scalar("select count(*) from korvel.payment_keys where key = 'op-1'"), QStringLiteral("1"));
         const QString file = m_dir->filePath(QStringLiteral("bank.csv"));
         {
             QFile f(file);

@@ -55,6 +55,10 @@ int usageError(const QString& message);
 int failure(const QString& message);
 // The exit status of a command whose COMMIT lost its answer: what it wrote may be recorded.
 constexpr int kMayBeRecordedStatus = 3;
+// The exit status of korvelctl scan when the desk asks a question: nothing was recorded.
+constexpr int kAsksStatus = 4;
+// The exit status of korvelctl pay when its key was used for another payment: nothing recorded.
+constexpr int kKeyReusedStatus = 5;
 
 // Warns on standard error about every schema of the database that an operators' or
 // administrators' group, or one of its members, may create objects in.
@@ -68,6 +72,7 @@ int runGenerate(const QStringList& args);
 int runReport(const QStringList& args);
 int runImport(const QStringList& args);
 int runPay(const QStringList& args);
+int runScan(const QStringList& args);
 int runArchive(const QStringList& args);
 int runContract(const QStringList& args);
 int runExport(const QStringList& args);

@@ -119,9 +119,12 @@ const std::vector<Command>& commands() {
         {"pay",
          korvelctl::runPay,
          "(--account N --amount X [--date YYYY-MM-DD] [--place TEXT] | --file F) [--once KEY]",
-         "Records one payment and prints its id, or the payments of a file, one result line each. Exit "
-         "status 3: the connection broke as a payment was committed, so it may be recorded (check before "
-         "running again, or run with --once).",
+         "Records one payment and prints its id, or the payments of a file, one result line each. Every "
+         "payment is recorded under a key: --once KEY, or one made of its values and today's date (for a "
+         "file, of the file's contents and today's date, KEY:LINE per line), so the same command run "
+         "again finds its payment instead of recording it twice. Exit status 3: the connection broke as a "
+         "payment was committed and the key could not be looked up (the command says the one safe "
+         "command to run next); 5: the key was used for another payment, nothing recorded.",
          {{"--account N", "the subscriber's account"},
           {"--amount X", "the amount, with a comma or a point before the kopecks"},
           {"--date YYYY-MM-DD", "the payment date (default today)"},
@@ -129,6 +132,17 @@ const std::vector<Command>& commands() {
           {"--file F", "lines ACCOUNT;AMOUNT[;dd.MM.yyyy[;PLACE]] (F '-': standard input), each its own "
                        "transaction; place Офис and today when absent"},
           {"--once KEY", "record only once under KEY (with --file, KEY:LINE per line), however often run"}}},
+        {"scan",
+         korvelctl::runScan,
+         "[--date YYYY-MM-DD] [--place TEXT] [--yes] TEXT|-",
+         "Takes one scanned notice (the barcode's digits or the QR code's text; '-': the first line of "
+         "standard input) as the scanner window does and prints the payment's id. Exit status 4: the "
+         "desk asks a question (the notice is paid already, the amount is large, the QR code's sum is "
+         "not the amount due), printed on standard output, and nothing is recorded; 1: refused; 3: the "
+         "connection broke as the payment was committed and it could not be told whether it is recorded.",
+         {{"--date YYYY-MM-DD", "the payment date (default today)"},
+          {"--place TEXT", "the place of payment (default Офис)"},
+          {"--yes", "answer every question of the desk with yes: record the payment"}}},
         {"archive", korvelctl::runArchive, "", "Moves the payment register into this month's archive.", {}},
         {"contract",
          korvelctl::runContract,

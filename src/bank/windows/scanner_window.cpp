@@ -1,10 +1,10 @@
 // ScannerWindow: payments read from the notices' barcodes with a keyboard scanner.
 #include "bank/windows/scanner_window.h"
 
-#include "bank/core/scanner_entry.h"
 #include "billing/clock.h"
-#include "payments/core/payment_recorder.h"
+#include "payments/core/payment_desk.h"
 #include "platform/db/error.h"
+#include "platform/settings/workstation_settings.h"
 #include "platform/ui/application_keys.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
@@ -112,7 +112,7 @@ void ScannerWindow::showEvent(QShowEvent* event) {
     m_account->setText(QStringLiteral(" "));
     m_amount->setText(QStringLiteral(" "));
     m_due->clear();
-    m_taken.clear();
+    m_queue.clear();
     m_date->setNullableDate(billing::Clock::today());
     resetField();
     // The scanner's keys are watched in every window of the program while this one is open, so
@@ -134,7 +134,8 @@ bool ScannerWindow::keepScanUnderBox(QWidget* target, QKeyEvent* key) {
     auto* box = target ? qobject_cast<QMessageBox*>(target->window()) : nullptr;
     if (!box || !isVisible())
         return false;
-    const bool character = isScanCharacter(key);
+    // A blank never begins a scan: Space answers the box as it would anywhere.
+    const bool character = isScanCharacter(key) && !(m_heldScan.isEmpty() && key->key() == Qt::Key_Space);
     const bool end = isScanEnd(key);
     if (character && !m_heldEnded) {
         if (m_heldScan.isEmpty())
@@ -172,8 +173,9 @@ bool ScannerWindow::takeScanFromOtherWindow(QWidget* target, QKeyEvent* key) {
             scan += k.text;
         m_otherKeys.clear();
         m_otherTarget.clear();
-        m_scan->setText(scan);
-        QTimer::singleShot(0, this, &ScannerWindow::completeScan);
+        // Taken once this key's event is over; queued if a scan is being taken (the keys came
+        // into the window that waits for the server on its behalf).
+        QTimer::singleShot(0, this, [this, scan] { takeScan(scan); });
         return true;
     }
     // Any other key: what was held is typing and goes first, then this key as usual.
@@ -202,8 +204,8 @@ bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
         // The box the scan was typed over is closed: the scan is read as if typed into the field.
         watched->removeEventFilter(this);
         if (m_heldEnded) {
-            m_scan->setText(m_heldScan);
-            QTimer::singleShot(0, this, &ScannerWindow::completeScan);
+            // Queued behind the scan whose box it was typed over.
+            QTimer::singleShot(0, this, [this, scan = m_heldScan] { takeScan(scan); });
         } else {
             m_scan->insert(m_heldScan);
         }
@@ -239,6 +241,12 @@ bool ScannerWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     } else if (watched == m_scan && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (isScanCharacter(key)) {
+            // A scanner types without pauses; what a person typed before it is not part of it.
+            if (m_lastKey.isValid() && m_lastKey.elapsed() > kTypedPauseMs)
+                m_scan->clear();
+            m_lastKey.start();
+        }
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -268,76 +276,75 @@ void ScannerWindow::openCalendar() {
     m_date->openCalendar();
 }
 
-QString ScannerWindow::repeatQuestion(qint64 account, money::Money amount, const QDateTime& at) {
-    return QStringLiteral("Извещение уже отсканировано: л. счет %1, %2 руб. в %3. Записать ещё раз?")
-        .arg(account)
-        .arg(amount.toString(), at.toString(QStringLiteral("HH:mm")));
-}
-
-const ScannerWindow::Taken* ScannerWindow::recentlyTaken(qint64 account, money::Money amount) const {
-    const QDateTime since = QDateTime::currentDateTime().addSecs(-60 * kRepeatMinutes);
-    for (auto it = m_taken.crbegin(); it != m_taken.crend(); ++it)
-        if (it->account == account && it->amount == amount && it->at >= since)
-            return &*it;
-    return nullptr;
-}
-
 void ScannerWindow::completeScan() {
-    ScanOutcome o;
-    const QDate date = m_date->nullableDate();
-    auto& session = workstation().session();
-    ScannerEntry entry(session, workstation().chargingMode(), workstation().settings().monthsPerNotice());
-    if (!ui::guarded(dialogs(), [&] { o = entry.read(m_scan->text()); })) {
-        resetField();
+    const QString text = m_scan->text();
+    m_scan->clear();
+    if (!text.trimmed().isEmpty())
+        takeScan(text);
+}
+
+void ScannerWindow::takeScan(const QString& text) {
+    m_queue.append(text);
+    if (m_taking)
         return;
-    }
-    // No taxpayer number of a known width: the characters just collect. A partial scan waits
-    // for the rest of its characters.
-    if (o.kind == ScanOutcome::Kind::NotRead || o.kind == ScanOutcome::Kind::Partial)
-        return;
-    if (o.decoded) {
-        m_account->setText(QString::number(o.account));
-        m_amount->setText(o.qr ? o.payment.toString() : QString::number(o.amount));
-        m_due->setText(o.due ? QStringLiteral("по извещению %1").arg(o.due->toString()) : QString());
-    }
-    if (o.kind == ScanOutcome::Kind::Ready) {
-        // A hand scanner's double trigger, or a notice handed over twice: asked, No the default.
-        if (const Taken* t = recentlyTaken(o.account, o.payment);
-            t && !dialogs().cautiousQuestion(QStringLiteral("Внимание"),
-                                             repeatQuestion(o.account, o.payment, t->at))) {
-            resetField();
-            return;
-        }
-        try {
-            entry.record(o, date);
-        } catch (const db::Error& e) {
-            if (e.isCommitInDoubt()) {
-                // The payment may be in the register: kept as taken, so that the same scan asks,
-                // and what the register holds is shown once the connection is back.
-                m_taken.append({o.account, o.payment, QDateTime::currentDateTime()});
-                QString text = payments::PaymentRecorder::inDoubtText(o.account, o.payment);
-                ui::guarded(dialogs(), [&] {
-                    text += QStringLiteral("\n\n") +
-                            payments::PaymentRecorder(session).paymentsOfDayText(o.account, date);
-                });
-                dialogs().message(ui::kFailureCaption, text);
-            } else if (e.isLockTimeout()) {
-                dialogs().message(ui::kFailureCaption, payments::PaymentRecorder::busyText() +
-                                                           QStringLiteral(" (л. счет %1)").arg(o.account));
-            } else {
-                showError(e);
-            }
-            resetField();
-            return;
-        }
-    }
-    if (o.kind == ScanOutcome::Kind::Recorded) {
-        m_taken.append({o.account, o.payment, QDateTime::currentDateTime()});
-        m_counter->setText(QString::number(++m_scanned));
-    } else {
-        dialogs().message(ui::kFailureCaption, o.message);
-    }
+    m_taking = true;
+    while (!m_queue.isEmpty() && isVisible())
+        handleScan(m_queue.takeFirst());
+    m_queue.clear();
+    m_taking = false;
     resetField();
+}
+
+void ScannerWindow::handleScan(const QString& text) {
+    using payments::DeskAnswer;
+    using payments::DeskResult;
+    const QDate date = m_date->nullableDate();
+    payments::PaymentDesk desk(workstation().session(), workstation().chargingMode(),
+                               workstation().settings().monthsPerNotice(),
+                               workstation().settings().paymentCeilingMonths());
+    DeskAnswer::Confirmed confirmed = 0;
+    DeskAnswer a;
+    if (!ui::guarded(dialogs(), [&] { a = desk.scan(text, date, QString()); }))
+        return;
+    if (a.decoded) {
+        m_account->setText(QString::number(a.account));
+        m_amount->setText(a.qr ? a.amount.toString() : QString::number(a.roubles));
+        m_due->setText(a.due && !a.qr ? QStringLiteral("по извещению %1").arg(a.due->toString()) : QString());
+    }
+    for (;;) {
+        if (a.kind == DeskAnswer::Kind::Refuse) {
+            dialogs().message(ui::kFailureCaption, a.text);
+            return;
+        }
+        if (a.kind == DeskAnswer::Kind::Ask) {
+            // Отмена is the default: a second Enter of the scanner records nothing.
+            if (!dialogs().cautiousQuestion(QStringLiteral("Внимание"), a.text))
+                return;
+            confirmed |= a.question;
+            if (!ui::guarded(dialogs(), [&] { a = desk.scan(text, date, QString(), confirmed); }))
+                return;
+            continue;
+        }
+        DeskResult r;
+        if (!ui::guarded(dialogs(), [&] { r = desk.record(a); }))
+            return;
+        switch (r.kind) {
+        case DeskResult::Kind::Recorded:
+            m_counter->setText(QString::number(++m_scanned));
+            if (!r.text.isEmpty())
+                dialogs().message(QStringLiteral("Внимание"), r.text);
+            return;
+        case DeskResult::Kind::Ask:
+            // Another workstation recorded the same notice a moment ago.
+            a = r.question;
+            continue;
+        case DeskResult::Kind::Refused:
+        case DeskResult::Kind::NotRecorded:
+        case DeskResult::Kind::InDoubt:
+            dialogs().message(ui::kFailureCaption, r.text);
+            return;
+        }
+    }
 }
 
 void ScannerWindow::resetField() {

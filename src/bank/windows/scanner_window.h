@@ -1,12 +1,12 @@
 // ScannerWindow: payments read from the notices' barcodes with a keyboard scanner.
 #pragma once
 
-#include "platform/money/money.h"
 #include "shell/base/workstation_window.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 class QKeyEvent;
 class QLabel;
@@ -20,18 +20,21 @@ class ApplicationKeys;
 
 namespace bank {
 
-// The scanner types the barcode into Edit1 (kept under the date field, so it is not seen) and
-// ends it with Enter or Tab; every scan that reads is recorded at once, the counter counts them.
+// The scanner types the barcode or the QR code into Edit1 (kept under the date field, so it is
+// not seen) and ends it with Enter or Tab; the payment desk answers every scan (a payment, a
+// question or a refusal) and the window shows the answer; the counter counts the payments.
 // The scan field owns the keyboard: the date of the payments is changed only in the date field's
 // calendar (opened with the mouse, F4 or Alt+Down) and is today at opening.
+// Scans that come while one is being taken (a box of its own is up, the server is slow to
+// answer) wait in a queue and are taken in their order once it is done.
 class ScannerWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
     explicit ScannerWindow(const shell::ShellContext& context);
 
-    // How long a scan of the same account and amount asks before it is recorded again.
-    static constexpr int kRepeatMinutes = 10;
-    static QString repeatQuestion(qint64 account, money::Money amount, const QDateTime& at);
+    // Keys in the scan field this far apart were typed by a person, not by the scanner: what the
+    // field holds then is dropped before the next key, so that it does not spoil a scan.
+    static constexpr int kTypedPauseMs = 500;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,17 +42,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Taken {
-        qint64 account = 0;
-        money::Money amount;
-        QDateTime at;
-    };
+    // The scan field's text ends: the scan is taken.
     void completeScan();
-    // A payment of the same account and amount taken (or perhaps taken) here within the last
-    // minutes, if any.
-    const Taken* recentlyTaken(qint64 account, money::Money amount) const;
-    // After a connection lost at COMMIT: what the register holds for the account now.
-    QString recentPaymentsText(qint64 account);
+    // Takes a scan, or queues it while another is being taken.
+    void takeScan(const QString& text);
+    // One scan from the desk's answer to the payment or the refusal.
+    void handleScan(const QString& text);
     void resetField();
     // A message box is up over the window and the scanner types: its characters are kept, and
     // its Enter neither presses the box's button nor is lost; the scan is read once the box is
@@ -73,7 +71,9 @@ private:
     QLabel* m_counter;
     QLabel* m_due; // the notice's exact amount due beside the barcode's roubles
     int m_scanned = 0;
-    QList<Taken> m_taken;
+    QStringList m_queue;         // scans waiting to be taken, in their order
+    bool m_taking = false;       // a scan is being taken (a box may be up, a statement waiting)
+    QElapsedTimer m_lastKey;     // since the last key in the scan field
     QPointer<QObject> m_boxKeys; // watches the program's keys while the window is shown
     QString m_heldScan;          // typed while a message box was up
     bool m_heldEnded = false;    // ... and ended with its Enter

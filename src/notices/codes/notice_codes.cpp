@@ -85,11 +85,13 @@ std::optional<PaymentQr> readPaymentQr(const QString& text) {
     PaymentQr qr;
     bool hasInn = false, hasPersonalAcc = false, hasPersAcc = false;
     const QStringList fields = text.mid(7).split(QLatin1Char('|'));
+    QStringList names;
     for (const QString& field : fields) {
         const qsizetype eq = field.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
         const QString name = field.left(eq).trimmed(), value = field.mid(eq + 1).trimmed();
+        names << name;
         if (name == QLatin1String("PersAcc") && !hasPersAcc) {
             hasPersAcc = true;
             persAcc = value;
@@ -115,6 +117,10 @@ std::optional<PaymentQr> readPaymentQr(const QString& text) {
     if (!digits(persAcc))
         return std::nullopt;
     qr.account = persAcc.toLongLong();
+    qr.complete = true;
+    for (const char* required :
+         {"Name", "PersonalAcc", "BankName", "BIC", "CorrespAcc", "PayeeINN", "PersAcc", "PayerAddress"})
+        qr.complete = qr.complete && names.contains(QLatin1String(required));
     if (hasSum) {
         if (!digits(sum))
             return std::nullopt;

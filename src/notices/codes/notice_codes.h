@@ -63,6 +63,9 @@ struct PaymentQr {
     QString personalAcc;                // PersonalAcc, empty when absent
     qint64 account = 0;                 // PersAcc
     std::optional<money::Money> amount; // Sum; none when absent
+    // Every field the notices write is there (Name, PersonalAcc, BankName, BIC, CorrespAcc,
+    // PayeeINN, PersAcc and PayerAddress, the last one): a text that lacks one was cut short.
+    bool complete = false;
 };
 // Whether a scan looks like a payment QR code at all (its format tag), read or not.
 bool isPaymentQrText(const QString& text);

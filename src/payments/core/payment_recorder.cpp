@@ -32,15 +32,38 @@ QString PaymentRecorder::inDoubtText(qint64 account, money::Money amount) {
         .arg(amount.toString());
 }
 
-std::optional<PaymentRecorder::KeyedPayment> PaymentRecorder::recordedUnder(const QString& key) {
-    const db::Result r = m_session.read(sql::kPaymentOfKey, {{QStringLiteral("key"), key}});
+namespace {
+
+std::optional<PaymentRecorder::KeyedPayment> keyedPayment(const db::Result& r) {
     if (r.rowCount() == 0)
         return std::nullopt;
-    KeyedPayment p;
+    PaymentRecorder::KeyedPayment p;
     p.paymentId = r.value(0, 0).toLongLong();
     p.account = r.value(0, 1).toLongLong();
     p.amount = money::Money::fromDecimal(r.text(0, 2).toLatin1()).value_or(money::Money());
+    p.date = r.value(0, 3).toDate();
+    p.place = r.text(0, 4);
+    p.notice = r.text(0, 5);
     return p;
+}
+
+} // namespace
+
+std::optional<PaymentRecorder::KeyedPayment> PaymentRecorder::recordedUnder(const QString& key) {
+    return keyedPayment(m_session.read(sql::kPaymentOfKey, {{QStringLiteral("key"), key}}));
+}
+
+std::optional<PaymentRecorder::KeyedPayment> PaymentRecorder::paidNotice(const QString& notice) {
+    return keyedPayment(m_session.read(sql::kPaymentOfNotice, {{QStringLiteral("notice"), notice}}));
+}
+
+QString PaymentRecorder::keyedPaymentText(const KeyedPayment& p) {
+    QString text = QStringLiteral("№%1").arg(p.paymentId);
+    if (p.date.isValid())
+        text += QStringLiteral(" от ") + p.date.toString(QStringLiteral("dd.MM.yyyy"));
+    if (!p.place.isEmpty())
+        text += QStringLiteral(", ") + p.place;
+    return text;
 }
 
 std::optional<money::Money> PaymentRecorder::ceilingFor(qint64 account, int months) {
@@ -87,33 +110,40 @@ QString PaymentRecorder::paymentsOfDayText(qint64 account, const QDate& date) {
 }
 
 qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::Money amount,
-                                      const QString& place, const QString& onceKey) {
+                                      const QString& place, const QString& key, const QString& notice) {
     if (!date.isValid())
         throw PaymentError(PaymentError::Kind::InvalidDate, noDateText());
     if (amount.kopecks() <= 0)
         throw PaymentError(PaymentError::Kind::InvalidAmount, invalidAmountText());
     // The amount travels as its exact decimal text; the server reads it as numeric.
     const QString amountText = amount.toFileString();
+    const QVariant placeValue = place.isEmpty() ? QVariant() : QVariant(place);
     db::Transaction transaction(m_session);
+    // The subscriber's row is locked first: a second payment of the same intent, from another
+    // workstation, waits here until this one has committed and then finds its key.
     if (!billing::BalanceWriter(m_session).addToPaidSum(account, amount))
         throw PaymentError(PaymentError::Kind::UnknownAccount, unknownAccountText(account));
-    const db::Result inserted = m_session.exec(
-        sql::kInsertPayment, {{QStringLiteral("id_abonenta"), account},
-                              {QStringLiteral("data_platega"), date},
-                              {QStringLiteral("summa_platega"), amountText},
-                              {QStringLiteral("prizn"), place.isEmpty() ? QVariant() : QVariant(place)}});
+    const db::Result inserted =
+        m_session.exec(sql::kInsertPayment, {{QStringLiteral("id_abonenta"), account},
+                                             {QStringLiteral("data_platega"), date},
+                                             {QStringLiteral("summa_platega"), amountText},
+                                             {QStringLiteral("prizn"), placeValue}});
     const qint64 id = inserted.scalar().toLongLong();
-    if (!onceKey.isEmpty()) {
+    if (!key.isEmpty()) {
         try {
-            m_session.exec(sql::kInsertPaymentKey, {{QStringLiteral("key"), onceKey},
-                                                    {QStringLiteral("oplata_id"), id},
-                                                    {QStringLiteral("id_abonenta"), account},
-                                                    {QStringLiteral("summa_platega"), amountText}});
+            m_session.exec(sql::kInsertPaymentKey,
+                           {{QStringLiteral("key"), key},
+                            {QStringLiteral("oplata_id"), id},
+                            {QStringLiteral("id_abonenta"), account},
+                            {QStringLiteral("summa_platega"), amountText},
+                            {QStringLiteral("notice"), notice.isEmpty() ? QVariant() : QVariant(notice)},
+                            {QStringLiteral("data_platega"), date},
+                            {QStringLiteral("prizn"), placeValue}});
         } catch (const db::Error& e) {
             if (!e.isUniqueViolation())
                 throw;
             throw PaymentError(PaymentError::Kind::AlreadyRecorded,
-                               QStringLiteral("Платеж с ключом %1 уже записан").arg(onceKey));
+                               QStringLiteral("Платеж с ключом %1 уже записан").arg(key));
         }
     }
     transaction.commit();
@@ -136,6 +166,7 @@ PaymentRecorder::Deletion PaymentRecorder::deletePayment(qint64 paymentId, bool 
     if (!amount)
         throw db::Error(QStringLiteral("Сумма платежа %1 не прочитана: платеж не удален").arg(amountText));
     d.amount = *amount;
+    m_session.exec(sql::kDeletePaymentKeys, {{QStringLiteral("oplata_id"), paymentId}});
     if (writeOff)
         d.writtenOff = billing::BalanceWriter(m_session).writeOff(d.account, d.amount);
     // The payer's debt counts the payment even when the paid sum stays.

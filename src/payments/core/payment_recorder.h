@@ -28,20 +28,30 @@ public:
     // Throws PaymentError InvalidAmount (zero or negative amount), InvalidDate (no date) or
     // UnknownAccount, and db::Error when the server refuses a statement; nothing is written in
     // any case.
-    // With a key (korvelctl pay --once) the key is stored with the payment in its transaction; a
-    // key already stored throws PaymentError AlreadyRecorded (see recordedUnder()).
+    // The key of the payment's intent (the scanned notice, the filled form, korvelctl pay's line)
+    // is stored with the payment in its transaction, with the notice it paid when there is one;
+    // a key already stored throws PaymentError AlreadyRecorded (see recordedUnder()), also when
+    // another workstation stored it a moment before. A payment without a key (a test's, the
+    // demo's) is recorded as it is.
     // A connection lost while the COMMIT was on its way throws db::Error with isCommitInDoubt():
-    // the payment may or may not be recorded (look with paymentsOfDay() or recordedUnder()).
+    // the payment may or may not be recorded (recordedUnder() settles it for a keyed payment).
     qint64 recordPayment(qint64 account, const QDate& date, money::Money amount, const QString& place,
-                         const QString& onceKey = QString());
+                         const QString& key = QString(), const QString& notice = QString());
 
     struct KeyedPayment {
         qint64 paymentId = 0;
         qint64 account = 0;
         money::Money amount;
+        QDate date;
+        QString place;
+        QString notice;
     };
     // The payment recorded under the key, if any.
     std::optional<KeyedPayment> recordedUnder(const QString& key);
+    // The latest payment recorded for the printed notice, if any.
+    std::optional<KeyedPayment> paidNotice(const QString& notice);
+    // "№12 от 31.05.2016, Офис": the payment as the cashier is told of it.
+    static QString keyedPaymentText(const KeyedPayment& p);
 
     // The amount above which a typed payment is asked about first: the subscriber's debt today
     // (none when paid ahead) and `months` months of the monthly charge (the workstation's

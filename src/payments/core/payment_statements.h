@@ -10,12 +10,23 @@ inline const QString kInsertPayment = QStringLiteral(
     "insert into korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) values (:id_abonenta, "
     ":data_platega, :summa_platega, :prizn) returning oplata_id");
 
-// Keys of payments recorded once (korvelctl pay --once).
+// The key of every payment's intent, written in the payment's transaction (see
+// PaymentRecorder::recordPayment), and what the desk looks up by it.
 inline const QString kInsertPaymentKey = QStringLiteral(
-    "insert into korvel.payment_keys (key, oplata_id, id_abonenta, summa_platega) values (:key, :oplata_id, "
-    ":id_abonenta, :summa_platega::numeric)");
-inline const QString kPaymentOfKey = QStringLiteral(
-    "select oplata_id, id_abonenta, summa_platega::text from korvel.payment_keys where key = :key");
+    "insert into korvel.payment_keys (key, oplata_id, id_abonenta, summa_platega, notice, data_platega, "
+    "prizn) "
+    "values (:key, :oplata_id, :id_abonenta, :summa_platega::numeric, :notice, :data_platega, :prizn)");
+inline const QString kPaymentOfKey =
+    QStringLiteral("select oplata_id, id_abonenta, summa_platega::text, data_platega, coalesce(prizn, ''), "
+                   "coalesce(notice, '') from korvel.payment_keys where key = :key");
+// The latest payment recorded for a printed notice.
+inline const QString kPaymentOfNotice = QStringLiteral(
+    "select oplata_id, id_abonenta, summa_platega::text, data_platega, coalesce(prizn, ''), "
+    "coalesce(notice, '') from korvel.payment_keys where notice = :notice order by made desc, oplata_id desc "
+    "limit 1");
+// A deleted payment's keys go with it: the notice it paid may be paid again without a question.
+inline const QString kDeletePaymentKeys =
+    QStringLiteral("delete from korvel.payment_keys where oplata_id = :oplata_id");
 // A subscriber's payments of one day in the current register, the latest first: what a cashier
 // looks at when the answer to a payment was lost.
 inline const QString kPaymentsOfDay = QStringLiteral(

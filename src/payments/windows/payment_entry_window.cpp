@@ -2,6 +2,7 @@
 #include "payments/windows/payment_entry_window.h"
 
 #include "billing/clock.h"
+#include "payments/core/payment_desk.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
@@ -92,13 +93,6 @@ PaymentEntryWindow::PaymentEntryWindow(const shell::ShellContext& context)
     connect(view, &QPushButton::clicked, this, [this] { commands().run(shell::CommandId::PaymentsJournal); });
 }
 
-QString PaymentEntryWindow::repeatInDoubtQuestion(qint64 account, money::Money amount) {
-    return QStringLiteral("Платеж л. счета %1 на %2 руб. с этой датой и местом оплаты мог быть уже записан "
-                          "(связь с сервером прервалась в момент записи). Записать ещё раз?")
-        .arg(account)
-        .arg(amount.toString());
-}
-
 void PaymentEntryWindow::readyAgain() {
     m_account->setFocus();
     m_account->selectAll();
@@ -142,65 +136,100 @@ void PaymentEntryWindow::add() {
     }
     const QDate date = m_date->nullableDate();
     const QString place = m_place->currentText().trimmed();
-    PaymentRecorder recorder(workstation().session());
     try {
         PaymentRecorder::checkEnteredDate(date);
-        // The same payment again after an answer that was lost: the cashier has been shown what
-        // the register holds and says whether it is a second payment.
-        if (m_inDoubt && m_inDoubt->account == account && m_inDoubt->amount == *amount &&
-            m_inDoubt->date == date && m_inDoubt->place == place &&
-            m_inDoubt->at.secsTo(QDateTime::currentDateTime()) < 60 * kDoubtMinutes &&
-            !dialogs().cautiousQuestion(QStringLiteral("Внимание"),
-                                        repeatInDoubtQuestion(account, *amount))) {
-            readyAgain();
-            return;
-        }
-        // An amount far above what the subscriber owes is most often an account typed into it;
-        // how far is the workstation's setting (0: never asked).
-        const int months = workstation().settings().paymentCeilingMonths();
-        if (const auto ceiling = months > 0 ? recorder.ceilingFor(account, months) : std::nullopt;
-            ceiling && *amount > *ceiling &&
-            !dialogs().cautiousQuestion(
-                QStringLiteral("Внимание"),
-                PaymentRecorder::aboveCeilingQuestion(account, *amount, *ceiling, months))) {
-            readyAgain();
-            return;
-        }
-        recorder.recordPayment(account, date, *amount, place);
     } catch (const PaymentError& e) {
-        dialogs().message(ui::kFailureCaption,
-                          e.kind() == PaymentError::Kind::UnknownAccount ? notRegisteredText() : e.message());
-        if (e.kind() == PaymentError::Kind::InvalidDate)
-            m_date->setFocus();
-        else
-            readyAgain();
+        dialogs().message(ui::kFailureCaption, e.message());
+        m_date->setFocus();
         return;
-    } catch (const db::Error& e) {
-        if (e.isCommitInDoubt()) {
-            // Perhaps recorded: the amount is cleared so that Enter does not simply record it
-            // again, and the register's payments of the subscriber are shown once reconnected.
-            m_inDoubt = InDoubt{account, *amount, date, place, QDateTime::currentDateTime()};
-            QString text = PaymentRecorder::inDoubtText(account, *amount);
-            ui::guarded(dialogs(),
-                        [&] { text += QStringLiteral("\n\n") + recorder.paymentsOfDayText(account, date); });
-            dialogs().message(ui::kFailureCaption, text);
-            m_amount->clear();
-        } else if (e.isLockTimeout()) {
-            dialogs().message(ui::kFailureCaption, PaymentRecorder::busyText());
-        } else if (db::failureKind(e) == db::FailureKind::ConnectionLost) {
-            dialogs().message(ui::kFailureCaption,
-                              PaymentRecorder::notWrittenText() + QStringLiteral(":\n") + e.message());
-        } else if (e.isUniqueViolation()) {
-            // "Такая запись в базе уже имеется" only for the duplicate it names; another refusal
-            // is said as it is.
-            dialogs().message(ui::kFailureCaption, QStringLiteral("Такая запись в базе уже имеется"));
-        } else {
-            showError(e);
+    }
+    const Form form{account, *amount, date, place};
+    if (m_formKey.isEmpty() || !(form == m_form)) {
+        m_form = form;
+        m_formKey = PaymentDesk::newFormKey();
+    }
+    PaymentDesk desk(workstation().session(), workstation().chargingMode(),
+                     workstation().settings().monthsPerNotice(),
+                     workstation().settings().paymentCeilingMonths());
+    DeskAnswer::Confirmed confirmed = 0;
+    DeskAnswer a;
+    // A connection lost before anything was sent to be written: nothing is written, and said so.
+    const auto connectionLost = [&](const db::Error& e) {
+        if (db::failureKind(e) != db::FailureKind::ConnectionLost)
+            return false;
+        dialogs().message(ui::kFailureCaption,
+                          PaymentRecorder::notWrittenText() + QStringLiteral(":\n") + e.message());
+        return true;
+    };
+    const auto ask = [&] {
+        try {
+            a = desk.form(account, *amount, date, place, m_formKey, confirmed);
+            return true;
+        } catch (const db::Error& e) {
+            if (!connectionLost(e))
+                showError(e);
+            return false;
         }
+    };
+    if (!ask()) {
         readyAgain();
         return;
     }
-    m_inDoubt.reset();
+    for (;;) {
+        if (a.kind == DeskAnswer::Kind::Refuse) {
+            dialogs().message(ui::kFailureCaption, a.text);
+            readyAgain();
+            return;
+        }
+        if (a.kind == DeskAnswer::Kind::Ask) {
+            // An amount far above what the subscriber owes is most often an account typed into
+            // it; a payment the register holds already was sent before. Отмена is the default.
+            if (!dialogs().cautiousQuestion(QStringLiteral("Внимание"), a.text)) {
+                readyAgain();
+                return;
+            }
+            confirmed |= a.question;
+            if (!ask()) {
+                readyAgain();
+                return;
+            }
+            continue;
+        }
+        DeskResult r;
+        if (!ui::guarded(dialogs(), [&] { r = desk.record(a); })) {
+            readyAgain();
+            return;
+        }
+        switch (r.kind) {
+        case DeskResult::Kind::Recorded:
+            if (!r.text.isEmpty()) {
+                // Found recorded after a lost answer: said so, and the same payment typed
+                // again keeps its key, so the register asks before a second one.
+                dialogs().message(QStringLiteral("Внимание"), r.text);
+                m_amount->clear();
+                readyAgain();
+                return;
+            }
+            break;
+        case DeskResult::Kind::Ask:
+            a = r.question;
+            continue;
+        case DeskResult::Kind::InDoubt:
+            // Perhaps recorded: the amount is cleared so that Enter does not simply send it
+            // again; typed again, the same payment keeps its key and the register answers.
+            dialogs().message(ui::kFailureCaption, r.text);
+            m_amount->clear();
+            readyAgain();
+            return;
+        case DeskResult::Kind::Refused:
+        case DeskResult::Kind::NotRecorded:
+            dialogs().message(ui::kFailureCaption, r.text);
+            readyAgain();
+            return;
+        }
+        break;
+    }
+    m_formKey.clear();
     // Ready for the next payment of the same day and place.
     m_account->clear();
     m_amount->clear();

@@ -6,7 +6,6 @@
 #include "shell/base/workstation_window.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <optional>
 
 class QComboBox;
@@ -30,10 +29,6 @@ public:
 
     static QString notRegisteredText();
 
-    // How long a payment whose COMMIT lost its answer asks before the same one is recorded again.
-    static constexpr int kDoubtMinutes = 10;
-    static QString repeatInDoubtQuestion(qint64 account, money::Money amount);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -43,14 +38,18 @@ private:
     // the typed values stay: the focus in the account, its text selected.
     void readyAgain();
 
-    struct InDoubt {
+    // The form as it was when its key was made: the key of its payment's intent stays while
+    // the form stays the same, so that the same payment sent again (after a lost answer) is known
+    // by the register, and a changed form is another payment.
+    struct Form {
         qint64 account = 0;
         money::Money amount;
         QDate date;
         QString place;
-        QDateTime at;
+        bool operator==(const Form&) const = default;
     };
-    std::optional<InDoubt> m_inDoubt;
+    Form m_form;
+    QString m_formKey;
 
     QLineEdit* m_account = nullptr;
     ui::MoneyLineEdit* m_amount = nullptr;

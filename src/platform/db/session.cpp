@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 #include <mutex>
 #include <poll.h>
+#include <stdexcept>
 
 namespace db {
 
@@ -47,6 +48,14 @@ Error errorFromResult(PGresult* res, PGconn* conn) {
                  constraint ? QString::fromUtf8(constraint) : QString());
 }
 
+// One statement at a time: a second one sent while the first waits (from the wait hook, or from a
+// window that took an event meanwhile) would be refused by libpq and lose the first one's answer.
+// That is a fault of the caller, never a state of the server: refused before anything is touched.
+[[noreturn]] void refuseSecondStatement(const QByteArray& sql) {
+    qCritical("db::Session: a statement was sent while another was in flight: %s", sql.left(200).constData());
+    throw std::logic_error("db::Session: a statement was sent while another was in flight");
+}
+
 } // namespace
 
 // The connection's cancel request, shared with the handles given out; guarded, since a handle may
@@ -54,6 +63,9 @@ Error errorFromResult(PGresult* res, PGconn* conn) {
 struct CancelState {
     std::mutex mutex;
     PGcancel* cancel = nullptr;
+    // A statement has been sent and its answer is not read yet (kept here, beside the cancel
+    // request of the same statement). Only the session's own thread reads and writes it.
+    bool inFlight = false;
     ~CancelState() {
         if (cancel)
             PQfreeCancel(cancel);
@@ -238,6 +250,14 @@ bool Session::inTransaction() const {
 }
 
 Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteArray>>& values) {
+    // Marks the statement in flight until its answer is read (see refuseSecondStatement()).
+    struct InFlight {
+        bool& flag;
+        explicit InFlight(bool& f) : flag(f) { flag = true; }
+        ~InFlight() { flag = false; }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+    } inFlight(m_cancel->inFlight);
     QVector<const char*> ptrs;
     ptrs.reserve(values.size());
     for (const auto& v : values)
@@ -281,6 +301,8 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
 }
 
 void Session::execScript(const QString& script) {
+    if (m_cancel->inFlight)
+        refuseSecondStatement(script.toUtf8());
     ensureConnected();
     PGresult* res = PQexec(m_conn, script.toUtf8().constData());
     const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
@@ -318,6 +340,8 @@ Result Session::run(const QString& sql, const Params& params, Kind kind) {
 }
 
 Result Session::send(const QByteArray& text, const QList<std::optional<QByteArray>>& values, Kind kind) {
+    if (m_cancel->inFlight)
+        refuseSecondStatement(text);
     ensureConnected();
     try {
         return execOnce(text, values);
@@ -356,6 +380,8 @@ bool Session::execIgnoringErrors(const QString& sql, const Params& params) {
 }
 
 void Session::copyIn(const QString& copySql, const QByteArray& data) {
+    if (m_cancel->inFlight)
+        refuseSecondStatement(copySql.toUtf8());
     ensureConnected();
     PGresult* res = PQexec(m_conn, copySql.toUtf8().constData());
     if (PQresultStatus(res) != PGRES_COPY_IN) {

@@ -154,12 +154,16 @@ void BaseWindow::showEvent(QShowEvent* event) {
             resize(qMin(qMax(wanted, minimumWidth()), maximumWidth()), height());
             // ... but never off its screen's left or right edge (a window at the screen's left
             // edge would lose its labels there).
-            int left = x() - (width() - before) / 2;
-            if (screen()) {
-                const QRect area = screen()->availableGeometry();
-                left = qMax(area.left(), qMin(left, area.right() + 1 - width()));
+            // A window not placed yet is left to be placed as a dialog is (over its parent), at
+            // its new width: moved here, it would keep the screen's corner it was made at.
+            if (testAttribute(Qt::WA_Moved)) {
+                int left = x() - (width() - before) / 2;
+                if (screen()) {
+                    const QRect area = screen()->availableGeometry();
+                    left = qMax(area.left(), qMin(left, area.right() + 1 - width()));
+                }
+                move(left, y());
             }
-            move(left, y());
             // A wider window may need fewer lines of wrapped text: its height settles now,
             // before the window is placed.
             if (layout())

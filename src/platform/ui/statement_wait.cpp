@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ui {
 
@@ -31,12 +35,22 @@ void StatementWait::makeWindow() {
     layout->addWidget(new QLabel(waitText(), m_window));
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), m_window);
     cancel->setObjectName(QStringLiteral("CancelStatement"));
+    // Keys typed ahead while the window is up (the Enter of the next payment, a scanner's Enter,
+    // a blank) never press the button: it takes no focus and is not the default; a click or
+    // Escape cancels.
+    cancel->setAutoDefault(false);
+    cancel->setDefault(false);
+    cancel->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    const auto cancelStatement = [this] {
         // Once is enough: the server ends the statement, and the wait with it.
         if (!m_cancelled)
             m_cancelled = m_session.cancelHandle().cancel();
-    });
+    };
+    connect(cancel, &QPushButton::clicked, this, cancelStatement);
+    connect(m_window, &QDialog::rejected, this, cancelStatement);
+    m_window->installEventFilter(this);
+    cancel->installEventFilter(this);
 }
 
 void StatementWait::waited(int elapsedMs) {
@@ -47,6 +61,10 @@ void StatementWait::waited(int elapsedMs) {
         m_cancelled = false;
         if (m_window)
             m_window->hide();
+        // After the window that waited has taken the statement's answer (moved its focus, cleared
+        // its fields), not inside the wait.
+        if (!m_keys.isEmpty())
+            QTimer::singleShot(0, this, &StatementWait::replayKeys);
         return;
     }
     if (elapsedMs >= kCursorMs && !m_cursor) {
@@ -57,11 +75,40 @@ void StatementWait::waited(int elapsedMs) {
         if (!m_window)
             makeWindow();
         if (!m_window->isVisible()) {
+            if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() != m_window)
+                m_under = focus->window();
+            else if (QApplication::activeWindow() != m_window)
+                m_under = QApplication::activeWindow();
             m_window->show();
             m_window->raise();
         }
         // The window paints and its button answers; the windows under it take no input.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool StatementWait::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Escape is the keyboard's "Отмена"; every other key belongs to the window under this one.
+    if (key->key() == Qt::Key_Escape)
+        return QObject::eventFilter(watched, event);
+    m_keys.append({event->type(), key->key(), key->modifiers(), key->text()});
+    return true;
+}
+
+void StatementWait::replayKeys() {
+    const QList<Key> keys = std::exchange(m_keys, {});
+    for (const Key& k : keys) {
+        QWidget* target =
+            m_under && m_under->isVisible() ? m_under->focusWidget() : QApplication::focusWidget();
+        if (!target)
+            break;
+        // Sent one by one to whatever has the keyboard at that moment: a Tab typed ahead moves
+        // on, an Enter runs the window's default button (and may wait for the server again).
+        QKeyEvent event(k.type, k.key, k.modifiers, k.text);
+        QCoreApplication::sendEvent(target, &event);
     }
 }
 

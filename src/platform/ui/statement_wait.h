@@ -2,10 +2,13 @@
 // window whose "Отмена" cancels the statement.
 #pragma once
 
+#include <QEvent>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
 class QDialog;
+class QWidget;
 
 namespace db {
 class Session;
@@ -19,7 +22,10 @@ namespace ui {
 // which cancels the statement through the session's cancel handle: the statement then fails as
 // cancelled and the window that ran it says so. Both go as soon as the statement is over. While
 // the window is up the program's events are processed, so that it paints and its button can be
-// pressed; the other windows take no input then.
+// pressed; the other windows take no input then. Keys typed meanwhile (the next payment typed
+// ahead) are kept, never press "Отмена" (Escape cancels), and once the statement is over and the
+// window that ran it has done with its answer, they go, in their order, to whatever has the
+// keyboard then.
 class StatementWait : public QObject {
     Q_OBJECT
 public:
@@ -37,14 +43,27 @@ public:
         return QStringLiteral("Сервер базы данных отвечает долго. Подождите или нажмите «Отмена».");
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void waited(int elapsedMs);
+    // The keys kept while the window was up, to the widget that has the keyboard now.
+    void replayKeys();
     void makeWindow();
 
     db::Session& m_session;
     QPointer<QDialog> m_window;
     bool m_cursor = false;
     bool m_cancelled = false;
+    struct Key {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    QList<Key> m_keys;         // typed while the window was up
+    QPointer<QWidget> m_under; // the window that had the keyboard when this one came up
 };
 
 } // namespace ui

@@ -5,8 +5,10 @@
 #include "tests/support/commit_cutter.h"
 #include "tests/support/test_database.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 #include <clocale>
+#include <stdexcept>
 #include <thread>
 
 Q_DECLARE_METATYPE(db::Params)
@@ -312,6 +314,35 @@ private slots:
         QVERIFY(calls.size() >= 2);
         QCOMPARE(calls.last(), -1);
         m_s->setWaitHook({});
+        QCOMPARE(m_s->exec("select 1").scalar().toInt(), 1);
+    }
+
+    // One statement at a time: a second one sent while the first waits for the server (here from
+    // the wait hook, as a window taking an event meanwhile would) is refused as a fault of the
+    // caller, and the first one goes on to its own answer.
+    void secondStatementWhileOneWaits() {
+        m_s->exec("insert into t(name) values ('a')");
+        auto holder = m_db->connect();
+        holder->exec("begin");
+        holder->exec("select 1 from t for update");
+        QString refused;
+        m_s->setWaitHook([&](int ms) {
+            if (ms < 0 || !refused.isEmpty())
+                return;
+            try {
+                m_s->exec("select 1");
+                refused = QStringLiteral("sent");
+            } catch (const std::logic_error& e) {
+                refused = QString::fromUtf8(e.what());
+            }
+            holder->exec("rollback");
+        });
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
+                                                "a statement was sent while another was in flight")));
+        QCOMPARE(m_s->exec("update t set amount = 1 returning amount::text").scalar().toString(),
+                 QStringLiteral("1.00"));
+        m_s->setWaitHook({});
+        QVERIFY2(refused.contains(QStringLiteral("in flight")), qPrintable(refused));
         QCOMPARE(m_s->exec("select 1").scalar().toInt(), 1);
     }
 
