@@ -322,7 +322,7 @@ private slots:
     // caller, and the first one goes on to its own answer.
     void secondStatementWhileOneWaits() {
         m_s->exec("insert into t(name) values ('a')");
-        auto holder = m_db->connect();
+        auto holder = scratchSession(*m_db);
         holder->exec("begin");
         holder->exec("select 1 from t for update");
         QString refused;
