@@ -8,6 +8,7 @@
 #include "subscribers/windows/install_entrance_windows.h"
 #include "tests/support/window_harness.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -315,6 +316,52 @@ private slots:
         WindowHarness::click(w, "AddCityButton");
         QVERIFY(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text().isEmpty());
         w->close();
+    }
+
+    // The house field used last time, the editor closed, opened again in either mode, a number
+    // typed at once: it lands in the first field shown, never in the house of the earlier visit.
+    void everyOpeningStartsInTheFirstField_data() {
+        QTest::addColumn<CommandId>("command");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("new entrance") << CommandId::NewEntrance << QStringLiteral("DBLookupComboboxEh1");
+        QTest::newRow("current entrance") << CommandId::EditEntrance << QStringLiteral("DBLookupComboboxEh3");
+    }
+    void everyOpeningStartsInTheFirstField() {
+        QFETCH(CommandId, command);
+        QFETCH(QString, first);
+        h->fixture().entrance(streetId, 7, 1, QString(), QStringLiteral("-"));
+        h->workstation->entrances().refresh();
+        auto openActive = [&](CommandId c) {
+            QDialog* d = h->run(c);
+            if (d) {
+                d->activateWindow();
+                if (!QTest::qWaitForWindowActive(d))
+                    return static_cast<QDialog*>(nullptr);
+            }
+            return d;
+        };
+        for (CommandId earlier : {CommandId::NewEntrance, CommandId::EditEntrance}) {
+            QDialog* w = openActive(earlier);
+            QVERIFY(w);
+            auto* house = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
+            QTest::mouseClick(house, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), house);
+            QTest::keyClick(house, Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+
+            QCOMPARE(openActive(command), w);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), first);
+            const QString before = house->text();
+            QTest::keyClicks(focused, "15");
+            QCOMPARE(house->text(), before);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+        }
+        QVERIFY(h->dialogs.messages().isEmpty());
+        QCOMPARE(h->scalar("select string_agg(n_dom::text, ',') from korvel.podezd").toString(),
+                 QStringLiteral("7"));
     }
 
     // Opening the city list starts the entrance afresh: the city is chosen first.

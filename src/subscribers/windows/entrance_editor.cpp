@@ -231,6 +231,11 @@ void EntranceEditor::showEvent(QShowEvent* event) {
         });
     }
     ui::BaseWindow::showEvent(event);
+    // Each opening starts in the first field shown (the city of a new entrance, the maker of the
+    // current one), never in the field used last time: a number typed at once would otherwise
+    // land in the house or the entrance of an earlier visit.
+    if (!event->spontaneous())
+        (m_existing ? m_firmBox : m_cityBox)->setFocus(Qt::OtherFocusReason);
 }
 
 void EntranceEditor::onCityChosen() {
