@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui/db_grid.h"
+#include "platform/ui/grid_header.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -18,8 +19,9 @@
 
 // What the window cuts of its texts as it stands: every shown label, field, list box and grid
 // cell (the first rows of each grid, its footer too) whose text is wider than the room it has.
-// The grid columns named in freeText hold sentences a person typed and may be cut. Empty when
-// nothing is cut.
+// The grid columns named in freeText hold sentences a person typed and may be cut, but only in a
+// grid without room to spare: one whose columns could not all show their values whole in its
+// width. Empty when nothing is cut.
 inline QStringList cutTexts(QWidget* window, const QStringList& freeText) {
     QStringList cut;
     auto note = [&cut](QWidget* w, const QString& text, int needed, int room) {
@@ -63,8 +65,28 @@ inline QStringList cutTexts(QWidget* window, const QStringList& freeText) {
         const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
         const QFontMetrics fm = grid->fontMetrics();
         const QVector<ui::GridColumn> columns = grid->columns();
+        auto shownText = [&](int r, int c) {
+            const QModelIndex index = grid->model()->index(r, c);
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+            return delegate->displayText(index.data(), grid->locale());
+        };
+        const int rows = std::min(grid->model()->rowCount(), 300);
+        // What every shown column needs to show its title and its values whole.
+        const auto* titles = qobject_cast<const ui::GridHeader*>(grid->horizontalHeader());
+        qint64 wholeWidth = 0;
         for (int c = 0; c < columns.size(); ++c) {
-            if (grid->isColumnHidden(c) || columns[c].checkMark || freeText.contains(columns[c].field))
+            if (grid->isColumnHidden(c))
+                continue;
+            int needed = std::max(titles ? titles->fittingWidth(c) : 0,
+                                  grid->horizontalHeader()->minimumSectionSize());
+            for (int r = 0; r < rows && !columns[c].checkMark; ++r)
+                needed = std::max(needed, fm.horizontalAdvance(shownText(r, c)) + margin + 1);
+            wholeWidth += needed;
+        }
+        const bool roomToSpare = wholeWidth <= grid->viewport()->width();
+        for (int c = 0; c < columns.size(); ++c) {
+            if (grid->isColumnHidden(c) || columns[c].checkMark ||
+                (freeText.contains(columns[c].field) && !roomToSpare))
                 continue;
             const QString where = grid->objectName() + '.' + columns[c].field;
             auto check = [&](const QString& text) {
@@ -75,11 +97,8 @@ inline QStringList cutTexts(QWidget* window, const QStringList& freeText) {
                                .arg(needed)
                                .arg(grid->columnWidth(c));
             };
-            for (int r = 0; r < std::min(grid->model()->rowCount(), 300); ++r) {
-                const QModelIndex index = grid->model()->index(r, c);
-                auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
-                check(delegate->displayText(index.data(), grid->locale()));
-            }
+            for (int r = 0; r < rows; ++r)
+                check(shownText(r, c));
             if (!grid->footerText(columns[c].field).isEmpty())
                 check(grid->footerText(columns[c].field));
         }

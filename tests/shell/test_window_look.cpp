@@ -43,6 +43,9 @@ namespace {
 const QString kEllipsis = QString(QChar(0x2026));
 
 // One running workstation, logged in, its main window at the size a fresh workstation has.
+// In a table of window commands: the main window itself, which no command opens.
+constexpr int kMainWindow = -1;
+
 struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir, bool logIn = true)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
@@ -491,6 +494,9 @@ private slots:
         QTest::newRow("request journal")
             << int(CommandId::RequestJournal) << QStringList{"text_zayavki", "chto_sdelsno"};
         QTest::newRow("subscriber list") << int(CommandId::SubscriberList) << QStringList{"n_phone"};
+        QTest::newRow("debtors") << int(CommandId::Debtors) << QStringList();
+        // The main window itself, as the login leaves it.
+        QTest::newRow("main window") << kMainWindow << QStringList();
     }
     void valuesShowWholeAtFirstOpening() {
         QFETCH(int, command);
@@ -500,11 +506,18 @@ private slots:
             sample::DemoRegister(*m_demo->connect()).fill();
         }
         Shell s(*m_demo, m_dir->path());
-        const int before = s.dialogs.modalWindows().size();
-        s.commands.action(CommandId(command))->trigger();
-        QCOMPARE(s.dialogs.modalWindows().size(), before + 1);
-        QDialog* w = s.lastWindow();
+        QWidget* w = &s.window;
+        if (command != kMainWindow) {
+            const int before = s.dialogs.modalWindows().size();
+            s.commands.action(CommandId(command))->trigger();
+            QCOMPARE(s.dialogs.modalWindows().size(), before + 1);
+            w = s.lastWindow();
+        }
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The main window opens maximised: on a screen narrower than its panels need (a small
+        // one at twice the scale) its labels have less than they need whatever it does.
+        if (command == kMainWindow && w->minimumSizeHint().width() > w->screen()->availableGeometry().width())
+            QSKIP("the screen is narrower than the main window's panels need");
         QTest::qWait(20);
         keepShot(w, w->objectName() + "-first");
         const QStringList cut = cutTexts(w, freeText);
@@ -517,7 +530,8 @@ private slots:
                  qPrintable(QStringLiteral("%1 wide on a screen of %2").arg(w->width()).arg(room.width())));
         QVERIFY2(w->frameGeometry().left() >= room.left() || w->minimumSizeHint().width() > room.width(),
                  qPrintable(QString::number(w->frameGeometry().left())));
-        w->close();
+        if (command != kMainWindow)
+            w->close();
     }
 
     // The windows no command opens: the login before the main window, the main window, and the

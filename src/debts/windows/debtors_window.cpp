@@ -14,6 +14,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/money_line_edit.h"
+#include "platform/ui/whole_values.h"
 #include "platform/ui/window_parts.h"
 #include "shell/base/address_navigator.h"
 #include "shell/base/grid_columns.h"
@@ -37,6 +38,7 @@ namespace debts {
 namespace {
 
 const QString kGridSection = QStringLiteral("Form21DBGridEh1");
+constexpr int kSizeForm = 21;
 
 // The debtors grid's columns in the order the settings dialog lists them, with the footers:
 // "Итого:" and the number of debtors, "Сумма:" and their total debt.
@@ -78,7 +80,7 @@ DebtorsWindow::DebtorsWindow(const shell::ShellContext& context)
     // The debtors of the whole register show their first screen first.
     m_debtors->setPageRows(db::kListPageRows);
     followFailures();
-    keepSize(21);
+    keepSize(kSizeForm);
     setSizeGripEnabled(true);
     buildControls();
 }
@@ -91,6 +93,14 @@ void DebtorsWindow::buildControls() {
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setColumns(debtorColumns());
+    // Names, addresses, amounts and the date read whole, the grid scrolling rather than cut one
+    // (the date's column keeps the width its two-line title needs).
+    ui::showWhole(*m_grid, {QStringLiteral("id_abonenta"), QStringLiteral("fio"), QStringLiteral("city"),
+                            QStringLiteral("street"), QStringLiteral("n_dom_s_literoy"),
+                            QStringLiteral("korpus"), QStringLiteral("n_kvartiri"),
+                            QStringLiteral("n_kvartiri_liter"), QStringLiteral("n_phone"),
+                            QStringLiteral("znachenie"), QStringLiteral("znachl"), QStringLiteral("ssumma"),
+                            QStringLiteral("xxx"), QStringLiteral("e_mail"), QStringLiteral("data_zakld")});
     m_grid->setDataSet(m_debtors.get());
 
     m_today = new QLabel(this);
@@ -173,7 +183,11 @@ void DebtorsWindow::showEvent(QShowEvent* event) {
             showError(e);
         }
     }
+    const bool firstOpening = !event->spontaneous() && !ui::sizeKept(workstationSettings(), kSizeForm);
     shell::WorkstationWindow::showEvent(event);
+    // Opened for the first time on the workstation: as wide as the debtors' columns need.
+    if (firstOpening)
+        ui::sizeToColumns(*this, *m_grid);
 }
 
 void DebtorsWindow::hideEvent(QHideEvent* event) {

@@ -114,7 +114,8 @@ void RequestJournalWindow::build() {
     columns[1].checkMark = true;
     m_requestGrid = grid(this, QStringLiteral("DBGridEh2"), m_requests.get(), columns);
     // Numbers, dates and addresses read whole, the grid scrolling rather than cut one; the texts
-    // of the requests share what is left.
+    // of the requests read whole where the grid has room for them, and share what is left where
+    // it has not.
     ui::showWhole(*m_requestGrid,
                   {QStringLiteral("id_zayavki"), QStringLiteral("city"), QStringLiteral("street"),
                    QStringLiteral("n_dom_s_literoy"), QStringLiteral("korpus"), QStringLiteral("n_podezda"),
@@ -122,6 +123,8 @@ void RequestJournalWindow::build() {
                    QStringLiteral("fio_sot")},
                   ui::GridColumn::Whole::Always,
                   {QStringLiteral("data_vvoda"), QStringLiteral("data_vipolneniya")});
+    ui::showWhole(*m_requestGrid, {QStringLiteral("text_zayavki"), QStringLiteral("chto_sdelsno")},
+                  ui::GridColumn::Whole::WhenRoom);
     m_requestGrid->setMultiSelect(true);
     m_requestGrid->setFooter(QStringLiteral("id_zayavki"), ui::FooterKind::Count);
     m_requestGrid->setFooter(QStringLiteral("status"), ui::FooterKind::Text, QStringLiteral("заявок"));

@@ -13,6 +13,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/single_line.h"
 #include "platform/ui/upper_case_line_edit.h"
+#include "platform/ui/whole_values.h"
 #include "platform/ui/window_color.h"
 #include "shell/base/address_navigator.h"
 #include "shell/base/command_map.h"
@@ -233,6 +234,14 @@ void MainWindow::buildLayout() {
     m_address = new AddressNavigator(m_ws.addressLists(), controls, left);
     m_streets = m_address->streetGrid();
     m_entrances = m_address->entranceGrid();
+    // The entrance's address, maker and dates read whole, the grid scrolling rather than cut one.
+    ui::showWhole(
+        *m_entrances,
+        {QStringLiteral("city"), QStringLiteral("street"), QStringLiteral("n_dom_s_literoy"),
+         QStringLiteral("korpus"), QStringLiteral("n_podezda"), QStringLiteral("name"),
+         QStringLiteral("parol")},
+        ui::GridColumn::Whole::Always,
+        {QStringLiteral("data_montaga"), QStringLiteral("data_nachisl"), QStringLiteral("data_nachis")});
     leftLayout->addWidget(caption(QStringLiteral("Город"), left));
     leftLayout->addWidget(m_address->cityBox());
     leftLayout->addWidget(caption(QStringLiteral("Улица"), left));
