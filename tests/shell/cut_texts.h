@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -17,11 +18,36 @@
 #include <QWidget>
 #include <algorithm>
 
+// What the grid's shown columns need to show their titles and their values (of the first rows)
+// whole.
+inline qint64 wholeGridWidth(ui::DbGrid* grid) {
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const QFontMetrics fm = grid->fontMetrics();
+    const QVector<ui::GridColumn> columns = grid->columns();
+    const auto* titles = qobject_cast<const ui::GridHeader*>(grid->horizontalHeader());
+    qint64 wholeWidth = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        int needed =
+            std::max(titles ? titles->fittingWidth(c) : 0, grid->horizontalHeader()->minimumSectionSize());
+        for (int r = 0; r < std::min(grid->model()->rowCount(), 300) && !columns[c].checkMark; ++r) {
+            const QModelIndex index = grid->model()->index(r, c);
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+            needed =
+                std::max(needed, fm.horizontalAdvance(delegate->displayText(index.data(), grid->locale())) +
+                                     margin + 1);
+        }
+        wholeWidth += needed;
+    }
+    return wholeWidth;
+}
+
 // What the window cuts of its texts as it stands: every shown label, field, list box and grid
 // cell (the first rows of each grid, its footer too) whose text is wider than the room it has.
 // The grid columns named in freeText hold sentences a person typed and may be cut, but only in a
 // grid without room to spare: one whose columns could not all show their values whole in its
-// width. Empty when nothing is cut.
+// width, nor in the width its window could take on its screen. Empty when nothing is cut.
 inline QStringList cutTexts(QWidget* window, const QStringList& freeText) {
     QStringList cut;
     auto note = [&cut](QWidget* w, const QString& text, int needed, int room) {
@@ -71,19 +97,13 @@ inline QStringList cutTexts(QWidget* window, const QStringList& freeText) {
             return delegate->displayText(index.data(), grid->locale());
         };
         const int rows = std::min(grid->model()->rowCount(), 300);
-        // What every shown column needs to show its title and its values whole.
-        const auto* titles = qobject_cast<const ui::GridHeader*>(grid->horizontalHeader());
-        qint64 wholeWidth = 0;
-        for (int c = 0; c < columns.size(); ++c) {
-            if (grid->isColumnHidden(c))
-                continue;
-            int needed = std::max(titles ? titles->fittingWidth(c) : 0,
-                                  grid->horizontalHeader()->minimumSectionSize());
-            for (int r = 0; r < rows && !columns[c].checkMark; ++r)
-                needed = std::max(needed, fm.horizontalAdvance(shownText(r, c)) + margin + 1);
-            wholeWidth += needed;
-        }
-        const bool roomToSpare = wholeWidth <= grid->viewport()->width();
+        const qint64 wholeWidth = wholeGridWidth(grid);
+        // Room to spare: the grid holds every value whole, or its window could grow by what is
+        // missing within its screen.
+        const qint64 missing = wholeWidth - grid->viewport()->width();
+        const bool roomToSpare =
+            missing <= 0 || (window->screen() && window->frameGeometry().width() + missing <=
+                                                     window->screen()->availableGeometry().width());
         for (int c = 0; c < columns.size(); ++c) {
             if (grid->isColumnHidden(c) || columns[c].checkMark ||
                 (freeText.contains(columns[c].field) && !roomToSpare))

@@ -530,6 +530,23 @@ private slots:
                  qPrintable(QStringLiteral("%1 wide on a screen of %2").arg(w->width()).arg(room.width())));
         QVERIFY2(w->frameGeometry().left() >= room.left() || w->minimumSizeHint().width() > room.width(),
                  qPrintable(QString::number(w->frameGeometry().left())));
+        // Widened until its grids have room for every value (a wider screen, or the operator's
+        // hand), the free texts read whole too: the room is not left to the other columns.
+        if (!freeText.isEmpty()) {
+            qint64 missing = 0;
+            for (ui::DbGrid* grid : w->findChildren<ui::DbGrid*>())
+                if (grid->isVisibleTo(w))
+                    missing = qMax(missing, wholeGridWidth(grid) - grid->viewport()->width());
+            if (missing > 0) {
+                const int wider = w->width() + int(missing);
+                w->resize(wider, w->height());
+                QTRY_COMPARE(w->width(), wider);
+                QTest::qWait(20);
+                const QStringList whenWide = cutTexts(w, freeText);
+                QVERIFY2(whenWide.isEmpty(),
+                         qPrintable(w->objectName() + " widened: " + whenWide.join("; ")));
+            }
+        }
         if (command != kMainWindow)
             w->close();
     }
