@@ -52,6 +52,21 @@ Money sqlMoney(db::Session& s, const QString& sql) {
     return *Money::parse(s.exec(sql).scalar().toString());
 }
 
+// The subscriber most cases scan: account 100245 in an entrance of no fee, owing `due`; and the
+// requisites' taxpayer number, with the payee's account where a case reads QR codes.
+void addDebtorAndPayee(Fixture& f, db::Session& session, Money due, bool payeeAccount) {
+    Fixture::Subscriber debtor = Fixture::subscriberIn(f.place(0_rub));
+    debtor.account = 100245;
+    debtor.dolg = due;
+    f.subscriber(debtor);
+    if (payeeAccount)
+        session.exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values (:inn, :acc)"),
+                     {{QStringLiteral("inn"), kInn}, {QStringLiteral("acc"), kPersonalAcc}});
+    else
+        session.exec(QStringLiteral("insert into korvel.dann (inn) values (:inn)"),
+                     {{QStringLiteral("inn"), kInn}});
+}
+
 // Answers every question of the desk with `yes` and records; the result, or an empty one (kind
 // Refused, no text) when a question was answered no.
 DeskResult takeScan(PaymentDesk& desk, const QString& text, const QDate& date, bool yes,
@@ -270,13 +285,7 @@ void TestDeskDecisions::deskLoop() {
     TestDatabase db;
     auto session = db.connect();
     Fixture f(*session);
-    const Fixture::Place place = f.place(0_rub);
-    Fixture::Subscriber s = Fixture::subscriberIn(place);
-    s.account = 100245;
-    s.dolg = due;
-    f.subscriber(s);
-    session->exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', "
-                                 "'40702810000000000001')"));
+    addDebtorAndPayee(f, *session, due, true);
     const QString text = qr ? qrOf(100245, due) : barcodeOf(100245, due);
     const QString other = qr ? barcodeOf(100245, due) : qrOf(100245, due);
     PaymentDesk desk(*session, billing::ChargingMode::InAdvance, 1, 12);
@@ -331,12 +340,7 @@ void TestDeskDecisions::questions() {
     TestDatabase db;
     auto session = db.connect();
     Fixture f(*session);
-    Fixture::Subscriber s = Fixture::subscriberIn(f.place(0_rub));
-    s.account = 100245;
-    s.dolg = 1000_rub;
-    f.subscriber(s);
-    session->exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', "
-                                 "'40702810000000000001')"));
+    addDebtorAndPayee(f, *session, 1000_rub, true);
     const QDate today = billing::Clock::today();
     PaymentDesk desk(*session, billing::ChargingMode::InAdvance, 1, 12);
     if (paid)
@@ -384,11 +388,7 @@ void TestDeskDecisions::twoWorkstationsAtOnce() {
     auto second = db.connect();
     auto observer = db.connect();
     Fixture f(*first);
-    Fixture::Subscriber s = Fixture::subscriberIn(f.place(0_rub));
-    s.account = 100245;
-    s.dolg = 916.67_rub;
-    f.subscriber(s);
-    first->exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
+    addDebtorAndPayee(f, *first, 916.67_rub, false);
     const QString text = barcodeOf(100245, 916.67_rub);
     const QDate today = billing::Clock::today();
 
@@ -424,12 +424,7 @@ void TestDeskDecisions::lostCommit() {
     TestDatabase db;
     auto setup = db.connect();
     Fixture f(*setup);
-    Fixture::Subscriber s = Fixture::subscriberIn(f.place(0_rub));
-    s.account = 100245;
-    s.dolg = 350_rub;
-    f.subscriber(s);
-    setup->exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', :acc)"),
-                {{QStringLiteral("acc"), kPersonalAcc}});
+    addDebtorAndPayee(f, *setup, 350_rub, true);
     testsupport::CommitCutter cutter(setup->connectedSettings());
     db::Session relayed(cutter.settings());
     relayed.open();
@@ -490,11 +485,7 @@ void TestDeskDecisions::deletedPayment() {
     TestDatabase db;
     auto session = db.connect();
     Fixture f(*session);
-    Fixture::Subscriber s = Fixture::subscriberIn(f.place(0_rub));
-    s.account = 100245;
-    s.dolg = 350_rub;
-    f.subscriber(s);
-    session->exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
+    addDebtorAndPayee(f, *session, 350_rub, false);
     const QDate today = billing::Clock::today();
     PaymentDesk desk(*session, billing::ChargingMode::InAdvance, 1, 12);
     const DeskResult first = takeScan(desk, barcodeOf(100245, 350_rub), today, false);

@@ -8,6 +8,21 @@
 
 using namespace testsupport::literals;
 
+namespace {
+
+// The message with which the installer refuses to bring the register up to date; empty when it
+// did not refuse.
+QString upgradeRefusal(db::Session& s) {
+    try {
+        setup::SchemaInstaller(s).upgrade();
+    } catch (const db::Error& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
 class TestSchema : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TestDatabase> m_db;
@@ -282,12 +297,7 @@ private slots:
         const QString forms = "select string_agg(coalesce(korpus, 'NULL'), ',' order by id_podezd) "
                               "from korvel.podezd";
         if (clash) {
-            QString refusal;
-            try {
-                setup::SchemaInstaller(*s).upgrade();
-            } catch (const db::Error& e) {
-                refusal = e.message();
-            }
+            const QString refusal = upgradeRefusal(*s);
             QVERIFY2(refusal.contains("ГОРОД, ул. УЛИЦА, д. 1, подъезд 1: подъезды 1, 3"),
                      qPrintable(refusal));
             QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("NULL,,-,А"));
@@ -340,12 +350,7 @@ private slots:
         const QString forms = "select string_agg(coalesce(litera_doma, 'NULL') || '/' || coalesce(korpus, "
                               "'NULL'), ',' order by id_podezd) from korvel.podezd";
         if (clash) {
-            QString refusal;
-            try {
-                setup::SchemaInstaller(*s).upgrade();
-            } catch (const db::Error& e) {
-                refusal = e.message();
-            }
+            const QString refusal = upgradeRefusal(*s);
             QVERIFY2(refusal.contains("ГОРОД, ул. УЛИЦА, д. 5Б, корп. А, подъезд 1: подъезды 1, 2"),
                      qPrintable(refusal));
             QCOMPARE(s->exec(forms).scalar().toString(), QStringLiteral("б/а,Б /А\t,NULL/NULL"));
