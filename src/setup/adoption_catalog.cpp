@@ -27,15 +27,24 @@ const QString kHasTable =
     QStringLiteral("select exists (select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace "
                    "where n.nspname = :schema and c.relname = :table and c.relkind in ('r', 'p'))");
 
-const QString kColumns =
-    QStringLiteral("select a.attname, format_type(a.atttypid, a.atttypmod), t.typname, tn.nspname = :schema, "
-                   "       a.attnotnull, coalesce(pg_get_expr(d.adbin, d.adrelid), ''), a.atttypmod "
-                   "from pg_attribute a join pg_class c on c.oid = a.attrelid "
-                   "join pg_namespace n on n.oid = c.relnamespace join pg_type t on t.oid = a.atttypid "
-                   "join pg_namespace tn on tn.oid = t.typnamespace "
-                   "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
-                   "where n.nspname = :schema and c.relname = :table and a.attnum > 0 and not a.attisdropped "
-                   "order by a.attnum");
+// A type of any schema but the server's own is the other set-up's (a domain named like a server
+// type, an enumeration): its values are not taken for ours. A default is safe to carry over when
+// it calls nothing beyond the server's own functions and operators.
+const QString kColumns = QStringLiteral(
+    "select a.attname, format_type(a.atttypid, a.atttypmod), t.typname, tn.nspname <> 'pg_catalog', "
+    "       a.attnotnull, coalesce(pg_get_expr(d.adbin, d.adrelid), ''), a.atttypmod, "
+    "       d.oid is null or not exists (select 1 from pg_depend p "
+    "           where p.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and p.objid = d.oid "
+    "             and not (p.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass "
+    "                      and p.refobjid = d.adrelid) "
+    "             and (pg_identify_object(p.refclassid, p.refobjid, 0)).schema "
+    "                 is distinct from 'pg_catalog') "
+    "from pg_attribute a join pg_class c on c.oid = a.attrelid "
+    "join pg_namespace n on n.oid = c.relnamespace join pg_type t on t.oid = a.atttypid "
+    "join pg_namespace tn on tn.oid = t.typnamespace "
+    "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+    "where n.nspname = :schema and c.relname = :table and a.attnum > 0 and not a.attisdropped "
+    "order by a.attnum");
 
 const QString kPrimaryKey =
     QStringLiteral("select a.attname from pg_index i "
@@ -71,6 +80,56 @@ const QString kOwnedSequence = QStringLiteral("select pg_get_serial_sequence(:re
 const QString kNamedSequence =
     QStringLiteral("select exists (select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace "
                    "where n.nspname = :schema and c.relname = :name and c.relkind = 'S')");
+
+// What lies outside a schema and depends on something in it (a view, a foreign key, a column of
+// another schema's table, an extension installed in it), as the server describes it.
+const QString kDependents = QStringLiteral(
+    "with inside as (select oid, 'pg_catalog.pg_class'::pg_catalog.regclass as cls from pg_class "
+    "                where relnamespace = to_regnamespace(:schema::text) "
+    "                union all select oid, 'pg_catalog.pg_proc'::pg_catalog.regclass from pg_proc "
+    "                where pronamespace = to_regnamespace(:schema::text) "
+    "                union all select oid, 'pg_catalog.pg_type'::pg_catalog.regclass from pg_type "
+    "                where typnamespace = to_regnamespace(:schema::text) "
+    "                union all select to_regnamespace(:schema::text)::oid, "
+    "                                 'pg_catalog.pg_namespace'::pg_catalog.regclass), "
+    "     deps as (select distinct d.classid, d.objid from pg_depend d join inside i "
+    "              on d.refclassid = i.cls and d.refobjid = i.oid where d.deptype in ('n', 'a', 'e')) "
+    "select distinct pg_describe_object(x.classid, x.objid, 0) from deps x "
+    "cross join lateral pg_identify_object(x.classid, x.objid, 0) o "
+    "where coalesce(o.schema, '') <> :schema::text "
+    "  and not (x.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass "
+    "           and (select c.relnamespace from pg_rewrite w join pg_class c on c.oid = w.ev_class "
+    "                where w.oid = x.objid) = to_regnamespace(:schema::text)) "
+    "  and not (x.classid = 'pg_catalog.pg_constraint'::pg_catalog.regclass "
+    "           and (select coalesce(c.relnamespace, t.typnamespace) from pg_constraint k "
+    "                left join pg_class c on c.oid = k.conrelid left join pg_type t on t.oid = k.contypid "
+    "                where k.oid = x.objid) = to_regnamespace(:schema::text)) "
+    "  and not (x.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass "
+    "           and (select c.relnamespace from pg_attrdef a join pg_class c on c.oid = a.adrelid "
+    "                where a.oid = x.objid) = to_regnamespace(:schema::text)) "
+    "  and not (x.classid = 'pg_catalog.pg_trigger'::pg_catalog.regclass "
+    "           and (select c.relnamespace from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+    "                where t.oid = x.objid) = to_regnamespace(:schema::text)) "
+    "  and not (x.classid = 'pg_catalog.pg_type'::pg_catalog.regclass "
+    "           and (select typnamespace from pg_type where oid = x.objid) = to_regnamespace(:schema::text)) "
+    "  and x.classid <> 'pg_catalog.pg_namespace'::pg_catalog.regclass "
+    "order by 1");
+
+// Objects of a schema that a role without the superuser's attribute owns.
+const QString kOwnedByOthers = QStringLiteral(
+    "select o.what, o.owner from ("
+    "  select case c.relkind when 'v' then 'представление ' when 'm' then 'представление ' "
+    "           when 'S' then 'последовательность ' else 'таблица ' end || c.relname as what, "
+    "         c.relowner as owner from pg_class c "
+    "  where c.relnamespace = to_regnamespace(:schema::text) and c.relkind in ('r', 'p', 'v', 'm', 'S', 'f') "
+    "  union all select 'функция ' || p.proname, p.proowner from pg_proc p "
+    "  where p.pronamespace = to_regnamespace(:schema::text) "
+    "  union all select 'тип ' || t.typname, t.typowner from pg_type t "
+    "  where t.typnamespace = to_regnamespace(:schema::text) and t.typtype in ('d', 'e', 'b', 'r', 'm') "
+    "  union all select 'схема ' || n.nspname, n.nspowner from pg_namespace n "
+    "  where n.oid = to_regnamespace(:schema::text)) o "
+    "join pg_roles r on r.oid = o.owner where not r.rolsuper and r.rolname <> current_user "
+    "order by 1");
 
 const QString kPgcrypto =
     QStringLiteral("select n.nspname from pg_extension e join pg_namespace n on n.oid = e.extnamespace "
@@ -150,6 +209,7 @@ QList<CatalogColumn> AdoptionCatalog::columns(const QString& schema, const QStri
         c.kind = c.foreignType ? CatalogColumn::Kind::Other : kindOf(c.typeName);
         c.notNull = r.value(i, 4).toBool();
         c.defaultExpression = r.text(i, 5);
+        c.defaultIsSafe = r.value(i, 7).toBool();
         const int typmod = r.value(i, 6).toInt();
         if (typmod >= 4 && (c.typeName == QLatin1String("varchar") || c.typeName == QLatin1String("bpchar")))
             c.maxLength = typmod - 4;
@@ -219,6 +279,24 @@ std::optional<QString> AdoptionCatalog::sequenceOf(const QString& schema, const 
             .toBool())
         return relation(schema, name);
     return std::nullopt;
+}
+
+QStringList AdoptionCatalog::dependents(const QString& schema) {
+    const db::Result r = m_session.read(kDependents, {{QStringLiteral("schema"), schema}});
+    QStringList out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << r.text(i, 0);
+    return out;
+}
+
+QList<QPair<QString, QString>> AdoptionCatalog::ownedByOthers(const QString& schema) {
+    const db::Result r = m_session.read(QStringLiteral("select what, owner::regrole::text from (") +
+                                            kOwnedByOthers + QStringLiteral(") w"),
+                                        {{QStringLiteral("schema"), schema}});
+    QList<QPair<QString, QString>> out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out.append({r.text(i, 0), r.text(i, 1)});
+    return out;
 }
 
 QString AdoptionCatalog::pgcryptoSchema() {

@@ -21,10 +21,11 @@ struct CatalogColumn {
     Kind kind = Kind::Other;
     bool notNull = false;
     QString defaultExpression; // empty without a default
+    bool defaultIsSafe = true; // the default calls nothing but the server's own functions
     int maxLength = -1;        // of varchar(n) and char(n); -1 without a limit
     int precision = -1;        // of numeric(p,s); -1 without
     int scale = -1;
-    bool foreignType = false; // a type of the schema itself (a domain, an enumeration)
+    bool foreignType = false; // a type of any schema but the server's own (a domain, an enumeration)
 };
 
 // A unique key: its name and the expressions of its columns, as the server writes them.
@@ -64,6 +65,11 @@ public:
     QStringList constraintsAndIndexes(const QString& schema, const QString& table);
     // The sequence that fills a column (owned by it, or named table_column_seq), if any.
     std::optional<QString> sequenceOf(const QString& schema, const QString& table, const QString& column);
+    // What outside the schema depends on objects in it, as the server describes each.
+    QStringList dependents(const QString& schema);
+    // Objects of the schema (and the schema itself) owned by roles that are neither superusers nor
+    // the role that asks: what and whose.
+    QList<QPair<QString, QString>> ownedByOthers(const QString& schema);
     // The schema pgcrypto is installed in; empty when it is not installed.
     QString pgcryptoSchema();
 

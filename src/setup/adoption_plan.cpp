@@ -36,6 +36,15 @@ QString AdoptionPlan::text() const {
     }
     QString out =
         QStringLiteral("Регистр базы данных «%1» создан другой программой установки.\n").arg(database);
+    if (!schema.isEmpty())
+        out += QStringLiteral("Схема регистра: %1.\n").arg(schema);
+    else if (schemas.size() > 1)
+        out += QStringLiteral("Регистры другой программы в схемах: %1.\n")
+                   .arg(schemas.join(QStringLiteral(", ")));
+    if (!keptIn.isEmpty())
+        out += QStringLiteral("Его таблицы остаются как были в схеме %1; регистр программы создаётся в схеме "
+                              "korvel.\n")
+                   .arg(keptIn);
     section(out, QStringLiteral("Найдено:"), found);
     section(out, QStringLiteral("Добавляется:"), added);
     QStringList moneyLines;
@@ -46,7 +55,14 @@ QString AdoptionPlan::text() const {
     section(out, QStringLiteral("Пароли:"), passwords);
     section(out, QStringLiteral("Архивы платежей (spisarh):"), archives);
     section(out, QStringLiteral("Сохраняется как есть:"), kept);
-    section(out, QStringLiteral("Удаляется (остаётся в резервной копии):"), dropped);
+    section(out, QStringLiteral("Не переносится (остаётся в схеме %1 как было):").arg(keptIn), leftOut);
+    section(out,
+            QStringLiteral("Принадлежит не администратору (в регистр программы не переходит ни объект, "
+                           "ни владелец):"),
+            owners);
+    section(out,
+            QStringLiteral("Зависит от таблиц регистра и остаётся как было (с ними в схеме %1):").arg(keptIn),
+            dependents);
     if (problems.isEmpty()) {
         out += QStringLiteral("Препятствий нет: регистр можно перенять.\n");
         return out;

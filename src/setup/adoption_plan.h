@@ -36,14 +36,19 @@ struct AdoptionPlan {
     };
     State state = State::NoRegister;
     QString database;
-    QStringList found; // tables found, with their columns and rows
-    QStringList added; // columns, tables, keys, sequences, views, functions and triggers added
+    QStringList schemas; // the schemas that hold another set-up's register
+    QString schema;      // the one taken over (empty while that is not known)
+    QString keptIn;      // where its tables stay, untouched, afterwards
+    QStringList found;   // tables found, with their columns and rows
+    QStringList added;   // columns, tables, keys, sequences, views, functions and triggers added
     QList<MoneyConversion> money;
-    QStringList passwords; // which passwords are hashed and which are kept
-    QStringList archives;  // archives of spisarh found and missing
-    QStringList zeroed;    // amounts that were empty and are taken as 0 (--null-money-as-zero)
-    QStringList kept;      // what the register has beyond ours and is carried over
-    QStringList dropped;   // what is dropped: the other set-up's views, functions and scratch rows
+    QStringList passwords;  // which passwords are hashed and which are kept
+    QStringList archives;   // archives of spisarh found and missing
+    QStringList zeroed;     // amounts that were empty and are taken as 0 (--null-money-as-zero)
+    QStringList kept;       // what the register has beyond ours and is carried over
+    QStringList leftOut;    // what stays in keptIn only: unknown tables, views, functions, scratch rows
+    QStringList owners;     // objects of the register that a role other than the administrator owns
+    QStringList dependents; // what outside the register depends on it (kept as it is)
     QList<AdoptionProblem> problems;
 
     bool adoptable() const { return state == State::Foreign && problems.isEmpty(); }

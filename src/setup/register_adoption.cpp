@@ -5,11 +5,13 @@
 #include "setup/register_origin.h"
 #include "setup/schema_installer.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace setup {
 
-const QString RegisterAdoption::kPreviousSchema = QStringLiteral("korvel_previous");
+const QString RegisterAdoption::kAsidePrefix = QStringLiteral("korvel_before_adopt_");
 
 namespace {
 
@@ -28,17 +30,41 @@ const QStringList kTables = {
 const QRegularExpression kScratch(QStringLiteral("^(otkl|oplatar[0-9]+)$"));
 // An archive's suffix makes part of its table's name.
 const QRegularExpression kArchiveSuffix(QStringLiteral("^[a-z0-9_]{1,10}$"));
+// The columns by which a table is a table of payments, whatever its other columns.
+const QStringList kPaymentShape = {QStringLiteral("id_abonenta"), QStringLiteral("data_platega"),
+                                   QStringLiteral("summa_platega")};
 // A password stored as a Blowfish crypt hash, as this program stores them.
 const QString kHashed = QStringLiteral("like '$2_$%'");
 
 const QString kSchemaExists = QStringLiteral("select to_regnamespace(:schema::text) is not null");
-const QString kRelationExists = QStringLiteral("select to_regclass(:rel::text) is not null");
 const QString kSequenceMinimum =
     QStringLiteral("select seqmin from pg_sequence where seqrelid = to_regclass(:seq::text)");
 const QString kSetSequence =
     QStringLiteral("select setval(to_regclass(:seq::text), :value::bigint, :called::boolean)");
+const QString kAsideName =
+    QStringLiteral("select :prefix::text || to_char(clock_timestamp(), 'YYYYMMDD_HH24MISS')");
+// The session's lock time-out in milliseconds (0: none).
+const QString kLockTimeout =
+    QStringLiteral("select (extract(epoch from current_setting('lock_timeout')::interval) * 1000)::bigint");
+// Who holds a table of the schema, as the administrator can find them.
+const QString kHolders = QStringLiteral(
+    "select format('%s, процесс %s, роль %s%s, %s', coalesce(nullif(a.application_name, ''), 'программа без "
+    "имени'), a.pid, a.usename, coalesce(', адрес ' || host(a.client_addr), ''), coalesce(a.state, '')) "
+    "from pg_stat_activity a where a.pid <> pg_backend_pid() and a.pid in "
+    "  (select l.pid from pg_locks l join pg_class c on c.oid = l.relation "
+    "   where c.relnamespace = to_regnamespace(:schema::text) and l.granted) "
+    "order by a.pid");
 
 using Kind = CatalogColumn::Kind;
+
+// An amount of this program: numeric to the kopeck.
+bool isMoney(const CatalogColumn& ours) {
+    return ours.kind == Kind::Numeric && ours.scale == 2;
+}
+// The server's own money type, exact to its currency's fractions.
+bool isMoneyType(const CatalogColumn& theirs) {
+    return !theirs.foreignType && theirs.typeName == QLatin1String("money");
+}
 
 bool compatible(const CatalogColumn& ours, const CatalogColumn& theirs) {
     switch (ours.kind) {
@@ -46,6 +72,8 @@ bool compatible(const CatalogColumn& ours, const CatalogColumn& theirs) {
         return theirs.kind == Kind::Integer;
     case Kind::Numeric:
     case Kind::Float:
+        if (isMoney(ours) && (theirs.kind == Kind::Text || isMoneyType(theirs)))
+            return true;
         return theirs.kind == Kind::Integer || theirs.kind == Kind::Float || theirs.kind == Kind::Numeric;
     case Kind::Text:
     case Kind::Date:
@@ -59,14 +87,23 @@ bool compatible(const CatalogColumn& ours, const CatalogColumn& theirs) {
 
 // A money column of ours (numeric with kopecks) fed from values that may hold fractions of a kopeck.
 bool needsRounding(const CatalogColumn& ours, const CatalogColumn& theirs) {
-    if (ours.kind != Kind::Numeric || ours.scale != 2)
+    if (!isMoney(ours))
         return false;
-    return theirs.kind == Kind::Float || (theirs.kind == Kind::Numeric && theirs.scale != 2);
+    return theirs.kind == Kind::Float || theirs.kind == Kind::Text || isMoneyType(theirs) ||
+           (theirs.kind == Kind::Numeric && theirs.scale != 2);
 }
+
+// An amount written as text: digits with a point or a comma before the fractions, blanks around.
+const QString kAmountText = QStringLiteral("^[[:space:]]*[-+]?[0-9]+([.,][0-9]+)?[[:space:]]*$");
 
 // A stored amount as an exact numeric. numeric's cast from real keeps six digits (12 345,67 would
 // become 12 345,7): a real goes through double precision, which holds every real exactly, first.
+// An empty text is no amount; a text is read only once it is known to be a number.
 QString exactAmount(const QString& value, const CatalogColumn& theirs) {
+    if (theirs.kind == Kind::Text)
+        return QStringLiteral(
+                   "(case when %1::text ~ '%2' then replace(btrim(%1::text), ',', '.')::numeric end)")
+            .arg(value, kAmountText);
     return value + (theirs.typeName == QLatin1String("float4") ? QStringLiteral("::float8::numeric")
                                                                : QStringLiteral("::numeric"));
 }
@@ -111,9 +148,9 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
     plan.database = m_session.settings().database;
     m_tables.clear();
     m_archiveSuffixes.clear();
-    m_extraTables.clear();
+    m_unlistedArchives.clear();
     m_sequences.clear();
-    const QString previous = kPreviousSchema;
+    m_source.clear();
 
     db::Transaction tx(m_session);
     switch (RegisterOrigin::of(m_session)) {
@@ -127,41 +164,68 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
         plan.state = AdoptionPlan::State::Foreign;
         break;
     }
-    if (m_session.read(kSchemaExists, {{QStringLiteral("schema"), previous}}).scalar().toBool()) {
+    plan.schemas = RegisterOrigin::foreignSchemas(m_session);
+    if (!m_schema.isEmpty() && !plan.schemas.contains(m_schema)) {
         plan.problems << AdoptionProblem{
-            QStringLiteral(
-                "в базе данных уже есть схема %1, в которую регистр переносится на время копирования")
-                .arg(previous),
+            QStringLiteral("в схеме %1 нет регистра другой программы (он есть в схемах: %2)")
+                .arg(m_schema, plan.schemas.join(QStringLiteral(", "))),
             {},
             0,
-            QStringLiteral("переименуйте или удалите схему %1 и запустите adopt снова").arg(previous)};
+            QStringLiteral("назовите одну из них: korvelctl adopt --schema СХЕМА")};
         return plan;
     }
+    if (m_schema.isEmpty() && plan.schemas.size() > 1) {
+        plan.problems << AdoptionProblem{
+            QStringLiteral("регистров другой программы несколько: в схемах %1")
+                .arg(plan.schemas.join(QStringLiteral(", "))),
+            {},
+            0,
+            QStringLiteral("назовите тот, что перенимается: korvelctl adopt --schema СХЕМА")};
+        return plan;
+    }
+    plan.schema = m_schema.isEmpty() ? plan.schemas.first() : m_schema;
 
-    // Writes of the other set-up's workstations wait until the register is taken over; they
-    // would otherwise be lost with the renamed schema.
-    QStringList theirTables;
-    for (const auto& [name, kind] : m_catalog->relations(kOurs))
-        if (kind == QLatin1Char('r') || kind == QLatin1Char('p'))
-            theirTables << AdoptionCatalog::relation(kOurs, name);
-    if (apply && !theirTables.isEmpty())
-        m_session.exec(QStringLiteral("lock table ") + theirTables.join(QStringLiteral(", ")) +
-                       QStringLiteral(" in exclusive mode"));
+    // Writes of the other set-up's workstations wait until the register is taken over, then go
+    // to this program's tables of the same names.
+    if (apply)
+        holdRegister(plan.schema, plan);
 
-    m_session.exec(QStringLiteral("alter schema korvel rename to ") + q(previous));
-    m_session.exec(QStringLiteral("create schema korvel"));
-    if (m_catalog->pgcryptoSchema() == previous)
-        m_session.exec(QStringLiteral("alter extension pgcrypto set schema korvel"));
+    // A register in korvel makes room for ours under a name of its own; one elsewhere stays where
+    // it is. Either way nothing of it is dropped or changed.
+    m_source = plan.schema;
+    if (plan.schema == kOurs) {
+        m_source = m_session.read(kAsideName, {{QStringLiteral("prefix"), kAsidePrefix}}).scalar().toString();
+        if (m_session.read(kSchemaExists, {{QStringLiteral("schema"), m_source}}).scalar().toBool()) {
+            plan.problems << AdoptionProblem{
+                QStringLiteral("в базе данных уже есть схема %1, куда регистр откладывается").arg(m_source),
+                {},
+                0,
+                QStringLiteral("запустите adopt снова через секунду")};
+            return plan;
+        }
+        m_session.exec(QStringLiteral("alter schema korvel rename to ") + q(m_source));
+        if (m_catalog->pgcryptoSchema() == m_source) {
+            // The password hashes need pgcrypto; the register's schema was its home.
+            m_session.exec(QStringLiteral("alter extension pgcrypto set schema korvel"));
+            plan.added << QStringLiteral("расширение pgcrypto переносится из схемы регистра в korvel");
+        }
+    } else if (m_session.read(kSchemaExists, {{QStringLiteral("schema"), kOurs}}).scalar().toBool()) {
+        plan.problems << AdoptionProblem{
+            QStringLiteral("в базе данных есть схема korvel, но не с регистром этой программы"),
+            {},
+            0,
+            QStringLiteral(
+                "переименуйте схему korvel (или удалите её, если она не нужна) и запустите adopt снова")};
+        return plan;
+    }
+    plan.keptIn = m_source;
+    if (m_source != kOurs &&
+        !m_session.read(kSchemaExists, {{QStringLiteral("schema"), kOurs}}).scalar().toBool())
+        m_session.exec(QStringLiteral("create schema korvel"));
     SchemaInstaller(m_session).upgrade();
 
     // What the installer made that the other set-up's register did not have.
-    const auto theirRelations = m_catalog->relations(previous);
-    auto theirs = [&](const QString& name, QChar kind) {
-        for (const auto& r : theirRelations)
-            if (r.first == name && r.second == kind)
-                return true;
-        return false;
-    };
+    const auto theirRelations = m_catalog->relations(m_source);
     QStringList views;
     for (const auto& [name, kind] : m_catalog->relations(kOurs))
         if (kind == QLatin1Char('v'))
@@ -174,44 +238,10 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
     for (const QString& name : kTables) {
         Table t;
         t.name = name;
-        t.present = m_catalog->hasTable(previous, name);
+        t.present = m_catalog->hasTable(m_source, name);
         m_tables << t;
     }
-
-    // The archives listed in spisarh: each found one gets this program's archive table (and,
-    // once filled, its view); a listed archive whose table is missing keeps its entry.
-    if (m_catalog->hasTable(previous, QStringLiteral("spisarh")) &&
-        find(m_catalog->columns(previous, QStringLiteral("spisarh")), QStringLiteral("imy"))) {
-        const db::Result listed =
-            m_session.read(QStringLiteral("select distinct imy::text from ") +
-                           AdoptionCatalog::relation(previous, QStringLiteral("spisarh")) +
-                           QStringLiteral(" where imy is not null order by 1"));
-        for (int i = 0; i < listed.rowCount(); ++i) {
-            const QString suffix = listed.text(i, 0);
-            if (!kArchiveSuffix.match(suffix).hasMatch()) {
-                plan.problems << AdoptionProblem{
-                    QStringLiteral("архив «%1» в spisarh назван не так, как таблица может называться")
-                        .arg(suffix),
-                    {},
-                    0,
-                    QStringLiteral("дайте архиву имя из строчных латинских букв, цифр и _ (до 10 знаков)")};
-                continue;
-            }
-            const QString table = QStringLiteral("oplata") + suffix;
-            if (!m_catalog->hasTable(previous, table)) {
-                plan.archives
-                    << QStringLiteral("%1: таблицы %2 нет — запись в spisarh сохраняется").arg(suffix, table);
-                continue;
-            }
-            m_session.execScript(m_archives.createTable(suffix));
-            m_archiveSuffixes << suffix;
-            Table t;
-            t.name = table;
-            t.archive = true;
-            t.present = true;
-            m_tables << t;
-        }
-    }
+    findArchives(plan);
 
     for (Table& t : m_tables)
         compareTable(t, plan);
@@ -220,42 +250,39 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
             checkRules(t, plan);
     for (const Table& t : m_tables)
         if (t.archive)
-            plan.archives << QStringLiteral("%1: найден, платежей %2").arg(t.name.mid(6)).arg(t.rows);
+            plan.archives << QStringLiteral("%1: найден, платежей %2%3")
+                                 .arg(t.name.mid(6))
+                                 .arg(t.rows)
+                                 .arg(m_unlistedArchives.contains(t.name.mid(6))
+                                          ? QStringLiteral(" (в spisarh не записан — записывается)")
+                                          : QString());
     checkPasswords(plan);
 
-    // What the register has beyond ours: its own tables are carried over as they are; its views
-    // and functions are replaced by ours.
+    // What the register has beyond ours stays in its schema: its own tables, views and
+    // functions, the other set-up's record of versions, the scratch rows.
     for (const auto& [name, kind] : theirRelations) {
         const bool table = kind == QLatin1Char('r') || kind == QLatin1Char('p');
         if (table && kTables.contains(name))
             continue;
         if (table && name.startsWith(QLatin1String("oplata")) && m_archiveSuffixes.contains(name.mid(6)))
             continue;
-        if (table && kScratch.match(name).hasMatch()) {
-            plan.dropped << QStringLiteral("рабочая таблица %1 (её заполняют рабочие места)").arg(name);
-        } else if (table) {
-            if (m_session
-                    .read(kRelationExists, {{QStringLiteral("rel"), AdoptionCatalog::relation(kOurs, name)}})
-                    .scalar()
-                    .toBool())
-                plan.problems << AdoptionProblem{
-                    QStringLiteral("таблица %1 другой программы совпадает по имени с объектом этой")
-                        .arg(name),
-                    {},
-                    0,
-                    QStringLiteral("переименуйте таблицу %1 и запустите adopt снова").arg(name)};
-            m_extraTables << name;
-            plan.kept << QStringLiteral("таблица %1").arg(name);
-        } else if (kind == QLatin1Char('v') || kind == QLatin1Char('m')) {
-            plan.dropped << QStringLiteral("представление %1%2")
-                                .arg(name, theirs(name, QLatin1Char('v')) && views.contains(name)
-                                               ? QStringLiteral(" (заменяется своим)")
-                                               : QString());
-        }
+        if (table && kScratch.match(name).hasMatch())
+            plan.leftOut << QStringLiteral("рабочая таблица %1 (её заполняют рабочие места)").arg(name);
+        else if (table)
+            plan.leftOut << QStringLiteral("таблица %1 (этой программе неизвестна)").arg(name);
+        else if (kind == QLatin1Char('v') || kind == QLatin1Char('m'))
+            plan.leftOut << QStringLiteral("представление %1%2")
+                                .arg(name, views.contains(name) ? QStringLiteral(" (у программы своё)")
+                                                                : QString());
+        else if (kind == QLatin1Char('f'))
+            plan.leftOut << QStringLiteral("внешняя таблица %1").arg(name);
     }
-    const QStringList theirFunctions = m_catalog->functions(previous);
+    const QStringList theirFunctions = m_catalog->functions(m_source);
     if (!theirFunctions.isEmpty())
-        plan.dropped << QStringLiteral("функции: ") + theirFunctions.join(QStringLiteral(", "));
+        plan.leftOut << QStringLiteral("функции: ") + theirFunctions.join(QStringLiteral(", "));
+    for (const auto& [what, owner] : m_catalog->ownedByOthers(m_source))
+        plan.owners << QStringLiteral("%1 — владелец %2").arg(what, owner);
+    plan.dependents = m_catalog->dependents(m_source);
 
     // The sequences continue after the highest key, or after the other set-up's sequence where
     // that one went further.
@@ -265,14 +292,14 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
             if (!sequence)
                 continue;
             qint64 last = 0;
-            if (t.present && find(t.theirs, c.name))
+            if (t.present && find(t.theirs, c.name) && t.convertible)
                 last = m_session
                            .read(QStringLiteral("select coalesce(max(") + q(c.name) +
-                                 QStringLiteral("), 0) from ") + AdoptionCatalog::relation(previous, t.name))
+                                 QStringLiteral("), 0) from ") + AdoptionCatalog::relation(m_source, t.name))
                            .scalar()
                            .toLongLong();
             if (t.present)
-                if (const std::optional<QString> old = m_catalog->sequenceOf(previous, t.name, c.name)) {
+                if (const std::optional<QString> old = m_catalog->sequenceOf(m_source, t.name, c.name)) {
                     const db::Result r =
                         m_session.read(QStringLiteral("select last_value, is_called from ") + *old);
                     last = qMax(last, r.value(0, 0).toLongLong() - (r.value(0, 1).toBool() ? 0 : 1));
@@ -301,14 +328,113 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
     step(QStringLiteral("последовательности продолжены"));
     for (const QString& suffix : m_archiveSuffixes)
         m_session.execScript(m_archives.createView(suffix));
-    for (const QString& name : m_extraTables)
-        m_session.exec(QStringLiteral("alter table ") + AdoptionCatalog::relation(previous, name) +
-                       QStringLiteral(" set schema korvel"));
-    step(QStringLiteral("удаляется прежняя схема"));
-    m_session.exec(QStringLiteral("drop schema ") + q(previous) + QStringLiteral(" cascade"));
+    finishRegister();
     tx.commit();
-    step(QStringLiteral("регистр перенят"));
+    step(QStringLiteral("регистр перенят; прежние таблицы остались в схеме %1").arg(m_source));
     return plan;
+}
+
+void RegisterAdoption::holdRegister(const QString& schema, AdoptionPlan& plan) {
+    QStringList tables;
+    for (const auto& [name, kind] : m_catalog->relations(schema))
+        if (kind == QLatin1Char('r') || kind == QLatin1Char('p'))
+            tables << AdoptionCatalog::relation(schema, name);
+    if (tables.isEmpty())
+        return;
+    // All tables at once or none, so that a workstation's payment never waits for one table
+    // adopt holds while adopt waits for another it holds (the server would end one of them).
+    const QString lock = QStringLiteral("lock table ") + tables.join(QStringLiteral(", ")) +
+                         QStringLiteral(" in exclusive mode nowait");
+    const qint64 patience = m_session.read(kLockTimeout).scalar().toLongLong();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            db::Transaction attempt(m_session);
+            m_session.exec(lock);
+            attempt.commit();
+            return;
+        } catch (const db::Error& e) {
+            if (!e.isLockTimeout())
+                throw;
+        }
+        if (patience > 0 && waited.elapsed() >= patience)
+            break;
+        QThread::msleep(50);
+    }
+    AdoptionProblem busy{
+        QStringLiteral("с регистром работают другие сеансы, ожидание (%1 с) истекло").arg(patience / 1000.0),
+        {},
+        0,
+        QStringLiteral("закройте рабочие места и программы, названные выше, и запустите adopt снова "
+                       "(дольше ждать: --lock-timeout МС)")};
+    const db::Result holders = m_session.read(kHolders, {{QStringLiteral("schema"), schema}});
+    for (int i = 0; i < holders.rowCount(); ++i)
+        busy.rows << holders.text(i, 0);
+    busy.count = busy.rows.size();
+    plan.problems << busy;
+    throw AdoptionRefused(plan);
+}
+
+// The payment archives: every table named oplata and a suffix with the shape of a table of
+// payments, whether spisarh lists it or not; spisarh's entries without a table keep their entry.
+void RegisterAdoption::findArchives(AdoptionPlan& plan) {
+    QStringList listed;
+    if (m_catalog->hasTable(m_source, QStringLiteral("spisarh")) &&
+        find(m_catalog->columns(m_source, QStringLiteral("spisarh")), QStringLiteral("imy"))) {
+        const db::Result r = m_session.read(QStringLiteral("select distinct imy::text from ") +
+                                            AdoptionCatalog::relation(m_source, QStringLiteral("spisarh")) +
+                                            QStringLiteral(" where imy is not null order by 1"));
+        for (int i = 0; i < r.rowCount(); ++i)
+            listed << r.text(i, 0);
+    }
+    QStringList found;
+    for (const auto& [name, kind] : m_catalog->relations(m_source)) {
+        if ((kind != QLatin1Char('r') && kind != QLatin1Char('p')) ||
+            !name.startsWith(QLatin1String("oplata")) || name == QLatin1String("oplata") ||
+            kScratch.match(name).hasMatch())
+            continue;
+        const QList<CatalogColumn> columns = m_catalog->columns(m_source, name);
+        bool payments = true;
+        for (const QString& c : kPaymentShape)
+            payments = payments && find(columns, c);
+        if (payments || listed.contains(name.mid(6)))
+            found << name.mid(6);
+    }
+    for (const QString& suffix : listed)
+        if (!found.contains(suffix) && kArchiveSuffix.match(suffix).hasMatch())
+            plan.archives
+                << QStringLiteral("%1: таблицы oplata%1 нет — запись в spisarh сохраняется").arg(suffix);
+    for (const QString& suffix : listed + found) {
+        if (kArchiveSuffix.match(suffix).hasMatch())
+            continue;
+        plan.problems << AdoptionProblem{
+            QStringLiteral("архив «%1» назван не так, как архив может называться").arg(suffix),
+            {},
+            0,
+            QStringLiteral("переименуйте таблицу oplata%1 (и запись spisarh): после oplata до 10 строчных "
+                           "латинских букв, цифр и _")
+                .arg(suffix)};
+    }
+    found.removeDuplicates();
+    for (const QString& suffix : found) {
+        if (!kArchiveSuffix.match(suffix).hasMatch())
+            continue;
+        m_session.execScript(m_archives.createTable(suffix));
+        m_archiveSuffixes << suffix;
+        if (!listed.contains(suffix))
+            m_unlistedArchives << suffix;
+        Table t;
+        t.name = QStringLiteral("oplata") + suffix;
+        t.archive = true;
+        t.present = true;
+        m_tables << t;
+    }
+}
+
+void RegisterAdoption::finishRegister() {
+    for (const QString& suffix : m_unlistedArchives)
+        m_session.exec(m_archives.list, {{QStringLiteral("imy"), suffix}});
 }
 
 void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
@@ -317,8 +443,8 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
         plan.added << QStringLiteral("таблица %1 (её не было; создаётся пустой)").arg(t.name);
         return;
     }
-    const QString source = AdoptionCatalog::relation(kPreviousSchema, t.name);
-    t.theirs = m_catalog->columns(kPreviousSchema, t.name);
+    const QString source = AdoptionCatalog::relation(m_source, t.name);
+    t.theirs = m_catalog->columns(m_source, t.name);
     t.rows = m_session.read(QStringLiteral("select count(*) from ") + source).scalar().toLongLong();
 
     // A row is named by its key where the other set-up's table has the key's columns.
@@ -330,8 +456,8 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
         }
         keyParts << QStringLiteral("'%1=' || coalesce(x.%2::text, 'NULL')").arg(key, q(key));
     }
-    t.label = keyParts.isEmpty() ? QStringLiteral("'строка ' || x.ctid::text")
-                                 : keyParts.join(QStringLiteral(" || ', ' || "));
+    t.key = keyParts.join(QStringLiteral(" || ', ' || "));
+    const QString label = rawLabel(t);
 
     QStringList columnNames, typeChanges;
     for (const CatalogColumn& o : ours) {
@@ -368,7 +494,8 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
         }
         QString expression = QStringLiteral("x.") + q(o.name);
         if (needsRounding(o, *th)) {
-            checkMoney(t, o, *th, plan);
+            if (!checkMoney(t, o, *th, plan))
+                t.convertible = false;
             expression = QStringLiteral("round(%1, 2)").arg(exactAmount(expression, *th));
         } else if (th->type != o.type) {
             typeChanges << QStringLiteral("%1: %2 → %3").arg(o.name, th->type, o.type);
@@ -378,7 +505,11 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
         const bool amount = (o.kind == Kind::Numeric && o.scale == 2) ||
                             (t.name == QLatin1String("lgota") && o.name == QLatin1String("znachl"));
         if (amount) {
-            const QString empty = QStringLiteral("from %1 x where x.%2 is null").arg(source, q(o.name));
+            const QString empty =
+                th->kind == Kind::Text
+                    ? QStringLiteral("from %1 x where nullif(btrim(x.%2::text), '') is null")
+                          .arg(source, q(o.name))
+                    : QStringLiteral("from %1 x where x.%2 is null").arg(source, q(o.name));
             if (m_nullMoneyAsZero) {
                 const qint64 nulls =
                     m_session.read(QStringLiteral("select count(*) ") + empty).scalar().toLongLong();
@@ -387,7 +518,7 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
                     expression = QStringLiteral("coalesce(%1, 0)").arg(expression);
                 }
             } else {
-                addRowsProblem(plan, empty, t.label, QStringLiteral("в %1 пустые суммы (NULL)").arg(column),
+                addRowsProblem(plan, empty, label, QStringLiteral("в %1 пустые суммы (NULL)").arg(column),
                                QStringLiteral("впишите суммы или запустите adopt с --null-money-as-zero, "
                                               "и пустые суммы станут 0"));
             }
@@ -398,14 +529,14 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
                            QStringLiteral("from %1 x where char_length(x.%2) > %3")
                                .arg(source, q(o.name))
                                .arg(o.maxLength),
-                           t.label + QStringLiteral(" || ' (' || x.%1 || ')'").arg(q(o.name)),
+                           label + QStringLiteral(" || ' (' || x.%1 || ')'").arg(q(o.name)),
                            QStringLiteral("значения %1 длиннее %2 знаков").arg(column).arg(o.maxLength),
                            QStringLiteral("сократите значения до %1 знаков").arg(o.maxLength));
         if (o.typeName == QLatin1String("int4") && th->typeName == QLatin1String("int8"))
             addRowsProblem(plan,
                            QStringLiteral("from %1 x where x.%2 not between -2147483648 and 2147483647")
                                .arg(source, q(o.name)),
-                           t.label + QStringLiteral(" || ' (' || x.%1 || ')'").arg(q(o.name)),
+                           label + QStringLiteral(" || ' (' || x.%1 || ')'").arg(q(o.name)),
                            QStringLiteral("значения %1 не умещаются в integer").arg(column),
                            QStringLiteral("исправьте значения"));
         t.targets << q(o.name);
@@ -425,10 +556,41 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
                     "перенесите его значения в свою таблицу и удалите столбец, затем запустите adopt снова")};
             continue;
         }
-        t.extraColumns << q(th.name) + QLatin1Char(' ') + th.type;
+        // Carried over with what keeps its values whole: NOT NULL, and a default that calls
+        // nothing of the other set-up's (its functions and sequences stay behind).
+        QString definition = q(th.name) + QLatin1Char(' ') + th.type;
+        QString said = QStringLiteral("столбец %1 (%2").arg(column, th.type);
+        if (th.notNull) {
+            definition += QStringLiteral(" not null");
+            said += QStringLiteral(", not null");
+        }
+        if (!th.defaultExpression.isEmpty() && th.defaultIsSafe) {
+            definition += QStringLiteral(" default ") + th.defaultExpression;
+            said += QStringLiteral(", по умолчанию ") + th.defaultExpression;
+        } else if (!th.defaultExpression.isEmpty()) {
+            said += QStringLiteral("; значение по умолчанию %1 не переносится: оно вызывает объекты другой "
+                                   "программы")
+                        .arg(th.defaultExpression);
+        }
+        t.extraColumns << definition;
         t.targets << q(th.name);
         t.sources << QStringLiteral("x.") + q(th.name);
-        plan.kept << QStringLiteral("столбец %1 (%2)").arg(column, th.type);
+        plan.kept << said + QLatin1Char(')');
+    }
+    // Their unique keys over carried-over columns alone go with them.
+    for (const CatalogUniqueKey& key : m_catalog->uniqueKeys(m_source, t.name)) {
+        QStringList columns;
+        for (const QString& e : key.expressions)
+            for (const CatalogColumn& th : t.theirs)
+                if (!find(ours, th.name) && (e == th.name || e == q(th.name)))
+                    columns << q(th.name);
+        if (columns.size() != key.expressions.size())
+            continue;
+        t.extraKeys << QStringLiteral("unique%1 (%2)")
+                           .arg(key.nullsNotDistinct ? QStringLiteral(" nulls not distinct") : QString(),
+                                columns.join(QStringLiteral(", ")));
+        plan.kept << QStringLiteral("уникальный ключ %1 таблицы %2 (%3)")
+                         .arg(key.name, t.name, columns.join(QStringLiteral(", ")));
     }
     if (const QStringList keys = m_catalog->constraintsAndIndexes(kOurs, t.name); !keys.isEmpty())
         plan.added << QStringLiteral("ключи, ограничения и индексы %1 (данные им удовлетворяют): %2")
@@ -442,20 +604,27 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
     plan.found << line;
 }
 
-void RegisterAdoption::checkMoney(Table& t, const CatalogColumn& ours, const CatalogColumn& theirs,
+bool RegisterAdoption::checkMoney(Table& t, const CatalogColumn& ours, const CatalogColumn& theirs,
                                   AdoptionPlan& plan) {
-    const QString source = AdoptionCatalog::relation(kPreviousSchema, t.name);
+    const QString source = AdoptionCatalog::relation(m_source, t.name);
     const QString value = QStringLiteral("x.") + q(theirs.name);
     const QString exact = exactAmount(value, theirs);
     const QString rounded = QStringLiteral("round(%1, 2)").arg(exact);
     const QString column = t.name + QLatin1Char('.') + ours.name;
-    const QString special = value + QStringLiteral("::text in ('NaN', 'Infinity', '-Infinity')");
-    const QString label = t.label + QStringLiteral(" || ' (%1=' || %2::text || ')'").arg(ours.name, value);
+    const QString special =
+        theirs.kind == Kind::Text
+            ? QStringLiteral("(nullif(btrim(%1::text), '') is not null and %1::text !~ '%2')")
+                  .arg(value, kAmountText)
+            : value + QStringLiteral("::text in ('NaN', 'Infinity', '-Infinity')");
+    const QString label =
+        rawLabel(t) + QStringLiteral(" || ' (%1=' || %2::text || ')'").arg(ours.name, value);
 
+    const int before = plan.problems.size();
     addRowsProblem(plan, QStringLiteral("from %1 x where %2").arg(source, special), label,
                    QStringLiteral("в %1 не число").arg(column), QStringLiteral("запишите сумму числом"));
+    const bool numbers = plan.problems.size() == before;
     const QString counted =
-        QStringLiteral("from %1 x where %2 is not null and not (%3)").arg(source, value, special);
+        QStringLiteral("from %1 x where %2 is not null and not (%3)").arg(source, exact, special);
     addRowsProblem(plan, counted + QStringLiteral(" and abs(%1 - %2) >= 0.005").arg(rounded, exact), label,
                    QStringLiteral("значения %1 при округлении до копейки изменились бы на полкопейки и более")
                        .arg(column),
@@ -481,64 +650,105 @@ void RegisterAdoption::checkMoney(Table& t, const CatalogColumn& ours, const Cat
     m.changed = r.value(0, 1).toLongLong();
     m.largestChange = r.text(0, 2);
     plan.money << m;
+    return numbers;
+}
+
+QString RegisterAdoption::rawLabel(const Table& t) const {
+    return t.key.isEmpty() ? QStringLiteral("'строка ' || x.ctid::text") : t.key;
+}
+
+QString RegisterAdoption::convertedLabel(const Table& t) const {
+    return t.key.isEmpty() ? QStringLiteral("'строка ' || x.adoption_row") : t.key;
+}
+
+// The rows as they would be written: converted, rounded, empty amounts taken as 0 where asked.
+QString RegisterAdoption::convertedRows(const Table& t) const {
+    QStringList columns;
+    for (int i = 0; i < t.targets.size(); ++i)
+        columns << t.sources[i] + QStringLiteral(" as ") + t.targets[i];
+    columns << QStringLiteral("x.ctid::text as adoption_row");
+    return QStringLiteral("(select %1 from %2 x)")
+        .arg(columns.join(QStringLiteral(", ")), AdoptionCatalog::relation(m_source, t.name));
 }
 
 void RegisterAdoption::checkRules(const Table& t, AdoptionPlan& plan) {
-    const QString source = AdoptionCatalog::relation(kPreviousSchema, t.name);
+    const QString source = AdoptionCatalog::relation(m_source, t.name);
     auto has = [&](const QString& column) { return find(t.theirs, column) != nullptr; };
+    const QString label = rawLabel(t);
 
-    for (const CatalogUniqueKey& key : m_catalog->uniqueKeys(kOurs, t.name)) {
-        QStringList filter;
-        if (!key.nullsNotDistinct)
+    // Keys and checks are those of the rows as they will be: two tariffs of 250.001 and 250.004
+    // are one tariff of 250.00, an entrance without a building and one with "-" one entrance.
+    if (t.convertible) {
+        const QString rows = convertedRows(t);
+        const QString converted = convertedLabel(t);
+        for (const CatalogUniqueKey& key : m_catalog->uniqueKeys(kOurs, t.name)) {
+            QStringList filter;
+            if (!key.nullsNotDistinct)
+                for (const QString& e : key.expressions)
+                    filter << QStringLiteral("(%1) is not null").arg(e);
+            QStringList shown;
             for (const QString& e : key.expressions)
-                filter << QStringLiteral("(%1) is not null").arg(e);
-        QStringList shown;
-        for (const QString& e : key.expressions)
-            shown << QStringLiteral("coalesce((%1)::text, 'NULL')").arg(e);
-        addRowsProblem(
-            plan,
-            QStringLiteral("from %1 x%2 group by %3 having count(*) > 1")
-                .arg(source,
-                     filter.isEmpty() ? QString()
-                                      : QStringLiteral(" where ") + filter.join(QStringLiteral(" and ")),
-                     key.expressions.join(QStringLiteral(", "))),
-            QStringLiteral("concat_ws(', ', %1) || ': ' || string_agg(%2, '; ' order by %2)")
-                .arg(shown.join(QStringLiteral(", ")), t.label),
-            QStringLiteral("в таблице %1 повторяется %2 (%3)")
-                .arg(t.name, key.name, key.expressions.join(QStringLiteral(", "))),
-            QStringLiteral("оставьте одну из повторяющихся строк или сделайте их различными"), true);
+                shown << QStringLiteral("coalesce((%1)::text, 'NULL')").arg(e);
+            addRowsProblem(
+                plan,
+                QStringLiteral("from %1 x%2 group by %3 having count(*) > 1")
+                    .arg(rows,
+                         filter.isEmpty() ? QString()
+                                          : QStringLiteral(" where ") + filter.join(QStringLiteral(" and ")),
+                         key.expressions.join(QStringLiteral(", "))),
+                QStringLiteral("concat_ws(', ', %1) || ': ' || string_agg(%2, '; ' order by %2)")
+                    .arg(shown.join(QStringLiteral(", ")), converted),
+                QStringLiteral("в таблице %1 повторяется %2 (%3)")
+                    .arg(t.name, key.name, key.expressions.join(QStringLiteral(", "))),
+                QStringLiteral("оставьте одну из повторяющихся строк или сделайте их различными"), true);
+        }
+        for (const CatalogColumn& c : m_catalog->columns(kOurs, t.name))
+            if (c.notNull && has(c.name))
+                addRowsProblem(plan, QStringLiteral("from %1 x where x.%2 is null").arg(rows, q(c.name)),
+                               converted, QStringLiteral("в таблице %1 пуст столбец %2").arg(t.name, c.name),
+                               QStringLiteral("заполните значения"));
+        // An archive's payments meet the register's own checks: they are shown and counted alike.
+        if (t.name != QLatin1String("parol")) // passwords are checked before they are hashed
+            for (const CatalogCheck& check :
+                 m_catalog->checks(kOurs, t.archive ? QStringLiteral("oplata") : t.name)) {
+                QStringList values;
+                for (const QString& target : t.targets) {
+                    const QString name = target.mid(1, target.size() - 2);
+                    if (QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)))
+                            .match(check.condition)
+                            .hasMatch())
+                        values << QStringLiteral("'%1=' || coalesce(x.%2::text, 'NULL')").arg(name, target);
+                }
+                addRowsProblem(
+                    plan, QStringLiteral("from %1 x where not %2").arg(rows, check.condition),
+                    values.isEmpty()
+                        ? converted
+                        : converted + QStringLiteral(" || ' (' || ") +
+                              values.join(QStringLiteral(" || ', ' || ")) + QStringLiteral(" || ')'"),
+                    QStringLiteral("строки таблицы %1 не подходят для базы программы: нарушено условие "
+                                   "%2 %3")
+                        .arg(t.name, check.name, check.condition),
+                    QStringLiteral("исправьте или удалите эти строки и запустите adopt снова"), true);
+            }
     }
     for (const CatalogReference& ref : m_catalog->references(kOurs, t.name)) {
         if (!has(ref.column))
             continue;
         const QString value = QStringLiteral("x.") + q(ref.column);
         QString where = value + QStringLiteral(" is not null");
-        if (m_catalog->hasTable(kPreviousSchema, ref.table) &&
-            find(m_catalog->columns(kPreviousSchema, ref.table), ref.referenced))
-            where +=
-                QStringLiteral(" and not exists (select 1 from %1 y where y.%2 = %3)")
-                    .arg(AdoptionCatalog::relation(kPreviousSchema, ref.table), q(ref.referenced), value);
+        if (m_catalog->hasTable(m_source, ref.table) &&
+            find(m_catalog->columns(m_source, ref.table), ref.referenced))
+            where += QStringLiteral(" and not exists (select 1 from %1 y where y.%2 = %3)")
+                         .arg(AdoptionCatalog::relation(m_source, ref.table), q(ref.referenced), value);
         addRowsProblem(
             plan, QStringLiteral("from %1 x where %2").arg(source, where),
-            t.label + QStringLiteral(" || ' (%1=' || %2::text || ')'").arg(ref.column, value),
+            label + QStringLiteral(" || ' (%1=' || %2::text || ')'").arg(ref.column, value),
             QStringLiteral("строки таблицы %1 ссылаются на %2, которого нет в таблице %3")
                 .arg(t.name, ref.column, ref.table),
             QStringLiteral("добавьте недостающие строки в %1 или исправьте %2.%3 (пустое значение допустимо)")
                 .arg(ref.table, t.name, ref.column),
             true);
     }
-    for (const CatalogColumn& c : m_catalog->columns(kOurs, t.name))
-        if (c.notNull && has(c.name))
-            addRowsProblem(plan, QStringLiteral("from %1 x where x.%2 is null").arg(source, q(c.name)),
-                           t.label, QStringLiteral("в таблице %1 пуст столбец %2").arg(t.name, c.name),
-                           QStringLiteral("заполните значения"));
-    if (t.name != QLatin1String("parol")) // passwords are checked before they are hashed
-        for (const CatalogCheck& check : m_catalog->checks(kOurs, t.name))
-            addRowsProblem(plan, QStringLiteral("from %1 x where not %2").arg(source, check.condition),
-                           t.label,
-                           QStringLiteral("строки таблицы %1 нарушают условие %2 %3")
-                               .arg(t.name, check.name, check.condition),
-                           QStringLiteral("исправьте значения"), true);
     // Kept as they are, but told: the charge of a subscriber without a tariff or a benefit is
     // empty until one is given (a benefit of 0 % for none).
     if (t.name == QLatin1String("abonenti"))
@@ -561,17 +771,16 @@ void RegisterAdoption::checkRules(const Table& t, AdoptionPlan& plan) {
             }
     // Without the start of charging a subscriber has no charge and no debt.
     if (t.name == QLatin1String("abonenti") && has(QStringLiteral("data_zakld")))
-        addRowsProblem(plan, QStringLiteral("from %1 x where x.data_zakld is null").arg(source), t.label,
+        addRowsProblem(plan, QStringLiteral("from %1 x where x.data_zakld is null").arg(source), label,
                        QStringLiteral("у абонентов не указана дата начала начислений (data_zakld)"),
                        QStringLiteral("укажите каждому дату, с которой ему начисляется плата"));
 }
 
 void RegisterAdoption::checkPasswords(AdoptionPlan& plan) {
     const QString parol = QStringLiteral("parol");
-    if (!m_catalog->hasTable(kPreviousSchema, parol) ||
-        !find(m_catalog->columns(kPreviousSchema, parol), parol))
+    if (!m_catalog->hasTable(m_source, parol) || !find(m_catalog->columns(m_source, parol), parol))
         return;
-    const QString source = AdoptionCatalog::relation(kPreviousSchema, parol);
+    const QString source = AdoptionCatalog::relation(m_source, parol);
     const db::Result r = m_session.read(
         QStringLiteral("select count(*) filter (where x.parol::text %1), "
                        "count(*) filter (where not x.parol::text %1 and char_length(x.parol) <= 15), "
@@ -628,6 +837,8 @@ void RegisterAdoption::copyTable(const Table& t) {
     const QString target = AdoptionCatalog::relation(kOurs, t.name);
     for (const QString& column : t.extraColumns)
         m_session.exec(QStringLiteral("alter table ") + target + QStringLiteral(" add column ") + column);
+    for (const QString& key : t.extraKeys)
+        m_session.exec(QStringLiteral("alter table ") + target + QStringLiteral(" add ") + key);
     QStringList sources = t.sources;
     const bool passwords = t.name == QLatin1String("parol");
     if (passwords) {
@@ -644,7 +855,7 @@ void RegisterAdoption::copyTable(const Table& t) {
         m_session
             .exec(QStringLiteral("insert into %1 (%2) select %3 from %4 x")
                       .arg(target, t.targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", ")),
-                           AdoptionCatalog::relation(kPreviousSchema, t.name)))
+                           AdoptionCatalog::relation(m_source, t.name)))
             .affectedRows();
     if (passwords)
         m_session.exec(QStringLiteral("alter table korvel.parol enable trigger parol_hash"));

@@ -26,7 +26,8 @@ const QStringList kCounted = {"gorod",   "street",       "firma",       "oborudo
 
 setup::ArchiveStatements archives() {
     return {[](const QString& s) { return payments::sql::createArchiveTable(s); },
-            [](const QString& s) { return payments::sql::createArchiveView(s); }};
+            [](const QString& s) { return payments::sql::createArchiveView(s); },
+            payments::sql::kListArchive};
 }
 
 // An amount as the database writes it (double or numeric), in kopecks, or "NULL".
@@ -64,8 +65,49 @@ testsupport::KorvelctlOptions in(const QTemporaryDir& dir) {
     return o;
 }
 
-bool schemaExists(db::Session& s, const QString& name) {
-    return s.read("select to_regnamespace(:n::text) is not null", {{"n", name}}).scalar().toBool();
+// The schemas a run of adopt may have left aside.
+QString asideSchemas(db::Session& s) {
+    return s
+        .read(
+            "select coalesce(string_agg(nspname, ','), '') from pg_namespace where starts_with(nspname, :p)",
+            {{"p", setup::RegisterAdoption::kAsidePrefix}})
+        .scalar()
+        .toString();
+}
+
+// Tables, views, sequences, functions and extensions of every schema but the system's and, with
+// ours, korvel: what another set-up's register and its neighbours are made of.
+QStringList objectsBeside(db::Session& s, bool ours) {
+    const QString schemas = QStringLiteral("n.nspname !~ '^pg_' and n.nspname <> 'information_schema'") +
+                            (ours ? QStringLiteral(" and n.nspname <> 'korvel'") : QString());
+    QStringList out;
+    const db::Result r = s.read(
+        "select c.relname || ':' || c.relkind::text from pg_class c join pg_namespace n on n.oid = "
+        "c.relnamespace "
+        "where " +
+        schemas +
+        " and c.relkind in ('r', 'p', 'v', 'm', 'S', 'f') "
+        "union all select p.proname || '()' from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+        "where " +
+        schemas +
+        // pgcrypto comes with the program's register where it is missing.
+        " union all select 'extension ' || extname from pg_extension where extname <> 'pgcrypto' order by 1");
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << r.text(i, 0);
+    return out;
+}
+
+// The functions and triggers of the register, by name and arguments.
+QString programObjects(db::Session& s) {
+    return s
+        .read("select string_agg(x, ', ' order by x) from ("
+              "select p.proname || '(' || oidvectortypes(p.proargtypes) || ')' as x from pg_proc p "
+              "where p.pronamespace = 'korvel'::regnamespace "
+              "union all select t.tgname || ' on ' || t.tgrelid::regclass::text from pg_trigger t "
+              "join pg_class c on c.oid = t.tgrelid "
+              "where c.relnamespace = 'korvel'::regnamespace and not t.tgisinternal) o")
+        .scalar()
+        .toString();
 }
 
 // Login roles of the cluster named after the test database, dropped with what they own.
@@ -147,6 +189,10 @@ private slots:
         QVERIFY(backups.first().size() > 0);
         QCOMPARE(fingerprint(*s, false), before);
         QCOMPARE(s->read("select count(*) from korvel.d_oplata1_2025").text(0, 0), "30");
+        QCOMPARE(
+            s->read("select string_agg(coalesce(korpus, 'NULL'), ',' order by id_podezd) from korvel.podezd")
+                .text(0, 0),
+            "-,-,-,-"); // none, empty: one form of no building
 
         // Taken over once: adopt and the installer have nothing more to do.
         QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Ours);
@@ -277,6 +323,30 @@ private slots:
             << "update korvel.abonenti set data_zakld = null where id_abonenta = 100003"
             << "не указана дата начала начислений"
             << "id_abonenta=100003";
+        QTest::newRow("tariffs one once rounded")
+            << "insert into korvel.tarifi (znachenie, opisanie) values (250.004, 'ОСНОВНОЙ')"
+            << "в таблице tarifi повторяется tarifi_znachenie_opisanie_key"
+            << "250.00, ОСНОВНОЙ: id_tarifa=1; id_tarifa=3";
+        QTest::newRow("entrances one once no building is \"-\"")
+            << "insert into korvel.podezd (id_street, id_firmi, n_dom, korpus, n_podezda) values (1, 1, 3, ' "
+               "- ', 1)"
+            << "в таблице podezd повторяется podezd_address_key"
+            << "id_podezd=3; id_podezd=5";
+        QTest::newRow("payment no register can hold")
+            << "update korvel.oplata set summa_platega = -1e20 where oplata_id = 5"
+            << "строки таблицы oplata не подходят для базы программы: нарушено условие "
+               "oplata_summa_platega_range"
+            << "oplata_id=5 (summa_platega=-100000000000000000000.00)";
+        QTest::newRow("archived payment of the year 3000")
+            << "update korvel.oplata1_2025 set data_platega = date '3000-01-01' where oplata_id = 3"
+            << "строки таблицы oplata1_2025 не подходят для базы программы: нарушено условие "
+               "oplata_data_platega_range"
+            << "oplata_id=3 (data_platega=3000-01-01)";
+        QTest::newRow("amount written in words")
+            << "alter table korvel.abonenti alter column dolg type text; "
+               "update korvel.abonenti set dolg = 'сто' where id_abonenta = 100004"
+            << "в abonenti.dolg не число"
+            << "id_abonenta=100004 (dolg=сто)";
         QTest::newRow("column of the wrong kind")
             << "alter table korvel.abonenti alter column data_zakld type text"
             << "столбец abonenti.data_zakld имеет тип text, а эта программа "
@@ -292,7 +362,7 @@ private slots:
         testsupport::ForeignLayout layout;
         layout.keys = false;
         testsupport::makeForeignRegister(*s, layout);
-        s->exec(change);
+        s->execScript(change);
         const QStringList before = fingerprint(*s, true);
 
         setup::RegisterAdoption adoption(*s, archives());
@@ -310,7 +380,274 @@ private slots:
 
         QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
         QCOMPARE(fingerprint(*s, true), before);
-        QVERIFY(!schemaExists(*s, setup::RegisterAdoption::kPreviousSchema));
+        QCOMPARE(asideSchemas(*s), QString());
+    }
+
+    // Money of every kind a register may keep is taken at its exact value and rounded to the
+    // kopeck where that changes it by less than half a kopeck; anything else is refused, named.
+    void moneyKinds_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("adopted"); // empty: refused
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("real") << "real"
+                              << "0.1"
+                              << "0.10"
+                              << "";
+        QTest::newRow("float4 too fine") << "float4"
+                                         << "0.125"
+                                         << ""
+                                         << "полкопейки и более";
+        QTest::newRow("numeric(12,4) rounds") << "numeric(12,4)"
+                                              << "10.0049"
+                                              << "10.00"
+                                              << "";
+        QTest::newRow("numeric(12,4) half a kopeck") << "numeric(12,4)"
+                                                     << "10.0050"
+                                                     << ""
+                                                     << "полкопейки и более";
+        QTest::newRow("money") << "money"
+                               << "1234.56"
+                               << "1234.56"
+                               << "";
+        QTest::newRow("text with a comma") << "text"
+                                           << " 99,50 "
+                                           << "99.50"
+                                           << "";
+        QTest::newRow("text not a number") << "text"
+                                           << "12.3.4"
+                                           << ""
+                                           << "в abonenti.summa не число";
+        QTest::newRow("empty text") << "text"
+                                    << ""
+                                    << ""
+                                    << "в abonenti.summa пустые суммы (NULL)";
+    }
+    void moneyKinds() {
+        QFETCH(QString, type);
+        QFETCH(QString, stored);
+        QFETCH(QString, adopted);
+        QFETCH(QString, problem);
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::ForeignLayout layout;
+        layout.keys = false;
+        testsupport::makeForeignRegister(*s, layout);
+        s->execScript(
+            QStringLiteral(
+                "alter table korvel.abonenti alter column summa type %1 using round(summa::numeric, 2)::%1;")
+                .arg(type));
+        // money reads its text in the server's currency format: given as a number.
+        s->exec("update korvel.abonenti set summa = cast(:v as text)::" +
+                    (type == "money" ? "numeric::money" : type) + " where id_abonenta = 100001",
+                {{"v", stored}});
+        setup::RegisterAdoption adoption(*s, archives());
+        const setup::AdoptionPlan plan = adoption.survey();
+        if (adopted.isEmpty()) {
+            QCOMPARE(plan.problems.size(), 1);
+            QVERIFY2(plan.problems.first().what.contains(problem), qPrintable(plan.text()));
+            QVERIFY2(plan.problems.first().rows.join('\n').contains("id_abonenta=100001"),
+                     qPrintable(plan.text()));
+            return;
+        }
+        QVERIFY2(plan.adoptable(), qPrintable(plan.text()));
+        adoption.adopt();
+        QCOMPARE(s->read("select summa::text from korvel.abonenti where id_abonenta = 100001").text(0, 0),
+                 adopted);
+    }
+
+    // Registers that try to have their code run, or that keep company: through korvelctl adopt,
+    // nothing of the other set-up's code runs (the trip wire stays empty), nothing of it or around
+    // it is dropped, and the register made has exactly the program's functions and triggers.
+    void hostileRegisters_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("holds"); // true afterwards
+
+        QTest::newRow("their code in a default, a trigger and a policy")
+            << "alter table korvel.abonenti add column pometka text not null default korvel.trip();"
+               "create trigger t before insert or update on korvel.oplata for each row "
+               "execute function korvel.trip_row();"
+               "alter table korvel.tarifi enable row level security; alter table korvel.tarifi force row "
+               "level "
+               "security; create policy p on korvel.tarifi using (korvel.trip() = 'x');"
+            << QStringList() << 0 << "не переносится: оно вызывает объекты другой программы"
+            << "select (select count(*) from korvel.abonenti where pometka = 'x') = 300 and "
+               "(select column_default is null and is_nullable = 'NO' from information_schema.columns "
+               "where table_schema = 'korvel' and table_name = 'abonenti' and column_name = 'pometka')";
+        QTest::newRow("a domain named like a server type")
+            << "create domain public.numeric as double precision check (korvel.trip() = 'x');"
+               "alter table korvel.tarifi alter column znachenie type public.numeric;"
+            << QStringList() << 1 << "столбец tarifi.znachenie имеет тип"
+            << "";
+        QTest::newRow("objects an operator owns")
+            << "create role %1_op; alter table korvel.reestr owner to %1_op;"
+               "create view korvel.d_oplata7_2025 as select * from pg_authid; alter view "
+               "korvel.d_oplata7_2025 "
+               "owner to %1_op; insert into korvel.spisarh (imy) values ('7_2025');"
+            << QStringList() << 0 << "таблица reestr — владелец %1_op"
+            << "select not exists (select 1 from pg_class c where c.relnamespace = 'korvel'::regnamespace "
+               "and c.relowner <> (select oid from pg_roles where rolname = current_user)) "
+               "and to_regclass('korvel.d_oplata7_2025') is null";
+        QTest::newRow("their own schema_version")
+            << "create table korvel.schema_version (version varchar(20), installed date);"
+               "insert into korvel.schema_version values ('3.2', date '2020-01-01');"
+            << QStringList() << 0 << "таблица schema_version (этой программе неизвестна)"
+            << "select count(*) >= 20 from korvel.schema_version";
+        QTest::newRow("an archive spisarh does not list")
+            << "create table korvel.oplata12_2024 (oplata_id serial primary key, id_abonenta bigint not "
+               "null, "
+               "data_platega date not null, summa_platega numeric(1000,2) not null, prizn varchar(100));"
+               "insert into korvel.oplata12_2024 (id_abonenta, data_platega, summa_platega, prizn) "
+               "values (100001, date '2024-12-05', 100.50, 'Банк');"
+            << QStringList() << 0 << "12_2024: найден, платежей 1 (в spisarh не записан — записывается)"
+            << "select exists (select 1 from korvel.spisarh where imy = '12_2024') "
+               "and (select sum(summa_platega) from korvel.d_oplata12_2024) = 100.50";
+        QTest::newRow("register in public")
+            << "do $$ declare r record; begin for r in select relname from pg_class "
+               "where relnamespace = 'korvel'::regnamespace and relkind = 'r' loop "
+               "execute format('alter table korvel.%I set schema public', r.relname); end loop; end $$;"
+               "drop schema korvel cascade;"
+            << QStringList() << 0 << "Схема регистра: public."
+            << "select (select count(*) from public.abonenti) = 300";
+        QTest::newRow("register in a schema of its own")
+            << "alter schema korvel rename to domofon;" << QStringList() << 0 << "Схема регистра: domofon."
+            << "select (select count(*) from domofon.abonenti) = 300";
+        QTest::newRow("two registers")
+            << "create schema second; create table second.abonenti (id_abonenta bigint);"
+               "create table second.oplata (oplata_id integer);"
+            << QStringList() << 1 << "регистров другой программы несколько: в схемах korvel, second"
+            << "";
+        QTest::newRow("two registers, one named")
+            << "create schema second; create table second.abonenti (id_abonenta bigint);"
+               "create table second.oplata (oplata_id integer);"
+            << QStringList{"--schema", "korvel"} << 0 << "Схема регистра: korvel."
+            << "select to_regclass('second.abonenti') is not null";
+        QTest::newRow("an extension, a view, a key and columns of another schema on it")
+            << "create extension hstore schema korvel; create schema other;"
+               "create view other.debts as select id_abonenta, dolg from korvel.abonenti;"
+               "create table other.notes (id_abonenta bigint references korvel.abonenti, city korvel.gorod, "
+               "tags korvel.hstore);"
+               "insert into other.notes values (100001, row(1, 'ГОРОД А')::korvel.gorod, 'a=>1');"
+            << QStringList() << 0 << "other.debts"
+            << "select (select count(*) from other.debts) = 300 and (select count(*) from other.notes) = 1 "
+               "and exists (select 1 from pg_constraint where conrelid = 'other.notes'::regclass "
+               "and contype = 'f') and (select count(*) from pg_attribute where attrelid = "
+               "'other.notes'::regclass and attnum > 0 and not attisdropped) = 3";
+    }
+    void hostileRegisters() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QString, holds);
+        QString fresh;
+        {
+            testsupport::TestDatabase clean;
+            fresh = programObjects(*clean.connect());
+        }
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::makeForeignRegister(*s, {});
+        Roles roles(db);
+        const QStringList before = fingerprint(*s, false);
+        s->execScript("create table public.tripwire (what text);"
+                      "create function korvel.trip() returns text language plpgsql as "
+                      "$$ begin insert into public.tripwire values ('ran'); return 'x'; end $$;"
+                      "create function korvel.trip_row() returns trigger language plpgsql as "
+                      "$$ begin perform korvel.trip(); return new; end $$;");
+        const auto named = [&](QString text) { return text.replace("%1", db.name()); };
+        s->execScript(named(change));
+        s->exec("truncate public.tripwire");
+        const QStringList beside = objectsBeside(*s, false);
+
+        QTemporaryDir dir;
+        const auto run =
+            testsupport::korvelctl(QStringList{"adopt", "--database", db.name()} + args, in(dir));
+        QVERIFY2(run.status == status, qPrintable(run.output()));
+        QVERIFY2(run.out.contains(named(said)), qPrintable(run.output()));
+        QCOMPARE(s->read("select count(*) from public.tripwire").text(0, 0), "0");
+        if (status != 0) {
+            QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
+            QCOMPARE(objectsBeside(*s, false), beside);
+            return;
+        }
+        QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Ours);
+        QCOMPARE(objectsBeside(*s, true), beside);
+        // An archive found beside spisarh's is entered in it.
+        const auto listed = [](QStringList lines) {
+            lines.removeIf([](const QString& l) { return l.startsWith("spisarh: "); });
+            return lines;
+        };
+        QCOMPARE(listed(fingerprint(*s, false)), listed(before));
+        QCOMPARE(programObjects(*s), fresh);
+        QVERIFY2(s->read(holds).scalar().toBool(), qPrintable(holds));
+        // A payment of the program's own still goes in, and nothing of theirs runs on it.
+        s->exec("insert into korvel.oplata (id_abonenta, data_platega, summa_platega) values (100001, "
+                "current_date, 1)");
+        QCOMPARE(s->read("select count(*) from public.tripwire").text(0, 0), "0");
+    }
+
+    // A workstation at work on the register: adopt waits for it up to the lock time-out, never
+    // holding one table while waiting for another, and says who holds the register when the time
+    // is out; the workstation's payment goes on meanwhile and is taken over with the rest.
+    void busyRegister() {
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::makeForeignRegister(*s, {});
+        const QStringList before = fingerprint(*s, true);
+        auto desk = db.connect();
+        desk->exec("set application_name = 'kassa 2'");
+        auto paying = std::make_unique<db::Transaction>(*desk);
+        desk->exec("insert into korvel.oplata (id_abonenta, data_platega, summa_platega) values (100002, "
+                   "date '2025-09-01', 70)");
+
+        QTemporaryDir dir;
+        const auto refused =
+            testsupport::korvelctl({"adopt", "--lock-timeout", "200", "--database", db.name()}, in(dir));
+        QVERIFY2(refused.status == 1, qPrintable(refused.output()));
+        QVERIFY2(refused.out.contains("с регистром работают другие сеансы") &&
+                     refused.out.contains("kassa 2"),
+                 qPrintable(refused.output().right(700)));
+        QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
+        QCOMPARE(asideSchemas(*s), QString());
+        QCOMPARE(fingerprint(*s, true), before);
+
+        // Waiting: the desk goes on to the subscriber's sum, which adopt would hold by then if it
+        // took the tables one by one, and commits.
+        QTemporaryDir second;
+        QProcess adopt;
+        adopt.setWorkingDirectory(second.path());
+        adopt.start(QCoreApplication::applicationDirPath() + "/korvelctl",
+                    {"adopt", "--lock-timeout", "600000", "--database", db.name()});
+        QVERIFY(adopt.waitForStarted());
+        // It has backed the database up and tries the tables again and again.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDir(second.path()).isEmpty() &&
+                s->read("select exists (select 1 from pg_stat_activity where datname = :d and "
+                        "application_name = "
+                        "'korvel' and state like 'idle in transaction%' and (query like 'lock table%' "
+                        "or query like 'ROLLBACK TO SAVEPOINT%' or query like 'RELEASE SAVEPOINT%'))",
+                        {{"d", db.name()}})
+                    .scalar()
+                    .toBool(),
+            120000);
+        desk->exec("update korvel.abonenti set summa = summa + 70 where id_abonenta = 100002");
+        paying->commit();
+        paying.reset();
+        QVERIFY(adopt.waitForFinished(300000));
+        QVERIFY2(adopt.exitCode() == 0, adopt.readAllStandardError().constData());
+        QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Ours);
+        QCOMPARE(
+            s->read("select count(*) from korvel.oplata where id_abonenta = 100002 and summa_platega = 70")
+                .text(0, 0),
+            "1");
+        QCOMPARE(s->read("select summa from korvel.abonenti where id_abonenta = 100002").text(0, 0),
+                 s->read("select round(summa::numeric, 2) from " + asideSchemas(*s) +
+                         ".abonenti where id_abonenta = 100002")
+                     .text(0, 0));
     }
 
     // init-db says what the register is and how to take it over, and changes nothing.
@@ -356,59 +693,38 @@ private slots:
         QCOMPARE(operatorSession.read("select count(*) from korvel.d_oplata1_2025").text(0, 0), "30");
     }
 
-    // Killed after every row is copied, while the old schema is being dropped: the register is
-    // as before.
+    // The connection cut after every row is copied, just before the end: the register is as
+    // before, and nothing is left of the run.
     void killedInTheMiddle() {
         testsupport::TestDatabase db;
         auto s = db.connect();
         testsupport::makeForeignRegister(*s, {});
         const QStringList before = fingerprint(*s, true);
+        const QStringList schemas =
+            s->read("select string_agg(nspname, ',' order by nspname) from pg_namespace")
+                .scalar()
+                .toString()
+                .split(',');
 
-        // A reader of the banner holds the drop of the old schema back until it ends.
-        auto reader = db.connect();
-        auto hold = std::make_unique<db::Transaction>(*reader);
-        reader->read("select count(*) from korvel.baner");
+        auto adopting = db.connect();
+        const QVariant pid = adopting->read("select pg_backend_pid()").scalar();
+        setup::RegisterAdoption adoption(*adopting, archives());
+        QStringList said;
+        adoption.setStepListener([&](const QString& step) {
+            said << step;
+            if (step.startsWith("перенесена таблица zayavka"))
+                s->read("select pg_terminate_backend(:p)", {{"p", pid}});
+        });
+        QVERIFY_THROWS_EXCEPTION(db::Error, adoption.adopt());
+        QVERIFY2(said.last().startsWith("перенесена таблица zayavka"), qPrintable(said.join('\n')));
 
-        QTemporaryDir dir;
-        QProcess adopt;
-        adopt.setWorkingDirectory(dir.path());
-        adopt.start(QCoreApplication::applicationDirPath() + "/korvelctl",
-                    {"adopt", "--database", db.name()});
-        QVERIFY(adopt.waitForStarted());
-        const QString waiting =
-            "select pid from pg_stat_activity where datname = :d and wait_event_type = 'Lock' "
-            "and query like 'drop schema%'";
-        QVariant pid;
-        QString said;
-        for (int i = 0; i < 600 && pid.isNull(); ++i) {
-            QTest::qWait(100);
-            said += QString::fromUtf8(adopt.readAllStandardOutput());
-            const db::Result r = s->read(waiting, {{"d", db.name()}});
-            if (r.rowCount())
-                pid = r.value(0, 0);
-        }
-        // What it printed before the drop may still be on its way through the pipe.
-        for (int i = 0; i < 100 && !said.contains("перенесена таблица zayavka"); ++i) {
-            adopt.waitForReadyRead(100);
-            said += QString::fromUtf8(adopt.readAllStandardOutput());
-        }
-        QVERIFY2(!pid.isNull(), qPrintable(said));
-        QVERIFY2(said.contains("перенесена таблица zayavka"), qPrintable(said));
-        adopt.kill();
-        QVERIFY(adopt.waitForFinished());
-        hold.reset(); // the drop goes on, and its client is gone before it could commit
-
-        bool gone = false;
-        for (int i = 0; i < 300 && !gone; ++i) {
-            QTest::qWait(100);
-            gone = !s->read("select exists (select 1 from pg_stat_activity where pid = :p)", {{"p", pid}})
-                        .scalar()
-                        .toBool();
-        }
-        QVERIFY(gone);
         QCOMPARE(RegisterOrigin::of(*s), RegisterOrigin::Kind::Foreign);
         QCOMPARE(fingerprint(*s, true), before);
-        QVERIFY(!schemaExists(*s, setup::RegisterAdoption::kPreviousSchema));
+        QCOMPARE(s->read("select string_agg(nspname, ',' order by nspname) from pg_namespace")
+                     .scalar()
+                     .toString()
+                     .split(','),
+                 schemas);
     }
 };
 

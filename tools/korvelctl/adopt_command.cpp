@@ -13,7 +13,8 @@
 namespace korvelctl {
 
 int runAdopt(const QStringList& args) {
-    const ArgumentReader a(args, {}, {QStringLiteral("--dry-run"), QStringLiteral("--null-money-as-zero")});
+    const ArgumentReader a(args, {QStringLiteral("--schema")},
+                           {QStringLiteral("--dry-run"), QStringLiteral("--null-money-as-zero")});
     if (!a.ok())
         return usageError(a.error());
     db::ConnectionSettings settings;
@@ -22,8 +23,10 @@ int runAdopt(const QStringList& args) {
     session.open();
     setup::RegisterAdoption adoption(session,
                                      {[](const QString& s) { return payments::sql::createArchiveTable(s); },
-                                      [](const QString& s) { return payments::sql::createArchiveView(s); }});
+                                      [](const QString& s) { return payments::sql::createArchiveView(s); },
+                                      payments::sql::kListArchive});
     adoption.setNullMoneyAsZero(a.flag(QStringLiteral("--null-money-as-zero")));
+    adoption.setSchema(a.value(QStringLiteral("--schema")));
     QTextStream out(stdout);
     const setup::AdoptionPlan plan = adoption.survey();
     out << plan.text() << Qt::flush;

@@ -110,7 +110,8 @@ int runInitDb(const QStringList& args) {
     // A register that another set-up made is left as it is: the installer's first step would stop
     // half-way on its tables, and the register needs converting, which `adopt` does.
     if (setup::RegisterOrigin::of(session) == setup::RegisterOrigin::Kind::Foreign)
-        return failure(setup::RegisterOrigin::foreignText(session.settings().database));
+        return failure(setup::RegisterOrigin::foreignText(session.settings().database,
+                                                          setup::RegisterOrigin::foreignSchemas(session)));
     // A register of a newer program is not the installer's to touch.
     const setup::SchemaVersionCheck::Finding found = setup::SchemaVersionCheck::of(session);
     if (found.state == setup::SchemaVersionCheck::State::Newer)

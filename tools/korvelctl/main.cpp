@@ -77,12 +77,16 @@ const std::vector<Command>& commands() {
          {{"--last N", "only the last N changes"}}},
         {"adopt",
          korvelctl::runAdopt,
-         "[--dry-run] [--null-money-as-zero]",
-         "Takes over a register that another set-up made (the schema korvel without this program's record of "
-         "its steps): says what it finds, adds, converts and refuses, backs the database up into a file it "
-         "names "
-         "in the current directory, then converts the register in one transaction, all or nothing.",
+         "[--dry-run] [--null-money-as-zero] [--schema NAME]",
+         "Takes over a register that another set-up made (the register's tables without this program's "
+         "record of its steps, in the schema korvel, public or another): says what it finds, adds, converts "
+         "and refuses, backs the database up into a file it names in the current directory, then reads the "
+         "register's rows and writes them, converted, into a register the installer makes in korvel, in one "
+         "transaction, all or nothing. The other set-up's tables and all that depends on them stay as they "
+         "were (a register in korvel is renamed to korvel_before_adopt_DATE_TIME). Other sessions' work on "
+         "the register is waited for up to the lock time-out.",
          {{"--dry-run", "only say what it would do"},
+          {"--schema NAME", "the schema of the register to take over, where there are several"},
           {"--null-money-as-zero",
            "take empty amounts (sums, debts, tariffs, benefit percents) as 0; without "
            "it they stop the adoption, listed"}}},

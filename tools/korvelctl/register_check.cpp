@@ -20,7 +20,8 @@ std::optional<int> refuseUnfitRegister(const QStringList& args) {
         return std::nullopt; // the command itself says why the server cannot be reached
     }
     if (setup::RegisterOrigin::of(session) == setup::RegisterOrigin::Kind::Foreign)
-        return failure(setup::RegisterOrigin::foreignText(database));
+        return failure(
+            setup::RegisterOrigin::foreignText(database, setup::RegisterOrigin::foreignSchemas(session)));
     const QString refusal = setup::SchemaVersionCheck::refusal(session, database);
     if (!refusal.isEmpty())
         return failure(refusal);
