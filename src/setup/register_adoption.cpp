@@ -46,13 +46,14 @@ const QString kAsideName =
 // The session's lock time-out in milliseconds (0: none).
 const QString kLockTimeout =
     QStringLiteral("select (extract(epoch from current_setting('lock_timeout')::interval) * 1000)::bigint");
-// Who holds a table of the schema, as the administrator can find them.
+// Who holds a table of the schema in a way that keeps adopt out (readers do not), as the
+// administrator can find them.
 const QString kHolders = QStringLiteral(
     "select format('%s, процесс %s, роль %s%s, %s', coalesce(nullif(a.application_name, ''), 'программа без "
     "имени'), a.pid, a.usename, coalesce(', адрес ' || host(a.client_addr), ''), coalesce(a.state, '')) "
     "from pg_stat_activity a where a.pid <> pg_backend_pid() and a.pid in "
     "  (select l.pid from pg_locks l join pg_class c on c.oid = l.relation "
-    "   where c.relnamespace = to_regnamespace(:schema::text) and l.granted) "
+    "   where c.relnamespace = to_regnamespace(:schema::text) and l.granted and l.mode <> 'AccessShareLock') "
     "order by a.pid");
 
 using Kind = CatalogColumn::Kind;
@@ -335,9 +336,12 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
 }
 
 void RegisterAdoption::holdRegister(const QString& schema, AdoptionPlan& plan) {
+    // The register's tables and its payment tables (archives, an import's), not the rest of a
+    // schema such as public.
     QStringList tables;
     for (const auto& [name, kind] : m_catalog->relations(schema))
-        if (kind == QLatin1Char('r') || kind == QLatin1Char('p'))
+        if ((kind == QLatin1Char('r') || kind == QLatin1Char('p')) &&
+            (kTables.contains(name) || name.startsWith(QLatin1String("oplata"))))
             tables << AdoptionCatalog::relation(schema, name);
     if (tables.isEmpty())
         return;
