@@ -94,6 +94,38 @@ bool needsRounding(const CatalogColumn& ours, const CatalogColumn& theirs) {
            (theirs.kind == Kind::Numeric && theirs.scale != 2);
 }
 
+// Whether a text holds a value of the column's kind, as the server writes one (a condition over
+// the text; its cast is safe where it holds).
+QString textOfKind(const QString& value, const CatalogColumn& column) {
+    switch (column.kind) {
+    case Kind::Integer: {
+        const QString range = column.typeName == QLatin1String("int2") ? QStringLiteral("-32768 and 32767")
+                              : column.typeName == QLatin1String("int4")
+                                  ? QStringLiteral("-2147483648 and 2147483647")
+                                  : QStringLiteral("-9223372036854775808 and 9223372036854775807");
+        return QStringLiteral("(case when %1 ~ '^[-+]?[0-9]{1,19}$' then %1::numeric between %2 end)")
+            .arg(value, range);
+    }
+    case Kind::Date:
+        return QStringLiteral(
+                   "(case when %1 ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' and substr(%1, 6, 2)::int between 1 and "
+                   "12 "
+                   "and substr(%1, 1, 4)::int > 0 then substr(%1, 9, 2)::int between 1 and extract(day from "
+                   "make_date(substr(%1, 1, 4)::int, substr(%1, 6, 2)::int, 1) + interval '1 month - 1 day') "
+                   "end)")
+            .arg(value);
+    case Kind::Bool:
+        return QStringLiteral("(%1 in ('t', 'f', 'true', 'false'))").arg(value);
+    case Kind::Numeric:
+    case Kind::Float:
+        return QStringLiteral("(%1 ~ '^[-+]?[0-9]+([.][0-9]+)?$')").arg(value);
+    case Kind::Text:
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("true");
+}
+
 // An amount written as text: digits with a point or a comma before the fractions, blanks around.
 const QString kAmountText = QStringLiteral("^[[:space:]]*[-+]?[0-9]+([.,][0-9]+)?[[:space:]]*$");
 
@@ -293,10 +325,11 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
             if (!sequence)
                 continue;
             qint64 last = 0;
-            if (t.present && find(t.theirs, c.name) && t.convertible)
+            const qsizetype at = t.targets.indexOf(q(c.name));
+            if (t.present && at >= 0 && t.convertible)
                 last = m_session
-                           .read(QStringLiteral("select coalesce(max(") + q(c.name) +
-                                 QStringLiteral("), 0) from ") + AdoptionCatalog::relation(m_source, t.name))
+                           .read(QStringLiteral("select coalesce(max(%1), 0) from %2 x")
+                                     .arg(t.sources.at(at), AdoptionCatalog::relation(m_source, t.name)))
                            .scalar()
                            .toLongLong();
             if (t.present)
@@ -484,6 +517,26 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
             continue;
         }
         columnNames << o.name;
+        if (m_rowsAsText && th->kind == Kind::Text && o.kind != Kind::Text && o.kind != Kind::Other &&
+            !isMoney(o)) {
+            // The rows of a file: every value comes as text and is read as the column's kind once
+            // it is known to be one.
+            const QString value = QStringLiteral("x.") + q(o.name);
+            const QString valid = textOfKind(value, o);
+            addRowsProblem(plan,
+                           QStringLiteral("from %1 x where %2 is not null and not coalesce(%3, false)")
+                               .arg(source, value, valid),
+                           label + QStringLiteral(" || ' (%1=' || %2 || ')'").arg(o.name, value),
+                           QStringLiteral("значения %1 не читаются как %2").arg(column, o.type),
+                           QStringLiteral("исправьте значения"));
+            t.targets << q(o.name);
+            t.sources << QStringLiteral("(case when %1 then %2::%3 end)")
+                             .arg(valid,
+                                  o.kind == Kind::Bool ? QStringLiteral("(%1 in ('t', 'true'))").arg(value)
+                                                       : value,
+                                  o.type);
+            continue;
+        }
         if (!compatible(o, *th)) {
             plan.problems << AdoptionProblem{
                 QStringLiteral("столбец %1 имеет тип %2, а эта программа хранит в нём %3")

@@ -38,6 +38,9 @@ public:
     // Empty amounts (NULL in a money column, a tariff's value or a benefit's percent) are taken
     // as 0 and said so in the plan; without it they stop the adoption, listed.
     void setNullMoneyAsZero(bool zero) { m_nullMoneyAsZero = zero; }
+    // The register's rows are text, as a file gives them (columns of type text): each value is
+    // read as its column's kind, and one that is none is listed.
+    void setRowsAsText(bool text) { m_rowsAsText = text; }
     // The schema of the register to take over, where the database has several.
     void setSchema(const QString& schema) { m_schema = schema; }
     // Told after each step of adopt() ("перенесена таблица abonenti: 300 строк").
@@ -103,6 +106,7 @@ private:
     QString m_source; // where the other set-up's tables are read from during the run
     QList<Sequence> m_sequences;
     bool m_nullMoneyAsZero = false;
+    bool m_rowsAsText = false;
 };
 
 } // namespace setup

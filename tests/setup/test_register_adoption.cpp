@@ -6,6 +6,7 @@
 #include "setup/register_adoption.h"
 #include "setup/register_origin.h"
 #include "setup/schema_installer.h"
+#include "tests/backup/backup_test_tools.h"
 #include "tests/setup/foreign_register.h"
 #include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
@@ -189,6 +190,20 @@ private slots:
         QVERIFY(backups.first().size() > 0);
         QCOMPARE(fingerprint(*s, false), before);
         QCOMPARE(s->read("select count(*) from korvel.d_oplata1_2025").text(0, 0), "30");
+
+        // The backup taken before goes back through the same door: korvelctl restore takes the
+        // other set-up's rows over as adopt did.
+        const QString target = db.name() + "_back";
+        backuptest::DatabasesToDrop cleanup({target});
+        const auto restored =
+            testsupport::korvelctl({"restore", "--database", target, backups.first().absoluteFilePath()});
+        QVERIFY2(restored.status == 0, qPrintable(restored.output().right(900)));
+        {
+            auto back = backuptest::connectTo(target);
+            QCOMPARE(RegisterOrigin::of(*back), RegisterOrigin::Kind::Ours);
+            QCOMPARE(fingerprint(*back, false), before);
+            QCOMPARE(back->read("select count(*) from korvel.d_oplata1_2025").text(0, 0), "30");
+        }
         QCOMPARE(
             s->read("select string_agg(coalesce(korpus, 'NULL'), ',' order by id_podezd) from korvel.podezd")
                 .text(0, 0),
@@ -454,6 +469,42 @@ private slots:
         adoption.adopt();
         QCOMPARE(s->read("select summa::text from korvel.abonenti where id_abonenta = 100001").text(0, 0),
                  adopted);
+    }
+
+    // Rows read from a file come as text: each value is read as its column's kind, and those that
+    // are none (a day no month has, a number too large for its column, a word for a flag) are
+    // listed; the rest are taken over.
+    void textRows() {
+        testsupport::TestDatabase db;
+        auto s = db.connect();
+        testsupport::ForeignLayout layout;
+        layout.keys = false;
+        testsupport::makeForeignRegister(*s, layout);
+        s->execScript("alter table korvel.abonenti alter column data_zakld type text, alter column id_podezd "
+                      "type text, "
+                      "alter column otkl type text, alter column summa type text;");
+        setup::RegisterAdoption clean(*s, archives());
+        clean.setRowsAsText(true);
+        const setup::AdoptionPlan fine = clean.survey();
+        QVERIFY2(fine.adoptable(), qPrintable(fine.text().mid(fine.text().indexOf("Регистр нельзя"))));
+
+        s->execScript("update korvel.abonenti set data_zakld = '2025-02-29' where id_abonenta = 100003;"
+                      "update korvel.abonenti set id_podezd = '99999999999' where id_abonenta = 100004;"
+                      "update korvel.abonenti set otkl = 'да' where id_abonenta = 100005;");
+        setup::RegisterAdoption adoption(*s, archives());
+        adoption.setRowsAsText(true);
+        const setup::AdoptionPlan plan = adoption.survey();
+        const QString text = plan.text();
+        QVERIFY2(text.contains("значения abonenti.data_zakld не читаются как date") &&
+                     text.contains("id_abonenta=100003 (data_zakld=2025-02-29)"),
+                 qPrintable(text));
+        QVERIFY2(text.contains("значения abonenti.id_podezd не читаются как integer") &&
+                     text.contains("id_abonenta=100004 (id_podezd=99999999999)"),
+                 qPrintable(text));
+        QVERIFY2(text.contains("значения abonenti.otkl не читаются как boolean") &&
+                     text.contains("id_abonenta=100005 (otkl=да)"),
+                 qPrintable(text));
+        QCOMPARE(plan.problems.size(), 3);
     }
 
     // Registers that try to have their code run, or that keep company: through korvelctl adopt,

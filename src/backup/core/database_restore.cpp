@@ -3,10 +3,12 @@
 #include "backup/core/archive_rows.h"
 #include "backup/core/dump_screening.h"
 #include "backup/core/pg_tools.h"
+#include "payments/core/payment_statements.h"
 #include "platform/db/error.h"
 #include "platform/db/role_password.h"
 #include "platform/db/session.h"
 #include "setup/operator_role.h"
+#include "setup/register_adoption.h"
 #include "setup/schema_installer.h"
 
 #include <QFile>
@@ -199,7 +201,9 @@ void DatabaseRestore::toolFinished(bool ok) {
         }
         say(QStringLiteral("Файл проверен: в нём %1 строк оглавления").arg(linesWritten()));
         const QStringList refusals = screenFile();
-        if (!refusals.isEmpty()) {
+        // A register another set-up made (a backup taken before an adoption) is nothing like the
+        // program's schema; its rows alone are taken, through the adoption.
+        if (!refusals.isEmpty() && m_listHasVersion) {
             fail(QStringLiteral(
                      "Файл %1 не восстановлен: в нём есть то, чего программа не создаёт, и ничто из "
                      "него не выполнено. База %2 не изменена.\n\n%3")
@@ -267,6 +271,28 @@ QString DatabaseRestore::refusalOfVersion(int& version) {
         }
     }
     const int known = knownSchemaVersion();
+    m_foreignSchema.clear();
+    if (!versioned && m_found.strayLines.isEmpty()) {
+        // Another set-up's register: by its tables, as the programs tell one in a database.
+        QHash<QString, QSet<QString>> registerTables;
+        static const QSet<QString> kRegister = {
+            QStringLiteral("gorod"),    QStringLiteral("street"), QStringLiteral("podezd"),
+            QStringLiteral("abonenti"), QStringLiteral("oplata"), QStringLiteral("tarifi"),
+            QStringLiteral("lgota"),    QStringLiteral("parol"),  QStringLiteral("spisarh")};
+        for (const RowBlock& block : std::as_const(m_found.blocks))
+            if (kRegister.contains(block.table) && !block.schema.startsWith(QLatin1String("pg_")) &&
+                block.schema != QLatin1String("information_schema"))
+                registerTables[block.schema] << block.table;
+        QStringList schemas;
+        for (auto it = registerTables.cbegin(); it != registerTables.cend(); ++it)
+            if (it.value().contains(QStringLiteral("abonenti")) && it.value().size() >= 2)
+                schemas << it.key();
+        if (schemas.size() == 1) {
+            m_foreignSchema = schemas.first();
+            version = known;
+            return QString();
+        }
+    }
     if (!versioned)
         return QStringLiteral(
                    "В файле %1 нет базы программы (схемы korvel с её версией): это резервная копия "
@@ -304,6 +330,8 @@ QStringList DatabaseRestore::screenFile() {
              : std::nullopt;
     if (!list || !script)
         return {QStringLiteral("файл не прочитан: %1").arg(error)};
+    m_listHasVersion = QString::fromUtf8(*list).contains(QRegularExpression(
+        QStringLiteral("TABLE DATA korvel schema_version "), QRegularExpression::MultilineOption));
     screening.readList(QString::fromUtf8(*list));
     screening.readScript(*script);
     const QStringList refusals = screening.refusals();
@@ -472,6 +500,68 @@ QString DatabaseRestore::loadRows(db::Session& restored, int version) {
     return QString();
 }
 
+QString DatabaseRestore::adoptRows(db::Session& restored) {
+    say(QStringLiteral("В файле регистр другой программы (схема %1): его строки перенимаются")
+            .arg(m_foreignSchema));
+    QFile text;
+    if (!text.open(m_rows->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return QStringLiteral("Не удалось прочитать строки базы из файла.");
+    // The file's tables as tables of text: a value is only ever data, read by the adoption.
+    const QString schema = quoteIdentifier(m_foreignSchema);
+    restored.exec(QStringLiteral("create schema if not exists %1").arg(schema));
+    for (const RowBlock& block : std::as_const(m_found.blocks)) {
+        if (block.schema != m_foreignSchema || block.columns.isEmpty()) {
+            say(QStringLiteral("Строки «%1» не из регистра и не восстановлены (%2)")
+                    .arg(block.heading)
+                    .arg(block.rows));
+            continue;
+        }
+        QStringList columns, names;
+        for (const QString& column : block.columns) {
+            columns << quoteIdentifier(column) + QStringLiteral(" text");
+            names << quoteIdentifier(column);
+        }
+        const QString table = schema + QLatin1Char('.') + quoteIdentifier(block.table);
+        restored.exec(QStringLiteral("create table %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+        const QString copy =
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names.join(QStringLiteral(", ")));
+        BlockReader reader(text, block);
+        QByteArray rows;
+        qint64 first = 0;
+        while (reader.next(kBatchRows, rows, first)) {
+            if (cancelRequested())
+                return cancelledText();
+            restored.copyIn(copy, rows);
+        }
+    }
+    setup::RegisterAdoption adoption(restored,
+                                     {[](const QString& s) { return payments::sql::createArchiveTable(s); },
+                                      [](const QString& s) { return payments::sql::createArchiveView(s); },
+                                      payments::sql::kListArchive});
+    adoption.setRowsAsText(true);
+    adoption.setSchema(m_foreignSchema);
+    adoption.setStepListener([this](const QString& step) { say(step); });
+    try {
+        const setup::AdoptionPlan plan = adoption.adopt();
+        if (!plan.keptIn.isEmpty())
+            say(QStringLiteral("Строки файла как они были: схема %1").arg(plan.keptIn));
+    } catch (const setup::AdoptionRefused& e) {
+        return e.plan().text();
+    }
+    // The sequences go on where the file's went, when that is further than the keys.
+    for (const SequenceValue& sequence : std::as_const(m_found.sequences)) {
+        if (restored.read(kSequenceSql, {{QStringLiteral("name"), sequence.name}}).rowCount() == 0)
+            continue;
+        const QString name = QStringLiteral("korvel.") + quoteIdentifier(sequence.name);
+        if (restored.read(QStringLiteral("select last_value from %1").arg(name)).scalar().toLongLong() <
+            sequence.value)
+            restored.exec(kSetvalSql, {{QStringLiteral("name"), name},
+                                       {QStringLiteral("value"), sequence.value},
+                                       {QStringLiteral("called"), sequence.called}});
+    }
+    return QString();
+}
+
 void DatabaseRestore::dropLoader() {
     if (m_loader.isEmpty() || !m_admin)
         return;
@@ -569,12 +659,17 @@ QString DatabaseRestore::buildRegister() {
     settings.database = m_restoredName;
     db::Session restored(settings);
     restored.open();
-    setup::SchemaInstaller(restored).upgrade(version);
-    say(QStringLiteral("Схема программы создана в версии %1, как в файле").arg(version));
     const QString untouched =
         QStringLiteral("Файл %1 не восстановлен. База %2 не изменена.\n\n").arg(m_file, m_target.database);
-    if (const QString refusal = loadRows(restored, version); !refusal.isEmpty())
-        return untouched + refusal;
+    if (!m_foreignSchema.isEmpty()) {
+        if (const QString refusal = adoptRows(restored); !refusal.isEmpty())
+            return untouched + refusal;
+    } else {
+        setup::SchemaInstaller(restored).upgrade(version);
+        say(QStringLiteral("Схема программы создана в версии %1, как в файле").arg(version));
+        if (const QString refusal = loadRows(restored, version); !refusal.isEmpty())
+            return untouched + refusal;
+    }
     try {
         prepareRestored(restored);
     } catch (const db::Error& e) {

@@ -95,6 +95,10 @@ private:
     QStringList screenFile();
     // Loads the rows into the register made at `version`; a refusal, or empty. Throws db::Error.
     QString loadRows(db::Session& restored, int version);
+    // A register another set-up made (a backup taken before it was adopted): its rows are loaded
+    // as text into tables of the file's schema and names, and taken over by the adoption, as
+    // `korvelctl adopt` takes a register over. A refusal, or empty. Throws db::Error.
+    QString adoptRows(db::Session& restored);
     void dropLoader();
     // The restored database brought up to date and its rights given. Throws db::Error.
     void prepareRestored(db::Session& restored);
@@ -119,7 +123,9 @@ private:
     bool m_madeDatabase = false;
     bool m_keptPrevious = false;
     QStringList m_previousGroups, m_fileGroups, m_grantedGroups;
-    QString m_loader; // the role the rows are loaded as, while it exists
+    QString m_loader;              // the role the rows are loaded as, while it exists
+    bool m_listHasVersion = false; // the file's contents hold the program's record of schema steps
+    QString m_foreignSchema;       // the schema of another set-up's register the file holds
 };
 
 } // namespace backup
