@@ -1,5 +1,7 @@
 #include "setup/adoption_plan.h"
 
+#include "setup/register_adoption.h"
+
 namespace setup {
 
 namespace {
@@ -44,6 +46,13 @@ QString AdoptionPlan::text() const {
     if (!keptIn.isEmpty())
         out += QStringLiteral("Его таблицы остаются как были в схеме %1; регистр программы создаётся в схеме "
                               "korvel.\n")
+                   .arg(keptIn);
+    // The program's backups take its own schema; what stands beside it stops their restore.
+    if (!keptIn.isEmpty() && keptIn != QLatin1String("korvel") &&
+        !keptIn.startsWith(RegisterAdoption::kAsidePrefix))
+        out += QStringLiteral(
+                   "Резервную копию, в которой есть схема %1, korvelctl restore не восстановит: когда "
+                   "перенятый регистр проверен, перенесите её таблицы из базы данных.\n")
                    .arg(keptIn);
     section(out, QStringLiteral("Найдено:"), found);
     section(out, QStringLiteral("Добавляется:"), added);

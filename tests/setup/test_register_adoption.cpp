@@ -204,6 +204,16 @@ private slots:
             QCOMPARE(fingerprint(*back, false), before);
             QCOMPARE(back->read("select count(*) from korvel.d_oplata1_2025").text(0, 0), "30");
         }
+        // The adopted register's own backups leave the old tables aside and restore.
+        if (keys) {
+            const QString again = dir.filePath("again.backup");
+            QCOMPARE(testsupport::korvelctl({"backup", again, "--database", db.name()}).status, 0);
+            const QString copy = db.name() + "_copy";
+            backuptest::DatabasesToDrop copies({copy});
+            const auto back = testsupport::korvelctl({"restore", "--database", copy, again});
+            QVERIFY2(back.status == 0, qPrintable(back.output().right(900)));
+            QCOMPARE(fingerprint(*backuptest::connectTo(copy), false), before);
+        }
         QCOMPARE(
             s->read("select string_agg(coalesce(korpus, 'NULL'), ',' order by id_podezd) from korvel.podezd")
                 .text(0, 0),

@@ -2,6 +2,7 @@
 
 #include "backup/core/pg_tools.h"
 #include "platform/db/error.h"
+#include "setup/register_adoption.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -72,6 +73,9 @@ void DatabaseBackup::begin() {
             .arg(m_connection.database, tool.program, m_file));
     runTool(tool.program,
             {QStringLiteral("--format=custom"), QStringLiteral("--verbose"), QStringLiteral("--no-password"),
+             // Another set-up's register that adopt put aside is in the copy adopt made first; the
+             // restore takes only the program's own schema, and would refuse a copy holding it.
+             QStringLiteral("--exclude-schema=") + setup::RegisterAdoption::kAsidePrefix + QLatin1Char('*'),
              QStringLiteral("--file=") + m_out->temporaryPath()},
             toolEnvironment(server.connected, m_connection.database, *m_passwordFile), true,
             m_passwordFile->descriptor());

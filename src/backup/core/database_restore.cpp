@@ -546,7 +546,10 @@ QString DatabaseRestore::adoptRows(db::Session& restored) {
         if (!plan.keptIn.isEmpty())
             say(QStringLiteral("Строки файла как они были: схема %1").arg(plan.keptIn));
     } catch (const setup::AdoptionRefused& e) {
-        return e.plan().text();
+        return QStringLiteral(
+                   "В файле %1 нет базы программы (схемы korvel с её версией), а есть регистр другой "
+                   "программы, и перенять его строки нельзя:\n\n%2")
+            .arg(m_file, e.plan().text());
     }
     // The sequences go on where the file's went, when that is further than the keys.
     for (const SequenceValue& sequence : std::as_const(m_found.sequences)) {
