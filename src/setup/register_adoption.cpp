@@ -43,6 +43,10 @@ const QString kSetSequence =
     QStringLiteral("select setval(to_regclass(:seq::text), :value::bigint, :called::boolean)");
 const QString kAsideName =
     QStringLiteral("select :prefix::text || to_char(clock_timestamp(), 'YYYYMMDD_HH24MISS')");
+// Event triggers that fire: by name, with their function.
+const QString kEventTriggers =
+    QStringLiteral("select e.evtname || ' (' || e.evtfoid::regprocedure::text || ')' from pg_event_trigger e "
+                   "where e.evtenabled <> 'D' order by 1");
 // The session's lock time-out in milliseconds (0: none).
 const QString kLockTimeout =
     QStringLiteral("select (extract(epoch from current_setting('lock_timeout')::interval) * 1000)::bigint");
@@ -217,6 +221,22 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
         return plan;
     }
     plan.schema = m_schema.isEmpty() ? plan.schemas.first() : m_schema;
+
+    // An event trigger runs its function on every schema command, the survey's included, as the
+    // superuser who gives them: none may be on while the register is taken over.
+    if (const db::Result events = m_session.read(kEventTriggers); events.rowCount() > 0) {
+        AdoptionProblem p{
+            QStringLiteral("в базе данных включены событийные триггеры: их функции выполнялись бы "
+                           "при каждой команде переноса"),
+            {},
+            events.rowCount(),
+            QStringLiteral("отключите их (ALTER EVENT TRIGGER имя DISABLE) на время переноса и "
+                           "запустите adopt снова")};
+        for (int i = 0; i < events.rowCount(); ++i)
+            p.rows << events.text(i, 0);
+        plan.problems << p;
+        return plan;
+    }
 
     // Writes of the other set-up's workstations wait until the register is taken over, then go
     // to this program's tables of the same names.

@@ -543,6 +543,12 @@ private slots:
                "alter table korvel.tarifi alter column znachenie type public.numeric;"
             << QStringList() << 1 << "столбец tarifi.znachenie имеет тип"
             << "";
+        QTest::newRow("an event trigger")
+            << "create function korvel.trip_ddl() returns event_trigger language plpgsql as "
+               "$$ begin perform korvel.trip(); end $$;"
+               "create event trigger trip_ddl on ddl_command_start execute function korvel.trip_ddl();"
+            << QStringList() << 1 << "в базе данных включены событийные триггеры"
+            << "";
         QTest::newRow("objects an operator owns")
             << "create role %1_op; alter table korvel.reestr owner to %1_op;"
                "create view korvel.d_oplata7_2025 as select * from pg_authid; alter view "
