@@ -163,9 +163,14 @@ void GapProbe::watch() {
     // Stacks are taken this often while a gap lasts.
     const auto period = std::chrono::milliseconds(std::clamp(m_options.thresholdMs / 10, 2, 20));
     std::unique_lock lock(m_mutex);
-    while (!m_wake.wait_for(lock, period, [this] { return m_stopping; })) {
+    for (;;) {
+        m_wake.wait_for(lock, period, [this] { return m_stopping || !m_reports.empty(); });
+        logReports(lock);
+        if (m_stopping)
+            return;
         const qint64 beat = m_lastBeat.load();
-        if (m_clock.elapsed() - beat < m_options.thresholdMs)
+        // From half the threshold on: a gap just over it has stacks too.
+        if (2 * (m_clock.elapsed() - beat) < m_options.thresholdMs)
             continue;
         if (std::count_if(m_samples.cbegin(), m_samples.cend(),
                           [beat](const Sample& s) { return s.beat == beat; }) >= qint64(kMaxSamplesPerGap))
@@ -193,33 +198,74 @@ void GapProbe::watch() {
     }
 }
 
+void GapProbe::logReports(std::unique_lock<std::mutex>& lock) {
+    while (!m_reports.empty()) {
+        std::vector<Report> reports;
+        reports.swap(m_reports);
+        lock.unlock();
+        for (const Report& r : reports) {
+            if (!r.line.isEmpty()) {
+                write(r.line);
+                continue;
+            }
+            const QString entry = describe(r);
+            write(entry);
+            m_gapsLogged.fetch_add(1);
+            emit gapLogged(entry);
+        }
+        lock.lock();
+    }
+}
+
 void GapProbe::beat() {
     const qint64 now = m_clock.elapsed();
     const qint64 previous = m_lastBeat.exchange(now);
     const qint64 gap = now - previous;
-    std::vector<Sample> samples;
+    Report report;
+    // The windows shown, looked at a few times a second and at every gap.
+    if (gap >= m_options.thresholdMs || now - m_windowsSeenAt >= 100) {
+        m_windowsSeenAt = now;
+        report.windows = shownWindows();
+        if (report.windows != m_windowsSeen) {
+            m_windowsSeen = report.windows;
+            const QDateTime at = QDateTime::currentDateTime();
+            Report line;
+            line.line = QStringLiteral("windows at %1 (epoch ms %2): %3\n")
+                            .arg(at.toString(QStringLiteral("HH:mm:ss.zzz")))
+                            .arg(at.toMSecsSinceEpoch())
+                            .arg(report.windows);
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back(std::move(line));
+        }
+    }
+    bool told = false;
     {
         std::lock_guard lock(m_mutex);
+        told = !m_reports.empty();
         // Stacks of this gap are told; those of a gap too short to log are dropped.
-        for (Sample& s : m_samples)
-            if (s.beat == previous)
-                samples.push_back(std::move(s));
+        if (gap >= m_options.thresholdMs)
+            for (Sample& s : m_samples)
+                if (s.beat == previous)
+                    report.samples.push_back(std::move(s));
         m_samples.clear();
+        if (gap >= m_options.thresholdMs) {
+            report.gapMs = gap;
+            report.beganMs = QDateTime::currentMSecsSinceEpoch() - gap;
+            m_reports.push_back(std::move(report));
+            told = true;
+        }
     }
-    if (gap < m_options.thresholdMs)
-        return;
-    const QString entry = describe(gap, samples);
-    write(entry);
-    ++m_gapsLogged;
-    emit gapLogged(entry);
+    if (told)
+        m_wake.notify_all();
 }
 
-QString GapProbe::describe(qint64 gapMs, const std::vector<Sample>& samples) const {
+QString GapProbe::describe(const Report& report) {
     QString text;
     QTextStream out(&text);
-    const QDateTime began = QDateTime::currentDateTime().addMSecs(-gapMs);
-    out << "gap " << gapMs << " ms from " << began.toString(QStringLiteral("HH:mm:ss.zzz")) << " (epoch ms "
-        << began.toMSecsSinceEpoch() << "), windows: " << shownWindows() << "\n";
+    const QDateTime began = QDateTime::fromMSecsSinceEpoch(report.beganMs);
+    out << "gap " << report.gapMs << " ms from " << began.toString(QStringLiteral("HH:mm:ss.zzz"))
+        << " (epoch ms " << report.beganMs << "), windows: " << report.windows << "\n";
+    const std::vector<Sample>& samples = report.samples;
     // The same stack taken several times is told once, with its count, most often taken first.
     QVector<QStringList> stacks;
     QVector<int> counts;

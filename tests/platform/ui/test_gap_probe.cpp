@@ -9,7 +9,7 @@
 
 namespace probe_test {
 
-// Holds the GUI thread until the probe has taken a few stacks of it: a gap over the threshold
+// Holds the GUI thread until the probe has taken so many stacks of it: a gap over the threshold
 // whatever the machine's speed. Exported (not static), so that the probe finds its name.
 [[gnu::noinline]] void holdGuiThreadUntilSampled(const ui::GapProbe& probe, int samples) {
     while (probe.samplesTaken() < samples) {
@@ -66,7 +66,9 @@ private slots:
         QCoreApplication::processEvents();
         entries.clear();
 
-        probe_test::holdGuiThreadUntilSampled(*probe, probe->samplesTaken() + 3);
+        // Stacks are taken from half the threshold on, one per few milliseconds at the most: twenty
+        // of them take longer than the threshold.
+        probe_test::holdGuiThreadUntilSampled(*probe, probe->samplesTaken() + 20);
         QTRY_VERIFY(!entries.isEmpty());
         const QString entry = entries.first();
         QVERIFY2(entry.startsWith(QStringLiteral("gap ")), qPrintable(entry));
