@@ -151,7 +151,7 @@ void DbGrid::applyColumnDefinitions() {
         setColumnWidth(i, width);
         setColumnHidden(i, !m_columns[i].visible);
     }
-    fitColumns();
+    // Fitted by onRowsReset(), which follows.
 }
 
 QVector<GridColumn> DbGrid::columns() const {
@@ -517,9 +517,7 @@ void DbGrid::onRowsReset() {
     syncSortIndicator();
     updateFooter();
     // New rows may hold a longer name or a larger amount.
-    if (std::any_of(m_columns.cbegin(), m_columns.cend(),
-                    [](const GridColumn& c) { return c.wholeValues != GridColumn::Whole::Never; }))
-        fitColumns();
+    fitColumns();
 }
 
 int DbGrid::contentWidth(int column) const {
