@@ -14,7 +14,8 @@
 #
 # Settings: KORVEL_SESSION_DIR (working folder, default /tmp/korvel-session-<uid>),
 # KORVEL_SESSION_THRESHOLD (ms, default 100), KORVEL_SESSION_SETTLE (seconds a step is given to end,
-# default 4).
+# default 4), KORVEL_SESSION_FRESH=1 (the register generated anew: the first run archives the
+# month's payments and changes a tariff, and a month is archived once).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 subscribers=${1:-100000}
@@ -36,6 +37,9 @@ mkdir -p "$work"
 source "$root/scripts/db.sh"
 ensure_test_cluster || exit 1
 use_test_service "$work/pg_service.conf"
+if [ "${KORVEL_SESSION_FRESH:-0}" = 1 ]; then
+    psql -X -q -d postgres -c "drop database if exists \"$database\" with (force)" || exit 1
+fi
 if [ "$(psql -X -tA -d postgres -c "select count(*) from pg_database where datname = '$database'")" != 1 ]; then
     echo "session: generating $subscribers subscribers × $months months into $database"
     "$release/korvelctl" generate --database "$database" --subscribers "$subscribers" --months "$months" || exit 1
@@ -136,6 +140,11 @@ session() { # run number
     keys Escape
     pause 2
     mark "statement"
+    # A subscriber of the main window's lower right grid chosen by a click, then its context menu.
+    id=$(xdotool getactivewindow)
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove --window "$id" $((WIDTH * 7 / 10)) $((HEIGHT * 3 / 4)) click 1
+    pause 2
     keys shift+F10 d
     pause 8
     keys Escape
