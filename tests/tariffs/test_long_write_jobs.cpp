@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using shell::CommandId;
@@ -116,6 +117,35 @@ private slots:
             QCOMPARE(h->count("select count(*) from korvel.spisarh"), 1);
             QCOMPARE(h->count("select count(*) from korvel.oplata1_2024"), 1);
         }
+    }
+
+    // A tariff of more subscribers than a page: the window shows the first screen at once and the
+    // rest comes page by page while the event loop turns.
+    void tariffOfManySubscribersReadFirstScreenFirst() {
+        auto f = h->fixture();
+        for (int apartment = 4; apartment <= db::kListPageRows + 50; ++apartment) {
+            auto s = f.subscriberIn(place);
+            s.apartment = apartment;
+            s.chargeStart = QDate(2023, 10, 31);
+            f.subscriber(s);
+        }
+        tariffs::TariffChangeWindow* window = tariffs::installTariffWindows(*h->context);
+        QCOMPARE(h->run(CommandId::TariffChange), window);
+        QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
+        QVERIFY(testsupport::child<ui::DbGrid>(window, "DBGridEh1")
+                    ->dataSet()
+                    ->locate(QStringLiteral("id_tarifa"), place.tariff));
+        db::DataSet& subscribers = window->subscribers();
+        QCOMPARE(subscribers.rowCount(), db::kListPageRows);
+        QVERIFY(!subscribers.isComplete());
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+        turn.start(0);
+        QTRY_VERIFY(subscribers.isComplete());
+        turn.stop();
+        QCOMPARE(subscribers.rowCount(), db::kListPageRows + 50);
+        QVERIFY(turns > 0);
     }
 };
 
