@@ -7,6 +7,7 @@
 #include "platform/files/safe_file.h"
 #include "platform/settings/app_paths.h"
 #include "platform/ui/background_job.h"
+#include "platform/ui/gap_probe.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
@@ -58,7 +59,11 @@ cli::ProgramHelp programHelp() {
          {},
          {{QStringLiteral("XDG_CONFIG_HOME, XDG_DATA_HOME"),
            QStringLiteral("move ~/.config and ~/.local/share")},
-          {QStringLiteral("PGSERVICEFILE"), QStringLiteral("the file of the libpq service korvel")}}});
+          {QStringLiteral("PGSERVICEFILE"), QStringLiteral("the file of the libpq service korvel")},
+          {QStringLiteral("KORVEL_GAP_PROBE"),
+           QStringLiteral("ms[,file]: log every gap of the window thread's event loop longer than ms "
+                          "milliseconds, with the call stacks taken during it and the windows shown, to "
+                          "the file (appended) or the standard error")}}});
     help.sections.push_back(
         {QStringLiteral("See also"), QStringLiteral("korvelctl(1), korvel-restore(1)"), {}});
     return help;
@@ -72,6 +77,9 @@ int main(int argc, char** argv) {
             cli::answerInfoRequest(programHelp(), cli::argumentsOf(argc, argv)))
         return *answered;
     shell::GuardedApplication application(argc, argv);
+    // KORVEL_GAP_PROBE=<ms>[,<file>]: every gap of the event loop over ms logged with the stacks
+    // of the GUI thread taken during it (bench/session runs the program so).
+    const std::unique_ptr<ui::GapProbe> gapProbe = ui::GapProbe::fromEnvironment();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Qt's own dialogs (colour, file) in Russian; without the translations they stay English.
     ui::installQtTranslations(application);

@@ -7,9 +7,14 @@
 #include "payments/windows/payment_entry_window.h"
 #include "payments/windows/payments_journal_window.h"
 #include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/guarded.h"
 #include "shell/base/shell_context.h"
 
+#include <QApplication>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 
 namespace payments {
@@ -58,11 +63,47 @@ PaymentWindows installPaymentWindows(const shell::ShellContext& ctx) {
 void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
     if (!dialogs.question(QStringLiteral("Внимание"), QStringLiteral("Провести архивацию реестра платежей?")))
         return;
+    // A job on a connection of its own (the session's settings and parameters), on a worker behind
+    // the progress window, so that the windows keep painting while the register is moved; its
+    // "Отмена" cancels the statement running on the server and the whole archiving is rolled back.
+    // What it changed is announced once it is committed, as the session's own changes are.
+    std::exception_ptr thrown;
+    db::Session& session = workstation.session();
+    const ui::JobOutcome outcome = ui::runJob(
+        QApplication::activeWindow(), QStringLiteral("Архивирование"),
+        QStringLiteral("Архивирование реестра платежей…"), [&](ui::JobControl& job) {
+            std::unique_ptr<db::Session> own;
+            try {
+                own = session.openReader();
+            } catch (const db::Error& e) {
+                // Said as a failed copy, as the archiving itself says a server it lost.
+                thrown = std::make_exception_ptr(PaymentError(
+                    PaymentError::Kind::ArchiveFailed, PaymentArchiver::copyFailedText(), e.message()));
+                return false;
+            }
+            workstation.listenTo(*own);
+            job.setInterrupt([cancel = own->cancelHandle()] { cancel.cancel(); });
+            bool done = false;
+            try {
+                if (!job.cancelled()) {
+                    PaymentArchiver(*own).archive();
+                    done = true;
+                }
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            job.setInterrupt({});
+            return done;
+        });
+    // Cancelled by the operator, who knows it: nothing was archived, nothing to say.
+    if (outcome == ui::JobOutcome::Cancelled)
+        return;
     // The archiver names its own refusals; anything else (a lost connection) is said as it is. A
     // copy that failed says the server's own words under the message, which alone tells nothing
     // of why (a stopped server, a full disk, rights).
     try {
-        PaymentArchiver(workstation.session()).archive();
+        if (thrown)
+            std::rethrow_exception(thrown);
     } catch (const PaymentError& e) {
         if (e.kind() == PaymentError::Kind::ArchiveFailed && !e.detail().isEmpty())
             ui::showFailure(dialogs, e.message() + QStringLiteral(":\n") + e.detail());

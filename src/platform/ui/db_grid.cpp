@@ -83,6 +83,8 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {
         if (m_footer)
             m_footer->update();
     });
+    // Rows scrolled into view are measured: a longer value there widens its column.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DbGrid::fitToRowsInView);
 
     m_exportAction = new QAction(kExportCaption, this);
     m_exportAction->setObjectName(QStringLiteral("exportToExcel"));
@@ -105,6 +107,13 @@ void DbGrid::setDataSet(db::DataSet* dataSet) {
         connect(dataSet, &db::DataSet::rowsReset, this, &DbGrid::onRowsReset);
         connect(dataSet, &db::DataSet::currentRowChanged, this, &DbGrid::syncCurrentFromDataSet);
         connect(dataSet, &db::DataSet::rowChanged, this, &DbGrid::updateFooter);
+        // A row read again may hold a longer value.
+        connect(dataSet, &db::DataSet::rowChanged, this, [this](int row) {
+            if (m_model && row >= m_measuredFirst && row <= m_measuredLast && measureRows(row, row))
+                fitColumns();
+        });
+        // Rows of a further page may come into view of a grid taller than its rows.
+        connect(dataSet, &db::DataSet::rowsAppended, this, &DbGrid::fitToRowsInView);
         // Footers add up every row: they show once the last page is read, and say that the list
         // is incomplete when its reading broke.
         connect(dataSet, &db::DataSet::readStateChanged, this, &DbGrid::updateFooter);
@@ -130,6 +139,7 @@ void DbGrid::addColumn(const GridColumn& column) {
 }
 
 void DbGrid::applyColumnDefinitions() {
+    forgetContentWidths();
     if (!m_model)
         return;
     const auto* header = qobject_cast<GridHeader*>(horizontalHeader());
@@ -141,7 +151,7 @@ void DbGrid::applyColumnDefinitions() {
         setColumnWidth(i, width);
         setColumnHidden(i, !m_columns[i].visible);
     }
-    fitColumns();
+    // Fitted by onRowsReset(), which follows.
 }
 
 QVector<GridColumn> DbGrid::columns() const {
@@ -489,38 +499,96 @@ void DbGrid::syncSortIndicator() {
 void DbGrid::onSectionClicked(int section) {
     const QString field = fieldAt(section);
     const bool sortable = section >= m_columns.size() || m_columns[section].sortable;
-    if (sortable && m_dataSet && !field.isEmpty())
+    if (sortable && m_dataSet && !field.isEmpty()) {
+        const QString before = m_dataSet->sortText();
         m_dataSet->toggleSort(field);
+        // The operator's own sort replaces the one saved.
+        if (m_dataSet->sortText() != before)
+            m_unappliedSortMarker.clear();
+    }
     // The header flips its marker on every click by itself; put back the data set's sort.
     syncSortIndicator();
     emit titleClicked(field);
 }
 
 void DbGrid::onRowsReset() {
+    forgetContentWidths();
     syncCurrentFromDataSet();
     syncSortIndicator();
     updateFooter();
     // New rows may hold a longer name or a larger amount.
-    if (std::any_of(m_columns.cbegin(), m_columns.cend(),
-                    [](const GridColumn& c) { return c.wholeValues != GridColumn::Whole::Never; }))
-        fitColumns();
+    fitColumns();
 }
 
 int DbGrid::contentWidth(int column) const {
-    // Enough rows for what a screen shows, and a bound on the time a large list takes.
-    constexpr int kRowsMeasured = 2000;
     if (!m_model)
         return 0;
+    measureRowsInView();
+    return column >= 0 && column < m_contentWidths.size() ? m_contentWidths[column] : 0;
+}
+
+bool DbGrid::measureRowsInView() const {
+    // Rows measured before the grid shows a screen of them (a grid not laid out yet).
+    constexpr int kLeastRowsMeasured = 50;
+    const int rows = m_model ? m_model->rowCount() : 0;
+    if (rows == 0)
+        return false;
+    const int first = qMax(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = rows - 1;
+    const int screen = viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize()) + 1;
+    last = qMin(rows - 1, qMax(last, first + qMax(screen, kLeastRowsMeasured) - 1));
+    if (m_measuredLast < m_measuredFirst || last < m_measuredFirst - 1 || first > m_measuredLast + 1) {
+        // Nothing measured yet, or a screen apart from what was: measured on its own.
+        m_measuredFirst = first;
+        m_measuredLast = last;
+        return measureRows(first, last);
+    }
+    bool grew = false;
+    if (first < m_measuredFirst)
+        grew = measureRows(first, m_measuredFirst - 1);
+    if (last > m_measuredLast)
+        grew = measureRows(m_measuredLast + 1, last) || grew;
+    m_measuredFirst = qMin(first, m_measuredFirst);
+    m_measuredLast = qMax(last, m_measuredLast);
+    return grew;
+}
+
+bool DbGrid::measureRows(int first, int last) const {
+    const int columns = qMin(int(m_columns.size()), m_model->columnCount());
+    if (m_contentWidths.size() != m_model->columnCount())
+        m_contentWidths.fill(0, m_model->columnCount());
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    int widest = 0;
-    const int rows = std::min(m_model->rowCount(), kRowsMeasured);
-    for (int r = 0; r < rows; ++r) {
-        const QModelIndex index = m_model->index(r, column);
-        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
-    }
     // The grid line between the columns.
-    return widest > 0 ? widest + (showGrid() ? 1 : 0) : 0;
+    const int line = showGrid() ? 1 : 0;
+    bool grew = false;
+    for (int c = 0; c < columns; ++c) {
+        if (m_columns[c].wholeValues == GridColumn::Whole::Never)
+            continue;
+        int widest = 0;
+        for (int r = first; r <= last; ++r) {
+            const QModelIndex index = m_model->index(r, c);
+            widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        if (widest > 0 && widest + line > m_contentWidths[c]) {
+            m_contentWidths[c] = widest + line;
+            grew = true;
+        }
+    }
+    return grew;
+}
+
+void DbGrid::forgetContentWidths() {
+    m_contentWidths.clear();
+    m_measuredFirst = 0;
+    m_measuredLast = -1;
+}
+
+void DbGrid::fitToRowsInView() {
+    if (!m_fitting && m_model && isVisible() && measureRowsInView())
+        fitColumns();
 }
 
 int DbGrid::firstVisibleColumn() const {
@@ -715,6 +783,8 @@ void DbGrid::saveLayout(settings::IniFile& ini, const QString& section) const {
         layout.columns.push_back(col);
     }
     layout.sortMarker = sortMarker();
+    if (layout.sortMarker.isEmpty())
+        layout.sortMarker = m_unappliedSortMarker;
     layout.save(ini, section);
 }
 
@@ -746,8 +816,13 @@ void DbGrid::restoreLayout(const settings::IniFile& ini, const QString& section,
     if (restoreSortMarker && m_dataSet && !layout.sortMarker.isEmpty()) {
         QString field;
         bool descending = false;
-        if (parseSort(layout.sortMarker, &field, &descending) && columnOfField(field) >= 0)
-            m_dataSet->setSortText(db::SortOrder::by(field, descending).text());
+        if (parseSort(layout.sortMarker, &field, &descending) && columnOfField(field) >= 0) {
+            const QString sort = db::SortOrder::by(field, descending).text();
+            m_unappliedSortMarker.clear();
+            m_dataSet->setSortText(sort);
+            if (m_dataSet->sortText() != sort)
+                m_unappliedSortMarker = sort;
+        }
     }
     fitColumns();
     if (m_footer)

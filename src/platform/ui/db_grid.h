@@ -82,7 +82,10 @@ public:
     void setFitToWidth(bool on);
     bool fitToWidth() const { return m_fitToWidth; }
     void fitColumns();
-    // The width the column's widest value takes (of the first rows), 0 without rows.
+    // The width the column's widest value takes, 0 without rows. Only the rows in view are
+    // measured: once after the rows are reset (read, sorted), and then those that scroll into view,
+    // for every column of whole values at once; so neither a long list nor a column made visible
+    // costs a pass over the rows.
     int contentWidth(int column) const;
 
     void setFooter(const QString& field, FooterKind kind, const QString& text = QString());
@@ -103,6 +106,8 @@ public:
     void saveLayout(settings::IniFile& ini, const QString& section) const;
     // Applies order, widths and visibility of the columns the section names; the sort marker
     // (which sorts the data set) only when restoreSortMarker is set. A missing section changes nothing.
+    // A sort the operator cancelled ("Отмена" while the rows were read and sorted) leaves the rows
+    // in their order, and the marker stays saved for the next opening until another sort is made.
     void restoreLayout(const settings::IniFile& ini, const QString& section, bool restoreSortMarker = false);
 
 signals:
@@ -131,6 +136,13 @@ private:
     void updateFooter();
     void applyColumnDefinitions();
     int firstVisibleColumn() const;
+    // Measures the values of the rows in view not measured since the rows were reset (at least the
+    // first screen's); true when a column's widest value grew.
+    bool measureRowsInView() const;
+    bool measureRows(int first, int last) const;
+    void forgetContentWidths();
+    // Widens the columns to rows that came into view.
+    void fitToRowsInView();
     // Shows the context menu for the policy; false when the base class is to handle the event.
     bool routeContextMenu(QEvent* event, bool fromViewport);
     void popupMenu(const QPoint& globalPos, const QList<QAction*>& windowActions);
@@ -149,6 +161,10 @@ private:
     bool m_fitToWidth = false;
     bool m_syncing = false;
     bool m_fitting = false;
+    QString m_unappliedSortMarker;        // restored but cancelled: saved again by saveLayout()
+    mutable QVector<int> m_contentWidths; // per model column: the widest value of the rows measured
+    mutable int m_measuredFirst = 0;      // the rows measured: first..last, none when last < first
+    mutable int m_measuredLast = -1;
 };
 
 // Shows a new data set of `sql` in the grid, its columns kept, and returns it for the caller to

@@ -2,7 +2,9 @@
 #include "platform/ui/grid_find.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/dataset_model.h"
 #include "platform/db/error.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs_owner.h"
 #include "platform/ui/guarded.h"
@@ -79,16 +81,82 @@ void GridFind::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-QModelIndex GridFind::match(const QList<int>& columns, int from, int to) const {
-    const QString text = m_text->text().trimmed();
-    const QAbstractItemModel* model = m_grid->model();
-    for (int r = from; r < to; ++r)
-        for (int column : columns) {
-            const QModelIndex cell = model->index(r, column);
-            if (cell.data().toString().trimmed().startsWith(text, Qt::CaseInsensitive))
-                return cell;
+namespace {
+
+// What a search looks at, taken on the GUI thread: the rows as they are (a snapshot), their shown
+// order and, per column looked at, its field of the rows (-1 for a column that shows no text, a
+// check mark). Read by a worker, nothing else.
+struct FindScope {
+    db::Result rows;
+    QVector<int> order; // shown row -> row of `rows`
+    QVector<int> fields;
+};
+
+// The first shown row of [from, to) with a value that begins with the text, as the grid shows it;
+// *which is the index of its column in scope.fields. -1 when none, -2 when stop (asked with the
+// rows looked at so far) said so.
+int firstMatch(const FindScope& scope, const QString& text, int from, int to, int* which,
+               const std::function<bool(int)>& stop) {
+    for (int r = from; r < to; ++r) {
+        if ((r & 1023) == 0 && stop(r - from))
+            return -2;
+        for (int i = 0; i < scope.fields.size(); ++i) {
+            const int field = scope.fields[i];
+            if (field >= 0 && db::DataSetModel::cellText(scope.rows, scope.order[r], field)
+                                  .trimmed()
+                                  .startsWith(text, Qt::CaseInsensitive)) {
+                *which = i;
+                return r;
+            }
         }
-    return QModelIndex();
+    }
+    return -1;
+}
+
+} // namespace
+
+QModelIndex GridFind::match(const QList<int>& columns, int from, int to, bool* cancelled) const {
+    // Up to this many cells are looked at at once; more on a worker.
+    constexpr qint64 kCellsAtOnce = 5000;
+    *cancelled = false;
+    db::DataSet* list = m_grid->dataSet();
+    const QAbstractItemModel* model = m_grid->model();
+    if (!list || from >= to)
+        return QModelIndex();
+    FindScope scope;
+    scope.rows = list->result();
+    const QVector<GridColumn> definitions = m_grid->columns();
+    for (int column : columns) {
+        const int field = list->fieldIndex(m_grid->fieldAt(column));
+        const bool noText = field < 0 || list->fieldType(field) == db::FieldType::Boolean ||
+                            (column < definitions.size() && definitions[column].checkMark);
+        scope.fields << (noText ? -1 : field);
+    }
+    scope.order.resize(list->rowCount());
+    for (int r = 0; r < scope.order.size(); ++r)
+        scope.order[r] = list->sourceRow(r);
+    to = qMin(to, int(scope.order.size()));
+    const QString text = m_text->text().trimmed();
+    int row = -1, which = -1;
+    if (qint64(to - from) * scope.fields.size() <= kCellsAtOnce) {
+        row = firstMatch(scope, text, from, to, &which, [](int) { return false; });
+    } else {
+        const JobOutcome outcome =
+            runJob(m_grid->window(), QStringLiteral("Поиск"), QStringLiteral("Поиск в списке…"),
+                   [&](JobControl& control) {
+                       control.setTotal(to - from);
+                       row = firstMatch(scope, text, from, to, &which, [&control](int done) {
+                           control.setDone(done);
+                           return control.cancelled();
+                       });
+                       return row != -2;
+                   });
+        if (outcome != JobOutcome::Done) {
+            *cancelled = true;
+            return QModelIndex();
+        }
+    }
+    return row >= 0 ? model->index(row, columns[which]) : QModelIndex();
 }
 
 bool GridFind::findNext() {
@@ -110,7 +178,10 @@ bool GridFind::findNext() {
     }
     if (columns.isEmpty())
         return false;
-    QModelIndex found = match(columns, list->currentRow() + 1, model->rowCount());
+    bool cancelled = false;
+    QModelIndex found = match(columns, list->currentRow() + 1, model->rowCount(), &cancelled);
+    if (cancelled)
+        return false;
     if (!found.isValid() && !list->isComplete()) {
         try {
             list->fetchAll();
@@ -125,10 +196,12 @@ bool GridFind::findNext() {
             return false;
         }
         // The rows read may have come in another order: the search goes on after the same record.
-        found = match(columns, list->currentRow() + 1, model->rowCount());
+        found = match(columns, list->currentRow() + 1, model->rowCount(), &cancelled);
     }
-    if (!found.isValid())
-        found = match(columns, 0, qMin(list->currentRow() + 1, model->rowCount()));
+    if (!found.isValid() && !cancelled)
+        found = match(columns, 0, qMin(list->currentRow() + 1, model->rowCount()), &cancelled);
+    if (cancelled)
+        return false;
     if (!found.isValid()) {
         m_status->setText(QStringLiteral("Не найдено"));
         QApplication::beep();

@@ -19,7 +19,8 @@ class DbGrid;
 // from left to right), going on from the top after the last row; Escape closes the bar and gives the focus
 // back to the grid. The rows of the list not read yet are read whole first when the rows read hold no match
 // after the current one, as every search over a list does (behind the progress window, on a worker); "Отмена"
-// there ends the search where it was.
+// there ends the search where it was. The rows are looked at on a worker too (behind the same progress
+// window), over a snapshot of them, unless there are only a few.
 class GridFind : public QFrame {
     Q_OBJECT
 public:
@@ -37,8 +38,8 @@ private:
     explicit GridFind(DbGrid* grid);
     void place();
     // The first cell of the rows [from, to) whose shown value matches, the columns looked at in
-    // the order given; invalid when none.
-    QModelIndex match(const QList<int>& columns, int from, int to) const;
+    // the order given; invalid when none, or when "Отмена" ended the search (*cancelled set).
+    QModelIndex match(const QList<int>& columns, int from, int to, bool* cancelled) const;
 
     DbGrid* m_grid;
     QLineEdit* m_text;

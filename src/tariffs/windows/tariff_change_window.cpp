@@ -3,8 +3,10 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "platform/settings/workstation_settings.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -16,7 +18,6 @@
 #include "tariffs/core/tariff_change_statements.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -45,6 +46,8 @@ TariffChangeWindow::TariffChangeWindow(const shell::ShellContext& context)
     m_tariffs->setKeyField(kTariffKey);
     m_subscribers = std::make_unique<db::DataSet>(session);
     m_subscribers->setKeyField(QStringLiteral("id_abonenta"));
+    // A tariff of tens of thousands of subscribers shows its first screen first.
+    m_subscribers->setPageRows(db::kListPageRows);
     m_subscribers->setMaster(m_tariffs.get(), {kTariffKey});
     build();
     setFixedSize(sizeHint().expandedTo(QSize(900, 560)));
@@ -206,7 +209,6 @@ void TariffChangeWindow::save() {
     request.paidAhead = m_paidAhead->isChecked();
 
     TariffChange change(workstation().session());
-    change.setBatchSize(m_batchSize);
     int count = 0;
     QDate today;
     if (!ui::guarded(dialogs(), [&] {
@@ -221,27 +223,62 @@ void TariffChangeWindow::save() {
     m_progress->setRange(0, qMax(count, 1));
     m_progress->setValue(0);
     setRunning(true);
+    // The run is a job on a connection of its own (the session's settings and parameters), on a
+    // worker behind the progress window: the windows keep painting, and "Отмена" (this window's
+    // or the progress window's) stops it between batches with nothing stored. What it changed is
+    // announced once it is committed, as the session's own changes are.
     std::optional<TariffChangeResult> result;
-    try {
-        result = change.run(request, [this](int done, int total) {
-            m_progress->setMaximum(qMax(total, 1));
-            m_progress->setValue(done);
-            // The one GUI thread keeps painting and lets the operator press "Отмена".
-            QCoreApplication::processEvents();
-            return !m_cancelRequested;
+    std::optional<TariffChangeError> refused;
+    std::optional<db::Error> failure;
+    const int batchSize = m_batchSize;
+    db::Session& session = workstation().session();
+    ui::runJob(
+        this, windowTitle(), QStringLiteral("Изменение тарифа…"),
+        [&](ui::JobControl& job) {
+            try {
+                const std::unique_ptr<db::Session> own = session.openReader();
+                workstation().listenTo(*own);
+                // A statement kept waiting (rows another workstation holds) is cancelled on the
+                // server; between batches the run asks the progress.
+                job.setInterrupt([cancel = own->cancelHandle()] { cancel.cancel(); });
+                TariffChange run(*own);
+                run.setBatchSize(batchSize);
+                if (!job.cancelled())
+                    result = run.run(request, [&](int done, int total) {
+                        return job.step(done, total) && !m_cancelRequested;
+                    });
+            } catch (const TariffChangeError& e) {
+                refused = e;
+            } catch (const db::Error& e) {
+                failure = e;
+            }
+            job.setInterrupt({});
+            if (!result && !refused && (job.cancelled() || m_cancelRequested))
+                refused = TariffChangeError(TariffChangeError::Kind::Cancelled, TariffChange::kCancelledText);
+            if (refused && refused->kind() == TariffChangeError::Kind::Cancelled)
+                failure.reset();
+            return result.has_value();
+        },
+        nullptr,
+        [this](qint64 done, qint64 total) {
+            m_progress->setMaximum(int(qMax<qint64>(total, 1)));
+            m_progress->setValue(int(done));
         });
-    } catch (const TariffChangeError& e) {
-        dialogs().message(e.kind() == TariffChangeError::Kind::Cancelled ? QStringLiteral("Внимание")
-                                                                         : ui::kFailureCaption,
-                          e.message());
-    } catch (const db::Error& e) {
+    if (refused) {
+        dialogs().message(refused->kind() == TariffChangeError::Kind::Cancelled ? QStringLiteral("Внимание")
+                                                                                : ui::kFailureCaption,
+                          refused->message());
+    } else if (failure) {
         // The unique key of the tariffs, said in the operator's words.
-        if (e.isUniqueViolation())
+        if (failure->isUniqueViolation())
             dialogs().message(ui::kFailureCaption, TariffChange::kDuplicateText);
         else
-            showError(e);
+            showError(*failure);
     }
     setRunning(false);
+    // A run refused or cancelled changed nothing: the lists and the value typed stay.
+    if (!result)
+        return;
     const QVariant tariff = request.tariff;
     ui::guarded(dialogs(), [&] {
         m_tariffs->refresh();
@@ -249,7 +286,7 @@ void TariffChangeWindow::save() {
         m_subscribers->refresh();
     });
     showCurrentTariff();
-    if (result) {
+    {
         ui::guarded(dialogs(), [this] { workstation().notifyDirectoriesChanged(); });
         dialogs().message(QStringLiteral("Успех"),
                           QStringLiteral("Тариф изменен. Закрыт период начислений у %1 абонентов из %2.")

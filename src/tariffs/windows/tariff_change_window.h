@@ -4,6 +4,7 @@
 
 #include "shell/base/workstation_window.h"
 
+#include <atomic>
 #include <memory>
 
 class QCheckBox;
@@ -64,7 +65,7 @@ private:
     QProgressBar* m_progress = nullptr;
     int m_batchSize = 2000;
     bool m_running = false;
-    bool m_cancelRequested = false;
+    std::atomic<bool> m_cancelRequested{false}; // read by the run's worker
 };
 
 } // namespace tariffs

@@ -12,11 +12,14 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <thread>
@@ -70,6 +73,17 @@ void clickRow(DbGrid& grid, int row, Qt::KeyboardModifiers modifiers = {}) {
     const QRect r = grid.visualRect(grid.model()->index(row, 0));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, r.center());
 }
+
+// Counts the cells measured for their widths.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++sizeHints;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int sizeHints = 0;
+};
 
 } // namespace
 
@@ -527,6 +541,152 @@ private slots:
             QCOMPARE(fresh->sortText(), QString());
             QCOMPARE(grid.sortMarker(), QString());
         }
+    }
+
+    // A list's saved layout and sort restored and its columns shown one by one, as a list window
+    // opens: the values are measured once after the sort, on the rows in view, neither per column
+    // shown nor over the list. A longer value scrolled into view still widens its column.
+    void wholeValuesMeasuredOncePerReset() {
+        constexpr int kRows = 20000;
+        const QString sql =
+            QStringLiteral("select g as id, case when g = %1 then 'КОНСТАНТИНОПОЛЬСКИЙ КОНСТАНТИН "
+                           "КОНСТАНТИНОВИЧ' else 'Ж' || g end as name, g::numeric / 100 as amount, "
+                           "'x' || g as note, g % 2 = 0 as flag from generate_series(1, %1) g order by g")
+                .arg(kRows);
+        QVector<GridColumn> columns = threeColumns();
+        for (GridColumn& c : columns)
+            c.wholeValues = GridColumn::Whole::Always;
+        const auto makeGrid = [&](DbGrid& grid, db::DataSet* list) {
+            grid.setColumns(columns);
+            grid.setDataSet(list);
+            grid.setFitToWidth(true);
+            auto* measured = new CountingDelegate(&grid);
+            grid.setItemDelegate(measured);
+            showGrid(grid);
+            return measured;
+        };
+        const int nameColumn = 1; // "name"
+        QTemporaryDir dir;
+        settings::IniFile ini(dir.filePath(QStringLiteral("dat.ini")));
+        {
+            auto ds = openRows(sql);
+            DbGrid grid;
+            makeGrid(grid, ds.get());
+            clickTitle(grid, QStringLiteral("id"));
+            clickTitle(grid, QStringLiteral("id"));
+            grid.setColumnVisible(QStringLiteral("note"), false);
+            grid.saveLayout(ini, QStringLiteral("Grid"));
+        }
+        auto ds = openRows(sql);
+        DbGrid grid;
+        CountingDelegate* measured = makeGrid(grid, ds.get());
+        measured->sizeHints = 0;
+        grid.restoreLayout(ini, QStringLiteral("Grid"), true);
+        for (const GridColumn& c : std::as_const(columns))
+            grid.setColumnVisible(c.field, c.field != QLatin1String("amount"));
+        QCOMPARE(ds->sortText(), QStringLiteral("id DESC"));
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("amount")) &&
+                grid.isColumnVisible(QStringLiteral("note")));
+        const int inView = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 1;
+        // The rows of a screen (at least 50) once per column, for the one sort.
+        QVERIFY2(measured->sizeHints <= qMax(inView, 50) * int(columns.size()),
+                 qPrintable(QString::number(measured->sizeHints)));
+        // The current row kept its record, now the last: the first row, the long name, comes
+        // into view with Ctrl+Home.
+        const QString longName = grid.model()->index(0, nameColumn).data().toString();
+        QVERIFY(longName.startsWith(QStringLiteral("КОНСТ")));
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(ds->currentRow(), 0);
+        QVERIFY(grid.columnWidth(nameColumn) >= grid.fontMetrics().horizontalAdvance(longName));
+
+        // In the statement's order the long name is the last row, out of view until the grid
+        // scrolls to it.
+        auto unsorted = openRows(sql);
+        DbGrid other;
+        makeGrid(other, unsorted.get());
+        QVERIFY(other.columnWidth(nameColumn) < other.fontMetrics().horizontalAdvance(longName));
+        other.setFocus();
+        QTest::keyClick(&other, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(unsorted->currentRow(), kRows - 1);
+        QVERIFY(other.columnWidth(nameColumn) >= other.fontMetrics().horizontalAdvance(longName));
+    }
+
+    // "Отмена" while a list is sorted (its rows read and sorted by the long-work runner): the rows
+    // keep their order and the header its marker, whether the sort was a title click or the saved
+    // sort restored; a saved sort not applied so stays saved for the next opening.
+    void cancelledSortKeepsOrderAndSavedSort() {
+        const QString sql =
+            QStringLiteral("select g as id, 'Ж' || g as name, 1::numeric as amount, 'x' as note, "
+                           "true as flag from generate_series(1, %1) g order by g")
+                .arg(db::DataSet::kRowsSortedAtOnce + 1);
+        QTemporaryDir dir;
+        settings::IniFile ini(dir.filePath(QStringLiteral("dat.ini")));
+        ini.writeString(QStringLiteral("Grid"), QStringLiteral("SortMarker"), QStringLiteral("id DESC"));
+        auto ds = openRows(sql);
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        showGrid(grid);
+        // Every long work cancelled, as "Отмена" at once would.
+        db::DataSet::setLongWorkRunner([](const db::DataSet::LongWork&) { return false; });
+        grid.restoreLayout(ini, QStringLiteral("Grid"), true);
+        QCOMPARE(ds->sortText(), QString());
+        QCOMPARE(ds->value(0, QStringLiteral("id")).toLongLong(), 1);
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), -1);
+        clickTitle(grid, QStringLiteral("name"));
+        QCOMPARE(ds->sortText(), QString());
+        QCOMPARE(ds->value(0, QStringLiteral("id")).toLongLong(), 1);
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), -1);
+        db::DataSet::setLongWorkRunner(nullptr);
+        grid.saveLayout(ini, QStringLiteral("Grid"));
+        QCOMPARE(ini.readString(QStringLiteral("Grid"), QStringLiteral("SortMarker")),
+                 QStringLiteral("id DESC"));
+
+        // A sort the operator then makes is the one saved.
+        clickTitle(grid, QStringLiteral("name"));
+        QCOMPARE(ds->sortText(), QStringLiteral("name ASC"));
+        grid.saveLayout(ini, QStringLiteral("Grid"));
+        QCOMPARE(ini.readString(QStringLiteral("Grid"), QStringLiteral("SortMarker")),
+                 QStringLiteral("name ASC"));
+    }
+
+    // Ctrl+F over many rows looks at them on a worker: the event loop turns meanwhile, and the row
+    // found is the first after the current one whose shown text begins with what was typed.
+    void findOverManyRowsOnAWorker() {
+        constexpr int kRows = 60000;
+        auto ds =
+            openRows(QStringLiteral("select g as id, 'N' || g as name, g::numeric / 100 as amount, "
+                                    "'x' as note, true as flag from generate_series(1, %1) g order by g")
+                         .arg(kRows));
+        DbGrid grid;
+        grid.setColumns(threeColumns());
+        grid.setDataSet(ds.get());
+        showGrid(grid);
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
+        auto* text = grid.findChild<QLineEdit*>(QStringLiteral("FindText"));
+        QVERIFY(text);
+        QTest::keyClicks(text, QStringLiteral("599,99"));
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+        turn.start(0);
+        QTest::keyClick(text, Qt::Key_Return);
+        turn.stop();
+        QCOMPARE(ds->currentRow(), 59998);
+        QCOMPARE(grid.currentIndex().column(), grid.columnOfField(QStringLiteral("amount")));
+        QVERIFY2(turns > 0, "the rows were looked at on the GUI thread");
+        // The search goes round from the top; a text no row shows is not found.
+        text->clear();
+        QTest::keyClicks(text, QStringLiteral("n1"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(ds->currentRow(), 0);
+        text->clear();
+        QTest::keyClicks(text, QStringLiteral("zz"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(ds->currentRow(), 0);
+        QCOMPARE(grid.findChild<QLabel*>(QStringLiteral("FindStatus"))->text(), QStringLiteral("Не найдено"));
     }
 
     // A missing section or one written for other columns leaves the designed layout.
