@@ -306,6 +306,7 @@ AdoptionPlan RegisterAdoption::run(bool apply) {
                        QStringLiteral(" set schema korvel"));
     step(QStringLiteral("удаляется прежняя схема"));
     m_session.exec(QStringLiteral("drop schema ") + q(previous) + QStringLiteral(" cascade"));
+    m_session.exec(QStringLiteral("select korvel.open_account_journal('adoption')")); // balances taken over
     tx.commit();
     step(QStringLiteral("регистр перенят"));
     return plan;
