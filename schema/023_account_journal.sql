@@ -90,8 +90,11 @@ create table korvel.account_journal (
     id_abonenta bigint not null references korvel.abonenti (id_abonenta) on delete cascade,
     recorded_at timestamptz not null default clock_timestamp(),
     recorded_by text not null default session_user,
-    kind text not null check (kind in ('opening', 'adoption', 'payment', 'write_off', 'correction',
-                                       'charge_start', 'disconnection', 'reconnection', 'period_closed')),
+    -- Spelled out as alternatives: a list (IN, stored as = ANY) is a function call to the restore's
+    -- screening of a backup.
+    kind text not null check (kind = 'opening' or kind = 'adoption' or kind = 'payment' or kind = 'write_off'
+                              or kind = 'correction' or kind = 'charge_start' or kind = 'disconnection'
+                              or kind = 'reconnection' or kind = 'period_closed'),
     event_date date,
     amount numeric(14,2),
     before jsonb,

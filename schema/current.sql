@@ -956,7 +956,7 @@ CREATE TABLE korvel.account_journal (
     before jsonb,
     after jsonb,
     history_id bigint,
-    CONSTRAINT account_journal_kind_check CHECK ((kind = ANY (ARRAY['opening'::text, 'adoption'::text, 'payment'::text, 'write_off'::text, 'correction'::text, 'charge_start'::text, 'disconnection'::text, 'reconnection'::text, 'period_closed'::text])))
+    CONSTRAINT account_journal_kind_check CHECK (((kind = 'opening'::text) OR (kind = 'adoption'::text) OR (kind = 'payment'::text) OR (kind = 'write_off'::text) OR (kind = 'correction'::text) OR (kind = 'charge_start'::text) OR (kind = 'disconnection'::text) OR (kind = 'reconnection'::text) OR (kind = 'period_closed'::text)))
 );
 
 --
