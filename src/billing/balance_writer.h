@@ -59,15 +59,17 @@ inline const QString kLockTariffSubscribers =
                    "where id_tarifa = cast(:id_tarifa as integer) and id_abonenta > cast(:after as bigint) "
                    "order by id_abonenta limit cast(:rows as bigint) for no key update) k");
 // The closing statement computes each closing row once (v: the debt by korvel.debt_exact, the
-// closed period by korvel.period_closing) and writes from those values, in the one statement, the
-// register's row, the period's row in korvel.charge_history (closed_at is taken then, so a payment
-// that waits for a locked row is recorded after it and counts in the new period) and its row in
-// the account journal (the balance columns before and after, and the history row). Its count is
-// the periods closed. Touches dolg, summa, summa2, d_otkl and data_zakld.
+// closed period by korvel.period_closing, the number of its history row) and writes from those
+// values, in the one statement and without joining them again, the register's row, the period's
+// row in korvel.charge_history (closed_at is taken then, so a payment that waits for a locked row
+// is recorded after it and counts in the new period) and its row in the account journal (the
+// balance columns before and after, and the history row). Its count is the periods closed.
+// Touches dolg, summa, summa2, d_otkl and data_zakld.
 inline const QString kCloseTariffPeriods = QStringLiteral(
     "with v as (select o.id_abonenta, o.summa, o.summa2, o.dolg, o.d_otkl, o.data_zakld, o.otkl, "
     "o.data_otkl, "
-    "t.znachenie, l.znachl, r.m, r.mesrab, d.today, c.dolg as closed_dolg, c.data_zakld as next_start "
+    "t.znachenie, l.znachl, r.m, r.mesrab, d.today, c.dolg as closed_dolg, c.data_zakld as next_start, "
+    "nextval('korvel.charge_history_id_seq') as history_id "
     "from korvel.abonenti o join korvel.tarifi t on t.id_tarifa = o.id_tarifa "
     "join korvel.lgota l on l.id_lgoti = o.id_lgoti cross join (select korvel.today() as today) d "
     "cross join lateral (select korvel.monthly_charge(t.znachenie, l.znachl) as m, "
@@ -80,20 +82,19 @@ inline const QString kCloseTariffPeriods = QStringLiteral(
     "c.changed), "
     "u as (update korvel.abonenti a set dolg = v.closed_dolg, summa2 = v.summa2 + v.summa, summa = 0, d_otkl "
     "= 0, "
-    "data_zakld = v.next_start from v where a.id_abonenta = v.id_abonenta returning a.id_abonenta, a.summa, "
-    "a.summa2, a.dolg, a.d_otkl, a.data_zakld), "
-    "h as (insert into korvel.charge_history (id_abonenta, period_start, period_end, tariff, benefit, "
+    "data_zakld = v.next_start from v where a.id_abonenta = v.id_abonenta), "
+    "h as (insert into korvel.charge_history (id, id_abonenta, period_start, period_end, tariff, benefit, "
     "monthly_charge, months, disconnected_days, disconnected_from, charged, debt_brought, paid, debt_closed) "
-    "select v.id_abonenta, v.data_zakld, v.today, v.znachenie, v.znachl, v.m, "
+    "select v.history_id, v.id_abonenta, v.data_zakld, v.today, v.znachenie, v.znachl, v.m, "
     "coalesce(korvel.whole_months(v.data_zakld, v.today), 0), "
     "korvel.period_otkl_days(v.data_zakld, v.d_otkl, v.otkl, v.data_otkl), case when v.otkl and v.data_otkl "
     "is not null then greatest(v.data_otkl, coalesce(v.data_zakld, v.data_otkl)) end, v.m * v.mesrab, "
-    "coalesce(v.dolg, 0), coalesce(v.summa, 0), v.closed_dolg from v returning id, id_abonenta) "
+    "coalesce(v.dolg, 0), coalesce(v.summa, 0), v.closed_dolg from v) "
     "insert into korvel.account_journal (id_abonenta, kind, event_date, before, after, history_id) "
     "select v.id_abonenta, 'period_closed', v.today, korvel.balance_columns(v.summa, v.summa2, v.dolg, "
     "v.d_otkl, "
-    "v.data_zakld), korvel.balance_columns(u.summa, u.summa2, u.dolg, u.d_otkl, u.data_zakld), h.id "
-    "from v join u on u.id_abonenta = v.id_abonenta join h on h.id_abonenta = v.id_abonenta");
+    "v.data_zakld), korvel.balance_columns(0, v.summa2 + v.summa, v.closed_dolg, 0, v.next_start), "
+    "v.history_id from v");
 
 // A registration's opening balances, written onto the row just inserted (which the insert leaves
 // with the columns' defaults).
