@@ -135,6 +135,37 @@ $$;
 select korvel.open_account_journal('opening');
 
 -- ---------------------------------------------------------------------------------------------
+-- The overview's kept figures and a close
+-- ---------------------------------------------------------------------------------------------
+
+-- Forgets the figures korvel.take_overview_debts() kept, in the caller's transaction: a period
+-- close runs it, so that the current periods' charges kept from before the close are never read
+-- beside the charge history of the periods it closed. The next overview takes them anew. Waits
+-- for a taking under way; runs as the schema's owner, as the taking does.
+create function korvel.forget_overview_debts() returns void
+language sql security definer
+set search_path = pg_catalog, pg_temp
+as $$
+    select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
+    delete from korvel.overview_debts;
+    delete from korvel.overview_debts_taken;
+$$;
+revoke execute on function korvel.forget_overview_debts() from public;
+do $$
+declare
+    r record;
+begin
+    for r in
+        select distinct a.grantee
+        from pg_namespace n, aclexplode(n.nspacl) a
+        where n.nspname = 'korvel' and a.privilege_type = 'USAGE' and a.grantee <> n.nspowner and a.grantee <> 0
+    loop
+        execute format('grant execute on function korvel.forget_overview_debts() to %s', r.grantee::regrole);
+    end loop;
+end
+$$;
+
+-- ---------------------------------------------------------------------------------------------
 -- What the journal adds up to
 -- ---------------------------------------------------------------------------------------------
 

@@ -499,6 +499,19 @@ CREATE FUNCTION korvel.debt_exact(p_m numeric, p_mesrab numeric, p_summa numeric
 $$;
 
 --
+-- Name: forget_overview_debts(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.forget_overview_debts() RETURNS void
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+    select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
+    delete from korvel.overview_debts;
+    delete from korvel.overview_debts_taken;
+$$;
+
+--
 -- Name: journal_settings(); Type: FUNCTION; Schema: korvel; Owner: -
 --
 

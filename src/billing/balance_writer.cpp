@@ -122,8 +122,10 @@ BalanceWriter::ClosedPeriods BalanceWriter::closePeriods(qint64 tariff, bool pai
                            {afterKey, after},
                            {QStringLiteral("last"), *done.lastAccount}};
     done.closed = m_session.exec(kCloseTariffPeriods, batch).affectedRows();
-    if (done.closed > 0)
+    if (done.closed > 0) {
+        m_session.exec(kForgetOverviewFigures);
         m_session.note(kTopic);
+    }
     return done;
 }
 

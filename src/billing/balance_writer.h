@@ -96,6 +96,9 @@ inline const QString kCloseTariffPeriods = QStringLiteral(
     "v.data_zakld), korvel.balance_columns(0, v.summa2 + v.summa, v.closed_dolg, 0, v.next_start), "
     "v.history_id from v");
 
+// The overview's kept figures forgotten in the unit of work of a close (see the schema).
+inline const QString kForgetOverviewFigures = QStringLiteral("select korvel.forget_overview_debts()");
+
 // A registration's opening balances, written onto the row just inserted (which the insert leaves
 // with the columns' defaults).
 inline const QString kOpeningBalances = QStringLiteral(
@@ -189,7 +192,8 @@ public:
     // closed period in korvel.charge_history and the account journal as well: of the next
     // `rows` of them (every one when nullopt) whose accounts follow `after`, their rows locked in
     // the order of their accounts; every value comes from the row being closed. The tariff as a
-    // whole is noted ("subscribers" without accounts): every row of it may have changed.
+    // whole is noted ("subscribers" without accounts): every row of it may have changed. When any
+    // period closed, the overview's kept figures are forgotten in the same unit of work.
     ClosedPeriods closePeriods(qint64 tariff, bool paidAhead, qint64 after, std::optional<qint64> rows);
 
     // The balances of a subscriber just inserted, in the unit of work of the insert. False when
