@@ -12,19 +12,56 @@
 CREATE SCHEMA korvel;
 
 --
--- Name: abonenti_new_period(); Type: FUNCTION; Schema: korvel; Owner: -
+-- Name: account_journal_differences(bigint); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
-CREATE FUNCTION korvel.abonenti_new_period() RETURNS trigger
-    LANGUAGE plpgsql
+CREATE FUNCTION korvel.account_journal_differences(p_account bigint DEFAULT NULL::bigint) RETURNS TABLE(id_abonenta bigint, item text, stored text, journal text)
+    LANGUAGE sql STABLE
     SET search_path TO 'pg_catalog', 'pg_temp'
     AS $$
-begin
-    if new.data_zakld is distinct from old.data_zakld and new.d_otkl is not distinct from old.d_otkl then
-        new.d_otkl := 0;
-    end if;
-    return new;
-end
+    with a as (
+        select a.* from korvel.abonenti a where p_account is null or a.id_abonenta = p_account
+    ), f as (
+        select a.id_abonenta, c.name, c.stored,
+               (select j.id from korvel.account_journal j
+                where j.id_abonenta = a.id_abonenta and j.after ? c.name order by j.id desc limit 1) as setter
+        from a
+        cross join lateral (values ('summa', a.summa::text), ('summa2', a.summa2::text), ('dolg', a.dolg::text),
+                                   ('d_otkl', a.d_otkl::text), ('data_zakld', a.data_zakld::text)) c(name, stored)
+        where exists (select 1 from korvel.account_journal j where j.id_abonenta = a.id_abonenta)
+    ), e as (
+        select f.id_abonenta, f.name, f.stored,
+               case when f.setter is null then null
+                    when f.name = 'summa'
+                    then ((s.after ->> 'summa')::numeric
+                          + coalesce((select sum(j.amount) from korvel.account_journal j
+                                      where j.id_abonenta = f.id_abonenta and j.id > f.setter
+                                        and j.kind in ('payment', 'write_off')), 0))::text
+                    else s.after ->> f.name end as journal
+        from f left join korvel.account_journal s on s.id = f.setter
+    )
+    select d.* from (
+    select e.id_abonenta, e.name, e.stored, e.journal
+    from e
+    where case when e.name in ('summa', 'summa2', 'dolg')
+               then e.stored::numeric is distinct from e.journal::numeric
+               when e.name = 'd_otkl' then e.stored::integer is distinct from e.journal::integer
+               else e.stored::date is distinct from e.journal::date end
+    union all
+    select a.id_abonenta, 'journal', null, null
+    from a where not exists (select 1 from korvel.account_journal j where j.id_abonenta = a.id_abonenta)
+    union all
+    select h.id_abonenta, 'closed debt', h.debt_closed::text, j.after ->> 'dolg'
+    from a
+    join lateral (select h.* from korvel.charge_history h where h.id_abonenta = a.id_abonenta
+                  order by h.id desc limit 1) h on true
+    left join lateral (select j.* from korvel.account_journal j
+                       where j.id_abonenta = a.id_abonenta and j.kind = 'period_closed'
+                       order by j.id desc limit 1) j on true
+    where j.id is not null and (j.history_id is distinct from h.id
+                                or h.debt_closed is distinct from (j.after ->> 'dolg')::numeric)
+    ) d(id_abonenta, item, stored, journal)
+    order by d.id_abonenta, d.item collate "C"
 $$;
 
 --
@@ -121,6 +158,18 @@ begin
     end loop;
 end
 $_$;
+
+--
+-- Name: balance_columns(numeric, numeric, numeric, integer, date); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.balance_columns(p_summa numeric, p_summa2 numeric, p_dolg numeric, p_d_otkl integer, p_data_zakld date) RETURNS jsonb
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+    select jsonb_build_object('summa', p_summa, 'summa2', p_summa2, 'dolg', p_dolg, 'd_otkl', p_d_otkl,
+                              'data_zakld', p_data_zakld)
+$$;
 
 --
 -- Name: building_key(text); Type: FUNCTION; Schema: korvel; Owner: -
@@ -354,8 +403,8 @@ CREATE FUNCTION korvel.charge(s korvel.d_abonenta, p_months integer, p_in_arrear
     from (select q.m, q.dx, pg_catalog.round(q.dx, 2) as debt,
                  pg_catalog.round(q.m operator(pg_catalog.*) p_months, 2) as period
           from (select korvel.monthly_charge((s).znachenie, (s).znachl) as m,
-                       (((korvel.monthly_charge((s).znachenie, (s).znachl) operator(pg_catalog.*) (s).mesrab)
-                         operator(pg_catalog.-) (s).summa) operator(pg_catalog.+) (s).dolg) as dx) q) r
+                       korvel.debt_exact(korvel.monthly_charge((s).znachenie, (s).znachl), (s).mesrab, (s).summa,
+                                         (s).dolg) as dx) q) r
 $$;
 
 --
@@ -372,8 +421,7 @@ CREATE FUNCTION korvel.closed_period(a korvel.abonenti, p_paid_ahead boolean, OU
           left join korvel.lgota l on l.id_lgoti operator(pg_catalog.=) (a).id_lgoti) r
     cross join lateral korvel.period_closing(
         (a).data_zakld, r.m,
-        (((r.m operator(pg_catalog.*) korvel.mesrab((a).data_zakld, (a).d_otkl, (a).otkl, (a).data_otkl))
-          operator(pg_catalog.-) (a).summa) operator(pg_catalog.+) (a).dolg),
+        korvel.debt_exact(r.m, korvel.mesrab((a).data_zakld, (a).d_otkl, (a).otkl, (a).data_otkl), (a).summa, (a).dolg),
         korvel.today(), p_paid_ahead) c
 $$;
 
@@ -441,6 +489,29 @@ end
 $_$;
 
 --
+-- Name: debt_exact(numeric, numeric, numeric, numeric); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.debt_exact(p_m numeric, p_mesrab numeric, p_summa numeric, p_dolg numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$
+    select ((p_m operator(pg_catalog.*) p_mesrab) operator(pg_catalog.-) p_summa) operator(pg_catalog.+) p_dolg
+$$;
+
+--
+-- Name: forget_overview_debts(); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.forget_overview_debts() RETURNS void
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+    select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
+    delete from korvel.overview_debts;
+    delete from korvel.overview_debts_taken;
+$$;
+
+--
 -- Name: journal_settings(); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
@@ -503,6 +574,27 @@ CREATE FUNCTION korvel.monthly_charge(p_znachenie numeric, p_znachl integer) RET
     AS $$
     select ((100 operator(pg_catalog.*) p_znachenie) operator(pg_catalog.-) (p_znachl operator(pg_catalog.*) p_znachenie))
            operator(pg_catalog./) 100
+$$;
+
+--
+-- Name: open_account_journal(text, bigint); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.open_account_journal(p_kind text, p_account bigint DEFAULT NULL::bigint) RETURNS bigint
+    LANGUAGE sql
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    AS $$
+    with w as (
+        insert into korvel.account_journal (id_abonenta, kind, event_date, after)
+        select a.id_abonenta, p_kind, a.data_zakld,
+               korvel.balance_columns(a.summa, a.summa2, a.dolg, a.d_otkl, a.data_zakld)
+        from korvel.abonenti a
+        where (p_account is null or a.id_abonenta = p_account)
+          and p_kind in ('opening', 'adoption')
+          and not exists (select 1 from korvel.account_journal j where j.id_abonenta = a.id_abonenta)
+        order by a.id_abonenta
+        returning 1)
+    select count(*) from w
 $$;
 
 --
@@ -861,6 +953,41 @@ CREATE SEQUENCE korvel.abonenti_id_abonenta_seq
 --
 
 ALTER SEQUENCE korvel.abonenti_id_abonenta_seq OWNED BY korvel.abonenti.id_abonenta;
+
+--
+-- Name: account_journal; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.account_journal (
+    id bigint NOT NULL,
+    id_abonenta bigint NOT NULL,
+    recorded_at timestamp with time zone DEFAULT clock_timestamp() NOT NULL,
+    recorded_by text DEFAULT SESSION_USER NOT NULL,
+    kind text NOT NULL,
+    event_date date,
+    amount numeric(14,2),
+    before jsonb,
+    after jsonb,
+    history_id bigint,
+    CONSTRAINT account_journal_kind_check CHECK (((kind = 'opening'::text) OR (kind = 'adoption'::text) OR (kind = 'payment'::text) OR (kind = 'write_off'::text) OR (kind = 'correction'::text) OR (kind = 'charge_start'::text) OR (kind = 'disconnection'::text) OR (kind = 'reconnection'::text) OR (kind = 'period_closed'::text)))
+);
+
+--
+-- Name: account_journal_id_seq; Type: SEQUENCE; Schema: korvel; Owner: -
+--
+
+CREATE SEQUENCE korvel.account_journal_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1;
+
+--
+-- Name: account_journal_id_seq; Type: SEQUENCE OWNED BY; Schema: korvel; Owner: -
+--
+
+ALTER SEQUENCE korvel.account_journal_id_seq OWNED BY korvel.account_journal.id;
 
 --
 -- Name: archived_payment_totals; Type: TABLE; Schema: korvel; Owner: -
@@ -1586,6 +1713,12 @@ CREATE SEQUENCE korvel.zayavka_id_zayavki_seq
 ALTER SEQUENCE korvel.zayavka_id_zayavki_seq OWNED BY korvel.zayavka.id_zayavki;
 
 --
+-- Name: account_journal id; Type: DEFAULT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.account_journal ALTER COLUMN id SET DEFAULT nextval('korvel.account_journal_id_seq'::regclass);
+
+--
 -- Name: baner id_ban; Type: DEFAULT; Schema: korvel; Owner: -
 --
 
@@ -1693,6 +1826,13 @@ ALTER TABLE ONLY korvel.zayavka ALTER COLUMN id_zayavki SET DEFAULT nextval('kor
 
 ALTER TABLE ONLY korvel.abonenti
     ADD CONSTRAINT abonenti_pkey PRIMARY KEY (id_abonenta);
+
+--
+-- Name: account_journal account_journal_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.account_journal
+    ADD CONSTRAINT account_journal_pkey PRIMARY KEY (id);
 
 --
 -- Name: baner baner_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
@@ -1915,6 +2055,12 @@ CREATE INDEX abonenti_id_lgoti_idx ON korvel.abonenti USING btree (id_lgoti);
 CREATE INDEX abonenti_tarifa_account_idx ON korvel.abonenti USING btree (id_tarifa, id_abonenta);
 
 --
+-- Name: account_journal_account_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX account_journal_account_idx ON korvel.account_journal USING btree (id_abonenta, id);
+
+--
 -- Name: archived_payment_totals_month_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
@@ -1997,12 +2143,6 @@ CREATE INDEX zayavka_id_podezd_idx ON korvel.zayavka USING btree (id_podezd);
 --
 
 CREATE INDEX zayavka_id_sotrudnika_idx ON korvel.zayavka USING btree (id_sotrudnika);
-
---
--- Name: abonenti abonenti_new_period; Type: TRIGGER; Schema: korvel; Owner: -
---
-
-CREATE TRIGGER abonenti_new_period BEFORE UPDATE OF data_zakld ON korvel.abonenti FOR EACH ROW EXECUTE FUNCTION korvel.abonenti_new_period();
 
 --
 -- Name: gorod gorod_rank; Type: TRIGGER; Schema: korvel; Owner: -
@@ -2090,6 +2230,20 @@ ALTER TABLE ONLY korvel.abonenti
 
 ALTER TABLE ONLY korvel.abonenti
     ADD CONSTRAINT abonenti_id_tarifa_fkey FOREIGN KEY (id_tarifa) REFERENCES korvel.tarifi(id_tarifa);
+
+--
+-- Name: account_journal account_journal_history_id_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.account_journal
+    ADD CONSTRAINT account_journal_history_id_fkey FOREIGN KEY (history_id) REFERENCES korvel.charge_history(id) ON DELETE SET NULL;
+
+--
+-- Name: account_journal account_journal_id_abonenta_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.account_journal
+    ADD CONSTRAINT account_journal_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
 
 --
 -- Name: charge_history charge_history_id_abonenta_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -

@@ -41,14 +41,19 @@ check_format() {
 # literals, adjacent ones joined, comments left out) are searched for an UPDATE of abonenti that
 # sets one of them, a SET clause that names one (a statement made of parts), and an INSERT into
 # abonenti that names one or names no columns at all. SELECTs, comments and COPY (the synthetic
-# register bulk-loads whole new rows) are not writes of a balance.
+# register bulk-loads whole new rows) are not writes of a balance. The live schema
+# (schema/current.sql) is read too: no function body in it (a trigger's above all, which would
+# rewrite a value the writer gave) may write one, by such a statement or by assigning NEW's column.
 check_balances() {
     command -v python3 >/dev/null || {
         echo "check balances: python3 not found"
         return 1
     }
-    git ls-files -z -co --exclude-standard -- src tools | grep -zE '\.(c|cc|cpp|cxx|h|hh|hpp|hxx)$' |
-        grep -zv '^src/billing/' | python3 -c '
+    {
+        git ls-files -z -co --exclude-standard -- src tools | grep -zE '\.(c|cc|cpp|cxx|h|hh|hpp|hxx)$' |
+            grep -zv '^src/billing/'
+        printf 'schema/current.sql\0'
+    } | python3 -c '
 import re, sys
 
 COLUMNS = r"(?:summa2|summa|dolg|d_otkl|data_zakld)"
@@ -57,6 +62,8 @@ UPDATE = re.compile(r"\bupdate\s+(?:only\s+)?((?:\"?\w+\"?\.)?\"?\w+\"?)(?:\s+(?
 SET_FRAGMENT = re.compile(r"\bset\s+\(?[^;]*?\b" + COLUMNS + r"\b\s*[,)=]")
 ASSIGNED = re.compile(r"(?:^|[\s,(])" + COLUMNS + r"\s*(?:=|,[^=]*\)\s*=|\)\s*=)")
 INSERT = re.compile(r"\binsert\s+into\s+" + TABLE + r"(?:\s+(?:as\s+)?\w+)?\s*(\([^)]*\))?")
+FUNCTION_BODY = re.compile(r"CREATE FUNCTION ([\w.]+)\(.*?\bAS \$(\w*)\$(.*?)\$\2\$", re.S)
+NEW_ASSIGNED = re.compile(r"\bnew\." + COLUMNS + r"\s*:=")
 CONFLICT = re.compile(r"\bdo\s+update\s+set\b(.*?)(?=\bwhere\b|\breturning\b|;|$)", re.S)
 
 JOIN = re.compile(r"[\s()+]*(?:(?:QStringLiteral|QLatin1String|QString::fromUtf8|QString::fromLatin1)[\s(]*)?")
@@ -144,6 +151,13 @@ for name in sys.stdin.read().split("\0"):
     try:
         code = open(name, encoding="utf-8").read()
     except (OSError, UnicodeDecodeError):
+        continue
+    if name.endswith(".sql"):
+        for m in FUNCTION_BODY.finditer(code):
+            body = m.group(3)
+            if writes(body) or NEW_ASSIGNED.search(body.lower()):
+                found = True
+                print("%s:%d: function %s" % (name, code.count("\n", 0, m.start()) + 1, m.group(1)))
         continue
     for line, text in literals(code):
         if writes(text):

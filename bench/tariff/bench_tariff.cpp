@@ -1,7 +1,8 @@
 // Benchmark: the tariff change of the register's largest tariff (every period closed, in one
-// statement and in the window's batches of 2000), against the one UPDATE that closes the same
-// periods with the same values, each run on the same connection inside a transaction that is
-// rolled back, so that every run starts from the same register. Best of three rounds each.
+// statement and in the window's batches of 2000), against the plain statements that write the
+// same history and journal rows and close the same periods with the same values, each run on the same
+// connection inside a transaction that is rolled back, so that every run starts from the same register. Best
+// of three rounds each.
 //   bench_tariff [subscribers]   (20 000 by default; the register is generated once per size)
 #include "bench/support/bench_support.h"
 #include "platform/db/error.h"
@@ -18,17 +19,47 @@ namespace {
 
 constexpr int kRounds = 3;
 
-// The periods the change closes, as a single UPDATE (no paid-ahead months): the debt fixed, the
-// paid sum moved to summa2, the new period started today.
-QString floorUpdate(int tariff) {
-    return QStringLiteral(
-               "update korvel.abonenti a set dolg = round(korvel.monthly_charge(t.znachenie, l.znachl) * "
-               "korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) - a.summa + a.dolg, 2), "
-               "summa2 = a.summa2 + a.summa, summa = 0, d_otkl = 0, data_zakld = d.today "
-               "from korvel.tarifi t, korvel.lgota l, (select korvel.today() as today) d "
-               "where a.id_tarifa = %1 and t.id_tarifa = a.id_tarifa and l.id_lgoti = a.id_lgoti "
-               "and a.data_zakld <= d.today and t.znachenie is not null and l.znachl is not null")
-        .arg(tariff);
+// The same work done plainly, as the floor: the closed periods' rows of the charge history and
+// of the account journal each written by one INSERT from the register as it stands, then the one
+// UPDATE that closes the periods (no paid-ahead months): the debt fixed, the paid sum moved to
+// summa2, the new period started today. The last statement's count is the periods closed.
+QStringList floorStatements(int tariff) {
+    const QString closing =
+        QStringLiteral(
+            "from korvel.abonenti a, korvel.tarifi t, korvel.lgota l, (select korvel.today() as today) d "
+            "where a.id_tarifa = %1 and t.id_tarifa = a.id_tarifa and l.id_lgoti = a.id_lgoti "
+            "and a.data_zakld <= d.today and t.znachenie is not null and l.znachl is not null")
+            .arg(tariff);
+    const QString debt =
+        QStringLiteral("round(korvel.monthly_charge(t.znachenie, l.znachl) * "
+                       "korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl) - a.summa + "
+                       "a.dolg, 2)");
+    return {
+        QStringLiteral("insert into korvel.charge_history (id_abonenta, period_start, period_end, tariff, "
+                       "benefit, monthly_charge, months, disconnected_days, charged, debt_brought, paid, "
+                       "debt_closed) select a.id_abonenta, a.data_zakld, d.today, t.znachenie, l.znachl, "
+                       "korvel.monthly_charge(t.znachenie, l.znachl), korvel.whole_months(a.data_zakld, "
+                       "d.today), a.d_otkl, korvel.monthly_charge(t.znachenie, l.znachl) * "
+                       "korvel.mesrab(a.data_zakld, a.d_otkl, a.otkl, a.data_otkl), a.dolg, a.summa, ") +
+            debt + QLatin1Char(' ') + closing,
+        QStringLiteral("insert into korvel.account_journal (id_abonenta, kind, event_date, before, after) "
+                       "select a.id_abonenta, 'period_closed', d.today, korvel.balance_columns(a.summa, "
+                       "a.summa2, a.dolg, a.d_otkl, a.data_zakld), korvel.balance_columns(0, a.summa2 + "
+                       "a.summa, ") +
+            debt + QStringLiteral(", 0, d.today) ") + closing,
+        QStringLiteral("update korvel.abonenti a set dolg = ") + debt +
+            QStringLiteral(", summa2 = a.summa2 + a.summa, summa = 0, d_otkl = 0, data_zakld = d.today "
+                           "from korvel.tarifi t, korvel.lgota l, (select korvel.today() as today) d "
+                           "where a.id_tarifa = %1 and t.id_tarifa = a.id_tarifa and l.id_lgoti = a.id_lgoti "
+                           "and a.data_zakld <= d.today and t.znachenie is not null and l.znachl is not null")
+                .arg(tariff)};
+}
+
+qint64 runAll(db::Session& s, const QStringList& statements) {
+    qint64 rows = 0;
+    for (const QString& statement : statements)
+        rows = s.exec(statement).affectedRows();
+    return rows;
 }
 
 // Runs the work inside a transaction that is rolled back; its time in ms. The rows the runs before
@@ -62,14 +93,14 @@ int main(int argc, char** argv) {
         tariffs::TariffChangeRequest request;
         request.tariff = tariff;
         request.value = largest.value(0, 1).toString();
-        const QString update = floorUpdate(tariff);
+        const QStringList floor = floorStatements(tariff);
 
         qint64 floorClosed = 0, closed = 0;
         qint64 floorMs = -1, oneMs = -1, batchedMs = -1;
         auto best = [](qint64& bestMs, qint64 ms) { bestMs = bestMs < 0 ? ms : qMin(bestMs, ms); };
-        rolledBack(s, [&] { s.exec(update); }); // warm the caches
+        rolledBack(s, [&] { runAll(s, floor); }); // warm the caches
         for (int round = 0; round < kRounds; ++round) {
-            best(floorMs, rolledBack(s, [&] { floorClosed = s.exec(update).affectedRows(); }));
+            best(floorMs, rolledBack(s, [&] { floorClosed = runAll(s, floor); }));
             best(oneMs, rolledBack(s, [&] { closed = tariffs::TariffChange(s).run(request).closed; }));
             best(batchedMs, rolledBack(s, [&] {
                      tariffs::TariffChange change(s);
@@ -78,8 +109,8 @@ int main(int argc, char** argv) {
                  }));
         }
         out << "tariff change of " << largest.value(0, 2).toInt() << " subscribers (" << subscribers
-            << " in the register), " << closed << " periods closed (single UPDATE: " << floorClosed << ")\n"
-            << "  single UPDATE (floor):     " << floorMs << " ms\n"
+            << " in the register), " << closed << " periods closed (floor: " << floorClosed << ")\n"
+            << "  history and journal INSERTs + UPDATE (floor): " << floorMs << " ms\n"
             << "  core, one statement:       " << oneMs << " ms, ratio " << bench::ratio(oneMs, floorMs)
             << " (target <= 1.30)\n"
             << "  core, batches of 2000:     " << batchedMs << " ms, ratio "

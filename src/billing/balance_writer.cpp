@@ -25,9 +25,10 @@ bool BalanceWriter::changed(qint64 account, qint64 rows) {
     return true;
 }
 
-bool BalanceWriter::addToPaidSum(qint64 account, money::Money amount) {
+bool BalanceWriter::addToPaidSum(qint64 account, money::Money amount, const QDate& dated) {
     return changed(account, m_session
                                 .exec(kAddToPaidSum, {{QStringLiteral("amount"), amount.toFileString()},
+                                                      {QStringLiteral("dated"), dated},
                                                       {kAccount, account}})
                                 .affectedRows());
 }
@@ -57,7 +58,7 @@ bool BalanceWriter::setPaidSum(qint64 account, std::optional<money::Money> amoun
     const money::Money value = amount.value_or(money::Money());
     return changed(
         account,
-        m_session.exec(kSetPaidSum, {{QStringLiteral("summa"), value.toFileString()}, {kAccount, account}})
+        m_session.exec(kSetPaidSum, {{QStringLiteral("value"), value.toFileString()}, {kAccount, account}})
             .affectedRows());
 }
 
@@ -65,7 +66,7 @@ bool BalanceWriter::setDebt(qint64 account, std::optional<money::Money> amount) 
     const money::Money value = amount.value_or(money::Money());
     return changed(
         account,
-        m_session.exec(kSetDebt, {{QStringLiteral("dolg"), value.toFileString()}, {kAccount, account}})
+        m_session.exec(kSetDebt, {{QStringLiteral("value"), value.toFileString()}, {kAccount, account}})
             .affectedRows());
 }
 
@@ -73,20 +74,23 @@ bool BalanceWriter::setPaidOutsideCharge(qint64 account, std::optional<money::Mo
     const money::Money value = amount.value_or(money::Money());
     return changed(account, m_session
                                 .exec(kSetPaidOutsideCharge,
-                                      {{QStringLiteral("summa2"), value.toFileString()}, {kAccount, account}})
+                                      {{QStringLiteral("value"), value.toFileString()}, {kAccount, account}})
                                 .affectedRows());
 }
 
 bool BalanceWriter::setChargeStartAndDays(qint64 account, const QDate& chargeStart,
-                                          std::optional<qint64> earlierDays, bool disconnected) {
+                                          std::optional<qint64> earlierDays, bool disconnected,
+                                          const QDate& disconnectedOn) {
     const qint64 rows =
         m_session
             .exec(kChargeStartAndDays,
                   {{QStringLiteral("data_zakld"), chargeStart},
                    {QStringLiteral("d_otkl"), earlierDays ? QVariant(*earlierDays) : QVariant()},
                    {QStringLiteral("otkl"), disconnected},
+                   {QStringLiteral("data_otkl"), disconnectedOn},
                    {kAccount, account}})
-            .affectedRows();
+            .scalar()
+            .toLongLong();
     return changed(account, rows);
 }
 
@@ -117,10 +121,11 @@ BalanceWriter::ClosedPeriods BalanceWriter::closePeriods(qint64 tariff, bool pai
                            {tariffKey, tariff},
                            {afterKey, after},
                            {QStringLiteral("last"), *done.lastAccount}};
-    m_session.exec(kRecordClosedPeriods, batch);
     done.closed = m_session.exec(kCloseTariffPeriods, batch).affectedRows();
-    if (done.closed > 0)
+    if (done.closed > 0) {
+        m_session.exec(kForgetOverviewFigures);
         m_session.note(kTopic);
+    }
     return done;
 }
 

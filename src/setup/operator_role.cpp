@@ -57,6 +57,7 @@ const QString kOperatorGrants = QStringLiteral(
     "revoke insert, update, delete on %2, korvel.dann, korvel.baner, korvel.tarifi, korvel.spisarh, "
     "korvel.archived_payment_totals from %1;\n"
     "revoke all on korvel.parol, korvel.login_failures from %1;\n"
+    "revoke update, delete, truncate on korvel.account_journal from %1;\n"
     "do $$ declare r record; begin\n"
     "  for r in select c.relname from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = "
     "c.relnamespace\n"
@@ -79,6 +80,7 @@ const QString kOperatorGrants = QStringLiteral(
 const QString kAdministratorGrants = QStringLiteral(
     "grant select, insert, update, delete on all tables in schema korvel to %1;\n"
     "revoke insert, update, delete on %2, korvel.parol, korvel.login_failures from %1;\n"
+    "revoke update, delete, truncate on korvel.account_journal from %1;\n"
     "grant usage, select on all sequences in schema korvel to %1;\n"
     "grant execute on all functions in schema korvel to %1;\n"
     "revoke execute on function korvel.create_payment_archive_view(text), korvel.archive_rights(text) "

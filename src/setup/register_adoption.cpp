@@ -411,6 +411,8 @@ void RegisterAdoption::findArchives(AdoptionPlan& plan) {
 void RegisterAdoption::finishRegister() {
     for (const QString& suffix : m_unlistedArchives)
         m_session.exec(m_archives.list, {{QStringLiteral("imy"), suffix}});
+    // The balances taken over open every subscriber's account journal.
+    m_session.exec(QStringLiteral("select korvel.open_account_journal('adoption')"));
 }
 
 void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {

@@ -312,6 +312,10 @@ private slots:
         const Money amountDue = *due.money(0, 0);
         QVERIFY(s->figures[1].label.startsWith(QStringLiteral("К оплате по квитанции")));
         QCOMPARE(*s->figures[1].amount, amountDue.isNegative() ? Money() : amountDue);
+        // Nothing to pay is "0,00"; only a credit is the months paid ahead.
+        if (amountDue.isZero() || amountDue.isNegative())
+            QCOMPARE(s->figures[1].text,
+                     amountDue.isZero() ? QStringLiteral("0,00") : QStringLiteral("0,00 (оплачено вперед)"));
         // In arrears the debt status figure (the debt less the months a notice bills) appears under
         // its own name, and only once that many months have been charged.
         bool statusShown = false;

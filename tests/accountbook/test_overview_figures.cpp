@@ -416,6 +416,11 @@ private slots:
         request.tariff = place.tariff;
         request.value = QStringLiteral("400");
         QCOMPARE(tariffs::TariffChange(*session).run(request).closed, 2);
+        // The figures kept from before the change are not read beside the history of the periods
+        // it closed (which would count those periods twice): the change forgot them.
+        const accountbook::OverviewFigures kept =
+            accountbook::readOverview(*session, std::nullopt, 12, accountbook::DebtsTaken::Kept);
+        QCOMPARE(kept.chargedByMonth, before.chargedByMonth);
         const accountbook::OverviewFigures after = accountbook::readOverview(*session, std::nullopt, 12);
 
         QCOMPARE(after.chargedByMonth, before.chargedByMonth);

@@ -457,6 +457,12 @@ void TestPaymentImport::customLayout() {
                                   "order by id_abonenta")),
              QStringLiteral("100245 2016-01-31 12.34 Касса ТСЖ | 103177 2016-01-31 7.00 Касса ТСЖ"));
     QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")), QStringLiteral("own.txt"));
+    // Each imported payment journalled with its own date and amount, in the import's unit of work.
+    QCOMPARE(query(QStringLiteral("select id_abonenta, event_date, amount from korvel.account_journal "
+                                  "where kind = 'payment' order by id_abonenta")),
+             QStringLiteral("100245 2016-01-31 12.34 | 103177 2016-01-31 7.00"));
+    const QString differences = testsupport::journalDifferences(*m_session);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
 void TestPaymentImport::stagingLeavesNothing() {

@@ -299,22 +299,23 @@ private slots:
         QCOMPARE(a.value(0, "dni_otkl").toLongLong(), qint64(dniOtkl));
     }
 
-    // d_otkl holds the days of the current charging period: a statement that moves data_zakld
-    // starts the new period with none, unless it gives d_otkl a value itself.
-    void movingTheStartEmptiesEarlierDays_data() {
+    // The register keeps what a statement writes: moving data_zakld leaves d_otkl as the statement
+    // gives it (the balance writer always gives both), no trigger empties it behind its back.
+    void movingTheStartKeepsWrittenDays_data() {
         QTest::addColumn<QString>("set");
         QTest::addColumn<int>("dOtkl");
         QTest::addColumn<double>("mesrab");
-        // From 31 August with 90 days off to 31 December: 4 months less 3. Moved to 30 October,
-        // the subscriber is charged the two months since.
-        QTest::newRow("start moved") << "data_zakld = data_zakld + 60" << 0 << 2.0;
+        // From 31 August with 90 days off to 31 December: 4 months less 3. Moved to 30 October
+        // with the 90 days kept, nothing is charged (never below zero); with 6 days, 2 less 0.2.
+        QTest::newRow("start moved") << "data_zakld = data_zakld + 60" << 90 << 0.0;
         QTest::newRow("start moved, days given") << "data_zakld = data_zakld + 60, d_otkl = 6" << 6 << 1.8;
+        QTest::newRow("start moved, days emptied") << "data_zakld = data_zakld + 60, d_otkl = 0" << 0 << 2.0;
         QTest::newRow("start moved, days written unchanged")
-            << "data_zakld = data_zakld + 60, d_otkl = d_otkl" << 0 << 2.0;
+            << "data_zakld = data_zakld + 60, d_otkl = d_otkl" << 90 << 0.0;
         QTest::newRow("start kept") << "data_zakld = data_zakld, summa = summa + 1" << 90 << 1.0;
         QTest::newRow("other values") << "dolg = 5" << 90 << 1.0;
     }
-    void movingTheStartEmptiesEarlierDays() {
+    void movingTheStartKeepsWrittenDays() {
         QFETCH(QString, set);
         QFETCH(int, dOtkl);
         QFETCH(double, mesrab);

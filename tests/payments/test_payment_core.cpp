@@ -140,6 +140,16 @@ private slots:
         QCOMPARE(rub(row.text(0, 2)), rub(amount));
         QCOMPARE(row.isNull(0, 3), place.isEmpty());
         QCOMPARE(row.text(0, 3), place);
+        // The payment's journal row, dated as the payment, in its unit of work.
+        QCOMPARE(s->exec(QStringLiteral(
+                             "select concat_ws('|', kind, event_date, amount) from korvel.account_journal "
+                             "where id_abonenta = :a and kind <> 'opening'"),
+                         {{QStringLiteral("a"), account}})
+                     .scalar()
+                     .toString(),
+                 QStringLiteral("payment|2016-11-15|") + rub(amount).toFileString());
+        const QString differences = testsupport::journalDifferences(*s);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
     }
 
     // A failure between the two writes (the register refuses the row after the paid sum was
@@ -172,6 +182,8 @@ private slots:
         QCOMPARE(paidSum(*s, account), rub("450"));
         QCOMPARE(count(*s, QStringLiteral("korvel.oplata")), 1);
         QVERIFY(!s->inTransaction());
+        const QString differences = testsupport::journalDifferences(*s);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
     }
 
     void deletePayment_data() {
@@ -216,6 +228,9 @@ private slots:
             QCOMPARE(count(*s, QStringLiteral("korvel.oplata")), 0);
         }
         QCOMPARE(paidSum(*s, account), rub(summaAfter));
+        // The fixture's payment raised no paid sum: the journal's opening already holds it.
+        const QString differences = testsupport::journalDifferences(*s);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
     }
 
     void archiveName_data() {

@@ -286,6 +286,15 @@ private slots:
             s->read("select summa::text || ' ' || dolg::text from korvel.abonenti where id_abonenta = 100001")
                 .text(0, 0),
             QStringLiteral("12345.67 0.10"));
+        // Every subscriber's account journal opens on the balances taken over.
+        QCOMPARE(s->read("select count(*) filter (where kind = 'adoption') = count(*) and count(*) = (select "
+                         "count(*) "
+                         "from korvel.abonenti) from korvel.account_journal")
+                     .value(0, 0)
+                     .toBool(),
+                 true);
+        const QString differences = testsupport::journalDifferences(*s);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
     }
 
     // Empty amounts are listed and stop the adoption, or are taken as 0 and said so when the

@@ -310,6 +310,7 @@ private slots:
             "schema public: U U",
             // tables and views: select, insert, update, delete, truncate, references, trigger
             "table abonenti: SIUD SIUD",
+            "table account_journal: SI SI",
             "table archived_payment_totals: S SIUD",
             "table baner: S SIUD",
             "table charge_history: SIUD SIUD",
@@ -342,6 +343,7 @@ private slots:
             "table zayavka: SIUD SIUD",
             // sequences: usage (nextval), select (currval, reading), update (setval)
             "sequence abonenti_id_abonenta_seq: U US",
+            "sequence account_journal_id_seq: U US",
             "sequence baner_id_ban_seq: U US",
             "sequence charge_history_id_seq: U US",
             "sequence dann_id_seq: U US",

@@ -216,6 +216,92 @@ private slots:
                  QStringLiteral("15|true"));
     }
 
+    // A card saved with the charge start moved or kept and "Было отключено" left, changed or
+    // emptied: the days typed are the days stored, whatever happens to the charge start, and the
+    // debt follows them (tariff 300; today 15.06.2026; stored: since 15.03.2026, 5 days).
+    void cardSaveKeepsTypedDays_data() {
+        QTest::addColumn<QDate>("chargeStart");
+        QTest::addColumn<QVariant>("days");
+        QTest::addColumn<QString>("expected"); // d_otkl|debt
+        const QDate moved(2026, 4, 15), kept(2026, 3, 15);
+        QTest::newRow("start moved, days equal") << moved << QVariant("5") << "5|550.00";
+        QTest::newRow("start moved, days changed") << moved << QVariant("10") << "10|500.00";
+        QTest::newRow("start moved, days emptied") << moved << QVariant("") << "0|600.00";
+        QTest::newRow("start kept, days equal") << kept << QVariant("5") << "5|850.00";
+        QTest::newRow("start kept, days changed") << kept << QVariant("10") << "10|800.00";
+        QTest::newRow("start kept, days emptied") << kept << QVariant("") << "0|900.00";
+    }
+    void cardSaveKeepsTypedDays() {
+        QFETCH(QDate, chargeStart);
+        QFETCH(QVariant, days);
+        QFETCH(QString, expected);
+        m_session->exec("select set_config('korvel.today', '2026-06-15', false)");
+        Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+        s.chargeStart = QDate(2026, 3, 15);
+        s.earlierDisconnectedDays = 5;
+        const qint64 account = Fixture(*m_session).subscriber(s);
+        subscribers::SubscriberValues v = read(account);
+        v.insert("data_zakld", chargeStart);
+        v.insert("d_otkl", days);
+        QCOMPARE(SubscriberStore(*m_session).modify(account, v, read(account)),
+                 SubscriberStore::Outcome::Stored);
+        QCOMPARE(scalar("select a.d_otkl || '|' || c.debt from korvel.abonenti a, korvel.d_abonenta d "
+                        "cross join lateral korvel.charge(d, 1, false) c "
+                        "where a.id_abonenta = :a and d.id_abonenta = a.id_abonenta",
+                        {{"a", account}})
+                     .toString(),
+                 expected);
+        const QString differences = testsupport::journalDifferences(*m_session);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    }
+
+    // Every change of a card's balances is journalled in its unit of work: the typed amounts as
+    // corrections with the value before and after and the operator, the charge start, the
+    // disconnection with its day and the reconnection; nothing when the balances stay.
+    void cardChangesAreJournalled() {
+        m_session->exec("select set_config('korvel.today', '2026-06-15', false)");
+        Fixture::Subscriber s = Fixture::subscriberIn(m_place);
+        s.chargeStart = QDate(2026, 3, 15);
+        s.dolg = 1700_rub;
+        const qint64 account = Fixture(*m_session).subscriber(s);
+        SubscriberStore store(*m_session);
+        auto save = [&](const QString& field, const QVariant& value) {
+            subscribers::SubscriberValues v = read(account);
+            v.insert(field, value);
+            QCOMPARE(store.modify(account, v, read(account)), SubscriberStore::Outcome::Stored);
+        };
+        save("fio", "СИДОРОВ");  // no balance changes: no row
+        save("dolg", "1500.00"); // a correction
+        save("data_zakld", QDate(2026, 4, 1));
+        save("otkl", true); // disconnected today
+        m_session->exec("select set_config('korvel.today', '2026-06-25', false)");
+        save("otkl", false); // 10 days later
+        const QString journal =
+            scalar("select string_agg(concat_ws(' ', kind, event_date, before, after, recorded_by = "
+                   "session_user), "
+                   "E'\\n' order by id) from korvel.account_journal where id_abonenta = :a",
+                   {{"a", account}})
+                .toString();
+        const QString opening =
+            QStringLiteral("opening 2026-03-15 {\"dolg\": 1700.00, \"summa\": 0.00, "
+                           "\"d_otkl\": 0, \"summa2\": 0.00, \"data_zakld\": \"2026-03-15\"} t");
+        QCOMPARE(journal.split('\n'),
+                 QStringList({opening, "correction 2026-06-15 {\"dolg\": 1700.00} {\"dolg\": 1500.00} t",
+                              "charge_start 2026-04-01 {\"d_otkl\": 0, \"data_zakld\": \"2026-03-15\"} "
+                              "{\"d_otkl\": 0, \"data_zakld\": \"2026-04-01\"} t",
+                              "disconnection 2026-06-15 {\"d_otkl\": 0, \"data_zakld\": \"2026-04-01\"} "
+                              "{\"d_otkl\": 0, \"data_zakld\": \"2026-04-01\"} t",
+                              "reconnection 2026-06-25 {\"d_otkl\": 0, \"data_zakld\": \"2026-04-01\"} "
+                              "{\"d_otkl\": 10, \"data_zakld\": \"2026-04-01\"} t"}));
+        const QString differences = testsupport::journalDifferences(*m_session);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+        // A balance written past the journal is found.
+        m_session->exec("update korvel.abonenti set summa = summa + 1 where id_abonenta = :a",
+                        {{"a", account}});
+        QCOMPARE(testsupport::journalDifferences(*m_session),
+                 QStringLiteral("л/с %1: summa 1.00, по журналу 0.00").arg(account));
+    }
+
     void deletionIsOneUnit_data() {
         QTest::addColumn<bool>("withRequest");
         QTest::addColumn<bool>("paidMeanwhile");

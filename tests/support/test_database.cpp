@@ -1,5 +1,7 @@
 #include "tests/support/test_database.h"
 
+#include "billing/account_check.h"
+
 #include "platform/db/error.h"
 
 #include <QCoreApplication>
@@ -148,12 +150,21 @@ qint64 Fixture::subscriber(const Subscriber& s) {
         values += QStringLiteral(", :acc");
         p.insert(QStringLiteral("acc"), s.account);
     }
-    return m_session
-        .exec(QStringLiteral("insert into korvel.abonenti(%1) values (%2) returning id_abonenta")
-                  .arg(columns, values),
-              p)
-        .scalar()
-        .toLongLong();
+    const qint64 account =
+        m_session
+            .exec(QStringLiteral("insert into korvel.abonenti(%1) values (%2) returning id_abonenta")
+                      .arg(columns, values),
+                  p)
+            .scalar()
+            .toLongLong();
+    // The subscriber's account journal opens on the balances given (on a register whose schema
+    // has a journal: some tests build older schemas).
+    if (m_session.exec(QStringLiteral("select to_regclass('korvel.account_journal') is not null"))
+            .scalar()
+            .toBool())
+        m_session.exec(QStringLiteral("select korvel.open_account_journal('opening', :account)"),
+                       {{QStringLiteral("account"), account}});
+    return account;
 }
 
 int Fixture::payment(qint64 account, const QDate& date, money::Money amount, const QString& place) {
@@ -212,6 +223,13 @@ Fixture::Place Fixture::place(money::Money tariffValue) {
     p.tariff = tariff(tariffValue);
     p.benefit = benefit(0);
     return p;
+}
+
+QString journalDifferences(db::Session& session) {
+    QStringList lines;
+    for (const billing::JournalDifference& d : billing::journalDifferences(session))
+        lines << billing::differenceLine(d);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace testsupport

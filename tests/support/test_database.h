@@ -83,4 +83,8 @@ private:
     int m_counter = 0;
 };
 
+// Every balance of the register that is not what its account journal adds up to, one per line
+// (empty when all are): a test that wrote money ends with QVERIFY2(this.isEmpty(), ...).
+QString journalDifferences(db::Session& session);
+
 } // namespace testsupport

@@ -170,6 +170,17 @@ private slots:
             QCOMPARE(after.summa, summa.toFileString());
             QCOMPARE(after.dOtkl, dOtkl);
         }
+        // The close is journalled with its history row; the journal adds up to the register.
+        QCOMPARE(session
+                     ->exec(QStringLiteral("select count(*) from korvel.account_journal j join "
+                                           "korvel.charge_history h on h.id = j.history_id "
+                                           "where j.id_abonenta = :a and j.kind = 'period_closed'"),
+                            {{QStringLiteral("a"), id}})
+                     .scalar()
+                     .toInt(),
+                 closed ? 1 : 0);
+        const QString differences = testsupport::journalDifferences(*session);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
         QCOMPARE(session
                      ->exec(QStringLiteral("select znachenie::text from korvel.tarifi where id_tarifa = :t"),
                             {{QStringLiteral("t"), place.tariff}})

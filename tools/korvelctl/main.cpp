@@ -232,6 +232,16 @@ const std::vector<Command>& commands() {
          "--account N --pdf OUT",
          "Writes a subscriber's account statement to a PDF file; the charging settings come from dat.ini.",
          {{"--account N", "the subscriber's account"}, {"--pdf OUT", "the PDF file to write"}}},
+        {"check",
+         korvelctl::runCheck,
+         "[--account N]",
+         "Checks every subscriber's balances (paid sum, earlier payments, debt brought forward, disconnected "
+         "days, charge start) against the account journal: each must be what the journal adds up to since "
+         "the "
+         "row that last set it, and the charge history's last closed debt the debt the journal carried out "
+         "of "
+         "that period. Prints each value that differs and exits with 1 when any does.",
+         {{"--account N", "only this subscriber's account"}}},
         {"backup",
          korvelctl::runBackup,
          "FILE",

@@ -201,6 +201,7 @@ int DemoRegister::fill() {
             {"text_zayavki", QString::fromUtf8("Не открывается дверь с трубки")},
             {"data_vvoda", today},
             {"id_sotrudnika", employee}});
+    s.exec(QStringLiteral("select korvel.open_account_journal('opening')")); // the balances made above
     tx.commit();
     return made;
 }

@@ -407,6 +407,7 @@ SyntheticRegister::Summary SyntheticRegister::fill(const Options& options) {
                 {{QStringLiteral("last"), firstPayment + sum.payments - 1}});
     }
     sum.archives = months;
+    m_session.exec(QStringLiteral("select korvel.open_account_journal('opening')")); // the balances copied in
     tx.commit();
     m_session.exec(QStringLiteral("analyze korvel.abonenti"));
     m_session.exec(QStringLiteral("analyze korvel.oplata"));

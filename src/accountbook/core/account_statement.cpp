@@ -233,9 +233,9 @@ QVector<StatementFigure> figuresOf(const AccountStatement& s, billing::ChargingM
     const QString dueLabel = QStringLiteral("К оплате по квитанции (") + period + QLatin1Char(')');
     if (!s.amountDue)
         out.append({dueLabel, std::nullopt, noTariff});
-    else if (!s.amountDue->isNegative() && !s.amountDue->isZero())
+    else if (!s.amountDue->isNegative())
         out.append({dueLabel, s.amountDue, amountText(*s.amountDue)});
-    else
+    else // a credit: nothing to pay, the months ahead are paid
         out.append({dueLabel, money::Money(), QStringLiteral("0,00 (оплачено вперед)")});
     out.append({QStringLiteral("Начисляется в месяц"), s.monthlyCharge,
                 s.monthlyCharge ? amountText(*s.monthlyCharge) : noTariff});

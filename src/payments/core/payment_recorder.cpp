@@ -121,7 +121,7 @@ qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::
     db::Transaction transaction(m_session);
     // The subscriber's row is locked first: a second payment of the same intent, from another
     // workstation, waits here until this one has committed and then finds its key.
-    if (!billing::BalanceWriter(m_session).addToPaidSum(account, amount))
+    if (!billing::BalanceWriter(m_session).addToPaidSum(account, amount, date))
         throw PaymentError(PaymentError::Kind::UnknownAccount, unknownAccountText(account));
     const db::Result inserted =
         m_session.exec(sql::kInsertPayment, {{QStringLiteral("id_abonenta"), account},

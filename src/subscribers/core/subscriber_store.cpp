@@ -151,7 +151,8 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
     billing::BalanceWriter writer(m_session);
     writer.setChargeStartAndDays(account, values.value(QStringLiteral("data_zakld")).toDate(),
                                  daysOf(values, QStringLiteral("d_otkl")),
-                                 values.value(QStringLiteral("otkl")).toBool());
+                                 values.value(QStringLiteral("otkl")).toBool(),
+                                 values.value(QStringLiteral("data_otkl")).toDate());
     m_session.exec(sql::kSubscriberModify, bindingsFor(sql::kSubscriberModify, values));
     for (const QString& field : changed) {
         // An emptied amount is stored as 0, as a new subscriber starts.
