@@ -63,7 +63,11 @@ function(korvel_precompiled_headers)
     set(widgets "$<IN_LIST:QT_WIDGETS_LIB,${defs}>")
     set(gui "$<AND:$<IN_LIST:QT_GUI_LIB,${defs}>,$<NOT:${widgets}>>")
     set(core "$<NOT:$<IN_LIST:QT_GUI_LIB,${defs}>>")
+    # -Winvalid-pch: a precompiled header the compiler finds but cannot take (options that differ from
+    # the ones it was made with) is said, and under KORVEL_WERROR fails the build, instead of silently
+    # costing the whole header's compile in every source.
     set(include_pch
+        -Winvalid-pch
         "$<${widgets}:SHELL:-include pch/widgets/korvel_pch.h>"
         "$<${gui}:SHELL:-include pch/gui/korvel_pch.h>"
         "$<${core}:SHELL:-include pch/core/korvel_pch.h>")
