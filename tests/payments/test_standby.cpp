@@ -21,9 +21,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 using testsupport::child;
 using testsupport::ClusterPair;
@@ -134,6 +136,66 @@ private slots:
                  QStringLiteral("2 30.00"));
     }
 
+    // The primary dies while korvelctl pay's COMMIT waits for the lost standby, and stays away
+    // past the command's wait: exit status 3, and the hint names the one safe next command, with
+    // the key it used; run once the primary is back, it finds the payment and records nothing.
+    void payHintAfterLostPrimary() {
+        ClusterPair pair;
+        QVERIFY2(pair.failure().isEmpty(), qPrintable(pair.failure()));
+        QCOMPARE(pair.setSynchronous(QStringLiteral("*")), QString());
+        const qint64 account = subscribers(pair, 1).first();
+        QVERIFY(pair.stop(ClusterPair::Standby).isEmpty());
+        QProcess run;
+        run.setProcessEnvironment(through(pair).environment);
+        run.setWorkingDirectory(m_home.path());
+        run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"),
+                  {"pay", "--database", "office", "--account", QString::number(account), "--amount", "12,34",
+                   "--statement-timeout", "0", "--reconnect-wait", "1"});
+        QVERIFY(run.waitForStarted());
+        auto observer = pair.connect(ClusterPair::Primary);
+        QVERIFY(eventually([&] {
+            return scalar(*observer, "select count(*) from pg_stat_activity where wait_event = 'SyncRep'") ==
+                   "1";
+        }));
+        observer.reset();
+        QVERIFY(pair.stop(ClusterPair::Primary).isEmpty());
+        QVERIFY(run.waitForFinished(120000));
+        const QString err = QString::fromUtf8(run.readAllStandardError());
+        QCOMPARE(run.exitCode(), 3);
+        const QString hint = err.trimmed().section(QLatin1Char('\n'), -1).trimmed();
+        QVERIFY2(
+            hint.startsWith(QStringLiteral("korvelctl pay --database 'office' --account %1 --amount 12.34 ")
+                                .arg(account)) &&
+                hint.contains(QStringLiteral(" --once 'pay:")),
+            qPrintable(err));
+        // The hint as a shell reads it: words, single quotes kept together.
+        QStringList words;
+        QString word;
+        bool quoted = false, any = false;
+        for (const QChar c : hint.mid(QStringLiteral("korvelctl ").size())) {
+            if (c == QLatin1Char('\'')) {
+                quoted = !quoted;
+                any = true;
+            } else if (c == QLatin1Char(' ') && !quoted) {
+                if (any || !word.isEmpty())
+                    words << word;
+                word.clear();
+                any = false;
+            } else {
+                word += c;
+            }
+        }
+        words << word;
+        QVERIFY(pair.start(ClusterPair::Primary).isEmpty());
+        QVERIFY(pair.setSynchronous(QString()).isEmpty()); // the standby stays away
+        const KorvelctlRun again = korvelctl(words, through(pair));
+        QVERIFY2(again.status == 0 && again.out.contains(QStringLiteral("(уже записан с ключом pay:")),
+                 qPrintable(again.output()));
+        auto primary = pair.connect(ClusterPair::Primary);
+        QCOMPARE(scalar(*primary, "select count(*) || ' ' || sum(summa_platega) from korvel.oplata"),
+                 QStringLiteral("1 12.34"));
+    }
+
     // F7 while the synchronous standby is gone: the waiting window says that the payment is
     // recorded on the primary and waits for the standby, offers to go on (no "Отмена", which
     // would undo nothing), and keys typed meanwhile do not press it; going on records the payment
@@ -195,6 +257,59 @@ private slots:
         QCOMPARE(dialogs.messages().last().text, QStringLiteral("Введите лицевой счет"));
         QCOMPARE(scalar(*primary, "select count(*) || ' ' || sum(summa_platega) from korvel.oplata"),
                  QStringLiteral("1 350.00"));
+        dialogs.verifyAllSeen();
+    }
+
+    // F7 on a workstation that names both servers: the primary is killed, a payment typed then is
+    // refused at once as not written; once the standby is promoted the workstation reaches it by
+    // itself, and the payment typed again is recorded there, once, beside the one acknowledged
+    // before the loss.
+    void deskFollowsPromotedStandby() {
+        ClusterPair pair;
+        QVERIFY2(pair.failure().isEmpty(), qPrintable(pair.failure()));
+        QCOMPARE(pair.setSynchronous(QStringLiteral("*")), QString());
+        const qint64 account = subscribers(pair, 1).first();
+        const QByteArray oldService = qgetenv("PGSERVICEFILE");
+        qputenv("PGSERVICEFILE", pair.serviceFile().toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("PGSERVICEFILE", oldService); });
+        db::ConnectionSettings both;
+        both.database = QStringLiteral("office");
+        auto session = std::make_unique<db::Session>(both);
+        session->open();
+
+        QTemporaryDir dir;
+        ui::ScriptedDialogs dialogs;
+        shell::CommandRegistry commands;
+        QWidget mainWindow;
+        shell::Workstation workstation(std::move(session), dir.filePath(QStringLiteral("dat.ini")),
+                                       dir.path());
+        const shell::ShellContext context{workstation, dialogs, commands, &mainWindow};
+        const auto windows = payments::installPaymentWindows(context);
+        QVERIFY(commands.run(shell::CommandId::ManualPayment));
+        QDialog* entry = dialogs.modalWindows().last();
+        auto* accountField = child<QLineEdit>(entry, "DBEditEh3");
+        auto* amountField = child<QLineEdit>(entry, "DBEditEh2");
+        const auto pay = [&](const QString& amount) {
+            QTest::keyClicks(accountField, QString::number(account));
+            QTest::keyClicks(amountField, amount);
+            QTest::keyClick(amountField, Qt::Key_Return);
+        };
+        pay(QStringLiteral("100"));
+        QVERIFY(pair.stop(ClusterPair::Primary).isEmpty());
+        accountField->clear();
+        amountField->clear();
+        pay(QStringLiteral("200"));
+        const QString refused = dialogs.takeMessage().text;
+        QVERIFY2(refused.startsWith(payments::PaymentRecorder::notWrittenText()), qPrintable(refused));
+        QVERIFY(pair.promote().isEmpty());
+        accountField->clear();
+        amountField->clear();
+        pay(QStringLiteral("200"));
+        auto promoted = pair.connect(ClusterPair::Standby);
+        QCOMPARE(scalar(*promoted,
+                        "select string_agg(summa_platega::text, ' ' order by oplata_id) from korvel.oplata"),
+                 QStringLiteral("100.00 200.00"));
+        QCOMPARE(scalar(*promoted, "select summa from korvel.abonenti"), QStringLiteral("300.00"));
         dialogs.verifyAllSeen();
     }
 

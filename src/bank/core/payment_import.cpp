@@ -139,10 +139,10 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
         const db::FailureKind kind = db::failureKind(e);
         if (kind == db::FailureKind::ConnectionLost || kind == db::FailureKind::CannotConnect)
             throw ImportError(
-                ImportError::Kind::ConnectionLost,
-                QStringLiteral("Ошибка импорта информации!\nСвязь с сервером прервалась до записи: "
-                               "ничего не записано, файл можно импортировать снова."),
-                e.message());
+                ImportError::Kind::ConnectionLost, QStringLiteral("Ошибка импорта информации!"),
+                QStringLiteral("Связь с сервером прервалась до записи: ничего не записано, файл "
+                               "можно импортировать снова.\n") +
+                    e.message());
         QString detail = e.message();
         if (e.isForeignKeyViolation()) {
             QSet<qint64> accounts;

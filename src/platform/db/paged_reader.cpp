@@ -40,10 +40,13 @@ Error PagedReader::breakWith(const Error& cause, bool rowsGiven) {
         what = QStringLiteral("соединение, по которому он читался, разорвано сервером или сетью");
     else if (lost)
         what = QStringLiteral("соединение, по которому он читался, разорвано (%1)").arg(why.message());
-    m_error = Error(rowsGiven ? QStringLiteral("Список прочитан не полностью: ") + what
-                    : lost    ? QStringLiteral("Список не прочитан: ") + what
-                              : what,
-                    lost ? kReadLost : state, why.constraintName());
+    m_error =
+        Error(rowsGiven ? QStringLiteral("Список прочитан не полностью: ") + what
+              : lost    ? QStringLiteral("Список не прочитан: ") + what
+                        : what,
+              // The server's own reason when it gave one (an administrator ended the
+              // session: 57P01), else a read whose connection broke.
+              lost && !state.startsWith(QLatin1String("57P")) ? kReadLost : state, why.constraintName());
     m_state = State::Broken;
     // The connection is not used again: the next open() makes a new one.
     m_connection.reset();

@@ -16,7 +16,10 @@ namespace db {
 namespace {
 
 Q_LOGGING_CATEGORY(lcNotes, "korvel.db.notes")
-Q_LOGGING_CATEGORY(lcNotices, "korvel.db.notices")
+// The server's notices: warnings are shown, the rest (NOTICE, INFO: "table does not exist,
+// skipping" and the like) are kept at the info level, which QT_LOGGING_RULES
+// "korvel.db.notices.info=true" shows, so that the admin tool's output stays its own.
+Q_LOGGING_CATEGORY(lcNotices, "korvel.db.notices", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStandby, "korvel.db.standby")
 
 // What a long COMMIT waits for, and how long the connection's statement_timeout lets it, asked on
