@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QThread>
+#include <algorithm>
 
 namespace korvelctl {
 
@@ -61,6 +62,14 @@ int runStatus(const QStringList& args) {
                     : QStringLiteral("асинхронный"))
             << (f.sync.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(f.sync)) << ", отставание "
             << lagText(f) << "\n";
+    // A role without the right to see other roles' sessions sees the standbys' connections but
+    // none of their details: nothing can be said of them then.
+    if (!s.followers.isEmpty() && std::all_of(s.followers.cbegin(), s.followers.cend(),
+                                              [](const auto& f) { return f.state.isEmpty(); })) {
+        out.flush();
+        return failure(QStringLiteral("состояние резервных серверов не видно этой роли: запустите korvelctl "
+                                      "status от суперпользователя или роли из pg_read_all_stats"));
+    }
     if (s.synchronousNames.isEmpty()) {
         out << "состояние: записи не ждут резервный сервер; при потере основного сервера подтверждённые "
                "платежи могут пропасть (korvelctl standby on включает ожидание)\n";
