@@ -61,6 +61,7 @@ private slots:
     void scanStates();
     void scanInDoubt();
     void scanWhileServerWaits();
+    void scanLostBeforeCommit();
     void cashierAtTheWindow_data();
     void cashierAtTheWindow();
     void importByFormat_data();
@@ -405,6 +406,8 @@ void TestBankWindows::scanStates_data() {
     const QString once = QStringLiteral("100245 {date} 350.00 Офис");
     QTest::newRow("calendar open") << "calendar" << once << QStringList{};
     QTest::newRow("message box up") << "box" << once << QStringList{};
+    QTest::newRow("message box answered with Space") << "boxspace" << once << QStringList{};
+    QTest::newRow("digits typed by a person first") << "typed" << once << QStringList{};
     QTest::newRow("journal on top") << "journal" << once << QStringList{};
     QTest::newRow("journal on top, unknown account")
         << "journal:100999" << QString() << QStringList{"unknown"};
@@ -446,6 +449,26 @@ void TestBankWindows::scanStates() {
         QCOMPARE(payments(), QString());
         box.close();
         QTRY_VERIFY(!payments().isEmpty());
+    } else if (state == QLatin1String("boxspace")) {
+        // A box of the window is answered with Space, as a person answers it; the next scan is
+        // taken as usual.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка"), QStringLiteral("Ошибка"),
+                        QMessageBox::Ok, w);
+        box.show();
+        QTRY_VERIFY(box.focusWidget());
+        QTest::keyClick(box.focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!box.isVisible());
+        QTest::keyClicks(field, barcode);
+        QTest::keyClick(field, Qt::Key_Return);
+    } else if (state == QLatin1String("typed")) {
+        // Digits a person typed into the hidden field, then the scanner's keys a moment later:
+        // the digits are dropped, not joined to the scan.
+        QTest::keyClicks(field, QStringLiteral("77"));
+        QTest::keyPress(field, barcode.at(0).toLatin1(), Qt::NoModifier,
+                        bank::ScannerWindow::kTypedPauseMs + 100);
+        QTest::keyRelease(field, barcode.at(0).toLatin1());
+        QTest::keyClicks(field, barcode.mid(1));
+        QTest::keyClick(field, Qt::Key_Return);
     } else if (state.startsWith(QLatin1String("journal"))) {
         // The journal opened from here is on top, its account filter has the keyboard: what a
         // person types (150 ms a key) stays in the filter, a scan (its keys back to back, then
@@ -566,6 +589,40 @@ void TestBankWindows::scanWhileServerWaits() {
     QCOMPARE(payments(), "100245 " + today + " 350.00 Офис | 100203 " + today + " 100.00 Офис");
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("2"));
     QVERIFY(h->messageTexts().isEmpty());
+    QCOMPARE(w->focusWidget(), field);
+}
+
+void TestBankWindows::scanLostBeforeCommit() {
+    // The connection breaks while the payment waits for a row another session holds, before its
+    // COMMIT went out: the window says that nothing was written (not that it may be), and nothing is.
+    auto other = h->database.connect();
+    other->exec(QStringLiteral("begin"));
+    other->exec(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = 100245 for update"));
+    h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("0"));
+    const int pid = h->session().backendPid();
+    ui::StatementWait wait(h->session());
+    QTimer breaker;
+    bool broken = false;
+    connect(&breaker, &QTimer::timeout, this, [&] {
+        if (broken || !wait.window() || !wait.window()->isVisible())
+            return;
+        broken = true;
+        h->database.connect()->exec(QStringLiteral("select pg_terminate_backend(:pid)"),
+                                    {{QStringLiteral("pid"), pid}});
+    });
+    breaker.start(50);
+    QDialog* w = h->run(shell::CommandId::ScannerPayment);
+    auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
+    QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(broken);
+    other->exec(QStringLiteral("rollback"));
+    const auto said = h->dialogs.takeMessage();
+    QCOMPARE(said.caption, QStringLiteral("Ошибка"));
+    QVERIFY2(said.text.startsWith(payments::PaymentRecorder::notWrittenText() + QStringLiteral(":\n")),
+             qPrintable(said.text));
+    QCOMPARE(payments(), QString());
+    QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("0"));
     QCOMPARE(w->focusWidget(), field);
 }
 

@@ -30,7 +30,7 @@ const QList<qint64> kAccounts = {100203, 100245, 103177};
 // An import as the operator meets it: the caption and text of its message, what was refused
 // and what was recorded.
 struct Tried {
-    enum class Status { Imported, AlreadyImported, Unreadable, TransferFailed, InDoubt };
+    enum class Status { Imported, AlreadyImported, Unreadable, TransferFailed, InDoubt, ConnectionLost };
     Status status = Status::Imported;
     QString caption;
     QString message;
@@ -75,6 +75,9 @@ private:
             case ImportError::Kind::InDoubt:
                 t.status = Tried::Status::InDoubt;
                 break;
+            case ImportError::Kind::ConnectionLost:
+                t.status = Tried::Status::ConnectionLost;
+                break;
             }
             // Every refusal is shown under the failure caption.
             t.caption = db::kFailureCaption;
@@ -102,6 +105,7 @@ private slots:
     void concurrentImportsOfOneFile();
     void importInDoubt_data();
     void importInDoubt();
+    void commandInDoubt_data();
     void commandInDoubt();
     void severalPaymentsOfOnePayer();
     void customLayout();
@@ -345,7 +349,7 @@ void TestPaymentImport::importInDoubt() {
 }
 const Tried first = import.importFile(path, std::nullopt);
 QCOMPARE(cutter.cut(), atCommit);
-QCOMPARE(first.status, atCommit ? Tried::Status::InDoubt : Tried::Status::TransferFailed);
+QCOMPARE(first.status, atCommit ? Tried::Status::InDoubt : Tried::Status::ConnectionLost);
 QCOMPARE(first.message, atCommit ? ImportOutcome::inDoubtText(QStringLiteral("payments.csv"))
                                  : QStringLiteral("Ошибка импорта информации!"));
 QVERIFY(!first.detail.isEmpty()); // the server's (or the client library's) own words
@@ -361,9 +365,18 @@ QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.o
 QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), QStringLiteral("1"));
 }
 
+void TestPaymentImport::commandInDoubt_data() {
+    QTest::addColumn<bool>("waits"); // for the server, to settle the doubt (the default)
+    QTest::newRow("not waiting") << false;
+    QTest::newRow("waiting") << true;
+}
+
 void TestPaymentImport::commandInDoubt() {
-    // korvelctl import whose COMMIT answer is lost: a status of its own and the text that sends
-    // the operator to the accepted-files list; run again, it is refused and nothing doubles.
+    // korvelctl import whose COMMIT answer is lost: not waiting for the server, a status of its
+    // own and the text that sends the operator to the accepted-files list; waiting (the default),
+    // the file is found in that list once reconnected and the import said done. Run again, it is
+    // refused and nothing doubles.
+    QFETCH(bool, waits);
     testsupport::CommitCutter cutter(m_session->connectedSettings());
     const QString service = m_dir->filePath(QStringLiteral("relay.conf"));
     QVERIFY(cutter.writeServiceFile(service));
@@ -372,12 +385,19 @@ void TestPaymentImport::commandInDoubt() {
     const QStringList args{QStringLiteral("import"), QStringLiteral("--database"), m_db->name(),
                            placeFile(QStringLiteral("payments.csv"))};
     cutter.cutNextCommit();
-    const testsupport::KorvelctlRun r = testsupport::korvelctl(args, options);
+    const testsupport::KorvelctlRun r = testsupport::korvelctl(
+        waits ? args : args + QStringList{QStringLiteral("--reconnect-wait"), QStringLiteral("0")}, options);
     QVERIFY(cutter.cut());
-    QCOMPARE(r.status, 3);
-    QVERIFY2(r.err.startsWith(QStringLiteral("korvelctl: ") +
-                              ImportOutcome::inDoubtText(QStringLiteral("payments.csv"))),
-             qPrintable(r.err));
+    if (waits) {
+        QVERIFY2(r.status == 0 &&
+                     r.out.endsWith(QStringLiteral("файл есть в списке принятых: его платежи записаны.")),
+                 qPrintable(r.output()));
+    } else {
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.startsWith(QStringLiteral("korvelctl: ") +
+                                  ImportOutcome::inDoubtText(QStringLiteral("payments.csv"))),
+                 qPrintable(r.err));
+    }
     const testsupport::KorvelctlRun again = testsupport::korvelctl(args, options);
     QCOMPARE(again.status, 1);
     QCOMPARE(again.err, QStringLiteral("korvelctl: Файл реестра с данным номером уже был загружен в базу!"));

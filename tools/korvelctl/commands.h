@@ -8,8 +8,9 @@
 #include <optional>
 
 namespace db {
+class Error;
 class Session;
-}
+} // namespace db
 
 namespace korvelctl {
 
@@ -59,10 +60,30 @@ constexpr int kMayBeRecordedStatus = 3;
 constexpr int kAsksStatus = 4;
 // The exit status of korvelctl pay when its key was used for another payment: nothing recorded.
 constexpr int kKeyReusedStatus = 5;
+// The exit statuses of korvelctl status beside 0 (the primary, its synchronous standby streaming)
+// and 1 (no server): commits wait for a synchronous standby that is not connected; no synchronous
+// standby is asked for (acknowledged work may be lost with the primary); the server reached is a
+// standby.
+constexpr int kStatusCommitsWait = 6;
+constexpr int kStatusUnprotected = 7;
+constexpr int kStatusOnStandby = 8;
 
 // Warns on standard error about every schema of the database that an operators' or
 // administrators' group, or one of its members, may create objects in.
 void warnAboutWritableSchemas(db::Session& session);
+
+// The batch commands (pay --file, import) ride out a server that goes away: "--reconnect-wait S"
+// bounds the wait, default [Server] ReconnectWaitSec of dat.ini.
+inline const QString kReconnectWaitOption = QStringLiteral("--reconnect-wait");
+// The bound in seconds, from the option or the settings; nothing (and *problem) when the option's
+// value is not a number of seconds.
+std::optional<int> reconnectWaitSeconds(const ArgumentReader& a, QString* problem);
+// A failure that says the server is not there (not reached, or the connection broke before
+// anything was committed): worth waiting for.
+bool lostServer(const db::Error& error);
+// Reconnects the session, again and again with growing pauses, until it is connected (true) or
+// boundSeconds have passed (false); says on standard error that it waits and how it ended.
+bool waitForServer(db::Session& session, int boundSeconds, const db::Error& why);
 
 int runInitDb(const QStringList& args);
 int runJournal(const QStringList& args);
@@ -73,6 +94,8 @@ int runReport(const QStringList& args);
 int runImport(const QStringList& args);
 int runPay(const QStringList& args);
 int runScan(const QStringList& args);
+int runStatus(const QStringList& args);
+int runStandby(const QStringList& args);
 int runArchive(const QStringList& args);
 int runContract(const QStringList& args);
 int runExport(const QStringList& args);

@@ -2,6 +2,7 @@
 #include "tools/korvelctl/commands.h"
 
 #include "bank/core/payment_import.h"
+#include "platform/db/error.h"
 #include "platform/db/session.h"
 
 #include <QTextStream>
@@ -13,7 +14,8 @@ int runImport(const QStringList& args) {
     QStringList options;
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--database") || args[i] == QLatin1String("--format")) {
+        if (args[i] == QLatin1String("--database") || args[i] == QLatin1String("--format") ||
+            args[i] == kReconnectWaitOption) {
             options << args[i];
             if (i + 1 < args.size())
                 options << args[++i];
@@ -23,9 +25,13 @@ int runImport(const QStringList& args) {
             files << args[i];
         }
     }
-    const ArgumentReader a(options, {QStringLiteral("--format")}, {});
+    const ArgumentReader a(options, {QStringLiteral("--format"), kReconnectWaitOption}, {});
     if (!a.ok())
         return usageError(a.error());
+    QString wrongWait;
+    const std::optional<int> waitSeconds = reconnectWaitSeconds(a, &wrongWait);
+    if (!waitSeconds)
+        return usageError(wrongWait);
     if (files.size() != 1)
         return usageError(QStringLiteral("import needs exactly one FILE"));
     if (const QString problem = inputFileProblem(files.first(), kBankFileLimit); !problem.isEmpty())
@@ -41,16 +47,45 @@ int runImport(const QStringList& args) {
     db::ConnectionSettings settings;
     settings.database = a.value(QStringLiteral("--database"), db::ConnectionSettings().database);
     db::Session session(settings);
-    session.open();
+    try {
+        session.open();
+    } catch (const db::Error& e) {
+        if (!lostServer(e) || !waitForServer(session, *waitSeconds, e))
+            throw;
+    }
     bank::PaymentImport import(session);
     bank::ImportOutcome outcome;
-    try {
-        outcome = import.importFile(files.first(), layout);
-    } catch (const bank::ImportError& e) {
-        const int status = failure(e.detail().isEmpty() ? e.message() : e.message() + "\n" + e.detail());
-        // As for korvelctl pay: a status of its own for "may be recorded", so that a script does
-        // not take it for a refusal.
-        return e.kind() == bank::ImportError::Kind::InDoubt ? kMayBeRecordedStatus : status;
+    // A server that goes away is waited for and the file imported again: nothing of a transfer
+    // that was not committed is in the register, and one whose COMMIT lost its answer is found in
+    // the accepted-files list (the import is then refused as a repeat, which here means done).
+    bool afterDoubt = false;
+    for (;;) {
+        try {
+            outcome = import.importFile(files.first(), layout);
+            break;
+        } catch (const db::Error& e) {
+            if (lostServer(e) && waitForServer(session, *waitSeconds, e))
+                continue;
+            throw;
+        } catch (const bank::ImportError& e) {
+            const bool lost = e.kind() == bank::ImportError::Kind::ConnectionLost ||
+                              e.kind() == bank::ImportError::Kind::InDoubt;
+            if (lost && waitForServer(session, *waitSeconds, db::Error(e.detail()))) {
+                afterDoubt = afterDoubt || e.kind() == bank::ImportError::Kind::InDoubt;
+                continue;
+            }
+            if (afterDoubt && e.kind() == bank::ImportError::Kind::AlreadyImported) {
+                QTextStream(stdout)
+                    << bank::ImportOutcome::message() << "\n"
+                    << "Связь прервалась в момент записи; файл есть в списке принятых: его платежи "
+                       "записаны.\n";
+                return 0;
+            }
+            const int status = failure(e.detail().isEmpty() ? e.message() : e.message() + "\n" + e.detail());
+            // As for korvelctl pay: a status of its own for "may be recorded", so that a script does
+            // not take it for a refusal.
+            return e.kind() == bank::ImportError::Kind::InDoubt ? kMayBeRecordedStatus : status;
+        }
     }
     QTextStream(stdout)
         << bank::ImportOutcome::message() << "\n"

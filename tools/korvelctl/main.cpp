@@ -116,13 +116,19 @@ const std::vector<Command>& commands() {
           {"--var NAME=VALUE", "a variable of the template"}}},
         {"import",
          korvelctl::runImport,
-         "[--format 1..8|csv|erp] FILE",
+         "[--format 1..8|csv|erp] [--reconnect-wait S] FILE",
          "Imports a bank payment file into the payment register and prints the number and total of the "
          "payments taken.",
-         {{"--format 1..8|csv|erp", "the file's format (default: recognised from the file)"}}},
+         {{"--format 1..8|csv|erp", "the file's format (default: recognised from the file)"},
+          {"--reconnect-wait S",
+           "when the server goes away, wait for it up to S seconds, reconnecting with growing pauses, and "
+           "import the file again (nothing of it was recorded; a file whose commit lost its answer is found "
+           "in the accepted files); 0: do not wait; default ReconnectWaitSec of section Server of dat.ini, "
+           "else 120"}}},
         {"pay",
          korvelctl::runPay,
-         "(--account N --amount X [--date YYYY-MM-DD] [--place TEXT] | --file F) [--once KEY]",
+         "(--account N --amount X [--date YYYY-MM-DD] [--place TEXT] | --file F) [--once KEY] "
+         "[--reconnect-wait S]",
          "Records one payment and prints its id, or the payments of a file, one result line each. Every "
          "payment is recorded under a key: --once KEY, or one made of its values and today's date (for a "
          "file, of the file's contents and today's date, KEY:LINE per line), so the same command run "
@@ -135,7 +141,10 @@ const std::vector<Command>& commands() {
           {"--place TEXT", "the place of payment"},
           {"--file F", "lines ACCOUNT;AMOUNT[;dd.MM.yyyy[;PLACE]] (F '-': standard input), each its own "
                        "transaction; place Офис and today when absent"},
-          {"--once KEY", "record only once under KEY (with --file, KEY:LINE per line), however often run"}}},
+          {"--once KEY", "record only once under KEY (with --file, KEY:LINE per line), however often run"},
+          {"--reconnect-wait S",
+           "when the server goes away, wait for it up to S seconds, reconnecting with growing pauses, and go "
+           "on (0: do not wait); default ReconnectWaitSec of section Server of dat.ini, else 120"}}},
         {"scan",
          korvelctl::runScan,
          "[--date YYYY-MM-DD] [--place TEXT] [--yes] TEXT|-",
@@ -147,6 +156,25 @@ const std::vector<Command>& commands() {
          {{"--date YYYY-MM-DD", "the payment date (default today)"},
           {"--place TEXT", "the place of payment (default Офис)"},
           {"--yes", "answer every question of the desk with yes: record the payment"}}},
+        {"status",
+         korvelctl::runStatus,
+         "",
+         "Says which server the connection reached (the primary, which writes, or a standby), whether a "
+         "synchronous standby is asked for and connected, and its lag. Exit status 0: the primary with its "
+         "synchronous standby streaming; 1: no server; 6: a synchronous standby is asked for and not "
+         "connected, so every commit waits; 7: no synchronous standby is asked for (what the primary "
+         "acknowledged may be lost with it); 8: the server reached is a standby.",
+         {}},
+        {"standby",
+         korvelctl::runStandby,
+         "off | on [--names NAMES]",
+         "The administrator's switch of the synchronous standby, run as the server's superuser. off lets "
+         "the office go on without its standby: commits no longer wait for it (those waiting are let go). "
+         "on brings it back: commits wait for the standby again. Each change is written to the journal "
+         "of the office's settings (korvelctl journal).",
+         {{"--names NAMES",
+           "with on: synchronous_standby_names to set (default: the names in force before the last off, "
+           "else *)"}}},
         {"archive", korvelctl::runArchive, "", "Moves the payment register into this month's archive.", {}},
         {"contract",
          korvelctl::runContract,
@@ -418,9 +446,10 @@ int main(int argc, char** argv) {
     // command with its message.
     // Commands that only set the register up, take it over or copy it whole work on a register of
     // any version; the others first make sure the register is the one this program knows.
-    static const QStringList kAnyRegister = {QStringLiteral("init-db"),  QStringLiteral("adopt"),
-                                             QStringLiteral("generate"), QStringLiteral("backup"),
-                                             QStringLiteral("restore"),  QStringLiteral("demo")};
+    static const QStringList kAnyRegister = {QStringLiteral("init-db"), QStringLiteral("status"),
+                                             QStringLiteral("adopt"),   QStringLiteral("generate"),
+                                             QStringLiteral("backup"),  QStringLiteral("restore"),
+                                             QStringLiteral("demo")};
     korvelctl::warnAboutReadableServiceFiles();
     try {
         if (!kAnyRegister.contains(command->name))

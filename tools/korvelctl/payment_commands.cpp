@@ -50,7 +50,8 @@ bool samePayment(const payments::PaymentRecorder::KeyedPayment& p, qint64 accoun
 // an error of its own); a lost answer is settled by looking the key up once reconnected, and when
 // even that fails, `retry` is the command that is safe to run next.
 PayResult payOne(db::Session& session, const QString& prefix, qint64 account, const QDate& day,
-                 money::Money amount, const QString& place, const QString& key, const QString& retry) {
+                 money::Money amount, const QString& place, const QString& key, const QString& retry,
+                 int waitSeconds) {
     QTextStream out(stdout), err(stderr);
     payments::PaymentRecorder recorder(session);
     const auto recordedBefore = [&](const payments::PaymentRecorder::KeyedPayment& before) {
@@ -71,6 +72,10 @@ PayResult payOne(db::Session& session, const QString& prefix, qint64 account, co
             return recordedBefore(*before);
         const qint64 id = recorder.recordPayment(account, day, amount, place, key);
         out << prefix << id << "\n";
+        if (session.commitUnconfirmed()) {
+            out.flush();
+            err << prefix << payments::PaymentRecorder::unconfirmedText(id) << "\n";
+        }
         return PayResult::Recorded;
     } catch (const payments::PaymentError& e) {
         if (e.kind() == payments::PaymentError::Kind::AlreadyRecorded)
@@ -80,35 +85,42 @@ PayResult payOne(db::Session& session, const QString& prefix, qint64 account, co
         return PayResult::Failed;
     } catch (const db::Error& e) {
         if (!e.isCommitInDoubt()) {
+            // The server went away before the payment was committed: nothing is written, and once
+            // it is back the payment is sent again under its key.
+            if (lostServer(e) && waitForServer(session, waitSeconds, e))
+                return payOne(session, prefix, account, day, amount, place, key, retry, waitSeconds);
             err << prefix << (e.isLockTimeout() ? payments::PaymentRecorder::busyText() : db::failureText(e))
                 << "\n";
             return PayResult::Failed;
         }
     }
     // The answer to COMMIT was lost: the key settles it once the connection is back.
-    try {
-        if (const auto after = recorder.recordedUnder(key)) {
-            out << prefix << after->paymentId << " (связь прервалась в момент записи; платеж записан)\n";
-            return PayResult::Recorded;
+    for (;;)
+        try {
+            if (const auto after = recorder.recordedUnder(key)) {
+                out << prefix << after->paymentId << " (связь прервалась в момент записи; платеж записан)\n";
+                return PayResult::Recorded;
+            }
+            err << prefix << "связь прервалась в момент записи; платеж с ключом " << key
+                << " не записан, повторите команду\n";
+            return PayResult::Failed;
+        } catch (const db::Error& again) {
+            if (lostServer(again) && waitForServer(session, waitSeconds, again))
+                continue;
+            err << prefix << payments::PaymentRecorder::inDoubtText(account, amount) << "\n"
+                << db::failureText(again) << "\n"
+                << "Платеж записан с ключом " << key
+                << " или не записан вовсе. Безопасно повторить только так (ключ "
+                << "не даст записать его дважды):\n  " << retry << "\n";
+            return PayResult::InDoubt;
         }
-        err << prefix << "связь прервалась в момент записи; платеж с ключом " << key
-            << " не записан, повторите команду\n";
-        return PayResult::Failed;
-    } catch (const db::Error& again) {
-        err << prefix << payments::PaymentRecorder::inDoubtText(account, amount) << "\n"
-            << db::failureText(again) << "\n"
-            << "Платеж записан с ключом " << key
-            << " или не записан вовсе. Безопасно повторить только так (ключ "
-            << "не даст записать его дважды):\n  " << retry << "\n";
-        return PayResult::InDoubt;
-    }
 }
 
 // "ACCOUNT;AMOUNT[;DATE[;PLACE]]": the amount with a comma or a point, the date dd.MM.yyyy (today
 // when absent), the place "Офис" when absent. Each line its own transaction, its own key
 // (KEY:LINE) and its own result line. Without --once the key is made of the day and the file's
 // contents, so that the same file run again the same day records none of its lines twice.
-int payFile(db::Session& session, const QString& path, QString keyPrefix) {
+int payFile(db::Session& session, const QString& path, QString keyPrefix, int waitSeconds) {
     QFile file;
     const bool stdIn = path == QStringLiteral("-");
     if (stdIn) {
@@ -168,7 +180,7 @@ int payFile(db::Session& session, const QString& path, QString keyPrefix) {
             continue;
         }
         const QString key = keyPrefix + QStringLiteral(":%1").arg(line);
-        switch (payOne(session, prefix, account, day, *amount, place, key, retry)) {
+        switch (payOne(session, prefix, account, day, *amount, place, key, retry, waitSeconds)) {
         case PayResult::Recorded:
             break;
         case PayResult::Failed:
@@ -191,17 +203,30 @@ int runPay(const QStringList& args) {
     const QString account = QStringLiteral("--account"), amount = QStringLiteral("--amount"),
                   date = QStringLiteral("--date"), place = QStringLiteral("--place"),
                   once = QStringLiteral("--once"), fileOption = QStringLiteral("--file");
-    ArgumentReader a(args, {account, amount, date, place, once, fileOption}, {});
+    ArgumentReader a(args, {account, amount, date, place, once, fileOption, kReconnectWaitOption}, {});
     if (!a.ok())
         return usageError(a.error());
+    QString wrongWait;
+    const std::optional<int> waitSeconds = reconnectWaitSeconds(a, &wrongWait);
+    if (!waitSeconds)
+        return usageError(wrongWait);
+    // The first connection waits for the server as a lost one does.
+    const auto openWaiting = [&](db::Session& session) {
+        try {
+            session.open();
+        } catch (const db::Error& e) {
+            if (!lostServer(e) || !waitForServer(session, *waitSeconds, e))
+                throw;
+        }
+    };
     const QString database = a.value(QStringLiteral("--database"), CommonOptions().database);
     if (!a.value(fileOption).isEmpty()) {
         if (!a.value(account).isEmpty() || !a.value(amount).isEmpty() || !a.value(date).isEmpty() ||
             !a.value(place).isEmpty())
             return usageError(QStringLiteral("pay --file takes the payments from the file only"));
         db::Session session(database);
-        session.open();
-        return payFile(session, a.value(fileOption), a.value(once));
+        openWaiting(session);
+        return payFile(session, a.value(fileOption), a.value(once), *waitSeconds);
     }
     if (a.value(account).isEmpty() || a.value(amount).isEmpty())
         return usageError(QStringLiteral("pay needs --account N and --amount X, or --file F"));
@@ -221,7 +246,7 @@ int runPay(const QStringList& args) {
     }
 
     db::Session session(database);
-    session.open();
+    openWaiting(session);
     const QDate today = billing::Clock::serverToday(session);
     if (!day.isValid())
         day = today;
@@ -236,7 +261,8 @@ int runPay(const QStringList& args) {
     if (!a.value(place).isEmpty())
         retry += QStringLiteral(" --place ") + quoted(a.value(place));
     retry += QStringLiteral(" --once ") + quoted(key);
-    switch (payOne(session, QString(), accountNumber, day, *money, a.value(place), key, retry)) {
+    switch (
+        payOne(session, QString(), accountNumber, day, *money, a.value(place), key, retry, *waitSeconds)) {
     case PayResult::Recorded:
         return 0;
     case PayResult::Failed:

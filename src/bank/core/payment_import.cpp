@@ -1,6 +1,8 @@
 // The payment file import: register check, parsing, staging and the one-transaction transfer.
 #include "bank/core/payment_import.h"
 
+#include "platform/db/failure_text.h"
+
 #include "bank/core/import_statements.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/core/staged_payments.h"
@@ -134,6 +136,13 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
         // files holds it exactly when its payments are in: a second import cannot double them.
         if (e.isCommitInDoubt())
             throw ImportError(ImportError::Kind::InDoubt, ImportOutcome::inDoubtText(fileName), e.message());
+        const db::FailureKind kind = db::failureKind(e);
+        if (kind == db::FailureKind::ConnectionLost || kind == db::FailureKind::CannotConnect)
+            throw ImportError(
+                ImportError::Kind::ConnectionLost, QStringLiteral("Ошибка импорта информации!"),
+                QStringLiteral("Связь с сервером прервалась до записи: ничего не записано, файл "
+                               "можно импортировать снова.\n") +
+                    e.message());
         QString detail = e.message();
         if (e.isForeignKeyViolation()) {
             QSet<qint64> accounts;

@@ -27,6 +27,7 @@ public:
                          // conflict with another workstation that persisted when run again)
         InDoubt,         // the connection broke as the transfer was committed: the file's payments
                          // may be recorded, and the accepted-files list says whether they are
+        ConnectionLost,  // the server went away before the transfer was committed: nothing recorded
     };
 
     // The message is the operator's ("Ошибка импорта информации!"...); the detail what exactly

@@ -296,6 +296,10 @@ DeskResult PaymentDesk::record(const DeskAnswer& a) {
     try {
         r.paymentId = recorder.recordPayment(a.account, a.date, a.amount, a.place, a.key, a.notice);
         r.kind = DeskResult::Kind::Recorded;
+        if (m_session.commitUnconfirmed()) {
+            r.unconfirmed = true;
+            r.text = PaymentRecorder::unconfirmedText(r.paymentId);
+        }
         return r;
     } catch (const PaymentError& e) {
         if (e.kind() == PaymentError::Kind::AlreadyRecorded) {

@@ -48,7 +48,8 @@ struct DeskAnswer {
 // What became of a Record answer.
 struct DeskResult {
     enum class Kind {
-        Recorded,    // recorded (text empty), or found recorded after a lost answer (text says so)
+        Recorded,    // recorded (text empty), found recorded after a lost answer, or recorded on the
+                     // primary server without the standby's confirmation (text says so)
         Ask,         // another workstation recorded the same notice a moment before: `question`
         Refused,     // nothing written; text says why
         NotRecorded, // the answer to COMMIT was lost and the key is not in the register: not written
@@ -58,6 +59,9 @@ struct DeskResult {
     qint64 paymentId = 0;
     QString text;
     DeskAnswer question;
+    // Recorded on the primary server, let go before its synchronous standby confirmed it: a
+    // payment like any other, with the text to tell the operator.
+    bool unconfirmed = false;
 };
 
 // One class for every payment taken at the desk, by scan (F8, korvelctl scan) or typed (F7).

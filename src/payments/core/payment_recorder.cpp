@@ -119,6 +119,9 @@ qint64 PaymentRecorder::recordPayment(qint64 account, const QDate& date, money::
     const QString amountText = amount.toFileString();
     const QVariant placeValue = place.isEmpty() ? QVariant() : QVariant(place);
     db::Transaction transaction(m_session);
+    // Should the server hold the COMMIT for its synchronous standby, the waiting window says what
+    // is recorded already.
+    m_session.setStandbyWaitText(standbyWaitText());
     // The subscriber's row is locked first: a second payment of the same intent, from another
     // workstation, waits here until this one has committed and then finds its key.
     if (!billing::BalanceWriter(m_session).addToPaidSum(account, amount, date))

@@ -93,6 +93,17 @@ public:
 
     // Operator's texts.
     static QString invalidAmountText() { return QStringLiteral("Неверная сумма платежа"); }
+    // A payment whose COMMIT the server holds for the synchronous standby: recorded already.
+    static QString standbyWaitText() {
+        return QStringLiteral("Платеж записан на основном сервере и ждёт резервный…");
+    }
+    // ... and let go before the standby confirmed it (the operator went on, or the time-out).
+    static QString unconfirmedText(qint64 paymentId) {
+        return QStringLiteral("Платеж №%1 записан на основном сервере; резервный сервер его не подтвердил "
+                              "(он недоступен или отстаёт). Платеж не повторяйте. Если резервный сервер "
+                              "потерян, администратор разрешает работу без него: korvelctl standby off.")
+            .arg(paymentId);
+    }
     static QString noDateText() { return QStringLiteral("Введите дату платежа"); }
     static QString unknownAccountText(qint64 account);
     // A payment whose COMMIT lost its answer.

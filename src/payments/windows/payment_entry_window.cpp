@@ -202,6 +202,11 @@ void PaymentEntryWindow::add() {
         }
         switch (r.kind) {
         case DeskResult::Kind::Recorded:
+            if (r.unconfirmed) {
+                // Recorded like any payment; the operator learns that the standby has not got it.
+                dialogs().message(QStringLiteral("Внимание"), r.text);
+                break;
+            }
             if (!r.text.isEmpty()) {
                 // Found recorded after a lost answer: said so, and the same payment typed
                 // again keeps its key, so the register asks before a second one.

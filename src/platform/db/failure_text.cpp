@@ -35,6 +35,21 @@ FailureKind failureKind(const Error& error) {
     return FailureKind::ServerError;
 }
 
+namespace {
+
+// A write sent to a server that only reads: a standby (or one being promoted), reached because the
+// connection names it alone or names it first without asking for a server that writes.
+QString readOnlyServerText(const Error& error) {
+    return QStringLiteral("Сервер базы данных работает только на чтение: это резервный сервер, ничего не "
+                          "записано. Работайте через основной сервер: укажите в службе korvel оба сервера "
+                          "(host=основной,резервный) с target_session_attrs=read-write, чтобы программа сама "
+                          "находила тот, что записывает; если основной сервер потерян, администратор "
+                          "делает резервный основным (pg_ctl promote), и запись пойдёт на него.\n") +
+           error.message();
+}
+
+} // namespace
+
 QString failureText(const Error& error) {
     QString what;
     switch (failureKind(error)) {
@@ -42,8 +57,12 @@ QString failureText(const Error& error) {
         what = QStringLiteral("Не удалось подключиться к серверу базы данных");
         break;
     case FailureKind::ConnectionLost:
-        what = QStringLiteral(
-            "Связь с сервером базы данных потеряна; то, что записывалось, могло не сохраниться");
+        // A read that broke wrote nothing; only a write may have been cut short.
+        what =
+            error.sqlState() == QLatin1String("08003")
+                ? QStringLiteral("Связь с сервером базы данных потеряна при чтении; ничего не записывалось")
+                : QStringLiteral(
+                      "Связь с сервером базы данных потеряна; то, что записывалось, могло не сохраниться");
         break;
     case FailureKind::CommitInDoubt:
         what = QStringLiteral("Связь с сервером базы данных потеряна в момент записи; запись могла "
@@ -55,6 +74,8 @@ QString failureText(const Error& error) {
                                      : QStringLiteral("Запрос прерван; ничего не записано");
         break;
     case FailureKind::WriteRefused:
+        if (error.sqlState() == QLatin1String("25006"))
+            return readOnlyServerText(error);
         what = QStringLiteral("Сервер базы данных отказался записать изменения");
         break;
     case FailureKind::AccessDenied:

@@ -8,8 +8,9 @@ namespace db {
 namespace {
 
 const QString kCursor = QStringLiteral("korvel_page");
-// The SQLSTATE of a connection that went away (libpq gives none of its own for it).
-const QString kConnectionLost = QStringLiteral("08006");
+// The SQLSTATE of a read whose connection went away: nothing was being written (a lost
+// connection of a write is 08006, one lost as it committed 08007).
+const QString kReadLost = QStringLiteral("08003");
 
 } // namespace
 
@@ -39,10 +40,13 @@ Error PagedReader::breakWith(const Error& cause, bool rowsGiven) {
         what = QStringLiteral("соединение, по которому он читался, разорвано сервером или сетью");
     else if (lost)
         what = QStringLiteral("соединение, по которому он читался, разорвано (%1)").arg(why.message());
-    m_error = Error(rowsGiven ? QStringLiteral("Список прочитан не полностью: ") + what
-                    : lost    ? QStringLiteral("Список не прочитан: ") + what
-                              : what,
-                    lost && !connectionGone ? kConnectionLost : state, why.constraintName());
+    m_error =
+        Error(rowsGiven ? QStringLiteral("Список прочитан не полностью: ") + what
+              : lost    ? QStringLiteral("Список не прочитан: ") + what
+                        : what,
+              // The server's own reason when it gave one (an administrator ended the
+              // session: 57P01), else a read whose connection broke.
+              lost && !state.startsWith(QLatin1String("57P")) ? kReadLost : state, why.constraintName());
     m_state = State::Broken;
     // The connection is not used again: the next open() makes a new one.
     m_connection.reset();

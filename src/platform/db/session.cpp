@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <algorithm>
 #include <exception>
 #include <libpq-fe.h>
 #include <mutex>
@@ -15,6 +16,18 @@ namespace db {
 namespace {
 
 Q_LOGGING_CATEGORY(lcNotes, "korvel.db.notes")
+// The server's notices: warnings are shown, the rest (NOTICE, INFO: "table does not exist,
+// skipping" and the like) are kept at the info level, which QT_LOGGING_RULES
+// "korvel.db.notices.info=true" shows, so that the admin tool's output stays its own.
+Q_LOGGING_CATEGORY(lcNotices, "korvel.db.notices", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStandby, "korvel.db.standby")
+
+// What a long COMMIT waits for, and how long the connection's statement_timeout lets it, asked on
+// the probe connection (the session's own is busy with the COMMIT).
+const char* const kStandbyWaitProbe =
+    "select coalesce(wait_event = 'SyncRep', false), "
+    "extract(epoch from current_setting('statement_timeout')::interval) * 1000 "
+    "from pg_catalog.pg_stat_activity where pid = :pid";
 
 QString trimmed(const char* msg) {
     return QString::fromUtf8(msg).trimmed();
@@ -100,8 +113,21 @@ Session::Session(const QString& database) : m_cancel(std::make_shared<CancelStat
 }
 
 void Session::connected() {
-    PQsetNoticeProcessor(
-        m_conn, [](void*, const char*) {}, nullptr);
+    // Every word the server sends beside its answers is logged and kept with its statement; a
+    // server that ends an idle connection says why in an error that libpq hands here, there being
+    // no statement to fail: kept as the connection's farewell.
+    PQsetNoticeReceiver(
+        m_conn,
+        [](void* self, const PGresult* notice) {
+            const auto field = [notice](int code) {
+                const char* v = PQresultErrorField(notice, code);
+                return v ? QString::fromUtf8(v) : QString();
+            };
+            Notice n{field(PG_DIAG_SEVERITY_NONLOCALIZED), field(PG_DIAG_SQLSTATE),
+                     field(PG_DIAG_MESSAGE_PRIMARY), field(PG_DIAG_MESSAGE_DETAIL)};
+            static_cast<Session*>(self)->received(n);
+        },
+        this);
     m_cancel->reset(m_conn);
     // The program names the register's objects with their schema; the path holds only the
     // catalog (and the session's own temporary tables, last), so that no operator or function
@@ -112,21 +138,75 @@ void Session::connected() {
         execOnce("select set_config($1, $2, false)", {name.toUtf8(), value.toUtf8()});
 }
 
+void Session::received(const Notice& notice) {
+    if (notice.severity == QLatin1String("FATAL") || notice.severity == QLatin1String("PANIC")) {
+        m_farewell = notice.message;
+        m_farewellState = notice.sqlState;
+        qCWarning(lcNotices, "%s %s: %s", qPrintable(notice.severity), qPrintable(notice.sqlState),
+                  qPrintable(notice.message));
+        return;
+    }
+    m_notices.append(notice);
+    const QByteArray text =
+        (notice.severity + QLatin1Char(' ') + notice.sqlState + QStringLiteral(": ") + notice.message +
+         (notice.detail.isEmpty() ? QString() : QStringLiteral(" (") + notice.detail + ')'))
+            .toUtf8();
+    if (notice.severity == QLatin1String("WARNING"))
+        qCWarning(lcNotices, "%s", text.constData());
+    else
+        qCInfo(lcNotices, "%s", text.constData());
+}
+
+void Session::probeStandbyWait(int elapsedMs) {
+    try {
+        if (!m_probe || !m_probe->isOpen())
+            m_probe = openReader();
+        const Result r =
+            m_probe->read(QString::fromLatin1(kStandbyWaitProbe), {{QStringLiteral("pid"), backendPid()}});
+        if (r.rowCount() == 0)
+            return;
+        const bool standby = r.value(0, 0).toBool();
+        if (standby && !m_standbyWait)
+            qCWarning(lcStandby, "a COMMIT waits for the synchronous standby (%d ms so far)", elapsedMs);
+        m_standbyWait = standby;
+        m_standbyLimitMs = int(r.value(0, 1).toDouble());
+    } catch (const Error& e) {
+        // Nothing is known then; the COMMIT goes on waiting as before and is asked again later.
+        qCWarning(lcStandby, "what a long COMMIT waits for could not be asked: %s", qPrintable(e.message()));
+        m_probe.reset();
+        return;
+    }
+    // The server lets a COMMIT wait for the standby past statement_timeout: the limit is kept here.
+    if (m_standbyWait && m_standbyLimitMs > 0 && elapsedMs >= m_standbyLimitMs && !m_standbyLetGo) {
+        qCWarning(lcStandby, "the COMMIT is let go without the standby after %d ms", elapsedMs);
+        m_standbyLetGo = cancelHandle().cancel();
+    }
+}
+
 void Session::awaitResult() {
-    if (!m_waitHook)
+    if (!m_waitHook && !m_commitInFlight)
         return;
     QElapsedTimer waited;
     waited.start();
     bool called = false;
+    int nextProbe = kStandbyProbeMs;
     while (PQisBusy(m_conn)) {
         pollfd p{PQsocket(m_conn), POLLIN, 0};
         if (::poll(&p, 1, 50) < 0 || (p.revents && !PQconsumeInput(m_conn)))
             break; // PQgetResult reports the broken connection
         if (!p.revents) {
-            called = true;
-            m_waitHook(int(waited.elapsed()));
+            const int elapsed = int(waited.elapsed());
+            if (m_commitInFlight && elapsed >= nextProbe) {
+                probeStandbyWait(elapsed);
+                nextProbe = int(waited.elapsed()) + kStandbyProbeMs;
+            }
+            if (m_waitHook) {
+                called = true;
+                m_waitHook(elapsed);
+            }
         }
     }
+    m_standbyWait = false;
     if (called)
         m_waitHook(-1);
 }
@@ -175,26 +255,15 @@ void Session::setParameter(const QString& name, const QString& value) {
 
 std::unique_ptr<Session> Session::openReader() const {
     auto reader = std::make_unique<Session>(connectedSettings());
+    // The reader's connection keeps what the server says when it ends it (see farewell()).
     reader->open();
-    // A server that ends an idle connection says why in an error that libpq hands to the notice
-    // receiver, there being no statement to fail: kept, so that the reader can tell it.
-    PQsetNoticeReceiver(
-        reader->m_conn,
-        [](void* self, const PGresult* notice) {
-            const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
-            if (!severity || (qstrcmp(severity, "FATAL") != 0 && qstrcmp(severity, "PANIC") != 0))
-                return;
-            auto* session = static_cast<Session*>(self);
-            session->m_farewell = QString::fromUtf8(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
-            session->m_farewellState = QString::fromLatin1(PQresultErrorField(notice, PG_DIAG_SQLSTATE));
-        },
-        reader.get());
     for (const auto& [name, value] : m_parameters)
         reader->setParameter(name, value);
     return reader;
 }
 
 void Session::close() {
+    m_probe.reset();
     m_cancel->reset(nullptr);
     if (m_conn) {
         PQfinish(m_conn);
@@ -262,6 +331,7 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
     ptrs.reserve(values.size());
     for (const auto& v : values)
         ptrs.push_back(v ? v->constData() : nullptr);
+    m_notices.clear();
     // One statement through the extended protocol (so a text can never carry a second
     // statement), its rows fetched one at a time into a compact store instead of one large
     // libpq result.
@@ -339,12 +409,48 @@ Result Session::run(const QString& sql, const Params& params, Kind kind) {
     return send(t.sql.toUtf8(), bindParameters(t.names, params), kind);
 }
 
+namespace {
+
+bool endsTransaction(const QByteArray& text) {
+    const QByteArray t = text.trimmed().toLower();
+    return t.startsWith("commit") || t.startsWith("end") || t.startsWith("prepare transaction");
+}
+
+} // namespace
+
 Result Session::send(const QByteArray& text, const QList<std::optional<QByteArray>>& values, Kind kind) {
     if (m_cancel->inFlight)
         refuseSecondStatement(text);
     ensureConnected();
+    const auto before = PQtransactionStatus(m_conn);
+    // A COMMIT of the outermost guard, or a write that commits by itself, may be held by the
+    // server for the synchronous standby: watched while it waits (see standbyWait()).
+    const bool watch = m_watchCommit || (kind == Kind::Write && m_depth == 0 && before == PQTRANS_IDLE);
+    struct Watching {
+        Session& s;
+        Watching(Session& session, bool on) : s(session) {
+            s.m_commitInFlight = on;
+            s.m_standbyLetGo = false;
+            if (on)
+                s.m_commitUnconfirmed = false;
+        }
+        ~Watching() { s.m_commitInFlight = false; }
+        Watching(const Watching&) = delete;
+        Watching& operator=(const Watching&) = delete;
+    } watching(*this, watch);
     try {
-        return execOnce(text, values);
+        Result r = execOnce(text, values);
+        if (watch) {
+            // Let go before the standby confirmed it (by the time limit, or by a cancel the
+            // server answered with its warning that the work is committed here only).
+            m_commitUnconfirmed =
+                m_standbyLetGo || std::any_of(m_notices.cbegin(), m_notices.cend(), [](const Notice& n) {
+                    return n.severity == QLatin1String("WARNING");
+                });
+            if (m_commitUnconfirmed)
+                qCWarning(lcStandby, "committed without the synchronous standby's confirmation");
+        }
+        return r;
     } catch (const Error& e) {
         if (PQstatus(m_conn) == CONNECTION_OK)
             throw; // the server refused the statement
@@ -358,8 +464,12 @@ Result Session::send(const QByteArray& text, const QList<std::optional<QByteArra
         // (and committed) before the answer was lost, so it is never sent again: the failure is
         // reported as in doubt and the next statement connects anew. A read changes nothing and
         // is retried.
-        if (kind != Kind::Read)
+        // Inside a transaction begun by hand, only the statement that ends it can have committed
+        // anything: any other one lost the transaction, and nothing of it was written.
+        if (kind != Kind::Read && (before == PQTRANS_IDLE || endsTransaction(text)))
             throw Error(e.message(), kCommitInDoubt);
+        if (kind != Kind::Read)
+            throw Error(e.message(), kConnectionLost);
     }
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
@@ -489,8 +599,10 @@ Transaction::~Transaction() {
 Changes Transaction::end() {
     m_done = true;
     --m_session.m_depth;
-    if (m_session.m_depth == 0)
+    if (m_session.m_depth == 0) {
         m_session.m_transactionLost = false;
+        m_session.m_standbyWaitText.clear();
+    }
     return m_session.m_notes.isEmpty() ? Changes() : m_session.m_notes.takeLast();
 }
 
@@ -511,7 +623,15 @@ void Transaction::commit() {
     }
     m_session.m_lostAfterSend = false;
     try {
-        const Result r = m_session.exec(QStringLiteral("COMMIT"));
+        m_session.m_watchCommit = true;
+        Result r;
+        try {
+            r = m_session.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            m_session.m_watchCommit = false;
+            throw;
+        }
+        m_session.m_watchCommit = false;
         const Changes notes = end();
         if (qstrcmp(PQcmdStatus(r.handle()), "COMMIT") != 0)
             throw Error(QStringLiteral("Транзакция прервана ошибкой; её изменения не сохранены"));

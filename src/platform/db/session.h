@@ -89,6 +89,32 @@ public:
     using WaitHook = std::function<void(int elapsedMs)>;
     void setWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
 
+    // A COMMIT that the server holds until its synchronous standby confirms the work. The work is
+    // committed on this server already; only the confirmation is awaited. After kStandbyProbeMs of
+    // waiting the session asks the server, on a connection of its own, what the COMMIT waits for;
+    // while that is the standby, standbyWait() is true (the wait hook can show it). Cancelling
+    // such a COMMIT (the cancel handle, or the statement_timeout of the connection, which the
+    // server itself does not apply to that wait) lets it go: it succeeds without the standby's
+    // confirmation, and commitUnconfirmed() tells so until the next COMMIT.
+    static constexpr int kStandbyProbeMs = 1000;
+    bool standbyWait() const { return m_standbyWait; }
+    bool commitUnconfirmed() const { return m_commitUnconfirmed; }
+    // What the waiting window says of the unit of work whose COMMIT waits for the standby ("Платеж
+    // записан на основном сервере и ждёт резервный…"), given by the core that writes it; empty:
+    // the general text. Forgotten when the outermost guard ends.
+    void setStandbyWaitText(const QString& text) { m_standbyWaitText = text; }
+    const QString& standbyWaitText() const { return m_standbyWaitText; }
+
+    // What the server said beside the answers (warnings, notices), each logged when it comes
+    // (category "korvel.db.notices"); those of the last statement are kept here until the next.
+    struct Notice {
+        QString severity; // WARNING, NOTICE, ... (not translated)
+        QString sqlState;
+        QString message;
+        QString detail;
+    };
+    const QList<Notice>& notices() const { return m_notices; }
+
     // A second connection to the same database as the same user, with the parameters given with
     // setParameter(): for reading through a cursor while this one goes on working. Throws Error.
     std::unique_ptr<Session> openReader() const;
@@ -137,8 +163,13 @@ private:
     // After a new connection: the parameters given with setParameter() again, the cancel handle
     // on the new connection. Throws Error.
     void connected();
-    // Reads what the server sends until a result is complete, calling the wait hook meanwhile.
+    // Reads what the server sends until a result is complete, calling the wait hook meanwhile
+    // and watching a COMMIT that waits for the synchronous standby.
     void awaitResult();
+    // Asks the server, on the probe connection, whether this connection's COMMIT waits for the
+    // synchronous standby, and how long the connection's statement_timeout lets it (0: no limit).
+    void probeStandbyWait(int elapsedMs);
+    void received(const Notice& notice);
     // Keeps the changes with the innermost guard, or delivers them when none is open.
     void keep(Changes changes);
     void deliver(const Changes& changes);
@@ -154,6 +185,15 @@ private:
     ChangeListener m_listener;
     WaitHook m_waitHook;
     std::shared_ptr<struct CancelState> m_cancel;
+    QList<Notice> m_notices;          // of the last statement
+    bool m_watchCommit = false;       // the next statement is the outermost guard's COMMIT
+    bool m_commitInFlight = false;    // the statement in flight commits
+    bool m_standbyWait = false;       // ... and the server holds it for the standby
+    bool m_standbyLetGo = false;      // ... and it was cancelled meanwhile
+    bool m_commitUnconfirmed = false; // the last COMMIT went without the standby's word
+    int m_standbyLimitMs = -1;        // statement_timeout of the connection; -1: not known
+    QString m_standbyWaitText;
+    std::unique_ptr<Session> m_probe; // asks what a long COMMIT waits for
 };
 
 // A unit of work. The outermost guard of a session begins a transaction and commits it; a guard

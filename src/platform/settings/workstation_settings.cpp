@@ -97,6 +97,12 @@ void WorkstationSettings::setPaymentCeilingMonths(int months) {
                       QString::number(months));
 }
 
+int WorkstationSettings::reconnectWaitSeconds() const {
+    const int v = m_ini.readInteger(QStringLiteral("Server"), QStringLiteral("ReconnectWaitSec"),
+                                    kDefaultReconnectWaitSeconds);
+    return v < 0 ? kDefaultReconnectWaitSeconds : v;
+}
+
 int WorkstationSettings::statementTimeoutMs() const {
     const int v = m_ini.readInteger(QStringLiteral("Server"), QStringLiteral("StatementTimeoutMs"),
                                     kDefaultStatementTimeoutMs);

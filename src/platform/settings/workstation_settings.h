@@ -47,6 +47,11 @@ public:
     int statementTimeoutMs() const;
     static constexpr int kDefaultLockTimeoutMs = 5000;
     static constexpr int kDefaultStatementTimeoutMs = 600000;
+    // "ReconnectWaitSec": how long a batch command (a payment file, a bank file) waits for a server
+    // that went away to come back, reconnecting now and then, before it gives the rest up; 0: not
+    // at all. Default 120; a negative or unreadable value reads as the default.
+    int reconnectWaitSeconds() const;
+    static constexpr int kDefaultReconnectWaitSeconds = 120;
 
     // Section "Desk", key "PaymentCeilingMonths": a payment typed at the desk above the
     // subscriber's debt and this many months of the monthly fee is asked about before it is

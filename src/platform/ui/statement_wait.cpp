@@ -32,8 +32,12 @@ void StatementWait::makeWindow() {
     m_window->setWindowTitle(QStringLiteral("Ожидание сервера"));
     m_window->setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(m_window);
-    layout->addWidget(new QLabel(waitText(), m_window));
+    m_text = new QLabel(waitText(), m_window);
+    m_text->setObjectName(QStringLiteral("WaitText"));
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), m_window);
+    m_cancel = cancel;
     cancel->setObjectName(QStringLiteral("CancelStatement"));
     // Keys typed ahead while the window is up (the Enter of the next payment, a scanner's Enter,
     // a blank) never press the button: it takes no focus and is not the default; a click or
@@ -42,13 +46,35 @@ void StatementWait::makeWindow() {
     cancel->setDefault(false);
     cancel->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(cancel);
+    // Shown only while the COMMIT waits for the standby; typed-ahead keys never press it either.
+    m_goOn = new QPushButton(goOnText(), m_window);
+    m_goOn->setObjectName(QStringLiteral("GoOnWithoutStandby"));
+    m_goOn->setAutoDefault(false);
+    m_goOn->setDefault(false);
+    m_goOn->setFocusPolicy(Qt::NoFocus);
+    m_goOn->hide();
+    layout->addWidget(m_goOn);
+    m_goOn->installEventFilter(this);
+    // The server answers the cancel of a COMMIT that waits for the standby by letting it go: the
+    // work stays committed (the session tells the core, which tells the operator).
+    connect(m_goOn, &QPushButton::clicked, this, [this] {
+        if (!m_cancelled)
+            m_cancelled = m_session.cancelHandle().cancel();
+    });
     const auto cancelStatement = [this] {
         // Once is enough: the server ends the statement, and the wait with it.
         if (!m_cancelled)
             m_cancelled = m_session.cancelHandle().cancel();
     };
     connect(cancel, &QPushButton::clicked, this, cancelStatement);
-    connect(m_window, &QDialog::rejected, this, cancelStatement);
+    // Escape or the close box: "Отмена", except while the standby is awaited (then the work is
+    // recorded, and going on is the button's choice, never a key's).
+    connect(m_window, &QDialog::rejected, this, [this, cancelStatement] {
+        if (m_goOn->isVisible())
+            m_window->show();
+        else
+            cancelStatement();
+    });
     m_window->installEventFilter(this);
     cancel->installEventFilter(this);
 }
@@ -59,8 +85,10 @@ void StatementWait::waited(int elapsedMs) {
             QApplication::restoreOverrideCursor();
         m_cursor = false;
         m_cancelled = false;
-        if (m_window)
+        if (m_window) {
             m_window->hide();
+            showStandbyWait(false);
+        }
         // After the window that waited has taken the statement's answer (moved its focus, cleared
         // its fields), not inside the wait.
         if (!m_keys.isEmpty())
@@ -82,6 +110,7 @@ void StatementWait::waited(int elapsedMs) {
             m_window->show();
             m_window->raise();
         }
+        showStandbyWait(m_session.standbyWait());
         // The window paints and its button answers; the windows under it take no input.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -96,6 +125,16 @@ bool StatementWait::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     m_keys.append({event->type(), key->key(), key->modifiers(), key->text()});
     return true;
+}
+
+void StatementWait::showStandbyWait(bool standby) {
+    if (m_goOn->isVisible() == standby && m_window->isVisible())
+        return;
+    m_text->setText(standby ? standbyWaitText(m_session.standbyWaitText()) : waitText());
+    m_cancel->setVisible(!standby);
+    m_goOn->setVisible(standby);
+    m_window->setWindowTitle(standby ? QStringLiteral("Ожидание резервного сервера")
+                                     : QStringLiteral("Ожидание сервера"));
 }
 
 void StatementWait::replayKeys() {

@@ -8,6 +8,8 @@
 #include <QPointer>
 
 class QDialog;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace db {
@@ -42,6 +44,17 @@ public:
     static QString waitText() {
         return QStringLiteral("Сервер базы данных отвечает долго. Подождите или нажмите «Отмена».");
     }
+    // A COMMIT the server holds for its synchronous standby: the work is recorded already, so the
+    // window says so and offers what is true: wait for the standby's confirmation, or go on without
+    // it ("GoOnWithoutStandby", which lets the COMMIT go; the work stays recorded). "Отмена" is not
+    // offered then: it would undo nothing.
+    static QString standbyWaitText(const QString& what) {
+        return (what.isEmpty() ? QStringLiteral("Изменения записаны на основном сервере и ждут резервный…")
+                               : what) +
+               QStringLiteral("\nРезервный сервер не подтверждает запись. Можно подождать его или продолжить "
+                              "без него: записанное останется записанным на основном сервере.");
+    }
+    static QString goOnText() { return QStringLiteral("Продолжить без резервного"); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,9 +64,14 @@ private:
     // The keys kept while the window was up, to the widget that has the keyboard now.
     void replayKeys();
     void makeWindow();
+    // The window as for any slow statement, or as for a COMMIT that waits for the standby.
+    void showStandbyWait(bool standby);
 
     db::Session& m_session;
     QPointer<QDialog> m_window;
+    QLabel* m_text = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_goOn = nullptr;
     bool m_cursor = false;
     bool m_cancelled = false;
     struct Key {
