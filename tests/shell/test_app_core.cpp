@@ -59,9 +59,17 @@ private slots:
         s->exec(LoginCheck::kInsertSql, {{"parol", "abd"}});
         const db::Result stored = s->exec("select parol from korvel.parol order by id_parol");
         QCOMPARE(stored.rowCount(), 2);
+        const QStringList typed{"abc", "abd"};
         for (int i = 0; i < 2; ++i) {
-            QVERIFY2(stored.text(i, 0).startsWith("$2a$"), qPrintable(stored.text(i, 0)));
-            QVERIFY(!stored.text(i, 0).contains("ab"));
+            const QString hash = stored.text(i, 0);
+            QVERIFY2(hash.startsWith("$2a$"), qPrintable(hash));
+            // The hash is of the typed text (the server makes it again from the typed text and the
+            // stored salt) and is not the text (a random salt may hold any letters by chance).
+            QVERIFY(hash != typed[i]);
+            QCOMPARE(s->exec("select korvel.parol_hash(:typed, :hash)", {{"typed", typed[i]}, {"hash", hash}})
+                         .scalar()
+                         .toString(),
+                     hash);
         }
         const auto sqlState = [&](const QString& password) {
             try {
