@@ -517,8 +517,8 @@ void RegisterAdoption::compareTable(Table& t, AdoptionPlan& plan) {
                 }
             } else {
                 addRowsProblem(plan, empty, label, QStringLiteral("в %1 пустые суммы (NULL)").arg(column),
-                               QStringLiteral("впишите суммы или запустите adopt с --null-money-as-zero, "
-                                              "и пустые суммы станут 0"));
+                               QStringLiteral("впишите суммы или повторите korvelctl adopt (или restore) с "
+                                              "--null-money-as-zero, и пустые суммы станут 0"));
             }
         }
         if (o.maxLength >= 0 && (th->maxLength < 0 || th->maxLength > o.maxLength) &&

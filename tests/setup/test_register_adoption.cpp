@@ -324,6 +324,27 @@ private slots:
         QCOMPARE(s->read("select dolg::text from korvel.abonenti where id_abonenta = 100003").text(0, 0),
                  "0.00");
         QCOMPARE(s->read("select znachenie::text from korvel.tarifi where id_tarifa = 1").text(0, 0), "0.00");
+
+        // The backup adopt took first holds the empty amounts: korvelctl restore refuses it the same
+        // way, naming the flag it takes too, and with the flag takes them as 0.
+        const QFileInfoList backups = QDir(dir.path()).entryInfoList({db.name() + "-before-adopt-*.backup"});
+        QCOMPARE(backups.size(), 1);
+        const QString target = db.name() + "_back";
+        backuptest::DatabasesToDrop cleanup({target});
+        const QString file = backups.first().absoluteFilePath();
+        const auto notRestored = testsupport::korvelctl({"restore", "--database", target, file});
+        QCOMPARE(notRestored.status, 1);
+        QVERIFY2(notRestored.output().contains("в abonenti.dolg пустые суммы (NULL)") &&
+                     notRestored.output().contains("restore) с --null-money-as-zero"),
+                 qPrintable(notRestored.output().right(900)));
+        const auto restored =
+            testsupport::korvelctl({"restore", "--null-money-as-zero", "--database", target, file});
+        QVERIFY2(restored.status == 0, qPrintable(restored.output().right(900)));
+        auto back = backuptest::connectTo(target);
+        QCOMPARE(back->read("select dolg::text from korvel.abonenti where id_abonenta = 100003").text(0, 0),
+                 "0.00");
+        QCOMPARE(back->read("select znachenie::text from korvel.tarifi where id_tarifa = 1").text(0, 0),
+                 "0.00");
     }
 
     // Data that breaks a rule of ours stops the adoption with the rows concerned; nothing changes.

@@ -15,9 +15,10 @@ struct FileCommand {
     QString file;
     db::ConnectionSettings settings;
     QString error;
+    QStringList flags; // the flags given, of those the command takes
 };
 
-FileCommand readFileCommand(const QString& command, const QStringList& args) {
+FileCommand readFileCommand(const QString& command, const QStringList& args, const QStringList& flags = {}) {
     QStringList options, files;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--database")) {
@@ -31,7 +32,7 @@ FileCommand readFileCommand(const QString& command, const QStringList& args) {
         }
     }
     FileCommand c;
-    const ArgumentReader a(options, {}, {});
+    const ArgumentReader a(options, {}, flags);
     if (!a.ok())
         c.error = a.error();
     else if (files.size() != 1)
@@ -39,6 +40,9 @@ FileCommand readFileCommand(const QString& command, const QStringList& args) {
     else
         c.file = files.first();
     c.settings.database = a.value(QStringLiteral("--database"), CommonOptions().database);
+    for (const QString& flag : flags)
+        if (a.flag(flag))
+            c.flags << flag;
     return c;
 }
 
@@ -66,12 +70,14 @@ int runBackup(const QStringList& args) {
 }
 
 int runRestore(const QStringList& args) {
-    const FileCommand c = readFileCommand(QStringLiteral("restore"), args);
+    const QString nullMoneyAsZero = QStringLiteral("--null-money-as-zero");
+    const FileCommand c = readFileCommand(QStringLiteral("restore"), args, {nullMoneyAsZero});
     if (!c.error.isEmpty())
         return usageError(c.error);
     if (const QString problem = inputFileProblem(c.file, -1); !problem.isEmpty())
         return failure(problem);
     backup::DatabaseRestore job(c.settings, c.file);
+    job.setNullMoneyAsZero(c.flags.contains(nullMoneyAsZero));
     return runJob(job);
 }
 

@@ -278,12 +278,14 @@ const std::vector<Command>& commands() {
          {}},
         {"restore",
          korvelctl::runRestore,
-         "FILE",
+         "[--null-money-as-zero] FILE",
          "Restores the database from a backup into a new database, built by the program's own schema steps "
          "with only the rows of the program's tables taken from FILE (nothing of the file's SQL runs), and "
          "only then swaps the names, keeping the old one as NAME_before_<date>; refused while anyone is "
-         "connected to the database.",
-         {}},
+         "connected to the database. A backup of another set-up's register (the one adopt makes first) is "
+         "taken over as adopt does.",
+         {{"--null-money-as-zero",
+           "another set-up's empty amounts are taken as 0 (and listed), as adopt's"}}},
         {"tariff-change",
          korvelctl::runTariffChange,
          "--tariff ID --value AMOUNT [--description TEXT] [--paid-ahead]",

@@ -539,6 +539,7 @@ QString DatabaseRestore::adoptRows(db::Session& restored) {
                                       [](const QString& s) { return payments::sql::createArchiveView(s); },
                                       payments::sql::kListArchive});
     adoption.setRowsAsText(true);
+    adoption.setNullMoneyAsZero(m_nullMoneyAsZero);
     adoption.setSchema(m_foreignSchema);
     adoption.setStepListener([this](const QString& step) { say(step); });
     try {

@@ -59,6 +59,9 @@ public:
     void setToolDirectories(const QStringList& directories) { m_toolDirectories = directories; }
     // The moment the names are stamped with; by default the start of the restore.
     void setStamp(const QDateTime& moment) { m_stamp = moment; }
+    // Another set-up's register in the file: its empty amounts are taken as 0 (and said so)
+    // instead of refusing the file.
+    void setNullMoneyAsZero(bool zero) { m_nullMoneyAsZero = zero; }
 
     const QString& database() const { return m_target.database; }
     // Names of the run (known once it has started).
@@ -111,6 +114,7 @@ private:
     QString m_file;
     QStringList m_toolDirectories; // empty: those of the server's version
     QDateTime m_stamp;
+    bool m_nullMoneyAsZero = false;
     std::unique_ptr<db::Session> m_admin;
     db::ConnectionSettings m_connected;
     std::unique_ptr<PasswordFile> m_passwordFile;
