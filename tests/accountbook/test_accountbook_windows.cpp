@@ -17,12 +17,14 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using shell::CommandId;
@@ -72,6 +74,26 @@ class TestAccountBookWindows : public QObject {
     std::unique_ptr<billing::Clock::Pin> pin;
     accountbook::AccountBookWindows w{};
     qint64 m_account = 0;
+
+    // A workstation whose connections go through a gate, on a register of one subscriber, the
+    // current one of the main lists.
+    void startThroughGate() {
+        h.reset();
+        h = std::make_unique<WindowHarness>(WindowHarness::ThroughGate{});
+        billing::Clock::pinServerDate(h->session(), kToday);
+        testsupport::Fixture fx = h->fixture();
+        testsupport::Fixture::Subscriber s;
+        s.tariff = fx.tariff(300_rub);
+        s.benefit = fx.benefit(0);
+        s.chargeStart = QDate(2026, 1, 1);
+        s.entrance =
+            fx.entrance(fx.street(fx.city(QStringLiteral("МОСКВА")), QStringLiteral("ЛЕНИНА")), 1, 1);
+        s.fio = QStringLiteral("ПЕТРОВ П.П.");
+        const qint64 account = fx.subscriber(s);
+        w = accountbook::installAccountBookWindows(*h->context);
+        h->workstation->openLists();
+        QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), account));
+    }
 
 private slots:
     void init() {
@@ -225,6 +247,8 @@ private slots:
         QDialog* s = h->run(CommandId::AccountStatement);
         QCOMPARE(s, static_cast<QDialog*>(w.statement));
         QVERIFY(QTest::qWaitForWindowExposed(s));
+        // Read off this thread once the window is up.
+        QTRY_VERIFY(w.statement->statement().has_value());
         QVERIFY(child<QLabel>(s, "LabelSubscriber")->text().contains(QStringLiteral("ПЕТРОВ П.П.")));
         auto* lines = child<QTableWidget>(s, "GridStatement");
         // opening, February and March charges, the payment, the debt
@@ -278,6 +302,7 @@ private slots:
         QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), m_account));
         QDialog* s = h->run(CommandId::AccountStatement);
         QVERIFY(QTest::qWaitForWindowExposed(s));
+        QTRY_VERIFY(w.statement->statement().has_value());
         PaintCounter counter;
         s->installEventFilter(&counter);
 
@@ -315,6 +340,88 @@ private slots:
         QCOMPARE(head(dir.filePath(QStringLiteral("выписка.pdf")), 5), QByteArray("%PDF-"));
     }
 
+    // The overview and the statement each read on a connection of their own, made off this
+    // thread: while the server keeps the new connection waiting, the event loop turns on, and
+    // the window shows its figures once the connection is let through.
+    void windowsTurnWhileTheirConnectionIsMade_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("overview") << int(CommandId::Overview);
+        QTest::newRow("statement") << int(CommandId::AccountStatement);
+    }
+    void windowsTurnWhileTheirConnectionIsMade() {
+        QFETCH(int, command);
+        startThroughGate();
+        // Turns of the event loop counted while a connection waits at the gate; after twenty the
+        // gate opens. A window that waited for its connection on this thread would turn none.
+        h->gate->close();
+        int turns = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (turns < 20 && h->gate->waiting() > 0 && ++turns == 20)
+                h->gate->open();
+        });
+        tick.start(0);
+        QDialog* window = h->run(CommandId(command));
+        QVERIFY(window);
+        if (CommandId(command) == CommandId::Overview)
+            QTRY_COMPARE(child<QTableWidget>(window, "TableDebtByCity")->rowCount(), 2);
+        else
+            QTRY_VERIFY(w.statement->statement().has_value());
+        tick.stop();
+        QCOMPARE(turns, 20);
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        window->close();
+    }
+
+    // The overview's charts come one page at a time, the page shown first, each in a turn of
+    // the event loop of its own; a page chosen before its turn has its chart at once.
+    void overviewChartsComeOnePerTurn() {
+        startThroughGate();
+        int turn = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++turn; });
+        tick.start(0);
+        auto* tabs = child<QTabWidget>(w.overview, "TabCharts");
+        int round = 1;
+        const int chosen = 3;
+        QList<int> shownAt(5, -1);
+        QList<accountbook::ChartPage*> pages;
+        for (int i = 0; i < tabs->count(); ++i)
+            pages << qobject_cast<accountbook::ChartPage*>(tabs->widget(i));
+        QCOMPARE(pages.size(), 5);
+        QVERIFY(!pages.contains(nullptr));
+        for (accountbook::ChartPage* page : pages)
+            connect(page, &accountbook::ChartPage::chartShown, this, [&, page] {
+                // The debts taken anew behind the window wait at the gate meanwhile.
+                h->gate->close();
+                int& at = shownAt[int(pages.indexOf(page))];
+                if (at != -1)
+                    return;
+                at = turn;
+                // In the second round the operator chooses another page as the first chart comes.
+                if (round == 2 && tabs->currentIndex() != chosen)
+                    tabs->setCurrentIndex(chosen);
+            });
+        QDialog* o = h->run(CommandId::Overview);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QTRY_VERIFY(!shownAt.contains(-1));
+        QCOMPARE(*std::min_element(shownAt.begin(), shownAt.end()), shownAt[0]);
+        QCOMPARE(QSet<int>(shownAt.begin(), shownAt.end()).size(), 5);
+
+        // The figures of the debts taken anew, let through now.
+        shownAt.fill(-1);
+        round = 2;
+        h->gate->open();
+        QTRY_VERIFY(!shownAt.contains(-1));
+        QCOMPARE(tabs->currentIndex(), chosen);
+        QCOMPARE(shownAt[chosen], shownAt[0]);
+        for (int page : {1, 2, 4})
+            QVERIFY2(shownAt[page] > shownAt[0], qPrintable(QString::number(page)));
+        tick.stop();
+        QVERIFY(h->dialogs.messages().isEmpty());
+        QTest::keyClick(o, Qt::Key_Escape);
+    }
+
     // "Выписка" of the subscriber window shows the statement of the subscriber being edited.
     void statementFromTheSubscriberWindow() {
         subscribers::installSubscriberWindows(*h->context);
@@ -326,6 +433,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(editor));
         clickButton(editor, "ButtonStatement");
         QCOMPARE(h->dialogs.modalWindows().last().data(), static_cast<QDialog*>(w.statement));
+        QTRY_VERIFY(w.statement->statement().has_value());
         QVERIFY(child<QLabel>(w.statement, "LabelSubscriber")->text().contains(QString::number(m_account)));
         QVERIFY(h->dialogs.messages().isEmpty());
     }

@@ -7,6 +7,7 @@
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
 #include "tests/support/commit_cutter.h"
+#include "tests/support/connection_gate.h"
 #include "tests/support/controls.h"
 #include "tests/support/test_database.h"
 
@@ -34,6 +35,18 @@ public:
         } else {
             session = database.connect();
         }
+        start(std::move(session));
+    }
+    // With a gate, the workstation's connection and every connection it opens later go through a
+    // ConnectionGate (gate), so that a test can keep a window's own connection waiting.
+    struct ThroughGate {};
+    explicit WindowHarness(ThroughGate) {
+        gate = std::make_unique<ConnectionGate>(database.connect()->connectedSettings());
+        auto session = std::make_unique<db::Session>(gate->settings());
+        session->open();
+        start(std::move(session));
+    }
+    void start(std::unique_ptr<db::Session> session) {
         workstation = std::make_unique<shell::Workstation>(
             std::move(session), dir.filePath(QStringLiteral("dat.ini")), dir.path());
         mainWindow = std::make_unique<QWidget>();
@@ -115,6 +128,7 @@ public:
     TestDatabase database;
     QTemporaryDir dir;
     std::unique_ptr<CommitCutter> cutter;
+    std::unique_ptr<ConnectionGate> gate;
     std::unique_ptr<shell::Workstation> workstation;
     shell::CommandRegistry commands;
     ui::ScriptedDialogs dialogs;

@@ -35,11 +35,15 @@ ChartPage::ChartPage(const QString& name, const QString& title, QWidget* parent)
     layout->addWidget(split);
 }
 
-void ChartPage::show(QChart* chart, FigureTable table) {
-    m_table = std::move(table);
+void ChartPage::setChart(QChart* chart) {
     QChart* old = m_view->chart();
     m_view->setChart(chart);
     delete old;
+    emit chartShown();
+}
+
+void ChartPage::showTable(FigureTable table) {
+    m_table = std::move(table);
 
     const int rows = m_table.rowCount() + (m_table.hasFooter() ? 1 : 0);
     m_grid->clear();

@@ -20,14 +20,20 @@ public:
     ChartPage(const QString& name, const QString& title, QWidget* parent = nullptr);
 
     const QString& title() const { return m_title; }
-    // Shows a new chart (the page takes it) and the numbers it was drawn from.
-    void show(QChart* chart, FigureTable table);
+    // Shows a new chart (the page takes it) in place of the one shown.
+    void setChart(QChart* chart);
+    // Shows the numbers of a chart.
+    void showTable(FigureTable table);
     const FigureTable& table() const { return m_table; }
     QChartView* chartView() const { return m_view; }
 
     // Draws the chart with a heading into the rectangle of a painter's device (a printer, a PDF
     // or a picture).
     void render(QPaintDevice& device, const QString& heading) const;
+
+signals:
+    // A new chart is in the page's view.
+    void chartShown();
 
 private:
     QString m_title;

@@ -29,6 +29,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -40,6 +41,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace accountbook {
@@ -219,6 +221,11 @@ OverviewWindow::OverviewWindow(const shell::ShellContext& context)
             [turn] { turn(-1); });
 
     connect(m_city, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int page) { showChart(page); });
+    m_chartTimer = new QTimer(this);
+    m_chartTimer->setSingleShot(true);
+    m_chartTimer->setInterval(0);
+    connect(m_chartTimer, &QTimer::timeout, this, &OverviewWindow::showNextChart);
     connect(print, &QPushButton::clicked, this, &OverviewWindow::printPage);
     connect(save, &QPushButton::clicked, this, &OverviewWindow::savePage);
     connect(exportButton, &QPushButton::clicked, this, &OverviewWindow::exportPage);
@@ -272,11 +279,10 @@ void OverviewWindow::refresh(bool takeAfter) {
         return;
     const QVariant city = m_city->currentData();
     const std::optional<int> cityId = city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt;
-    // Counted on a thread of its own with a connection of its own, so that the windows keep
-    // painting and the work can be cancelled; the workstation's session stays with the windows.
-    std::unique_ptr<db::Session> reader;
-    if (!ui::guarded(dialogs(), [&] { reader = workstation().session().openReader(); }))
-        return;
+    // Counted on a thread of its own with a connection of its own, made there too (a connection
+    // takes a while on a loaded server), so that the windows keep painting and the work can be
+    // cancelled; the workstation's session stays with the windows.
+    const db::Session& session = workstation().session();
     OverviewFigures figures;
     QString error;
     // The progress window takes the keys while it is up; they come back where they were.
@@ -284,7 +290,20 @@ void OverviewWindow::refresh(bool takeAfter) {
     const ui::JobOutcome outcome = ui::runJob(
         this, QStringLiteral("Сводка"), QStringLiteral("Подсчет сводки..."),
         [&](ui::JobControl& job) {
-            figures = readOverview(*reader, cityId, 24, DebtsTaken::Kept);
+            try {
+                const std::unique_ptr<db::Session> reader = session.openReader();
+                // "Отмена" breaks the statement off on the server.
+                job.setInterrupt([cancel = reader->cancelHandle()] { cancel.cancel(); });
+                const auto forget = qScopeGuard([&job] { job.setInterrupt({}); });
+                if (job.cancelled())
+                    return false;
+                figures = readOverview(*reader, cityId, 24, DebtsTaken::Kept);
+            } catch (const errors::Failure& e) {
+                // A statement broken off by "Отмена" is no failure to tell.
+                if (!job.cancelled())
+                    error = ui::failureMessage(e);
+                return false;
+            }
             return !job.cancelled();
         },
         &error);
@@ -307,13 +326,50 @@ void OverviewWindow::showFigures(const OverviewFigures& figures) {
     m_figures = figures;
     m_shownCity = m_city->currentData();
     showTakenAt();
-    m_pages[0]->show(paymentsChart(m_figures), paymentsTable(m_figures));
-    m_pages[1]->show(areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false),
-                     debtByCityTable(m_figures));
-    m_pages[2]->show(areaChart(m_figures.debtByStreet, QStringLiteral("Долг по улицам, руб."), true),
-                     debtByStreetTable(m_figures));
-    m_pages[3]->show(debtorsChart(m_figures), debtorsTable(m_figures));
-    m_pages[4]->show(collectionChart(m_figures), collectionTable(m_figures));
+    // The numbers at once; the charts one page at a time, the page shown first and every other
+    // in a later turn of the event loop, so that no turn holds all five (each chart is laid out
+    // with every label of its axes measured when its view takes it).
+    m_pages[0]->showTable(paymentsTable(m_figures));
+    m_pages[1]->showTable(debtByCityTable(m_figures));
+    m_pages[2]->showTable(debtByStreetTable(m_figures));
+    m_pages[3]->showTable(debtorsTable(m_figures));
+    m_pages[4]->showTable(collectionTable(m_figures));
+    m_chartDue.fill(true, m_pages.size());
+    showChart(m_tabs->currentIndex());
+    m_chartTimer->start();
+}
+
+QChart* OverviewWindow::chartOf(int page) const {
+    switch (page) {
+    case 0:
+        return paymentsChart(m_figures);
+    case 1:
+        return areaChart(m_figures.debtByCity, QStringLiteral("Долг по городам, руб."), false);
+    case 2:
+        return areaChart(m_figures.debtByStreet, QStringLiteral("Долг по улицам, руб."), true);
+    case 3:
+        return debtorsChart(m_figures);
+    default:
+        return collectionChart(m_figures);
+    }
+}
+
+void OverviewWindow::showChart(int page) {
+    if (page < 0 || page >= m_chartDue.size() || !m_chartDue[page])
+        return;
+    m_chartDue[page] = false;
+    m_pages[page]->setChart(chartOf(page));
+}
+
+void OverviewWindow::showNextChart() {
+    const auto due = std::find(m_chartDue.begin(), m_chartDue.end(), true);
+    if (due == m_chartDue.end())
+        return;
+    showChart(int(due - m_chartDue.begin()));
+    // A timer, not a posted call: the loop dispatches a zero timer once per turn, after the
+    // input and the painting that came meanwhile.
+    if (std::find(m_chartDue.begin(), m_chartDue.end(), true) != m_chartDue.end())
+        m_chartTimer->start();
 }
 
 void OverviewWindow::showTakenAt(const QString& note) {
@@ -328,24 +384,35 @@ void OverviewWindow::showTakenAt(const QString& note) {
 void OverviewWindow::takeDebtsAnew() {
     if (m_taking)
         return;
-    std::shared_ptr<db::Session> taker;
-    try {
-        taker = workstation().session().openReader();
-    } catch (const errors::Failure& e) {
-        showTakenAt(QStringLiteral("не пересчитаны: ") + e.message());
-        return;
-    }
+    const db::Session& session = workstation().session();
     const QVariant city = m_city->currentData();
     const std::optional<int> cityId = city.isValid() ? std::optional<int>(city.toInt()) : std::nullopt;
     // What the thread hands back; read on this thread once it has finished.
     struct Taken {
         OverviewFigures figures;
         QString failure;
+        // The taker's connection is made on the thread; a cancel before it is made is seen
+        // once it is, and one after breaks its statement off on the server.
+        std::mutex lock;
+        bool cancelled = false;
+        std::optional<db::Session::CancelHandle> cancel;
     };
     auto taken = std::make_shared<Taken>();
-    m_cancelTaking = [handle = taker->cancelHandle()] { handle.cancel(); };
-    m_taking = QThread::create([taker, taken, cityId] {
+    m_cancelTaking = [taken] {
+        const std::lock_guard hold(taken->lock);
+        taken->cancelled = true;
+        if (taken->cancel)
+            taken->cancel->cancel();
+    };
+    m_taking = QThread::create([&session, taken, cityId] {
         try {
+            const std::unique_ptr<db::Session> taker = session.openReader();
+            {
+                const std::lock_guard hold(taken->lock);
+                if (taken->cancelled)
+                    return;
+                taken->cancel = taker->cancelHandle();
+            }
             takeOverviewDebts(*taker);
             taken->figures = readOverview(*taker, cityId, 24, DebtsTaken::Kept);
         } catch (const errors::Failure& e) {
@@ -353,6 +420,8 @@ void OverviewWindow::takeDebtsAnew() {
         } catch (const std::exception& e) {
             taken->failure = QString::fromLocal8Bit(e.what());
         }
+        const std::lock_guard hold(taken->lock);
+        taken->cancel.reset();
     });
     connect(m_taking, &QThread::finished, this, [this, taken, city] {
         m_taking->deleteLater();
@@ -382,6 +451,7 @@ QString OverviewWindow::heading(const ChartPage* page) const {
 }
 
 void OverviewWindow::renderPage(ChartPage* page, QPaintDevice& device) {
+    showChart(int(m_pages.indexOf(page)));
     m_rendering = true;
     page->render(device, heading(page));
     m_rendering = false;

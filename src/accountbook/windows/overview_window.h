@@ -8,11 +8,13 @@
 #include <QVector>
 #include <functional>
 
+class QChart;
 class QComboBox;
 class QLabel;
 class QPaintDevice;
 class QTabWidget;
 class QThread;
+class QTimer;
 
 namespace accountbook {
 
@@ -41,6 +43,13 @@ private:
     // has them taken anew.
     void refresh(bool takeAfter = true);
     void showFigures(const OverviewFigures& figures);
+    // The chart of a page drawn from the figures shown (the page takes it).
+    QChart* chartOf(int page) const;
+    // Gives a page its chart when it has none of the figures shown yet.
+    void showChart(int page);
+    // Gives the next page without one its chart, and the one after in the next turn of the
+    // event loop.
+    void showNextChart();
     // Takes the debts anew on a thread and connection of its own, then shows the figures of the
     // city chosen then if it is still chosen; one taking at a time.
     void takeDebtsAnew();
@@ -60,6 +69,8 @@ private:
     std::function<void()> m_afterRendering;
     QTabWidget* m_tabs = nullptr;
     QVector<ChartPage*> m_pages;
+    QVector<bool> m_chartDue; // pages whose charts are not yet of the figures shown
+    QTimer* m_chartTimer = nullptr;
     OverviewFigures m_figures;
     QVariant m_shownCity; // the city m_figures are of
 };

@@ -4,6 +4,7 @@
 #include "accountbook/core/statement_print.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/session.h"
 #include "platform/report/report.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/settings/workstation_settings.h"
@@ -17,8 +18,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace accountbook {
@@ -118,28 +121,56 @@ StatementWindow::~StatementWindow() {
 
 void StatementWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        try {
-            readStatement();
-        } catch (const db::Error& e) {
-            m_statement.reset();
-            showError(e);
-        }
+        // The subscriber is the one current now; the statement is read once the window is up.
+        m_statement.reset();
+        m_reading = true;
         showStatement();
+        std::optional<qint64> account;
+        const db::DataSet& subscribers = workstation().subscribers();
+        if (subscribers.isOpen() && subscribers.currentRow() >= 0)
+            account = subscribers.fieldValue(QStringLiteral("id_abonenta")).toLongLong();
+        const quint64 round = ++m_readRound;
+        QTimer::singleShot(0, this, [this, account, round] {
+            if (round == m_readRound && isVisible())
+                readStatement(account);
+        });
     }
     shell::WorkstationWindow::showEvent(event);
 }
 
-void StatementWindow::readStatement() {
-    m_statement.reset();
-    db::DataSet& subscribers = workstation().subscribers();
-    if (!subscribers.isOpen() || subscribers.currentRow() < 0)
-        return;
-    const qint64 account = subscribers.fieldValue(QStringLiteral("id_abonenta")).toLongLong();
-    const settings::WorkstationSettings& s = workstationSettings();
-    m_statement = readAccountStatement(workstation().session(), account,
-                                       s.chargingInArrears() ? billing::ChargingMode::InArrears
-                                                             : billing::ChargingMode::InAdvance,
-                                       s.monthsPerNotice());
+void StatementWindow::readStatement(std::optional<qint64> account) {
+    std::optional<AccountStatement> statement;
+    std::optional<db::Error> failure;
+    if (account) {
+        const settings::WorkstationSettings& s = workstationSettings();
+        const billing::ChargingMode mode =
+            s.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance;
+        const int months = s.monthsPerNotice();
+        const db::Session& session = workstation().session();
+        // On a worker with a connection of its own, made there as well: the statement reads
+        // every payment table of the account and its debt status, which on a loaded server takes
+        // a while, and the windows keep painting meanwhile. "Отмена" breaks it off.
+        ui::runJob(this, windowTitle(), QStringLiteral("Чтение выписки…"), [&](ui::JobControl& job) {
+            try {
+                const std::unique_ptr<db::Session> reader = session.openReader();
+                job.setInterrupt([cancel = reader->cancelHandle()] { cancel.cancel(); });
+                const auto forget = qScopeGuard([&job] { job.setInterrupt({}); });
+                if (job.cancelled())
+                    return false;
+                statement = readAccountStatement(*reader, *account, mode, months);
+            } catch (const db::Error& e) {
+                if (!job.cancelled())
+                    failure = e;
+                return false;
+            }
+            return !job.cancelled();
+        });
+    }
+    m_reading = false;
+    m_statement = std::move(statement);
+    if (failure)
+        showError(*failure);
+    showStatement();
 }
 
 void StatementWindow::showStatement() {
@@ -147,7 +178,8 @@ void StatementWindow::showStatement() {
     m_closed->setRowCount(0);
     m_earlier->setRowCount(0);
     if (!m_statement) {
-        m_heading->setText(QStringLiteral("Абонент не выбран"));
+        m_heading->setText(m_reading ? QStringLiteral("Чтение выписки…")
+                                     : QStringLiteral("Абонент не выбран"));
         m_summary->clear();
         return;
     }

@@ -11,8 +11,8 @@ class QTableWidget;
 
 namespace accountbook {
 
-// Reads the statement when it opens; "Печать" shows it in the report preview (print, PDF),
-// "Сохранить в PDF" writes it straight to a file.
+// Reads the statement when it opens, on a worker behind the progress window; "Печать" shows it
+// in the report preview (print, PDF), "Сохранить в PDF" writes it straight to a file.
 class StatementWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
@@ -25,7 +25,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void readStatement();
+    // Reads the account's statement (none: no subscriber) and shows it.
+    void readStatement(std::optional<qint64> account);
     void showStatement();
     void preview();
     void savePdf();
@@ -38,6 +39,8 @@ private:
     QLabel* m_earlierLabel = nullptr;
     QTableWidget* m_earlier = nullptr;
     std::optional<AccountStatement> m_statement;
+    bool m_reading = false;  // the statement is on its way
+    quint64 m_readRound = 0; // counts the showings: a reading asked for earlier is not made
 };
 
 } // namespace accountbook

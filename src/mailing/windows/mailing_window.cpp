@@ -6,6 +6,7 @@
 #include "mailing/windows/mail_settings_dialog.h"
 #include "notices/core/notice_setup.h"
 #include "platform/db/dataset.h"
+#include "platform/db/session.h"
 #include "platform/ui/background_job.h"
 #include "platform/ui/guarded.h"
 
@@ -231,14 +232,32 @@ void MailingWindow::send() {
     }
     // One mailing at a time per register, taken before the plan is read; the connection that
     // holds it claims each subscriber on the sending thread.
+    // Its connection is made on a worker (a connection takes a while on a loaded server), and
+    // the lock is asked there without waiting.
     std::shared_ptr<MailingClaims> claims;
     bool busy = false;
-    if (!ui::guarded(dialogs(), [&] {
-            claims = std::make_shared<MailingClaims>(workstation().session().openReader(),
-                                                     billing::Clock::today());
-            busy = !claims->lock();
-        }))
+    const db::Session& session = workstation().session();
+    const QDate today = billing::Clock::today();
+    std::optional<QString> refused;
+    const ui::JobOutcome claimed = ui::runJob(
+        this, windowTitle(), QStringLiteral("Подготовка рассылки…"),
+        [&](ui::JobControl&) {
+            try {
+                claims = std::make_shared<MailingClaims>(session.openReader(), today);
+                busy = !claims->lock();
+            } catch (const errors::Failure& e) {
+                refused = ui::failureMessage(e);
+                return false;
+            }
+            return true;
+        },
+        &error);
+    if (refused || claimed == ui::JobOutcome::Failed) {
+        ui::showFailure(dialogs(), refused.value_or(error));
         return;
+    }
+    if (claimed != ui::JobOutcome::Done)
+        return; // cancelled: nothing claimed, the lock goes with its connection
     if (busy) {
         ui::showFailure(dialogs(), MailingClaims::busyText());
         return;
