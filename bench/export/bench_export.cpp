@@ -1,9 +1,12 @@
 // Benchmark: the subscriber register of 100 000 subscribers exported by the core to a file, against
-// psql copying the rows of the same statement to a file. One run each; prints the ratio.
+// psql copying the rows of the same statement to a file (what our client adds) and against the
+// physical floor, psql copying in one pass the subscribers' columns the register is computed from
+// (independent of our SQL). One run each; prints the ratios.
 #include "bankexport/core/export_error.h"
 #include "bankexport/core/register_export.h"
 #include "bankexport/core/register_statement.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/floors.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "setup/schema_installer.h"
@@ -64,7 +67,9 @@ int main(int argc, char** argv) {
         bankexport::ExportRequest sber;
         const CoreRun core = exportThroughCore(s, sber, dir.filePath(QStringLiteral("sber.txt")));
         const qint64 psql = copyThroughPsql(s.settings(), sql, dir.filePath(QStringLiteral("copy.txt")));
-        if (psql < 0) {
+        const qint64 floor = copyThroughPsql(s.settings(), bench::subscriberColumnsFloor(),
+                                             dir.filePath(QStringLiteral("columns.txt")));
+        if (psql < 0 || floor < 0) {
             out << "psql failed" << Qt::endl;
             return 1;
         }
@@ -91,9 +96,14 @@ int main(int argc, char** argv) {
             << " MiB)\n";
         out << "core, template of twelve fields, to a file: " << templCore.ms << " ms ("
             << size("template.txt") << " MiB)\n";
-        out << "time ratio core (Sberbank) / psql COPY: " << bench::ratio(core.ms, psql)
+        out << "time ratio core (Sberbank) / psql COPY: " << bench::ratio(core.ms, psql) << "\n";
+        out << "time ratio core (template) / psql COPY: " << bench::ratio(templCore.ms, psql) << "\n";
+        out << "physical floor, psql COPY of the columns used: " << floor << " ms (" << size("columns.txt")
+            << " MiB), load " << bench::loadAverage() << "\n";
+        out << "time ratio core (Sberbank) / physical floor: " << bench::ratio(core.ms, floor)
             << " (target <= 1.50)\n";
-        out << "time ratio core (template) / psql COPY: " << bench::ratio(templCore.ms, psql) << Qt::endl;
+        out << "time ratio core (template) / physical floor: " << bench::ratio(templCore.ms, floor)
+            << Qt::endl;
         return 0;
     } catch (const db::Error& e) {
         out << "bench_export: " << e.message() << Qt::endl;

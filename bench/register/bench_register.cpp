@@ -5,6 +5,7 @@
 // windows read them), a click on an entrance in the main window's navigator, and the card's
 // lookup by name and by account number.
 #include "bench/support/bench_support.h"
+#include "bench/support/floors.h"
 #include "billing/charge_statements.h"
 #include "debts/core/debt_statements.h"
 #include "lists/core/list_statements.h"
@@ -153,17 +154,23 @@ int main(int argc, char** argv) {
              billing::ChargeStatements::allSubscribers(billing::ChargingMode::InArrears, 3)},
             {QStringLiteral("debtors"), debts::DebtorStatements::owing()},
         };
+        // The physical floor of every list of the whole register: psql reading in one pass the
+        // subscribers' columns the lists are computed from (independent of our SQL).
+        const QString columns = bench::subscriberColumnsFloor();
         for (const auto& [name, sql] : statements) {
             readThroughPsql(s.settings(), sql); // warm the server's caches
-            Run best, psql;
-            best.ms = psql.ms = -1;
+            Run best, psql, floor;
+            best.ms = psql.ms = floor.ms = -1;
             for (int i = 0; i < kRounds; ++i) {
                 const Run d = readThroughDataSet(s, sql);
                 const Run p = readThroughPsql(s.settings(), sql);
-                if (p.ms < 0) {
+                const Run f = readThroughPsql(s.settings(), columns);
+                if (p.ms < 0 || f.ms < 0) {
                     out << "psql failed" << Qt::endl;
                     return 1;
                 }
+                if (floor.ms < 0 || f.ms < floor.ms)
+                    floor = f;
                 if (best.ms < 0 || d.ms < best.ms)
                     best = d;
                 if (psql.ms < 0 || p.ms < psql.ms)
@@ -181,7 +188,11 @@ int main(int argc, char** argv) {
             out << "  psql to /dev/null:               " << psql.ms << " ms, peak memory "
                 << QString::number(psql.peakKiB / 1024.0, 'f', 1) << " MiB ("
                 << QString::number(psql.peakKiB / 1024.0 / resultMiB, 'f', 2) << " x result)\n";
-            out << "  time ratio DataSet / psql: " << bench::ratio(best.ms, psql.ms) << " (target <= 1.50)"
+            out << "  time ratio DataSet / psql: " << bench::ratio(best.ms, psql.ms) << " (target <= 1.50)\n";
+            out << "  physical floor, psql reading the columns used: " << floor.ms
+                << " ms; time ratio DataSet / "
+                << "floor: " << bench::ratio(best.ms, floor.ms)
+                << ", psql / floor: " << bench::ratio(psql.ms, floor.ms) << ", load " << bench::loadAverage()
                 << Qt::endl;
         }
 

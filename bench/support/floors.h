@@ -1,5 +1,5 @@
 // What the growth and overview benchmarks share: the machine's load, printed beside every
-// measurement (the benchmarks share two cores with builds), and the overview's physical floor.
+// measurement (the benchmarks share two cores with builds), and the physical floors they share.
 #pragma once
 
 #include "platform/db/session.h"
@@ -34,6 +34,22 @@ inline QStringList overviewFloorStatements() {
         QStringLiteral("select count(*), sum(summa), sum(dolg), sum(summa2), max(data_zakld), max(d_otkl), "
                        "bool_or(otkl), max(data_otkl), max(id_tarifa), max(id_lgoti), max(id_podezd) "
                        "from korvel.abonenti")};
+}
+
+// The columns of every subscriber that the register's lists, the debtors and the bank export are
+// computed from (balances, charging start, disconnection, tariff and benefit) with the address they
+// print, in one pass: a physical floor of every answer over the whole register, whatever SQL of
+// ours computes it.
+inline QString subscriberColumnsFloor() {
+    return QStringLiteral(
+        "select a.id_abonenta, a.fio, g.city, s.street, p.n_dom, p.litera_doma, p.korpus, a.n_kvartiri, "
+        "a.n_kvartiri_liter, a.summa, a.summa2, a.dolg, a.data_zakld, a.otkl, a.data_otkl, a.d_otkl, "
+        "t.znachenie, l.znachl from korvel.abonenti a "
+        "join korvel.podezd p on p.id_podezd = a.id_podezd "
+        "join korvel.street s on s.id_street = p.id_street "
+        "join korvel.gorod g on g.id_gorod = s.id_gorod "
+        "left join korvel.tarifi t on t.id_tarifa = a.id_tarifa "
+        "left join korvel.lgota l on l.id_lgoti = a.id_lgoti");
 }
 
 // Runs those statements on the session (the register's months from the day since to the day until).

@@ -22,10 +22,6 @@ db::ConnectionSettings connectionFor(const ArgumentReader& a) {
     return settings;
 }
 
-QString text(const db::Result& rows, int row, const char* column) {
-    return rows.value(row, QString::fromLatin1(column)).toString();
-}
-
 } // namespace
 
 int runDebtors(const QStringList& args) {
@@ -60,19 +56,43 @@ int runDebtors(const QStringList& args) {
         cityName = r.value(0, 0).toString();
     }
     const debts::DebtorList list =
-        debts::readDebtors(session, debts::DebtorStatements::filtered(minimum, cityName));
+        debts::readDebtors(session, debts::DebtorStatements::printed(minimum, cityName));
+    // Each line made once from the server's texts, the columns looked up once.
+    const db::Result& rows = list.rows;
+    const auto column = [&rows](const char* name) { return rows.columnIndex(QString::fromLatin1(name)); };
+    const int account = column("id_abonenta"), fio = column("fio"), cityColumn = column("city"),
+              street = column("street"), house = column("n_dom_s_literoy"), korpus = column("korpus"),
+              apartment = column("nlk"), xxx = column("xxx");
+    const QString separator = QStringLiteral(", "), buildingLabel = QStringLiteral("корп. "),
+                  apartmentLabel = QStringLiteral("кв. ");
     QTextStream out(stdout);
+    QString line;
     for (int r = 0; r < list.count; ++r) {
-        const auto debt = list.rows.money(r, list.rows.columnIndex(QStringLiteral("xxx")));
-        QStringList address{text(list.rows, r, "city"), text(list.rows, r, "street"),
-                            text(list.rows, r, "n_dom_s_literoy")};
-        const QString building =
-            db::buildingText(list.rows.value(r, QStringLiteral("korpus")), QStringLiteral("корп. "));
-        if (!building.isEmpty())
-            address << building;
-        address << QStringLiteral("кв. ") + text(list.rows, r, "nlk");
-        out << text(list.rows, r, "id_abonenta") << '\t' << text(list.rows, r, "fio") << '\t'
-            << address.join(QStringLiteral(", ")) << '\t' << (debt ? debt->toString() : QString()) << '\n';
+        line.clear();
+        line += rows.text(r, account);
+        line += QLatin1Char('\t');
+        line += rows.text(r, fio);
+        line += QLatin1Char('\t');
+        line += rows.text(r, cityColumn);
+        line += separator;
+        line += rows.text(r, street);
+        line += separator;
+        line += rows.text(r, house);
+        if (!rows.isNull(r, korpus)) {
+            const QString building = db::buildingText(rows.text(r, korpus), buildingLabel);
+            if (!building.isEmpty()) {
+                line += separator;
+                line += building;
+            }
+        }
+        line += separator;
+        line += apartmentLabel;
+        line += rows.text(r, apartment);
+        line += QLatin1Char('\t');
+        if (const auto debt = rows.money(r, xxx))
+            line += debt->toString();
+        line += QLatin1Char('\n');
+        out << line;
     }
     out << list.count << " debtor(s), total " << list.total.toString() << '\n';
     return 0;

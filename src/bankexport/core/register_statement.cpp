@@ -4,9 +4,13 @@
 namespace bankexport {
 
 QString registerStatement(billing::ChargingMode mode, int months, bool cityFilter) {
-    QString s = QStringLiteral("select d_abonenta.*, c.period_charge as some_value, c.prior_debt as xxx, "
-                               "c.amount_due as kopl, c.paid as ssumma") +
-                billing::ChargeStatements::from(mode, months);
+    // Only the columns a register line is made of: the whole register sent with every column of
+    // the subscriber view took the server and the client twice as long.
+    QString s =
+        QStringLiteral("select d_abonenta.id_abonenta, d_abonenta.fio, d_abonenta.city, d_abonenta.street, "
+                       "d_abonenta.n_dom_s_literoy, d_abonenta.korpus, d_abonenta.nlk, "
+                       "d_abonenta.znachenie, c.prior_debt as xxx, c.amount_due as kopl") +
+        billing::ChargeStatements::from(mode, months);
     if (cityFilter)
         s += QStringLiteral(" where id_gorod=:id_gorod");
     s += QStringLiteral(

@@ -37,19 +37,38 @@ DebtorQuery DebtorStatements::aboveMinimum(money::Money minimum) {
             db::Params{{QStringLiteral("min_debt"), minimum.toFileString()}}};
 }
 
-DebtorQuery DebtorStatements::filtered(const std::optional<money::Money>& minimum,
-                                       const std::optional<QString>& city) {
+namespace {
+
+// The condition of a debtor over the minimum and the city, with its bound values.
+DebtorQuery debtorsOver(const std::optional<money::Money>& minimum, const std::optional<QString>& city) {
     DebtorQuery q;
-    QString condition = QStringLiteral("xxx > 0");
+    q.sql = QStringLiteral("xxx > 0");
     if (minimum) {
-        condition = QStringLiteral("xxx > :min_debt");
+        q.sql = QStringLiteral("xxx > :min_debt");
         q.params.insert(QStringLiteral("min_debt"), minimum->toFileString());
     }
     if (city) {
-        condition += QStringLiteral(" and city=:city");
+        q.sql += QStringLiteral(" and city=:city");
         q.params.insert(QStringLiteral("city"), *city);
     }
-    q.sql = list(condition, false);
+    return q;
+}
+
+} // namespace
+
+DebtorQuery DebtorStatements::filtered(const std::optional<money::Money>& minimum,
+                                       const std::optional<QString>& city) {
+    DebtorQuery q = debtorsOver(minimum, city);
+    q.sql = list(q.sql, false);
+    return q;
+}
+
+DebtorQuery DebtorStatements::printed(const std::optional<money::Money>& minimum,
+                                      const std::optional<QString>& city) {
+    DebtorQuery q = debtorsOver(minimum, city);
+    q.sql = QStringLiteral("select id_abonenta, fio, city, street, n_dom_s_literoy, korpus, nlk, xxx "
+                           "from korvel.d_dolg1 where ") +
+            q.sql + QStringLiteral(" ORDER BY korvel.d_dolg1.id_abonenta ASC");
     return q;
 }
 

@@ -34,9 +34,14 @@ public:
     // Those who owe more than the minimum (bound as :min_debt).
     static DebtorQuery aboveMinimum(money::Money minimum);
     // Those who owe, or owe more than the minimum when one is given, optionally in the city
-    // named :city: the list the command line prints.
+    // named :city.
     static DebtorQuery filtered(const std::optional<money::Money>& minimum,
                                 const std::optional<QString>& city);
+    // The same debtors with only what the command line prints of them (account, name, address
+    // and xxx): a list of the whole register sent without the columns nobody reads is half the
+    // server's and the client's work.
+    static DebtorQuery printed(const std::optional<money::Money>& minimum,
+                               const std::optional<QString>& city);
 
     // The name of the city with the id :id_gorod.
     static const QString kCityName;
