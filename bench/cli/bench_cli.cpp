@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
             };
         };
         const QString database_ = QStringLiteral("--database");
-        const QString debtorsSql = debts::DebtorStatements::filtered(std::nullopt, std::nullopt).sql;
+        const QString debtorsSql = debts::DebtorStatements::printed(std::nullopt, std::nullopt).sql;
         // The export as korvelctl makes it without a dat.ini: one month, charged in advance.
         const QString exportSql = bankexport::registerStatement(billing::ChargingMode::InAdvance, 1, false);
         QList<Job> jobs{

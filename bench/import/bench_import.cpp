@@ -1,10 +1,12 @@
 // Benchmark: a generated 100 000-line Sberbank text file imported end to end (reading, parsing,
 // staging through COPY, the one-transaction transfer), against psql streaming the same rows with
-// COPY into a staging table and running the same transfer statements. One run each; prints the
-// ratio.
+// COPY into a staging table and running the same transfer statements, and against the physical
+// floor (the rows copied in, one INSERT into the payment register and one UPDATE of the paid sums,
+// independent of our SQL). One run each; prints the ratios.
 #include "bank/core/import_statements.h"
 #include "bank/core/payment_import.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/floors.h"
 #include "billing/balance_writer.h"
 #include "payments/core/staged_payments.h"
 #include "platform/db/error.h"
@@ -69,6 +71,25 @@ QByteArray floorScript(const QList<Payment>& payments) {
     return s;
 }
 
+// The physical floor, independent of our SQL: the rows copied in, written into the payment register
+// and added to the subscribers' paid sums in one transaction, by the plainest statements.
+QByteArray physicalScript(const QList<Payment>& payments) {
+    QByteArray s =
+        "\\set ON_ERROR_STOP on\nBEGIN;\n"
+        "CREATE TEMP TABLE physical_floor (id_abonenta bigint, summa numeric(12,2)) ON COMMIT DROP;\n"
+        "COPY physical_floor FROM STDIN;\n";
+    for (const Payment& p : payments)
+        s += QByteArray::number(p.account) + '\t' + p.amount.toLatin1().replace(',', '.') + '\n';
+    s += "\\.\n"
+         "INSERT INTO korvel.oplata (id_abonenta, data_platega, summa_platega, prizn) "
+         "SELECT id_abonenta, '2024-02-15', summa, 'Банк' FROM physical_floor;\n"
+         "UPDATE korvel.abonenti a SET summa = a.summa + f.total FROM (SELECT id_abonenta, sum(summa) AS "
+         "total "
+         "FROM physical_floor GROUP BY 1) f WHERE a.id_abonenta = f.id_abonenta;\n"
+         "COMMIT;\n";
+    return s;
+}
+
 // Takes the benchmark's payments out again, so every run starts from the same register.
 void removePayments(db::Session& s) {
     s.exec(QStringLiteral("delete from korvel.oplata where data_platega = '2024-02-15' and prizn = 'Банк'"));
@@ -89,6 +110,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const QString filePath = dir.filePath(QStringLiteral("import.txt"));
         const QString scriptPath = dir.filePath(QStringLiteral("floor.sql"));
+        const QString physicalPath = dir.filePath(QStringLiteral("physical.sql"));
         {
             QFile f(filePath);
             f.open(QIODevice::WriteOnly);
@@ -96,6 +118,9 @@ int main(int argc, char** argv) {
             QFile g(scriptPath);
             g.open(QIODevice::WriteOnly);
             g.write(floorScript(payments));
+            QFile h(physicalPath);
+            h.open(QIODevice::WriteOnly);
+            h.write(physicalScript(payments));
         }
         s.exec(QStringLiteral("select count(*) from korvel.abonenti")); // the server's caches warm
 
@@ -107,6 +132,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         removePayments(s);
+        const qint64 physicalMs =
+            bench::runPsql(s.settings(), QString::fromLatin1(kDatabase), {QStringLiteral("-f"), physicalPath})
+                .ms;
+        removePayments(s);
+        if (physicalMs < 0) {
+            out << "psql failed (physical floor)" << Qt::endl;
+            return 1;
+        }
 
         QElapsedTimer t;
         bank::PaymentImport import(s);
@@ -132,7 +165,9 @@ int main(int argc, char** argv) {
     for (const auto& [percent, ms] : stages)
         out << " " << percent << "%@" << ms;
     out << "\n"
-        << "ratio: " << bench::ratio(importMs, floorMs) << " (target <= 1.5)" << Qt::endl;
+        << "ratio: " << bench::ratio(importMs, floorMs) << " (target <= 1.5)\n"
+        << "physical floor, psql COPY + one INSERT + one UPDATE: " << physicalMs << " ms; ratio "
+        << bench::ratio(importMs, physicalMs) << ", load " << bench::loadAverage() << Qt::endl;
 }
 catch (const db::Error& e) {
     out << "database: " << e.message() << Qt::endl;

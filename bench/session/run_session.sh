@@ -145,7 +145,7 @@ session() { # run number
     eval "$(xdotool getwindowgeometry --shell "$id")"
     xdotool mousemove --window "$id" $((WIDTH * 7 / 10)) $((HEIGHT * 3 / 4)) click 1
     pause 2
-    keys shift+F10 d
+    keys Menu d
     pause 8
     keys Escape
     pause 2
