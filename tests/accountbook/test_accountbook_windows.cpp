@@ -373,6 +373,32 @@ private slots:
         window->close();
     }
 
+    // Escape in the progress window while the statement's connection waits: once the connection
+    // comes, nothing is read, nothing is said, and the window says the reading was cancelled.
+    void statementReadingCancelled() {
+        startThroughGate();
+        h->gate->close();
+        bool escaped = false;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            auto* job = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (escaped || !job || job->objectName() != QLatin1String("JobProgress") || !job->isVisible())
+                return;
+            escaped = true;
+            QTest::keyClick(job, Qt::Key_Escape);
+            h->gate->open();
+        });
+        tick.start(20);
+        QDialog* s = h->run(CommandId::AccountStatement);
+        QVERIFY(s);
+        QTRY_VERIFY(escaped);
+        QTRY_COMPARE(child<QLabel>(s, "LabelSubscriber")->text(), QStringLiteral("Чтение выписки отменено"));
+        tick.stop();
+        QVERIFY(!w.statement->statement());
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        s->close();
+    }
+
     // The overview's charts come one page at a time, the page shown first, each in a turn of
     // the event loop of its own; a page chosen before its turn has its chart at once.
     void overviewChartsComeOnePerTurn() {

@@ -124,6 +124,7 @@ void StatementWindow::showEvent(QShowEvent* event) {
         // The subscriber is the one current now; the statement is read once the window is up.
         m_statement.reset();
         m_reading = true;
+        m_readCancelled = false;
         showStatement();
         std::optional<qint64> account;
         const db::DataSet& subscribers = workstation().subscribers();
@@ -141,6 +142,8 @@ void StatementWindow::showEvent(QShowEvent* event) {
 void StatementWindow::readStatement(std::optional<qint64> account) {
     std::optional<AccountStatement> statement;
     std::optional<db::Error> failure;
+    QString error;
+    ui::JobOutcome outcome = ui::JobOutcome::Done;
     if (account) {
         const settings::WorkstationSettings& s = workstationSettings();
         const billing::ChargingMode mode =
@@ -150,26 +153,32 @@ void StatementWindow::readStatement(std::optional<qint64> account) {
         // On a worker with a connection of its own, made there as well: the statement reads
         // every payment table of the account and its debt status, which on a loaded server takes
         // a while, and the windows keep painting meanwhile. "Отмена" breaks it off.
-        ui::runJob(this, windowTitle(), QStringLiteral("Чтение выписки…"), [&](ui::JobControl& job) {
-            try {
-                const std::unique_ptr<db::Session> reader = session.openReader();
-                job.setInterrupt([cancel = reader->cancelHandle()] { cancel.cancel(); });
-                const auto forget = qScopeGuard([&job] { job.setInterrupt({}); });
-                if (job.cancelled())
+        outcome = ui::runJob(
+            this, windowTitle(), QStringLiteral("Чтение выписки…"),
+            [&](ui::JobControl& job) {
+                try {
+                    const std::unique_ptr<db::Session> reader = session.openReader();
+                    job.setInterrupt([cancel = reader->cancelHandle()] { cancel.cancel(); });
+                    const auto forget = qScopeGuard([&job] { job.setInterrupt({}); });
+                    if (job.cancelled())
+                        return false;
+                    statement = readAccountStatement(*reader, *account, mode, months);
+                } catch (const db::Error& e) {
+                    if (!job.cancelled())
+                        failure = e;
                     return false;
-                statement = readAccountStatement(*reader, *account, mode, months);
-            } catch (const db::Error& e) {
-                if (!job.cancelled())
-                    failure = e;
-                return false;
-            }
-            return !job.cancelled();
-        });
+                }
+                return !job.cancelled();
+            },
+            &error);
     }
     m_reading = false;
+    m_readCancelled = outcome == ui::JobOutcome::Cancelled;
     m_statement = std::move(statement);
     if (failure)
         showError(*failure);
+    else if (outcome == ui::JobOutcome::Failed && !error.isEmpty())
+        dialogs().message(ui::kFailureCaption, error);
     showStatement();
 }
 
@@ -178,8 +187,9 @@ void StatementWindow::showStatement() {
     m_closed->setRowCount(0);
     m_earlier->setRowCount(0);
     if (!m_statement) {
-        m_heading->setText(m_reading ? QStringLiteral("Чтение выписки…")
-                                     : QStringLiteral("Абонент не выбран"));
+        m_heading->setText(m_reading         ? QStringLiteral("Чтение выписки…")
+                           : m_readCancelled ? QStringLiteral("Чтение выписки отменено")
+                                             : QStringLiteral("Абонент не выбран"));
         m_summary->clear();
         return;
     }

@@ -39,8 +39,9 @@ private:
     QLabel* m_earlierLabel = nullptr;
     QTableWidget* m_earlier = nullptr;
     std::optional<AccountStatement> m_statement;
-    bool m_reading = false;  // the statement is on its way
-    quint64 m_readRound = 0; // counts the showings: a reading asked for earlier is not made
+    bool m_reading = false;       // the statement is on its way
+    bool m_readCancelled = false; // its reading was cancelled
+    quint64 m_readRound = 0;      // counts the showings: a reading asked for earlier is not made
 };
 
 } // namespace accountbook
