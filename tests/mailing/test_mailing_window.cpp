@@ -34,7 +34,10 @@ namespace {
 // addresses and B without one; the second city's has D with an address. The mailing window
 // installed, its settings on the given server.
 struct Station {
-    explicit Station(const mailtest::ServerOptions& options = {}) : server(options) {
+    explicit Station(const mailtest::ServerOptions& options = {}) : server(options) { fill(); }
+    // The workstation's connections through a gate (h.gate).
+    explicit Station(testsupport::WindowHarness::ThroughGate gate) : h(gate) { fill(); }
+    void fill() {
         auto f = h.fixture();
         const auto first = f.place(0_rub), second = f.place(0_rub);
         const auto add = [&](const testsupport::Fixture::Place& p, int apartment, const QString& address) {
@@ -115,6 +118,7 @@ private slots:
     void preparationWaitsApart_data();
     void preparationWaitsApart();
     void settingsKeepThePasswordApart();
+    void claimsConnectWhileTheWindowTurns();
 };
 
 void TestMailingWindow::choiceCountsAndSends() {
@@ -314,6 +318,33 @@ void TestMailingWindow::settingsKeepThePasswordApart() {
     QCOMPARE(QFile::permissions(s.passwordFile),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(mailing::readPassword(s.passwordFile), QStringLiteral("секрет-42"));
+}
+
+// The mailing's claims hold the register's lock on a connection of their own, made off the
+// window's thread: while the server keeps that connection waiting, the event loop turns on, and
+// the mailing goes once it is let through.
+void TestMailingWindow::claimsConnectWhileTheWindowTurns() {
+    Station s{testsupport::WindowHarness::ThroughGate{}};
+    QVERIFY2(s.server.error().isEmpty(), qPrintable(s.server.error()));
+    QDialog* w = s.open();
+    s.click("RadioButton3");
+    QCOMPARE(s.count(), QStringLiteral("Абонентов: 4, с адресом: 3, к отправке: 3"));
+    // Turns counted while a connection waits at the gate; after twenty the gate opens for good.
+    s.h.gate->close();
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (turns < 20 && s.h.gate->waiting() > 0 && ++turns == 20)
+            s.h.gate->open();
+    });
+    tick.start(0);
+    s.click("BitBtn1");
+    QVERIFY(s.waitUntilDone());
+    tick.stop();
+    QCOMPARE(turns, 20);
+    QCOMPARE(s.server.received().size(), 3);
+    QVERIFY2(s.h.dialogs.messages().isEmpty(), qPrintable(s.h.messageTexts().join('\n')));
+    QTest::keyClick(w, Qt::Key_Escape);
 }
 
 QTEST_MAIN(TestMailingWindow)
