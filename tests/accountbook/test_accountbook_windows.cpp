@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -141,6 +142,14 @@ private slots:
         QTRY_COMPARE(cities->rowCount(), 3);                          // two cities and the total
         QCOMPARE(cellText(cities, 2, 2), QStringLiteral("1 100,00")); // 500 + 600 owed
         QCOMPARE(child<QTableWidget>(o, "TablePayments")->rowCount(), 25);
+        // Every column as wide as its texts, the bold total's too.
+        for (int r = 0; r < cities->rowCount(); ++r)
+            for (int c = 0; c < cities->columnCount(); ++c) {
+                const QTableWidgetItem* item = cities->item(r, c);
+                QVERIFY(item);
+                QVERIFY2(cities->columnWidth(c) > QFontMetrics(item->font()).horizontalAdvance(item->text()),
+                         qPrintable(item->text()));
+            }
         QVERIFY(child<QChartView>(o, "ChartPayments")->chart());
 
         auto* city = child<QComboBox>(o, "ComboBoxCity");

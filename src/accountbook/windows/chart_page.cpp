@@ -4,9 +4,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -70,7 +72,30 @@ void ChartPage::showTable(FigureTable table) {
     if (m_table.hasFooter())
         for (int c = 0; c < m_table.columnCount(); ++c)
             put(rows - 1, c, m_table.footer(c), true);
-    m_grid->resizeColumnsToContents();
+    fitColumns();
+}
+
+void ChartPage::fitColumns() {
+    // Each column as wide as its widest text, measured from the texts with the font's metrics:
+    // the view's own measuring lays every cell out through the style (a table of every street of
+    // a large register took a quarter of a second of the window's thread).
+    const QFontMetrics plain(m_grid->font());
+    QFont boldFont = m_grid->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    // The room the style leaves about a cell's text, on either side, and the grid line.
+    const int margin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1) +
+                       (m_grid->showGrid() ? 1 : 0);
+    for (int c = 0; c < m_table.columnCount(); ++c) {
+        int width = m_grid->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < m_table.rowCount(); ++r)
+            width = std::max(width,
+                             plain.horizontalAdvance(FigureTable::displayText(m_table.cell(r, c))) + margin);
+        if (m_table.hasFooter())
+            width =
+                std::max(width, bold.horizontalAdvance(FigureTable::displayText(m_table.footer(c))) + margin);
+        m_grid->setColumnWidth(c, width);
+    }
 }
 
 void ChartPage::render(QPaintDevice& device, const QString& heading) const {

@@ -36,6 +36,8 @@ signals:
     void chartShown();
 
 private:
+    void fitColumns();
+
     QString m_title;
     QChartView* m_view = nullptr;
     QTableWidget* m_grid = nullptr;
