@@ -80,8 +80,9 @@ class TestAccountStatement : public QObject {
     void saveCard(qint64 account, const QDate& day, const subscribers::SubscriberValues& changes) {
         billing::Clock::pinServerDate(*m_session, day);
         billing::Clock::Pin pin(day);
-        const db::Result r = m_session->exec(QStringLiteral("select * from korvel.abonenti where id_abonenta = :id"),
-                                             {{QStringLiteral("id"), account}});
+        const db::Result r =
+            m_session->exec(QStringLiteral("select * from korvel.abonenti where id_abonenta = :id"),
+                            {{QStringLiteral("id"), account}});
         subscribers::SubscriberValues read;
         for (int c = 0; c < r.columnCount(); ++c)
             read.insert(r.columnName(c), r.value(0, c));
@@ -96,11 +97,13 @@ class TestAccountStatement : public QObject {
     // The lines as "date|text|charged|paid|balance".
     static QStringList printed(const QVector<StatementLine>& lines) {
         const QLocale russian(QLocale::Russian, QLocale::Russia);
-        const auto amount = [&](const std::optional<Money>& m) { return m ? m->toLocaleString(russian) : QString(); };
+        const auto amount = [&](const std::optional<Money>& m) {
+            return m ? m->toLocaleString(russian) : QString();
+        };
         QStringList out;
         for (const StatementLine& line : lines)
-            out << QStringList{line.date.toString(QStringLiteral("dd.MM.yyyy")), line.text, amount(line.charged),
-                               amount(line.paid), accountbook::balanceText(line)}
+            out << QStringList{line.date.toString(QStringLiteral("dd.MM.yyyy")), line.text,
+                               amount(line.charged), amount(line.paid), accountbook::balanceText(line)}
                        .join(QLatin1Char('|'));
         return out;
     }
@@ -345,9 +348,11 @@ private slots:
         // Nothing to pay is "0,00"; only a credit is the months paid ahead.
         const QLocale russian(QLocale::Russian, QLocale::Russia);
         if (amountDue.isZero() || amountDue.isNegative())
-            QCOMPARE(s->figures[1].text, amountDue.isZero() ? QStringLiteral("0,00")
-                                                            : QStringLiteral("0,00 (оплачено вперед %1)")
-                                                                  .arg((-amountDue).toLocaleString(russian)));
+            QCOMPARE(
+                s->figures[1].text,
+                amountDue.isZero()
+                    ? QStringLiteral("0,00")
+                    : QStringLiteral("0,00 (оплачено вперед %1)").arg((-amountDue).toLocaleString(russian)));
         // A sum to pay names the months' charge it holds, never more than the sum itself.
         if (!amountDue.isZero() && !amountDue.isNegative()) {
             const Money period = 300_rub * months;
@@ -451,36 +456,39 @@ private slots:
                            "15.03.2026|Долг на 15.03.2026|||0,00"};
         QTest::newRow("debt typed over after a close")
             << "typed debt"
-            << QStringList{"15.03.2026|Долг на начало периода начислений|||900,00",
-                           "15.03.2026|Исправлен долг на начало периода: было 900,00, стало 700,00|-200,00||700,00",
-                           "15.03.2026|Долг на 15.03.2026|||700,00"};
+            << QStringList{
+                   "15.03.2026|Долг на начало периода начислений|||900,00",
+                   "15.03.2026|Исправлен долг на начало периода: было 900,00, стало 700,00|-200,00||700,00",
+                   "15.03.2026|Долг на 15.03.2026|||700,00"};
         QTest::newRow("finished disconnection")
             << "reconnected"
-            << QStringList{"15.12.2025|Долг на начало периода начислений|||0,00",
-                           "15.01.2026|Начисление за декабрь 2025|300,00||300,00",
-                           "20.01.2026|Отключение с 20.01.2026|||300,00",
-                           "04.02.2026|Отключение с 20.01.2026 по 03.02.2026: 15 дн. не начисляется|-150,00||150,00",
-                           "04.02.2026|Подключение 04.02.2026|||150,00",
-                           "15.02.2026|Начисление за январь 2026|300,00||450,00",
-                           "15.03.2026|Начисление за февраль 2026|300,00||750,00",
-                           "15.03.2026|Долг на 15.03.2026|||750,00"};
+            << QStringList{
+                   "15.12.2025|Долг на начало периода начислений|||0,00",
+                   "15.01.2026|Начисление за декабрь 2025|300,00||300,00",
+                   "20.01.2026|Отключение с 20.01.2026|||300,00",
+                   "04.02.2026|Отключение с 20.01.2026 по 03.02.2026: 15 дн. не начисляется|-150,00||150,00",
+                   "04.02.2026|Подключение 04.02.2026|||150,00",
+                   "15.02.2026|Начисление за январь 2026|300,00||450,00",
+                   "15.03.2026|Начисление за февраль 2026|300,00||750,00",
+                   "15.03.2026|Долг на 15.03.2026|||750,00"};
         QTest::newRow("disconnected longer than the months charged")
             << "long disconnection"
-            << QStringList{"10.01.2026|Долг на начало периода начислений|||0,00",
-                           "10.02.2026|Начисление за январь 2026|300,00||300,00",
-                           "10.02.2026|Отключение с 10.01.2026 по 09.02.2026: 31 дн. не начисляется|-310,00||-10,00",
-                           "10.03.2026|Начисление за февраль 2026|300,00||290,00",
-                           "10.03.2026|Отключение с 10.02.2026 по 09.03.2026: 28 дн. не начисляется|-280,00||10,00",
-                           "15.03.2026|Отключение с 10.03.2026 по 14.03.2026: 5 дн. не начисляется|-10,00||0,00",
-                           "15.03.2026|Долг на 15.03.2026|||0,00"};
-        QTest::newRow("no tariff")
-            << "no tariff"
-            << QStringList{"15.01.2026|Долг на начало периода начислений|||0,00",
-                           "01.02.2026|Оплата (Офис)||100,00|", "15.03.2026|Долг на 15.03.2026|||нет тарифа"};
-        QTest::newRow("no benefit")
-            << "no benefit"
-            << QStringList{"15.01.2026|Долг на начало периода начислений|||0,00",
-                           "01.02.2026|Оплата (Офис)||100,00|", "15.03.2026|Долг на 15.03.2026|||нет льготы"};
+            << QStringList{
+                   "10.01.2026|Долг на начало периода начислений|||0,00",
+                   "10.02.2026|Начисление за январь 2026|300,00||300,00",
+                   "10.02.2026|Отключение с 10.01.2026 по 09.02.2026: 31 дн. не начисляется|-310,00||-10,00",
+                   "10.03.2026|Начисление за февраль 2026|300,00||290,00",
+                   "10.03.2026|Отключение с 10.02.2026 по 09.03.2026: 28 дн. не начисляется|-280,00||10,00",
+                   "15.03.2026|Отключение с 10.03.2026 по 14.03.2026: 5 дн. не начисляется|-10,00||0,00",
+                   "15.03.2026|Долг на 15.03.2026|||0,00"};
+        QTest::newRow("no tariff") << "no tariff"
+                                   << QStringList{"15.01.2026|Долг на начало периода начислений|||0,00",
+                                                  "01.02.2026|Оплата (Офис)||100,00|",
+                                                  "15.03.2026|Долг на 15.03.2026|||нет тарифа"};
+        QTest::newRow("no benefit") << "no benefit"
+                                    << QStringList{"15.01.2026|Долг на начало периода начислений|||0,00",
+                                                   "01.02.2026|Оплата (Офис)||100,00|",
+                                                   "15.03.2026|Долг на 15.03.2026|||нет льготы"};
     }
     void journalIsLaidOut() {
         QFETCH(QString, story);
@@ -516,7 +524,7 @@ private slots:
             recorder.recordPayment(account, QDate(2026, 2, 1), 100_rub, QStringLiteral("Офис"));
             m_session->exec(QStringLiteral("update korvel.abonenti set %1 = null where id_abonenta = :id")
                                 .arg(story == QLatin1String("no tariff") ? QStringLiteral("id_tarifa")
-                                                                        : QStringLiteral("id_lgoti")),
+                                                                         : QStringLiteral("id_lgoti")),
                             {{QStringLiteral("id"), account}});
         }
         QCOMPARE(testsupport::journalDifferences(*m_session), QString());
@@ -532,7 +540,7 @@ private slots:
             }
             // Without a tariff or benefit no figure of the head is a sum, and none says 0,00.
             const QString missing = story == QLatin1String("no tariff") ? QStringLiteral("нет тарифа")
-                                                                       : QStringLiteral("нет льготы");
+                                                                        : QStringLiteral("нет льготы");
             QCOMPARE(s->figures.first().text, missing);
             QCOMPARE(s->figures[1].text, missing);
             QCOMPARE(s->status.missing, missing);

@@ -339,10 +339,12 @@ private slots:
                                                     << "300,00"
                                                     << "15/11/2016"
                                                     << "";
-        QTest::newRow("in arrears, 6 months: ahead") << kA << true << 2 << "-900,00"
-                                                     << "300,00"
-                                                     << "15/02/2017"
-                                                     << "";
+        // Three months charged: the debt less six months' charges takes off three never made, so
+        // no paid-up-to date comes of it.
+        QTest::newRow("in arrears, 6 months: none charged yet") << kA << true << 2 << "-900,00"
+                                                                << "300,00"
+                                                                << ""
+                                                                << "";
         QTest::newRow("paid a third of a month ahead") << kB << false << 0 << "-100,00"
                                                        << "300,00"
                                                        << "15/11/2016"

@@ -152,8 +152,10 @@ private slots:
             << kA << ChargingMode::InArrears << 1 << rub("300") << rub("600") << QDate(2016, 9, 15);
         QTest::newRow("A in arrears, 3 months")
             << kA << ChargingMode::InArrears << 3 << rub("300") << rub("0") << kToday;
+        // Three months charged: the debt less twelve months' charges takes off nine never made, so
+        // no paid-up-to date comes of it (A owes 900,00 and paid nothing ahead).
         QTest::newRow("A in arrears, 12 months")
-            << kA << ChargingMode::InArrears << 12 << rub("300") << rub("-2700") << QDate(2017, 8, 15);
+            << kA << ChargingMode::InArrears << 12 << rub("300") << rub("-2700") << QDate();
         QTest::newRow("B paid ahead")
             << kB << ChargingMode::InAdvance << 6 << rub("300") << rub("-100") << kToday;
         QTest::newRow("C with half off")

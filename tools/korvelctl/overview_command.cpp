@@ -11,7 +11,8 @@ namespace {
 
 // A CSV field: quoted when it holds the separator, a quote or a line break.
 QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')))
         return text;
     QString quoted = text;
     quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
@@ -31,7 +32,7 @@ QString pointDecimal(const money::Money& m) {
 QString csvCell(const spreadsheet::Cell& cell) {
     if (cell.type == spreadsheet::CellType::Money)
         return cell.value.canConvert<money::Money>() ? pointDecimal(cell.value.value<money::Money>())
-                                                      : QString::number(cell.value.toDouble(), 'f', 1);
+                                                     : QString::number(cell.value.toDouble(), 'f', 1);
     return csvField(accountbook::FigureTable::displayText(cell));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -44,7 +45,7 @@ const QString kClosed = QStringLiteral(
 // The account's journal, oldest first, with the balance columns each row set (has_*: the row
 // set that column).
 const QString kJournal = QStringLiteral(
-    "select j.id, j.kind, j.event_date, j.recorded_at, j.history_id, "
+    "select j.id, j.kind, j.event_date, j.recorded_at, j.history_id, j.amount, "
     "j.after -> 'summa' is not null as has_summa, cast(j.before ->> 'summa' as numeric) as summa_was, "
     "cast(j.after ->> 'summa' as numeric) as summa_now, "
     "j.after -> 'summa2' is not null as has_summa2, cast(j.before ->> 'summa2' as numeric) as summa2_was, "
@@ -131,6 +132,7 @@ struct JournalRow {
     QDate date;
     QDateTime recordedAt;
     std::optional<qint64> historyId;
+    std::optional<money::Money> amount; // a payment's or write-off's
     bool setsSumma = false, setsSumma2 = false, setsDolg = false, setsDays = false, setsStart = false;
     std::optional<money::Money> summaWas, summaNow, summa2Was, summa2Now, dolgWas, dolgNow;
     int daysWas = 0, daysNow = 0;
@@ -153,6 +155,7 @@ QVector<JournalRow> readJournal(db::Session& session, const db::Params& byAccoun
         j.date = r.value(i, QStringLiteral("event_date")).toDate();
         j.recordedAt = r.value(i, QStringLiteral("recorded_at")).toDateTime();
         j.historyId = optionalInteger(r, i, "history_id");
+        j.amount = optionalMoney(r, i, "amount");
         j.setsSumma = r.value(i, QStringLiteral("has_summa")).toBool();
         j.setsSumma2 = r.value(i, QStringLiteral("has_summa2")).toBool();
         j.setsDolg = r.value(i, QStringLiteral("has_dolg")).toBool();
@@ -184,19 +187,20 @@ struct PaymentRow {
 // What one charging period is made of, from the register (the current period) or the charge
 // history (a closed one), with its journal rows.
 struct PeriodFacts {
-    QDate start;                             // invalid when the period had no start
-    QDate end;                               // today, or the day it was closed
-    int months = 0;                          // whole months charged
-    std::optional<qint64> monthlyUnits;      // the monthly charge in 1/10000 rouble; none: no tariff
-    int benefitPercent = 0;                  //
-    int offDays = 0;                         // every day the charges left out
-    QDate offFrom;                           // a disconnection running to the end, from that day
-    std::optional<money::Money> charged;     // what the period charged, to the kopeck
-    money::Money dolg;                       // the debt brought in, with every correction typed in it
-    money::Money paid;                       // the paid sum of the period (summa)
-    QVector<JournalRow> journal;             // the rows after the one that opened the period
-    QVector<PaymentRow> payments;            // the payments recorded in it
-    QString noBalance;                       // why no balance can be had ("нет тарифа")
+    QDate start;                         // invalid when the period had no start
+    QDate end;                           // today, or the day it was closed
+    int months = 0;                      // whole months charged
+    std::optional<qint64> monthlyUnits;  // the monthly charge in 1/10000 rouble; none: no tariff
+    int benefitPercent = 0;              //
+    int offDays = 0;                     // every day the charges left out
+    QDate offFrom;                       // a disconnection running to the end, from that day
+    std::optional<money::Money> charged; // what the period charged, to the kopeck
+    money::Money dolg;                   // the debt brought in, with every correction typed in it
+    money::Money paid;                   // the paid sum of the period (summa)
+    QVector<JournalRow> journal;         // the rows after the one that opened the period
+    QVector<PaymentRow> payments;        // the payments recorded in it
+    QSet<qint64> paymentRowsTaken;       // journal rows of payments matched to payments found
+    QString noBalance;                   // why no balance can be had ("нет тарифа")
 };
 
 // A disconnection's days, dated where they are known.
@@ -216,7 +220,8 @@ QVector<OffSpan> offSpans(const PeriodFacts& p) {
     for (const JournalRow& j : p.journal) {
         if (j.kind == QLatin1String("disconnection")) {
             disconnectedOn = j.date;
-        } else if (j.kind == QLatin1String("reconnection") && j.setsDays && j.daysNow > j.daysWas && j.date.isValid()) {
+        } else if (j.kind == QLatin1String("reconnection") && j.setsDays && j.daysNow > j.daysWas &&
+                   j.date.isValid()) {
             const int added = j.daysNow - j.daysWas;
             QDate from = j.date.addDays(-added);
             // The days the reconnection added beyond its disconnection were typed with it.
@@ -285,11 +290,11 @@ void appendJournalLines(QVector<StatementLine>& events, const PeriodFacts& p) {
             events.append(infoLine(date, QStringLiteral("Подключение ") + dayText(date)));
         } else if (j.kind == QLatin1String("charge_start")) {
             if (j.setsStart && j.startWas != j.startNow)
-                events.append(infoLine(j.recordedAt.isValid() ? j.recordedAt.date() : date,
-                                       QStringLiteral("Изменено начало начислений: было %1, стало %2")
-                                           .arg(j.startWas.isValid() ? dayText(j.startWas) : QStringLiteral("нет"),
-                                                j.startNow.isValid() ? dayText(j.startNow)
-                                                                     : QStringLiteral("нет"))));
+                events.append(
+                    infoLine(j.recordedAt.isValid() ? j.recordedAt.date() : date,
+                             QStringLiteral("Изменено начало начислений: было %1, стало %2")
+                                 .arg(j.startWas.isValid() ? dayText(j.startWas) : QStringLiteral("нет"),
+                                      j.startNow.isValid() ? dayText(j.startNow) : QStringLiteral("нет"))));
             if (j.setsDays && j.daysWas != j.daysNow)
                 events.append(infoLine(j.recordedAt.isValid() ? j.recordedAt.date() : date,
                                        QStringLiteral("Изменены дни отключения в периоде: было %1, стало %2")
@@ -335,10 +340,11 @@ void appendCharges(QVector<StatementLine>& events, const PeriodFacts& p) {
             StatementLine line;
             line.kind = StatementLine::Kind::Disconnection;
             line.date = p.start;
-            line.text = span.days > 0
-                            ? QStringLiteral("Отключение ранее в периоде (дни без дат): %1 дн. не начисляется")
-                                  .arg(span.days)
-                            : QStringLiteral("Дни отключения в периоде уменьшены на %1 дн.").arg(-span.days);
+            line.text =
+                span.days > 0
+                    ? QStringLiteral("Отключение ранее в периоде (дни без дат): %1 дн. не начисляется")
+                          .arg(span.days)
+                    : QStringLiteral("Дни отключения в периоде уменьшены на %1 дн.").arg(-span.days);
             credits.append(line);
             creditDays.append(span.days);
             continue;
@@ -553,7 +559,8 @@ struct Closed {
     money::Money carried;
 };
 
-QVector<Closed> readClosed(db::Session& session, const db::Params& byAccount, const JournalSegments& segments) {
+QVector<Closed> readClosed(db::Session& session, const db::Params& byAccount,
+                           const JournalSegments& segments) {
     QVector<Closed> closed;
     const db::Result r = session.read(kClosed, byAccount);
     for (int i = 0; i < r.rowCount(); ++i) {
@@ -582,10 +589,23 @@ QVector<Closed> readClosed(db::Session& session, const db::Params& byAccount, co
     return closed;
 }
 
+// Marks the period's journal row of a payment of that day and amount as the one a payment found
+// answers to; false when there is none left.
+bool takeJournalPayment(PeriodFacts& period, const QDate& date, const money::Money& amount) {
+    for (const JournalRow& j : period.journal)
+        if (j.kind == QLatin1String("payment") && j.date == date && j.amount == amount &&
+            !period.paymentRowsTaken.contains(j.id)) {
+            period.paymentRowsTaken.insert(j.id);
+            return true;
+        }
+    return false;
+}
+
 // Every payment goes to the period that was current when it was recorded: after the last close,
-// the current one; else the first period closed after it. A payment recorded before the journal
-// and the charge history began has no known moment in them: it goes by its date, into the
-// oldest period it falls in, else among the earlier payments.
+// the current one; else the first period closed after it. Before the first close, only a payment
+// the journal recorded (a row of its day and amount) is placed by that moment; one recorded
+// before the journal and the charge history began, or written without the journal, goes by its
+// date, into the oldest period it falls in, else among the earlier payments.
 void assignPayments(db::Session& session, const db::Params& byAccount, AccountStatement& s,
                     QVector<Closed>& closed, PeriodFacts& current, const QDateTime& journalBegan) {
     const QVector<PaymentTable> tables = paymentTables(session);
@@ -608,9 +628,14 @@ void assignPayments(db::Session& session, const db::Params& byAccount, AccountSt
                     index = i;
                     break;
                 }
-            // Before the first close and before the journal: its period is not known.
-            if (index == 0 && !(journalBegan.isValid() && p.recordedAt >= journalBegan))
-                byMoment = false;
+            // Before the first close its period is known when the journal recorded it there (a
+            // payment dated before the charging start is still the period's); before the journal
+            // began, it is not.
+            if (index == 0) {
+                PeriodFacts& first = closed.isEmpty() ? current : closed.first().facts;
+                byMoment = journalBegan.isValid() && p.recordedAt >= journalBegan &&
+                           takeJournalPayment(first, p.date, p.amount);
+            }
         }
         PeriodFacts* into = nullptr;
         if (byMoment) {

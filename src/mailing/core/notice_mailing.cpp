@@ -168,9 +168,8 @@ MailingPlan planLetters(notices::NoticePrint notices, bool again, const QDate& t
         else if (!due) {
             l.plan = LetterPlan::NoAmount;
             l.missing = rows.value(i, QStringLiteral("znachenie")).isNull() ? QStringLiteral("нет тарифа")
-                                                                          : QStringLiteral("нет льготы");
-        }
-        else if (due->isZero() || due->isNegative())
+                                                                            : QStringLiteral("нет льготы");
+        } else if (due->isZero() || due->isNegative())
             l.plan = LetterPlan::NothingDue;
         else if (!again && l.mailedOn.isValid() && l.mailedOn.year() == today.year() &&
                  l.mailedOn.month() == today.month())
