@@ -76,8 +76,10 @@ class TestAccountStatement : public QObject {
             .toLongLong();
     }
 
-    // A change of the subscriber saved as the card saves it, on the server's date `day`.
+    // A change of the subscriber saved as the card saves it, on the server's date `day` (the
+    // session's date is as it was afterwards).
     void saveCard(qint64 account, const QDate& day, const subscribers::SubscriberValues& changes) {
+        const QDate was = billing::Clock::serverToday(*m_session);
         billing::Clock::pinServerDate(*m_session, day);
         billing::Clock::Pin pin(day);
         const db::Result r =
@@ -91,7 +93,7 @@ class TestAccountStatement : public QObject {
             values.insert(it.key(), it.value());
         QCOMPARE(subscribers::SubscriberStore(*m_session).modify(account, values, read),
                  subscribers::SubscriberStore::Outcome::Stored);
-        billing::Clock::pinServerDate(*m_session, kToday);
+        billing::Clock::pinServerDate(*m_session, was);
     }
 
     // The lines as "date|text|charged|paid|balance".
@@ -548,6 +550,119 @@ private slots:
         }
     }
 
+    // A subscriber's half year as a table of events, each on its day with "today" pinned there:
+    // after every step the journal adds up to the register, and every line the statement dated
+    // before the step's day is as it was (past lines never move); at the end the statement is
+    // the one written out by hand below and korvelctl check finds nothing.
+    void timeline() {
+        enum Kind { Pay, Disconnect, Reconnect, Archive, TariffChange, TypeDebt, Look };
+        const struct {
+            QDate day;
+            Kind kind;
+            Money amount;
+        } events[] = {
+            {QDate(2026, 7, 1), Pay, 300_rub},      {QDate(2026, 7, 20), Disconnect, {}},
+            {QDate(2026, 7, 25), Look, {}},         {QDate(2026, 8, 4), Reconnect, {}},
+            {QDate(2026, 8, 15), Pay, 500_rub},     {QDate(2026, 9, 1), Archive, {}},
+            {QDate(2026, 9, 10), TariffChange, {}}, {QDate(2026, 10, 5), TypeDebt, 0_rub},
+            {QDate(2026, 11, 10), Pay, 320_rub},    {QDate(2026, 12, 14), Look, {}},
+        };
+        const QDate registered(2026, 6, 10);
+        billing::Clock::pinServerDate(*m_session, registered);
+        testsupport::Fixture fx(*m_session);
+        const testsupport::Fixture::Place place = fx.place(300_rub);
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        sub.chargeStart = registered;
+        const qint64 account = fx.subscriber(sub);
+
+        // The lines dated before the day, as printed (a payment archived since names its archive).
+        const auto before = [](const QVector<StatementLine>& lines, const QDate& day) {
+            QVector<StatementLine> kept;
+            for (StatementLine line : lines)
+                if (line.date < day && line.kind != StatementLine::Kind::Closing) {
+                    if (!line.archive.isEmpty())
+                        line.text.chop(QStringLiteral(", архив ").size() + line.archive.size());
+                    kept << line;
+                }
+            return printed(kept);
+        };
+        QStringList past; // of the current period, before the last step's day
+        QDate lastDay = registered;
+        for (const auto& e : events) {
+            billing::Clock::pinServerDate(*m_session, e.day);
+            billing::Clock::Pin pin(e.day);
+            switch (e.kind) {
+            case Pay:
+                payments::PaymentRecorder(*m_session)
+                    .recordPayment(account, e.day, e.amount, QStringLiteral("Офис"));
+                break;
+            case Disconnect:
+                saveCard(account, e.day,
+                         {{QStringLiteral("otkl"), true}, {QStringLiteral("data_otkl"), e.day}});
+                break;
+            case Reconnect:
+                saveCard(account, e.day, {{QStringLiteral("otkl"), false}});
+                break;
+            case Archive:
+                payments::PaymentArchiver(*m_session).archive(e.day);
+                break;
+            case TariffChange: {
+                tariffs::TariffChangeRequest request;
+                request.tariff = place.tariff;
+                request.value = QStringLiteral("320");
+                QCOMPARE(tariffs::TariffChange(*m_session).run(request).closed, 1);
+                break;
+            }
+            case TypeDebt:
+                saveCard(account, e.day, {{QStringLiteral("dolg"), QStringLiteral("0.00")}});
+                break;
+            case Look:
+                break;
+            }
+            QCOMPARE(testsupport::journalDifferences(*m_session), QString());
+            const auto s = accountbook::readAccountStatement(*m_session, account, ChargingMode::InAdvance, 1);
+            QVERIFY(s);
+            QCOMPARE(s->lines.last().balance, chargedDebt(account));
+            // After the close the lines of the period it closed are the closed period's.
+            const QVector<StatementLine>& samePeriod =
+                e.kind == TariffChange ? s->closed.first().lines : s->lines;
+            QCOMPARE(before(samePeriod, lastDay), past);
+            past = before(s->lines, e.day);
+            lastDay = e.day;
+
+            if (e.day != QDate(2026, 12, 14))
+                continue;
+            QCOMPARE(printed(s->lines),
+                     (QStringList{
+                         "10.09.2026|Долг на начало периода начислений|||-50,00",
+                         "05.10.2026|Исправлен долг на начало периода: было -50,00, стало 0,00|50,00||0,00",
+                         "10.10.2026|Начисление за сентябрь 2026|320,00||320,00",
+                         "10.11.2026|Начисление за октябрь 2026|320,00||640,00",
+                         "10.11.2026|Оплата (Офис)||320,00|320,00",
+                         "10.12.2026|Начисление за ноябрь 2026|320,00||640,00",
+                         "14.12.2026|Долг на 14.12.2026|||640,00"}));
+            QCOMPARE(s->closed.size(), 1);
+            QCOMPARE(printed(s->closed.first().lines),
+                     (QStringList{"10.06.2026|Долг на начало периода начислений|||0,00",
+                                  "01.07.2026|Оплата (Офис), архив 9_2026||300,00|-300,00",
+                                  "10.07.2026|Начисление за июнь 2026|300,00||0,00",
+                                  "20.07.2026|Отключение с 20.07.2026|||0,00",
+                                  "04.08.2026|Отключение с 20.07.2026 по 03.08.2026: 15 дн. не "
+                                  "начисляется|-150,00||-150,00",
+                                  "04.08.2026|Подключение 04.08.2026|||-150,00",
+                                  "10.08.2026|Начисление за июль 2026|300,00||150,00",
+                                  "15.08.2026|Оплата (Офис), архив 9_2026||500,00|-350,00",
+                                  "10.09.2026|Начисление за август 2026|300,00||-50,00",
+                                  "10.09.2026|Долг перенесен в следующий период 10.09.2026|||-50,00"}));
+            QVERIFY(s->earlier.isEmpty());
+        }
+        testsupport::KorvelctlOptions options;
+        options.environment.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c korvel.today=2026-12-14"));
+        const auto check = testsupport::korvelctl(
+            {QStringLiteral("check"), QStringLiteral("--database"), m_db->name()}, options);
+        QVERIFY2(check.status == 0, qPrintable(check.output()));
+    }
+
     void unknownAccountHasNoStatement() {
         QVERIFY(!accountbook::readAccountStatement(*m_session, 987654321, ChargingMode::InAdvance, 1));
     }
@@ -561,6 +676,11 @@ private slots:
         s.summa = 100_rub;
         const qint64 account = fx.subscriber(s);
         fx.payment(account, QDate(2026, 2, 3), 100_rub);
+        // The period closed today: its heading, with the monthly charge, is printed whole.
+        tariffs::TariffChangeRequest change;
+        change.tariff = place.tariff;
+        change.value = QStringLiteral("320");
+        QCOMPARE(tariffs::TariffChange(*m_session).run(change).closed, 1);
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("выписка.pdf"));
         {
@@ -591,7 +711,8 @@ private slots:
         const QString printed = pdftools::text(out).simplified();
         for (const char* expected :
              {"Выписка по лицевому счёту", "ИВАНОВ И.И.", "Начисление за январь 2026",
-              "Начисление за февраль 2026", "Оплата (Офис)", "Долг на 15.03.2026", "500,00"})
+              "Начисление за февраль 2026", "Оплата (Офис)", "Долг на 15.03.2026", "500,00",
+              "Закрытый период с 01.01.2026 по 15.03.2026, начислялось в месяц 300,00"})
             QVERIFY2(printed.contains(QString::fromUtf8(expected)), qPrintable(printed));
 
         const auto unknown = testsupport::korvelctl(

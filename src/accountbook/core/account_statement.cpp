@@ -446,6 +446,14 @@ QVector<StatementLine> periodLines(const PeriodFacts& p) {
     appendCharges(events, p);
     appendJournalLines(events, p);
     appendPayments(events, p);
+    // What the journal dates before the period's start (a disconnection that began earlier, a
+    // change recorded before a later start) stands on its first day; the text keeps its own date.
+    for (StatementLine& line : events)
+        if (p.start.isValid() && line.date.isValid() && line.date < p.start) {
+            if (line.kind == StatementLine::Kind::Correction)
+                line.text += QStringLiteral(" (записано ") + dayText(line.date) + QLatin1Char(')');
+            line.date = p.start;
+        }
     const auto rank = [](StatementLine::Kind k) {
         return k == StatementLine::Kind::Charge ? 0 : k == StatementLine::Kind::Disconnection ? 1 : 2;
     };

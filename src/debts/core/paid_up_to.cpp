@@ -62,7 +62,7 @@ DebtStatus DebtStatus::fromRow(const std::function<QVariant(const QString&)>& va
 }
 
 PaidUpTo DebtStatus::paidUpTo(const QDate& today) const {
-    if (missing == QLatin1String("нет тарифа"))
+    if (missing == QStringLiteral("нет тарифа"))
         return {QDate(), PaidUpToNotice::NoTariff};
     if (!missing.isEmpty())
         return {QDate(), PaidUpToNotice::NoBenefit};
