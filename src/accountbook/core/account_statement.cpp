@@ -395,9 +395,16 @@ void appendCharges(QVector<StatementLine>& events, const PeriodFacts& p) {
         *credits[order.last()].charged += money::Money::fromKopecks(difference);
     }
     events += charges;
-    for (const StatementLine& line : credits)
-        if (!line.charged->isZero() || line.text.startsWith(QStringLiteral("Отключение с")))
-            events.append(line);
+    // A dated disconnection is an event even where its days take nothing off (none charged yet,
+    // or the months charged already taken off whole): its line then has no amount.
+    for (StatementLine line : credits) {
+        const bool dated = line.text.startsWith(QStringLiteral("Отключение с"));
+        if (line.charged->isZero() && !dated)
+            continue;
+        if (line.charged->isZero())
+            line.charged.reset();
+        events.append(line);
+    }
 }
 
 // The period's payments, each dated on its day (one dated before the period is shown on the
