@@ -710,6 +710,12 @@ QString balanceText(const StatementLine& line) {
 std::optional<AccountStatement> readAccountStatement(db::Session& session, qint64 account,
                                                      billing::ChargingMode mode, int months) {
     const db::Params byAccount{{QStringLiteral("id_abonenta"), account}};
+    // Every statement below reads one snapshot, so that a payment or a close committed meanwhile
+    // is in all of them or in none and the lines add up to the debt. Within a caller's unit of
+    // work the caller's transaction is the snapshot. Nothing is written: the guard only ends it.
+    db::Transaction snapshot(session);
+    if (!snapshot.isNested())
+        session.exec(QStringLiteral("set transaction isolation level repeatable read, read only"));
     const db::Result head =
         session.read(kHead, {{QStringLiteral("id_abonenta"), account},
                              {QStringLiteral("months"), months},

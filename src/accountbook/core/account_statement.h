@@ -97,8 +97,9 @@ struct AccountStatement {
 // account journal laid out: the debt brought in, the typed corrections (old and new), the months
 // charged and the disconnected days in the months they fall in, the payments; a payment belongs
 // to the period that was current when it was recorded, whatever day it is dated; payments
-// recorded before the journal and the charge history began go by their dates. Reads only: may
-// run on a worker's own session. Throws db::Error.
+// recorded before the journal and the charge history began go by their dates. Reads only, in
+// one snapshot (a transaction of its own, or the caller's): may run on a worker's own session.
+// Throws db::Error.
 std::optional<AccountStatement> readAccountStatement(db::Session& session, qint64 account,
                                                      billing::ChargingMode mode, int months);
 
