@@ -6,6 +6,7 @@
 #include "payments/core/payment_archiver.h"
 #include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
+#include "subscribers/core/subscriber_store.h"
 #include "tariffs/core/tariff_change.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/korvelctl_run.h"
@@ -73,6 +74,40 @@ class TestAccountStatement : public QObject {
                 {{QStringLiteral("id"), account}})
             .scalar()
             .toLongLong();
+    }
+
+    // A change of the subscriber saved as the card saves it, on the server's date `day` (the
+    // session's date is as it was afterwards).
+    void saveCard(qint64 account, const QDate& day, const subscribers::SubscriberValues& changes) {
+        const QDate was = billing::Clock::serverToday(*m_session);
+        billing::Clock::pinServerDate(*m_session, day);
+        billing::Clock::Pin pin(day);
+        const db::Result r =
+            m_session->exec(QStringLiteral("select * from korvel.abonenti where id_abonenta = :id"),
+                            {{QStringLiteral("id"), account}});
+        subscribers::SubscriberValues read;
+        for (int c = 0; c < r.columnCount(); ++c)
+            read.insert(r.columnName(c), r.value(0, c));
+        subscribers::SubscriberValues values = read;
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            values.insert(it.key(), it.value());
+        QCOMPARE(subscribers::SubscriberStore(*m_session).modify(account, values, read),
+                 subscribers::SubscriberStore::Outcome::Stored);
+        billing::Clock::pinServerDate(*m_session, was);
+    }
+
+    // The lines as "date|text|charged|paid|balance".
+    static QStringList printed(const QVector<StatementLine>& lines) {
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        const auto amount = [&](const std::optional<Money>& m) {
+            return m ? m->toLocaleString(russian) : QString();
+        };
+        QStringList out;
+        for (const StatementLine& line : lines)
+            out << QStringList{line.date.toString(QStringLiteral("dd.MM.yyyy")), line.text,
+                               amount(line.charged), amount(line.paid), accountbook::balanceText(line)}
+                       .join(QLatin1Char('|'));
+        return out;
     }
 
 private slots:
@@ -313,9 +348,37 @@ private slots:
         QVERIFY(s->figures[1].label.startsWith(QStringLiteral("К оплате по квитанции")));
         QCOMPARE(*s->figures[1].amount, amountDue.isNegative() ? Money() : amountDue);
         // Nothing to pay is "0,00"; only a credit is the months paid ahead.
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
         if (amountDue.isZero() || amountDue.isNegative())
+            QCOMPARE(
+                s->figures[1].text,
+                amountDue.isZero()
+                    ? QStringLiteral("0,00")
+                    : QStringLiteral("0,00 (оплачено вперед %1)").arg((-amountDue).toLocaleString(russian)));
+        // A sum to pay names the months' charge it holds, never more than the sum itself.
+        if (!amountDue.isZero() && !amountDue.isNegative()) {
+            const Money period = 300_rub * months;
             QCOMPARE(s->figures[1].text,
-                     amountDue.isZero() ? QStringLiteral("0,00") : QStringLiteral("0,00 (оплачено вперед)"));
+                     QStringLiteral("%1 (в т. ч. за %2 мес. %3 %4)")
+                         .arg(amountDue.toLocaleString(russian))
+                         .arg(months)
+                         .arg(mode == ChargingMode::InArrears ? QStringLiteral("истекшего периода")
+                                                              : QStringLiteral("вперед"))
+                         .arg(std::min(period, amountDue).toLocaleString(russian)));
+        }
+        // The paid-up-to date is the debt status window's, by the same function, and none for a
+        // subscriber whose months a notice bills in arrears have not been charged yet.
+        const auto status = debts::readDebtStatus(*m_session, account, mode, months);
+        const debts::PaidUpTo paid = status->paidUpTo(kToday);
+        bool paidShown = false;
+        for (const accountbook::StatementFigure& f : s->figures)
+            if (f.label == QStringLiteral("Оплачено по")) {
+                paidShown = true;
+                QCOMPARE(f.text, paid.date.toString(QStringLiteral("dd.MM.yyyy")));
+            }
+        QCOMPARE(paidShown, paid.date.isValid());
+        if (mode == ChargingMode::InArrears && start >= kToday)
+            QVERIFY(!paid.date.isValid());
         // In arrears the debt status figure (the debt less the months a notice bills) appears under
         // its own name, and only once that many months have been charged.
         bool statusShown = false;
@@ -381,6 +444,225 @@ private slots:
         QCOMPARE(s->closed.first().lines.last().balance, payFirst ? 900_rub : 1350_rub);
     }
 
+    // The current period is its journal laid out: each event once, on its day, typed corrections
+    // with their old and new values, the days of a disconnection in the months they fell in, and
+    // no line that is not an event (no rounding, no write-off); it ends on the debt.
+    void journalIsLaidOut_data() {
+        QTest::addColumn<QString>("story");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("payment dated before the charging start")
+            << "early payment"
+            << QStringList{"10.02.2026|Долг на начало периода начислений|||0,00",
+                           "10.02.2026|Оплата (Офис), платеж от 01.02.2026||300,00|-300,00",
+                           "10.03.2026|Начисление за февраль 2026|300,00||0,00",
+                           "15.03.2026|Долг на 15.03.2026|||0,00"};
+        QTest::newRow("debt typed over after a close")
+            << "typed debt"
+            << QStringList{
+                   "15.03.2026|Долг на начало периода начислений|||900,00",
+                   "15.03.2026|Исправлен долг на начало периода: было 900,00, стало 700,00|-200,00||700,00",
+                   "15.03.2026|Долг на 15.03.2026|||700,00"};
+        QTest::newRow("finished disconnection")
+            << "reconnected"
+            << QStringList{
+                   "15.12.2025|Долг на начало периода начислений|||0,00",
+                   "15.01.2026|Начисление за декабрь 2025|300,00||300,00",
+                   "20.01.2026|Отключение с 20.01.2026|||300,00",
+                   "04.02.2026|Отключение с 20.01.2026 по 03.02.2026: 15 дн. не начисляется|-150,00||150,00",
+                   "04.02.2026|Подключение 04.02.2026|||150,00",
+                   "15.02.2026|Начисление за январь 2026|300,00||450,00",
+                   "15.03.2026|Начисление за февраль 2026|300,00||750,00",
+                   "15.03.2026|Долг на 15.03.2026|||750,00"};
+        QTest::newRow("disconnected longer than the months charged")
+            << "long disconnection"
+            << QStringList{
+                   "10.01.2026|Долг на начало периода начислений|||0,00",
+                   "10.02.2026|Начисление за январь 2026|300,00||300,00",
+                   "10.02.2026|Отключение с 10.01.2026 по 09.02.2026: 31 дн. не начисляется|-310,00||-10,00",
+                   "10.03.2026|Начисление за февраль 2026|300,00||290,00",
+                   "10.03.2026|Отключение с 10.02.2026 по 09.03.2026: 28 дн. не начисляется|-280,00||10,00",
+                   "15.03.2026|Отключение с 10.03.2026 по 14.03.2026: 5 дн. не начисляется|-10,00||0,00",
+                   "15.03.2026|Долг на 15.03.2026|||0,00"};
+        QTest::newRow("no tariff") << "no tariff"
+                                   << QStringList{"15.01.2026|Долг на начало периода начислений|||0,00",
+                                                  "01.02.2026|Оплата (Офис)||100,00|",
+                                                  "15.03.2026|Долг на 15.03.2026|||нет тарифа"};
+        QTest::newRow("no benefit") << "no benefit"
+                                    << QStringList{"15.01.2026|Долг на начало периода начислений|||0,00",
+                                                   "01.02.2026|Оплата (Офис)||100,00|",
+                                                   "15.03.2026|Долг на 15.03.2026|||нет льготы"};
+    }
+    void journalIsLaidOut() {
+        QFETCH(QString, story);
+        QFETCH(QStringList, expected);
+        testsupport::Fixture fx(*m_session);
+        const testsupport::Fixture::Place place = fx.place(300_rub);
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        sub.chargeStart = QDate(2025, 12, 15);
+        if (story == QLatin1String("early payment"))
+            sub.chargeStart = QDate(2026, 2, 10);
+        if (story == QLatin1String("long disconnection")) {
+            sub.chargeStart = QDate(2026, 1, 10);
+            sub.disconnected = true;
+            sub.disconnectedOn = QDate(2026, 1, 5);
+        }
+        if (story.startsWith(QLatin1String("no ")))
+            sub.chargeStart = QDate(2026, 1, 15);
+        const qint64 account = fx.subscriber(sub);
+        payments::PaymentRecorder recorder(*m_session);
+        if (story == QLatin1String("early payment")) {
+            recorder.recordPayment(account, QDate(2026, 2, 1), 300_rub, QStringLiteral("Офис"));
+        } else if (story == QLatin1String("typed debt")) {
+            tariffs::TariffChangeRequest request;
+            request.tariff = place.tariff;
+            request.value = QStringLiteral("300");
+            QCOMPARE(tariffs::TariffChange(*m_session).run(request).closed, 1);
+            saveCard(account, kToday, {{QStringLiteral("dolg"), QStringLiteral("700.00")}});
+        } else if (story == QLatin1String("reconnected")) {
+            saveCard(account, QDate(2026, 1, 20),
+                     {{QStringLiteral("otkl"), true}, {QStringLiteral("data_otkl"), QDate(2026, 1, 20)}});
+            saveCard(account, QDate(2026, 2, 4), {{QStringLiteral("otkl"), false}});
+        } else if (story.startsWith(QLatin1String("no "))) {
+            recorder.recordPayment(account, QDate(2026, 2, 1), 100_rub, QStringLiteral("Офис"));
+            m_session->exec(QStringLiteral("update korvel.abonenti set %1 = null where id_abonenta = :id")
+                                .arg(story == QLatin1String("no tariff") ? QStringLiteral("id_tarifa")
+                                                                         : QStringLiteral("id_lgoti")),
+                            {{QStringLiteral("id"), account}});
+        }
+        QCOMPARE(testsupport::journalDifferences(*m_session), QString());
+
+        for (const ChargingMode mode : {ChargingMode::InAdvance, ChargingMode::InArrears}) {
+            const auto s = accountbook::readAccountStatement(*m_session, account, mode, 1);
+            QVERIFY(s);
+            QCOMPARE(printed(s->lines), expected);
+            QVERIFY(s->earlier.isEmpty());
+            if (s->debt) {
+                QCOMPARE(s->lines.last().balance, chargedDebt(account));
+                continue;
+            }
+            // Without a tariff or benefit no figure of the head is a sum, and none says 0,00.
+            const QString missing = story == QLatin1String("no tariff") ? QStringLiteral("нет тарифа")
+                                                                        : QStringLiteral("нет льготы");
+            QCOMPARE(s->figures.first().text, missing);
+            QCOMPARE(s->figures[1].text, missing);
+            QCOMPARE(s->status.missing, missing);
+            QVERIFY(!s->paidUpTo.date.isValid());
+        }
+    }
+
+    // A subscriber's half year as a table of events, each on its day with "today" pinned there:
+    // after every step the journal adds up to the register, and every line the statement dated
+    // before the step's day is as it was (past lines never move); at the end the statement is
+    // the one written out by hand below and korvelctl check finds nothing.
+    void timeline() {
+        enum Kind { Pay, Disconnect, Reconnect, Archive, TariffChange, TypeDebt, Look };
+        const struct {
+            QDate day;
+            Kind kind;
+            Money amount;
+        } events[] = {
+            {QDate(2026, 7, 1), Pay, 300_rub},      {QDate(2026, 7, 20), Disconnect, {}},
+            {QDate(2026, 7, 25), Look, {}},         {QDate(2026, 8, 4), Reconnect, {}},
+            {QDate(2026, 8, 15), Pay, 500_rub},     {QDate(2026, 9, 1), Archive, {}},
+            {QDate(2026, 9, 10), TariffChange, {}}, {QDate(2026, 10, 5), TypeDebt, 0_rub},
+            {QDate(2026, 11, 10), Pay, 320_rub},    {QDate(2026, 12, 14), Look, {}},
+        };
+        const QDate registered(2026, 6, 10);
+        billing::Clock::pinServerDate(*m_session, registered);
+        testsupport::Fixture fx(*m_session);
+        const testsupport::Fixture::Place place = fx.place(300_rub);
+        testsupport::Fixture::Subscriber sub = testsupport::Fixture::subscriberIn(place);
+        sub.chargeStart = registered;
+        const qint64 account = fx.subscriber(sub);
+
+        // The lines dated before the day, as printed (a payment archived since names its archive).
+        const auto before = [](const QVector<StatementLine>& lines, const QDate& day) {
+            QVector<StatementLine> kept;
+            for (StatementLine line : lines)
+                if (line.date < day && line.kind != StatementLine::Kind::Closing) {
+                    if (!line.archive.isEmpty())
+                        line.text.chop(QStringLiteral(", архив ").size() + line.archive.size());
+                    kept << line;
+                }
+            return printed(kept);
+        };
+        QStringList past; // of the current period, before the last step's day
+        QDate lastDay = registered;
+        for (const auto& e : events) {
+            billing::Clock::pinServerDate(*m_session, e.day);
+            billing::Clock::Pin pin(e.day);
+            switch (e.kind) {
+            case Pay:
+                payments::PaymentRecorder(*m_session)
+                    .recordPayment(account, e.day, e.amount, QStringLiteral("Офис"));
+                break;
+            case Disconnect:
+                saveCard(account, e.day,
+                         {{QStringLiteral("otkl"), true}, {QStringLiteral("data_otkl"), e.day}});
+                break;
+            case Reconnect:
+                saveCard(account, e.day, {{QStringLiteral("otkl"), false}});
+                break;
+            case Archive:
+                payments::PaymentArchiver(*m_session).archive(e.day);
+                break;
+            case TariffChange: {
+                tariffs::TariffChangeRequest request;
+                request.tariff = place.tariff;
+                request.value = QStringLiteral("320");
+                QCOMPARE(tariffs::TariffChange(*m_session).run(request).closed, 1);
+                break;
+            }
+            case TypeDebt:
+                saveCard(account, e.day, {{QStringLiteral("dolg"), QStringLiteral("0.00")}});
+                break;
+            case Look:
+                break;
+            }
+            QCOMPARE(testsupport::journalDifferences(*m_session), QString());
+            const auto s = accountbook::readAccountStatement(*m_session, account, ChargingMode::InAdvance, 1);
+            QVERIFY(s);
+            QCOMPARE(s->lines.last().balance, chargedDebt(account));
+            // After the close the lines of the period it closed are the closed period's.
+            const QVector<StatementLine>& samePeriod =
+                e.kind == TariffChange ? s->closed.first().lines : s->lines;
+            QCOMPARE(before(samePeriod, lastDay), past);
+            past = before(s->lines, e.day);
+            lastDay = e.day;
+
+            if (e.day != QDate(2026, 12, 14))
+                continue;
+            QCOMPARE(printed(s->lines),
+                     (QStringList{
+                         "10.09.2026|Долг на начало периода начислений|||-50,00",
+                         "05.10.2026|Исправлен долг на начало периода: было -50,00, стало 0,00|50,00||0,00",
+                         "10.10.2026|Начисление за сентябрь 2026|320,00||320,00",
+                         "10.11.2026|Начисление за октябрь 2026|320,00||640,00",
+                         "10.11.2026|Оплата (Офис)||320,00|320,00",
+                         "10.12.2026|Начисление за ноябрь 2026|320,00||640,00",
+                         "14.12.2026|Долг на 14.12.2026|||640,00"}));
+            QCOMPARE(s->closed.size(), 1);
+            QCOMPARE(printed(s->closed.first().lines),
+                     (QStringList{"10.06.2026|Долг на начало периода начислений|||0,00",
+                                  "01.07.2026|Оплата (Офис), архив 9_2026||300,00|-300,00",
+                                  "10.07.2026|Начисление за июнь 2026|300,00||0,00",
+                                  "20.07.2026|Отключение с 20.07.2026|||0,00",
+                                  "04.08.2026|Отключение с 20.07.2026 по 03.08.2026: 15 дн. не "
+                                  "начисляется|-150,00||-150,00",
+                                  "04.08.2026|Подключение 04.08.2026|||-150,00",
+                                  "10.08.2026|Начисление за июль 2026|300,00||150,00",
+                                  "15.08.2026|Оплата (Офис), архив 9_2026||500,00|-350,00",
+                                  "10.09.2026|Начисление за август 2026|300,00||-50,00",
+                                  "10.09.2026|Долг перенесен в следующий период 10.09.2026|||-50,00"}));
+            QVERIFY(s->earlier.isEmpty());
+        }
+        testsupport::KorvelctlOptions options;
+        options.environment.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c korvel.today=2026-12-14"));
+        const auto check = testsupport::korvelctl(
+            {QStringLiteral("check"), QStringLiteral("--database"), m_db->name()}, options);
+        QVERIFY2(check.status == 0, qPrintable(check.output()));
+    }
+
     void unknownAccountHasNoStatement() {
         QVERIFY(!accountbook::readAccountStatement(*m_session, 987654321, ChargingMode::InAdvance, 1));
     }
@@ -394,6 +676,11 @@ private slots:
         s.summa = 100_rub;
         const qint64 account = fx.subscriber(s);
         fx.payment(account, QDate(2026, 2, 3), 100_rub);
+        // The period closed today: its heading, with the monthly charge, is printed whole.
+        tariffs::TariffChangeRequest change;
+        change.tariff = place.tariff;
+        change.value = QStringLiteral("320");
+        QCOMPARE(tariffs::TariffChange(*m_session).run(change).closed, 1);
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("выписка.pdf"));
         {
@@ -424,7 +711,8 @@ private slots:
         const QString printed = pdftools::text(out).simplified();
         for (const char* expected :
              {"Выписка по лицевому счёту", "ИВАНОВ И.И.", "Начисление за январь 2026",
-              "Начисление за февраль 2026", "Оплата (Офис)", "Долг на 15.03.2026", "500,00"})
+              "Начисление за февраль 2026", "Оплата (Офис)", "Долг на 15.03.2026", "500,00",
+              "Закрытый период с 01.01.2026 по 15.03.2026, начислялось в месяц 300,00"})
             QVERIFY2(printed.contains(QString::fromUtf8(expected)), qPrintable(printed));
 
         const auto unknown = testsupport::korvelctl(

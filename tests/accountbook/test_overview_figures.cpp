@@ -6,6 +6,7 @@
 #include "platform/db/session.h"
 #include "setup/operator_role.h"
 #include "tariffs/core/tariff_change.h"
+#include "tests/support/korvelctl_run.h"
 #include "tests/support/test_database.h"
 #include "tools/sample_register/synthetic_register.h"
 
@@ -462,6 +463,56 @@ private slots:
         QCOMPARE(f.debtorsByMonths[0].debt, 100_rub);
         QCOMPARE(f.places, QStringList{QStringLiteral("Банк")});
         QCOMPARE(f.paidByMonth, (QVector<Money>{Money(), 10_rub, 20_rub}));
+    }
+
+    // korvelctl overview prints the months the window shows: paid, charged, the rate and the note.
+    void korvelctlPrintsTheMonths() {
+        testsupport::TestDatabase db;
+        auto session = db.connect();
+        billing::Clock::pinServerDate(*session, kToday);
+        testsupport::Fixture fx(*session);
+        testsupport::Fixture::Subscriber s = testsupport::Fixture::subscriberIn(fx.place(300_rub));
+        s.chargeStart = QDate(2026, 1, 15);
+        s.summa = 300_rub;
+        const qint64 account = fx.subscriber(s);
+        fx.payment(account, QDate(2026, 2, 1), 300_rub, QStringLiteral("Банк"));
+        testsupport::KorvelctlOptions options;
+        options.environment.insert(QStringLiteral("PGOPTIONS"),
+                                   QStringLiteral("-c korvel.today=") + kToday.toString(Qt::ISODate));
+
+        const auto csv = testsupport::korvelctl(
+            {QStringLiteral("overview"), QStringLiteral("--database"), db.name(), QStringLiteral("--csv")},
+            options);
+        QVERIFY2(csv.status == 0, qPrintable(csv.output()));
+        const QStringList lines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 25);
+        QCOMPARE(lines[0], QStringLiteral("Месяц,Оплачено руб.,Начислено руб.,Собираемость %,Примечание"));
+        // The note says what the window says (the charge history of this register begins today).
+        QVERIFY2(lines[1].startsWith(QStringLiteral("04.2024,0.00,0.00,,")), qPrintable(lines[1]));
+        QVERIFY2(lines[22].startsWith(QStringLiteral("01.2026,0.00,0.00,,")), qPrintable(lines[22]));
+        QVERIFY2(lines[23].startsWith(QStringLiteral("02.2026,300.00,300.00,100.0,")), qPrintable(lines[23]));
+        QVERIFY2(lines[24].startsWith(QStringLiteral("03.2026,0.00,300.00,0.0,")), qPrintable(lines[24]));
+
+        // As shown: the window's texts, tab-separated, the same months.
+        const auto shown = testsupport::korvelctl(
+            {QStringLiteral("overview"), QStringLiteral("--database"), db.name()}, options);
+        QVERIFY2(shown.status == 0, qPrintable(shown.output()));
+        const QStringList rows = shown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 25);
+        const accountbook::FigureTable table = accountbook::collectionTable(
+            accountbook::readOverview(*session, std::nullopt, 24, accountbook::DebtsTaken::Kept));
+        for (int r = 0; r < table.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table.columnCount(); ++c)
+                cells << table.displayText(r, c);
+            QCOMPARE(rows[r + 1], cells.join(QLatin1Char('\t')));
+        }
+        QVERIFY2(rows[23].startsWith(QStringLiteral("02.2026\t300,00\t300,00\t")), qPrintable(rows[23]));
+
+        const auto wrong = testsupport::korvelctl(
+            {QStringLiteral("overview"), QStringLiteral("--database"), db.name(), QStringLiteral("--city")},
+            options);
+        QCOMPARE(wrong.status, 2);
     }
 
     void emptyRegister() {

@@ -339,10 +339,12 @@ private slots:
                                                     << "300,00"
                                                     << "15/11/2016"
                                                     << "";
-        QTest::newRow("in arrears, 6 months: ahead") << kA << true << 2 << "-900,00"
-                                                     << "300,00"
-                                                     << "15/02/2017"
-                                                     << "";
+        // Three months charged: the debt less six months' charges takes off three never made, so
+        // no paid-up-to date comes of it.
+        QTest::newRow("in arrears, 6 months: none charged yet") << kA << true << 2 << "-900,00"
+                                                                << "300,00"
+                                                                << ""
+                                                                << "";
         QTest::newRow("paid a third of a month ahead") << kB << false << 0 << "-100,00"
                                                        << "300,00"
                                                        << "15/11/2016"
@@ -379,6 +381,35 @@ private slots:
             QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание"));
             QCOMPARE(h->dialogs.lastMessage().text, message);
         }
+    }
+
+    // A subscriber without a tariff or benefit row has neither debt nor fee: both fields and the
+    // message say which is missing, no "0,00" and no date.
+    void noTariffOrBenefit_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no tariff") << "id_tarifa"
+                                   << "нет тарифа";
+        QTest::newRow("no benefit") << "id_lgoti"
+                                    << "нет льготы";
+    }
+    void noTariffOrBenefit() {
+        QFETCH(QString, column);
+        QFETCH(QString, missing);
+        h->session().exec(
+            QStringLiteral("update korvel.abonenti set %1 = null where id_abonenta = :a").arg(column),
+            {{"a", kA}});
+        h->workstation->openLists();
+        QVERIFY(h->workstation->cities().locate(QStringLiteral("city"), QStringLiteral("МОСКВА")));
+        QVERIFY(h->workstation->streets().locate(QStringLiteral("street"), QStringLiteral("ЛЕНИНА")));
+        QVERIFY(h->workstation->entrances().locate(QStringLiteral("id_podezd"), reg.entranceA));
+        QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), kA));
+        QDialog* s = h->run(CommandId::DebtHistory);
+        QCOMPARE(child<QLabel>(s, "DBText2")->text(), missing);
+        QCOMPARE(child<QLabel>(s, "DBText3")->text(), missing);
+        QCOMPARE(child<QLineEdit>(s, "DBDateTimeEditEh2")->text(), QString());
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Долг не начисляется: ") + missing);
     }
 
     // A zero tariff, through the real modal loop closed with Enter: the message and no date.

@@ -152,8 +152,10 @@ private slots:
             << kA << ChargingMode::InArrears << 1 << rub("300") << rub("600") << QDate(2016, 9, 15);
         QTest::newRow("A in arrears, 3 months")
             << kA << ChargingMode::InArrears << 3 << rub("300") << rub("0") << kToday;
+        // Three months charged: the debt less twelve months' charges takes off nine never made, so
+        // no paid-up-to date comes of it (A owes 900,00 and paid nothing ahead).
         QTest::newRow("A in arrears, 12 months")
-            << kA << ChargingMode::InArrears << 12 << rub("300") << rub("-2700") << QDate(2017, 8, 15);
+            << kA << ChargingMode::InArrears << 12 << rub("300") << rub("-2700") << QDate();
         QTest::newRow("B paid ahead")
             << kB << ChargingMode::InAdvance << 6 << rub("300") << rub("-100") << kToday;
         QTest::newRow("C with half off")
@@ -295,6 +297,11 @@ private slots:
             << QStringList{"--account", QString::number(kA), "--advance", "--months", "3"} << 0
             << "АНДРЕЕВ А.А.\nДолг: 900,00\nАбон плата: 300,00\nДата начала начислений: 15.08.2016\n"
                "Оплачено по: 15/08/2016\nАбонент является должником";
+        // Three months charged: twelve months' charges taken off the debt, so no date.
+        QTest::newRow("in arrears, 12 months: not charged yet")
+            << QStringList{"--account", QString::number(kA), "--arrears", "--months", "12"} << 0
+            << "АНДРЕЕВ А.А.\nДолг: -2700,00\nАбон плата: 300,00\nДата начала начислений: 15.08.2016\n"
+               "Оплачено по:";
         QTest::newRow("unknown account")
             << QStringList{"--account", "999"} << 1 << "Лицевой счет 999 не зарегистрирован";
         QTest::newRow("bad months") << QStringList{"--account", "1", "--months", "2"} << 2 << "--months";
@@ -309,6 +316,26 @@ private slots:
             QCOMPARE(r.out, out);
         else
             QVERIFY2(r.err.contains(out), qPrintable(r.err));
+    }
+
+    // Without a tariff korvelctl says so where the window does, never a debt of 0,00.
+    void korvelctlPaidUpToWithoutTariff() {
+        const QString set =
+            QStringLiteral("update korvel.abonenti set id_tarifa = %1 where id_abonenta = :a");
+        const int tariff =
+            m_session
+                ->exec(QStringLiteral("select id_tarifa from korvel.abonenti where id_abonenta = :a"),
+                       {{QStringLiteral("a"), kA}})
+                .scalar()
+                .toInt();
+        m_session->exec(set.arg(QStringLiteral("null")), {{QStringLiteral("a"), kA}});
+        const Run r = korvelctl(QStringList{"paid-up-to", "--database", m_db->name(), "--account",
+                                            QString::number(kA), "--advance"});
+        m_session->exec(set.arg(tariff), {{QStringLiteral("a"), kA}});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out,
+                 QStringLiteral("АНДРЕЕВ А.А.\nДолг: нет тарифа\nАбон плата: нет тарифа\nДата начала "
+                                "начислений: 15.08.2016\nОплачено по: \nДолг не начисляется: нет тарифа"));
     }
 
     // Without options paid-up-to follows the workstation's dat.ini, as the debt status window and

@@ -389,7 +389,8 @@ private slots:
     }
 
     // The whole change as the operator makes it, charging in arrears for three months: the list
-    // shows the debt less three months, but the debt fixed is the whole debt.
+    // shows the whole debt, the one the change fixes (not the debt less the three months a notice
+    // bills, which the change does not store).
     void tariffChange() {
         h->workstation->settings().setMonthsIndex(1);
         QVERIFY(h->workstation->settings().chargingInArrears());
@@ -404,8 +405,9 @@ private slots:
         auto* value = child<QLineEdit>(window, "DBEditEh1");
         QCOMPARE(value->text(), QStringLiteral("300,00"));
         QCOMPARE(tariffWindow->subscribers().rowCount(), 4);
-        // 300 × 3 − 100 = 800, less 300 × 3 in arrears
-        QCOMPARE(tariffWindow->subscribers().money(0, QStringLiteral("xxx")), -100_rub);
+        // 300 × 3 − 100 = 800, as stored below
+        QCOMPARE(tariffWindow->subscribers().money(0, QStringLiteral("xxx")),
+                 std::optional<money::Money>(800_rub));
         QVERIFY(!child<QCheckBox>(window, "CheckBox1")->isChecked());
 
         // A value that cannot be read is refused before anything is asked.

@@ -344,6 +344,8 @@ void TestNoticeMailing::plansLetters() {
     if (plan == LetterPlan::NothingDue)
         QCOMPARE(result.reason, debt.isNegative() ? QStringLiteral("к оплате нет, переплата 50,00 руб.")
                                                   : QStringLiteral("к оплате нет"));
+    if (plan == LetterPlan::NoAmount)
+        QCOMPARE(result.reason, QStringLiteral("нет суммы к оплате: нет тарифа"));
 }
 
 void TestNoticeMailing::mailsEachNotice_data() {

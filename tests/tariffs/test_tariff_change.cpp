@@ -6,6 +6,7 @@
 #include "platform/money/money.h"
 #include "subscribers/core/subscriber_store.h"
 #include "tariffs/core/tariff_change.h"
+#include "tariffs/core/tariff_change_statements.h"
 #include "tests/support/lock_waits.h"
 #include "tests/support/test_database.h"
 
@@ -266,6 +267,38 @@ private slots:
         // From now on the months are charged at the new value.
         billing::Clock::pinServerDate(*session, QDate(2024, 2, 29));
         QCOMPARE(debtOf(a), QStringLiteral("650.50"));
+    }
+
+    // The window lists, in either charging mode and for any months per notice, the debt the
+    // change keeps as brought forward; in arrears too, where a notice's "debt before the months
+    // billed" would be N months' charges less.
+    void listedDebtIsTheOneKept_data() {
+        QTest::addColumn<bool>("arrears");
+        QTest::addColumn<int>("months");
+        QTest::newRow("in advance, 1") << false << 1;
+        QTest::newRow("in arrears, 1") << true << 1;
+        QTest::newRow("in arrears, 3") << true << 3;
+    }
+    void listedDebtIsTheOneKept() {
+        QFETCH(bool, arrears);
+        QFETCH(int, months);
+        testsupport::Fixture f(*session);
+        const auto place = f.place(300_rub);
+        auto sub = f.subscriberIn(place);
+        sub.chargeStart = QDate(2023, 9, 30); // four months charged: 1 200,00
+        sub.summa = 150_rub;
+        const qint64 a = f.subscriber(sub);
+        const db::Result listed = session->exec(
+            tariffs::TariffChangeStatements::subscribersOfTariff(
+                arrears ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance, months),
+            {{QStringLiteral("id_tarifa"), place.tariff}});
+        QCOMPARE(listed.rowCount(), 1);
+        QCOMPARE(*listed.money(0, listed.columnIndex(QStringLiteral("xxx"))), 1050_rub);
+        TariffChangeRequest request;
+        request.tariff = place.tariff;
+        request.value = QStringLiteral("320");
+        TariffChange(*session).run(request);
+        QCOMPARE(accountOf(a).dolg, QStringLiteral("1050.00"));
     }
 
     void refusedValue_data() {

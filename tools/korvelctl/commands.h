@@ -105,6 +105,7 @@ int runDebtors(const QStringList& args);
 int runPaidUpTo(const QStringList& args);
 int runStatement(const QStringList& args);
 int runCheck(const QStringList& args);
+int runOverview(const QStringList& args);
 int runBackup(const QStringList& args);
 int runRestore(const QStringList& args);
 int runTariffChange(const QStringList& args);

@@ -131,9 +131,11 @@ int runPaidUpTo(const QStringList& args) {
     // The day the server counted the debt to.
     const debts::PaidUpTo paid = status->paidUpTo(billing::Clock::serverToday(session));
     QTextStream out(stdout);
+    // Without a tariff or benefit there is no debt and no fee: the lines say why, as the window does.
+    const bool missing = !status->missing.isEmpty();
     out << status->fio << '\n'
-        << "Долг: " << status->debt.toString() << '\n'
-        << "Абон плата: " << status->fee.toString() << '\n'
+        << "Долг: " << (missing ? status->missing : status->debt.toString()) << '\n'
+        << "Абон плата: " << (missing ? status->missing : status->fee.toString()) << '\n'
         << "Дата начала начислений: " << status->chargingStart.toString(QStringLiteral("dd.MM.yyyy")) << '\n'
         << "Оплачено по: " << paid.date.toString(QStringLiteral("dd/MM/yyyy")) << '\n';
     const QString notice = debts::paidUpToMessage(paid.notice);

@@ -270,6 +270,13 @@ const std::vector<Command>& commands() {
          "of "
          "that period. Prints each value that differs and exits with 1 when any does.",
          {{"--account N", "only this subscriber's account"}}},
+        {"overview",
+         korvelctl::runOverview,
+         "[--csv]",
+         "Prints the overview window's figures of the months (the last 24 up to the server's date): paid, "
+         "charged, the collection rate and the note on the charges, one month a line, tab-separated as shown "
+         "or, with --csv, as CSV with plain decimal amounts.",
+         {{"--csv", "comma-separated values, amounts with a decimal point"}}},
         {"backup",
          korvelctl::runBackup,
          "FILE",

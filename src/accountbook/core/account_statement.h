@@ -25,6 +25,8 @@ struct StatementLine {
         Disconnection, // the disconnected days of the period taken off the charges
         Payment,       // a payment of the register or of an archive
         WriteOff,      // what the paid sum holds beyond the payments found (or lacks)
+        Correction,    // an amount an operator typed over the stored one (old and new in the text)
+        Event,         // what changed no amount: a disconnection, a reconnection, a new charge start
         Closing,       // the debt today
     };
     Kind kind = Kind::Charge;
@@ -33,6 +35,7 @@ struct StatementLine {
     std::optional<money::Money> charged; // Charge, Disconnection
     std::optional<money::Money> paid;    // Payment, WriteOff
     money::Money balance;                // after this line
+    QString noBalance;                   // not empty: no balance can be had (the closing line says why)
     QString place;                       // Payment: the place of payment
     QString archive;                     // Payment: the archive's name; empty for the register
 };
@@ -72,6 +75,7 @@ struct AccountStatement {
     QDate today;                               // the server's date the charges are counted to
     std::optional<money::Money> monthlyCharge; // after the benefit; none without a tariff
     int benefitPercent = 0;
+    QString missing; // "нет тарифа" or "нет льготы" when the subscriber's row has none
     int disconnectedDays = 0;        // of the period
     QVector<StatementLine> lines;    // Opening first, Closing last
     QVector<ClosedPeriod> closed;    // the closed periods of the charge history, newest first
@@ -89,13 +93,20 @@ struct AccountStatement {
 };
 
 // Reads the statement of an account for the charging mode and months per notice (they change
-// only the figures of the head); nothing when no subscriber has the account. A payment belongs to
-// the period that was current when it was recorded, whatever day it is dated; payments recorded
-// before the charge history began go by their dates. Throws db::Error.
+// only the figures of the head); nothing when no subscriber has the account. Each period is its
+// account journal laid out: the debt brought in, the typed corrections (old and new), the months
+// charged and the disconnected days in the months they fall in, the payments; a payment belongs
+// to the period that was current when it was recorded, whatever day it is dated; payments
+// recorded before the journal and the charge history began go by their dates. Reads only, in
+// one snapshot (a transaction of its own, or the caller's): may run on a worker's own session.
+// Throws db::Error.
 std::optional<AccountStatement> readAccountStatement(db::Session& session, qint64 account,
                                                      billing::ChargingMode mode, int months);
 
 // "январь 2026"
 QString monthText(const QDate& day);
+
+// The balance column of a line as shown: the amount, or why there is none ("нет тарифа").
+QString balanceText(const StatementLine& line);
 
 } // namespace accountbook

@@ -33,7 +33,7 @@ void bindStatement(report::Report& report, const AccountStatement& s) {
     const auto appendLines = [&](const QVector<StatementLine>& lines) {
         for (const StatementLine& line : lines)
             rows->appendRow(
-                {day(line.date), line.text, amount(line.charged), amount(line.paid), amount(line.balance)});
+                {day(line.date), line.text, amount(line.charged), amount(line.paid), balanceText(line)});
     };
     const auto heading = [&](const QString& text) {
         rows->appendRow({QString(), QString(), QString(), QString(), QString()});
@@ -61,8 +61,8 @@ void bindStatement(report::Report& report, const AccountStatement& s) {
     report.setVariableValue(QStringLiteral("adres"), s.address);
     report.setVariableValue(QStringLiteral("nachalo"), day(s.periodStart));
     report.setVariableValue(QStringLiteral("na_datu"), day(s.today));
-    report.setVariableValue(QStringLiteral("tarif"), amount(s.monthlyCharge));
-    report.setVariableValue(QStringLiteral("dolg"), amount(s.debt));
+    report.setVariableValue(QStringLiteral("tarif"), s.monthlyCharge ? amount(s.monthlyCharge) : s.missing);
+    report.setVariableValue(QStringLiteral("dolg"), s.debt ? amount(s.debt) : s.missing);
     report.setVariableValue(QStringLiteral("oplacheno_po"), day(s.paidUpTo.date));
     for (int i = 0; i < kFigureLines; ++i)
         report.setVariableValue(QStringLiteral("pokazatel%1").arg(i + 1),

@@ -207,7 +207,8 @@ void StatementWindow::showStatement() {
             put(t, r, 1, line.text, false, bold);
             put(t, r, 2, amount(line.charged), true, bold);
             put(t, r, 3, amount(line.paid), true, bold);
-            put(t, r, 4, line.balance.toLocaleString(), true, bold);
+            put(t, r, 4, line.noBalance.isEmpty() ? line.balance.toLocaleString() : balanceText(line), true,
+                bold);
         }
     };
     showLines(m_lines, s.lines);

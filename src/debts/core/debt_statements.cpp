@@ -74,8 +74,11 @@ DebtorQuery DebtorStatements::printed(const std::optional<money::Money>& minimum
 
 QString DebtorStatements::debtStatus(billing::ChargingMode mode, int months) {
     // The fee of one month comes from a second join for one month.
-    return QStringLiteral("select d_abonenta.*, m.period_charge as some_value, c.prior_debt as xxx, "
-                          "c.amount_due as kopl, c.paid as ssumma") +
+    return QStringLiteral(
+               "select d_abonenta.*, m.period_charge as some_value, c.prior_debt as xxx, "
+               "c.amount_due as kopl, c.paid as ssumma, d_abonenta.znachenie is null as no_tariff, "
+               "d_abonenta.znachl is null as no_benefit, "
+               "korvel.whole_months(d_abonenta.data_zakld, korvel.today()) as months_charged") +
            billing::ChargeStatements::from(mode, months) +
            QStringLiteral(" cross join lateral korvel.charge(d_abonenta, 1, false) m where "
                           "id_abonenta=:id_abonenta");

@@ -39,7 +39,37 @@ PaidUpTo paidUpTo(money::Money fee, money::Money debt, const QDate& chargingStar
 
 DebtStatus DebtStatus::fromValues(const QString& fio, std::optional<money::Money> fee,
                                   std::optional<money::Money> debt, const QDate& chargingStart) {
-    return {fio, fee.value_or(money::Money()), debt.value_or(money::Money()), chargingStart};
+    DebtStatus s;
+    s.fio = fio;
+    s.fee = fee.value_or(money::Money());
+    s.debt = debt.value_or(money::Money());
+    s.chargingStart = chargingStart;
+    return s;
+}
+
+DebtStatus DebtStatus::fromRow(const std::function<QVariant(const QString&)>& value,
+                               const std::function<std::optional<money::Money>(const QString&)>& money,
+                               billing::ChargingMode mode, int months) {
+    DebtStatus s = fromValues(value(QStringLiteral("fio")).toString(), money(QStringLiteral("some_value")),
+                              money(QStringLiteral("xxx")), value(QStringLiteral("data_zakld")).toDate());
+    if (value(QStringLiteral("no_tariff")).toBool())
+        s.missing = QStringLiteral("нет тарифа");
+    else if (value(QStringLiteral("no_benefit")).toBool())
+        s.missing = QStringLiteral("нет льготы");
+    s.monthsCharged = value(QStringLiteral("months_charged")).toInt();
+    s.billedMonths = mode == billing::ChargingMode::InArrears ? months : 0;
+    return s;
+}
+
+PaidUpTo DebtStatus::paidUpTo(const QDate& today) const {
+    if (missing == QStringLiteral("нет тарифа"))
+        return {QDate(), PaidUpToNotice::NoTariff};
+    if (!missing.isEmpty())
+        return {QDate(), PaidUpToNotice::NoBenefit};
+    const PaidUpTo paid = debts::paidUpTo(fee, debt, chargingStart, today);
+    if (paid.date.isValid() && monthsCharged < billedMonths)
+        return {QDate(), paid.notice};
+    return paid;
 }
 
 std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, billing::ChargingMode mode,
@@ -48,9 +78,9 @@ std::optional<DebtStatus> readDebtStatus(db::Session& session, qint64 account, b
         session.read(DebtorStatements::debtStatus(mode, months), {{QStringLiteral("id_abonenta"), account}});
     if (r.rowCount() == 0)
         return std::nullopt;
-    return DebtStatus::fromValues(
-        r.value(0, QStringLiteral("fio")).toString(), r.money(0, r.columnIndex(QStringLiteral("some_value"))),
-        r.money(0, r.columnIndex(QStringLiteral("xxx"))), r.value(0, QStringLiteral("data_zakld")).toDate());
+    return DebtStatus::fromRow([&](const QString& column) { return r.value(0, column); },
+                               [&](const QString& column) { return r.money(0, r.columnIndex(column)); }, mode,
+                               months);
 }
 
 QString paidUpToMessage(PaidUpToNotice notice) {
@@ -59,6 +89,10 @@ QString paidUpToMessage(PaidUpToNotice notice) {
         return QStringLiteral("Тариф равен нулю");
     case PaidUpToNotice::Debtor:
         return QStringLiteral("Абонент является должником");
+    case PaidUpToNotice::NoTariff:
+        return QStringLiteral("Долг не начисляется: нет тарифа");
+    case PaidUpToNotice::NoBenefit:
+        return QStringLiteral("Долг не начисляется: нет льготы");
     case PaidUpToNotice::None:
         break;
     }

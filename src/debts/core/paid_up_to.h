@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -20,10 +21,12 @@ enum class PaidUpToNotice {
     None,
     ZeroTariff, // the fee is 0: no date
     Debtor,     // the subscriber owes: the date lies before the charging start (or today)
+    NoTariff,   // the subscriber has no tariff: no debt, no date
+    NoBenefit,  // the subscriber's benefit row is missing: no debt, no date
 };
 
 struct PaidUpTo {
-    QDate date; // invalid when the fee is 0
+    QDate date; // invalid when the fee is 0, without a tariff or benefit, or before any charge
     PaidUpToNotice notice = PaidUpToNotice::None;
 };
 
@@ -44,12 +47,23 @@ struct DebtStatus {
     money::Money fee;    // some_value: one month's fee after the benefit (0 without a tariff)
     money::Money debt;   // xxx
     QDate chargingStart; // data_zakld
+    // "нет тарифа" or "нет льготы" when the subscriber's row has none: fee and debt are not had.
+    QString missing;
+    int monthsCharged = 0; // whole months charged since the charging start
+    int billedMonths = 0;  // in arrears, the months a notice bills (taken off the debt); else 0
 
     // Amounts as the statement's columns read (Result::money); NULL counts as 0 (a subscriber
     // without a tariff has no fee: as good as a fee of 0).
     static DebtStatus fromValues(const QString& fio, std::optional<money::Money> fee,
                                  std::optional<money::Money> debt, const QDate& chargingStart);
-    PaidUpTo paidUpTo(const QDate& today) const { return debts::paidUpTo(fee, debt, chargingStart, today); }
+    // The status from a row of DebtorStatements::debtStatus() (value(column) reads a column).
+    static DebtStatus fromRow(const std::function<QVariant(const QString&)>& value,
+                              const std::function<std::optional<money::Money>(const QString&)>& money,
+                              billing::ChargingMode mode, int months);
+    // The paid-up-to date the debt status window, korvelctl paid-up-to and the account statement
+    // all show: none without a tariff or benefit, and none in arrears before the months a notice
+    // bills have been charged (the debt shown would take off charges never made).
+    PaidUpTo paidUpTo(const QDate& today) const;
 };
 
 // Reads the status of the account for the charging mode and months per notice; nothing when no

@@ -100,10 +100,17 @@ void DebtStatusWindow::showPaidUpTo() {
     m_paidUpTo->clear();
     if (!m_status->isOpen() || m_status->currentRow() < 0)
         return; // no subscriber: nothing to tell
-    const DebtStatus status = DebtStatus::fromValues(
-        m_status->fieldValue(QStringLiteral("fio")).toString(),
-        m_status->fieldMoney(QStringLiteral("some_value")), m_status->fieldMoney(QStringLiteral("xxx")),
-        m_status->fieldValue(QStringLiteral("data_zakld")).toDate());
+    const settings::WorkstationSettings& settings = workstationSettings();
+    const DebtStatus status = DebtStatus::fromRow(
+        [&](const QString& column) { return m_status->fieldValue(column); },
+        [&](const QString& column) { return m_status->fieldMoney(column); },
+        settings.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance,
+        settings.monthsPerNotice());
+    // Without a tariff or benefit there is no debt and no fee: the fields say why.
+    if (!status.missing.isEmpty())
+        for (const char* name : {"DBText2", "DBText3"})
+            if (auto* text = findChild<ui::DbText*>(QString::fromLatin1(name)))
+                text->setText(status.missing);
     const PaidUpTo paid = status.paidUpTo(billing::Clock::today());
     if (paid.date.isValid())
         m_paidUpTo->setText(paid.date.toString(QStringLiteral("dd/MM/yyyy")));

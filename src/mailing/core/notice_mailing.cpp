@@ -46,7 +46,7 @@ QString planReason(LetterPlan plan, const Letter& l) {
     case LetterPlan::MailedThisMonth:
         return QStringLiteral("уже отправлено %1").arg(l.mailedOn.toString(QStringLiteral("dd.MM.yyyy")));
     case LetterPlan::NoAmount:
-        return QStringLiteral("нет суммы к оплате (не назначен тариф или льгота)");
+        return QStringLiteral("нет суммы к оплате: ") + l.missing;
     case LetterPlan::NothingDue:
         return l.amount.isNegative()
                    ? QStringLiteral("к оплате нет, переплата %1 руб.")
@@ -165,9 +165,11 @@ MailingPlan planLetters(notices::NoticePrint notices, bool again, const QDate& t
             l.plan = LetterPlan::NoAddress;
         else if (!isValidAddress(l.address))
             l.plan = LetterPlan::BadAddress;
-        else if (!due)
+        else if (!due) {
             l.plan = LetterPlan::NoAmount;
-        else if (due->isZero() || due->isNegative())
+            l.missing = rows.value(i, QStringLiteral("znachenie")).isNull() ? QStringLiteral("нет тарифа")
+                                                                            : QStringLiteral("нет льготы");
+        } else if (due->isZero() || due->isNegative())
             l.plan = LetterPlan::NothingDue;
         else if (!again && l.mailedOn.isValid() && l.mailedOn.year() == today.year() &&
                  l.mailedOn.month() == today.month())

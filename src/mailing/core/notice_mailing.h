@@ -36,6 +36,7 @@ struct Letter {
     money::Money amount; // what the notice asks for (0 when it has no amount)
     QDate mailedOn;      // the mailing date before this mailing
     LetterPlan plan = LetterPlan::Send;
+    QString missing; // NoAmount: "нет тарифа" or "нет льготы"
 };
 
 struct MailingPlan {

@@ -12,10 +12,16 @@ struct TariffChangeStatements {
     static inline const QString kTariffModify = QStringLiteral(
         "update korvel.tarifi set znachenie = :znachenie, opisanie = :opisanie where id_tarifa = :id_tarifa");
 
-    // The subscribers of the tariff :id_tarifa with the quantities a notice shows, for the
-    // charging mode and N months per notice.
+    // The subscribers of the tariff :id_tarifa with what the change keeps of them: xxx is the debt
+    // owed today, the debt the close stores as brought forward, in either charging mode (the
+    // notice's "debt before the months billed" would list, in arrears, N months of charges less
+    // than the change keeps), ssumma everything paid. The mode and months do not change the list;
+    // they are taken for the callers that pass the workstation's settings.
     static QString subscribersOfTariff(billing::ChargingMode mode, int months) {
-        return billing::ChargeStatements::noticeColumns() + billing::ChargeStatements::from(mode, months) +
+        Q_UNUSED(mode);
+        Q_UNUSED(months);
+        return QStringLiteral("select d_abonenta.*, c.debt as xxx, c.paid as ssumma") +
+               billing::ChargeStatements::from(billing::ChargingMode::InAdvance, 1) +
                QStringLiteral(" where id_tarifa =:id_tarifa ");
     }
 
