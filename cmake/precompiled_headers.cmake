@@ -7,7 +7,7 @@
 # it nor anything compiled with it. Here the header is written into the build folder, holding only
 # <...> includes, and every source includes it by a path relative to the build folder, where Ninja
 # runs the compiler: pch/<kind>/korvel_pch.h, which GCC takes as pch/<kind>/korvel_pch.h.gch.
-# A source's kind is read from the Qt modules' definitions it is compiled with.
+# A target's kind is the widest Qt module it links, directly or through the targets it links.
 
 set(KORVEL_PCH_CORE
     algorithm atomic functional limits memory optional stdexcept string thread utility vector
@@ -59,19 +59,6 @@ function(korvel_precompiled_headers)
         list(APPEND ready korvel_pch_${kind}_ready)
     endforeach()
 
-    set(defs "$<TARGET_PROPERTY:COMPILE_DEFINITIONS>")
-    set(widgets "$<IN_LIST:QT_WIDGETS_LIB,${defs}>")
-    set(gui "$<AND:$<IN_LIST:QT_GUI_LIB,${defs}>,$<NOT:${widgets}>>")
-    set(core "$<NOT:$<IN_LIST:QT_GUI_LIB,${defs}>>")
-    # -Winvalid-pch: a precompiled header the compiler finds but cannot take (options that differ from
-    # the ones it was made with) is said, and under KORVEL_WERROR fails the build, instead of silently
-    # costing the whole header's compile in every source.
-    set(include_pch
-        -Winvalid-pch
-        "$<${widgets}:SHELL:-include pch/widgets/korvel_pch.h>"
-        "$<${gui}:SHELL:-include pch/gui/korvel_pch.h>"
-        "$<${core}:SHELL:-include pch/core/korvel_pch.h>")
-
     _korvel_all_targets(${CMAKE_SOURCE_DIR} targets)
     foreach(target ${targets})
         get_target_property(type ${target} TYPE)
@@ -79,9 +66,93 @@ function(korvel_precompiled_headers)
            OR target MATCHES "^korvel_pch_")
             continue()
         endif()
-        target_compile_options(${target} PRIVATE ${include_pch})
         add_dependencies(${target} ${ready})
+        # -Winvalid-pch: a precompiled header the compiler finds but cannot take (options that differ
+        # from the ones it was made with) is said, and under KORVEL_WERROR fails the build, instead of
+        # silently costing the whole header's compile in every source.
+        _korvel_qt_kind(${target} kind)
+        # A target whose headers declare no class for moc still gets a moc collection from AUTOMOC,
+        # an empty source that would take half a second only to load the precompiled header: there
+        # the header is given to the target's own sources, one by one, and the empty one goes without.
+        _korvel_moc_headers(${target} has_moc sources)
+        if(has_moc)
+            target_compile_options(${target} PRIVATE -Winvalid-pch "SHELL:-include pch/${kind}/korvel_pch.h")
+        else()
+            foreach(path ${sources})
+                set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                             -Winvalid-pch -include pch/${kind}/korvel_pch.h)
+            endforeach()
+        endif()
     endforeach()
+endfunction()
+
+# _korvel_qt_kind(target kind): the widest Qt module the target is compiled with, found through
+# what it links, directly or through other targets: widgets, gui or core. (The compile definitions
+# the Qt modules give cannot tell it in a generator expression: CMake sees the linked targets'
+# definitions only in the first reference to them within one expression.)
+function(_korvel_qt_kind target out)
+    # The target's own links, then what the targets it links pass on to it (their interface; a
+    # static library's private links, $<LINK_ONLY:...>, give no compile definitions).
+    get_target_property(queue ${target} LINK_LIBRARIES)
+    if(NOT queue)
+        set(queue "")
+    endif()
+    set(seen "")
+    set(kind core)
+    while(queue)
+        list(POP_FRONT queue item)
+        if(item IN_LIST seen OR item MATCHES "^\\$<")
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        if(item MATCHES "^Qt6?::Widgets$")
+            set(kind widgets)
+            break()
+        elseif(item MATCHES "^Qt6?::Gui$")
+            set(kind gui)
+        elseif(TARGET ${item} AND NOT item MATCHES "^Qt6?::")
+            get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+            if(interface)
+                list(APPEND queue ${interface})
+            endif()
+        endif()
+    endwhile()
+    set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
+# _korvel_moc_headers(target has_moc sources): whether a header beside the target's sources declares
+# a class moc compiles into the target's moc collection, and the C++ sources the target compiles
+# (absolute paths; the ones only included by a unity source left out).
+function(_korvel_moc_headers target has_moc_out sources_out)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(has_moc FALSE)
+    set(compiled "")
+    foreach(source ${sources})
+        if(source MATCHES "^\\$<")
+            continue()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        if(path MATCHES "\\.(h|hpp)$")
+            set(header ${path})
+        elseif(path MATCHES "\\.cpp$")
+            get_source_file_property(only ${path} TARGET_DIRECTORY ${target} HEADER_FILE_ONLY)
+            if(NOT only)
+                list(APPEND compiled ${path})
+            endif()
+            string(REGEX REPLACE "\\.cpp$" ".h" header ${path})
+        else()
+            continue()
+        endif()
+        if(NOT has_moc AND EXISTS ${header})
+            file(STRINGS ${header} declared REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+            if(declared)
+                set(has_moc TRUE)
+            endif()
+        endif()
+    endforeach()
+    set(${has_moc_out} ${has_moc} PARENT_SCOPE)
+    set(${sources_out} ${compiled} PARENT_SCOPE)
 endfunction()
 
 function(_korvel_all_targets dir out)

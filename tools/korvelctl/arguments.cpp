@@ -51,6 +51,12 @@ QString inputFileProblem(const QString& path, qint64 limit) {
     return QString();
 }
 
+bool readId(const QString& text, qint64* id) {
+    bool ok = false;
+    *id = text.toLongLong(&ok);
+    return ok && *id > 0;
+}
+
 bool emptyDatabaseName(const QStringList& args) {
     for (int i = 0; i + 1 < args.size(); ++i)
         if (args[i] == QLatin1String("--database") && args[i + 1].trimmed().isEmpty())

@@ -44,6 +44,8 @@ QString inputFileProblem(const QString& path, qint64 limit);
 // The "--database NAME" of the arguments is given but empty (or blank): an empty name would let
 // the server library fall back to another database.
 bool emptyDatabaseName(const QStringList& args);
+// A record's number as typed: digits only, above zero.
+bool readId(const QString& text, qint64* id);
 
 // Size limits of the input files, generous for what each format holds.
 constexpr qint64 kBankFileLimit = 64 * 1024 * 1024;

@@ -18,12 +18,6 @@ namespace korvelctl {
 
 namespace {
 
-bool readId(const QString& text, qint64* id) {
-    bool ok = false;
-    *id = text.toLongLong(&ok);
-    return ok && *id > 0;
-}
-
 QString line(const mailing::LetterResult& r) {
     const QString who =
         QStringLiteral("%1 %2").arg(r.account).arg(r.address.isEmpty() ? QStringLiteral("-") : r.address);

@@ -18,12 +18,6 @@ namespace korvelctl {
 
 namespace {
 
-bool readId(const QString& text, qint64* id) {
-    bool ok = false;
-    *id = text.toLongLong(&ok);
-    return ok && *id > 0;
-}
-
 // "2,5,6": months 1..12, each once.
 bool readMonths(const QString& text, QList<int>* months) {
     for (const QString& part : text.split(QLatin1Char(','))) {

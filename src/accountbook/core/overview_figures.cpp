@@ -22,7 +22,7 @@ const QString kPayerOfCity = QStringLiteral(
     "join korvel.podezd pd on pd.id_podezd = a.id_podezd join korvel.street s on s.id_street = pd.id_street "
     "where s.id_gorod = cast(:id_gorod as integer)))");
 
-const QString kPaymentColumns = QStringLiteral("id_abonenta, data_platega, summa_platega, prizn");
+const QString kOverviewPaymentColumns = QStringLiteral("id_abonenta, data_platega, summa_platega, prizn");
 
 // The listed archives whose totals were kept.
 const QString kArchivesWithTotals =
@@ -181,8 +181,8 @@ QStringList overviewStatements(db::Session& session, const QDate& since) {
                 kArchivedTotalsInRange +
                 QStringLiteral(" union all select date_trunc('month', p.data_platega)::date, "
                                "coalesce(nullif(btrim(p.prizn), ''), 'не указано'), p.summa_platega from (") +
-                paymentsUnion(tables, kPaymentColumns, kPaymentsInRange) + QStringLiteral(") p where ") +
-                kPayerOfCity + QStringLiteral(") x) y group by 1, 2"),
+                paymentsUnion(tables, kOverviewPaymentColumns, kPaymentsInRange) +
+                QStringLiteral(") p where ") + kPayerOfCity + QStringLiteral(") x) y group by 1, 2"),
             kChargesAndDebts};
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 // One name of a list: plain (lower case, as the server folds it) or double-quoted.
 const QRegularExpression kName(QStringLiteral("^(?:([a-z_][a-z0-9_$]*)|\"((?:[^\"]|\"\")+)\")$"));
-const QRegularExpression kCopy(QStringLiteral("^COPY (.+?)\\.(.+?) \\((.*)\\) FROM stdin;$"));
+const QRegularExpression kCopyHeading(QStringLiteral("^COPY (.+?)\\.(.+?) \\((.*)\\) FROM stdin;$"));
 const QRegularExpression kSetval(
     QStringLiteral("^SELECT pg_catalog\\.setval\\('korvel\\.(.+)', (-?\\d{1,19}), (true|false)\\);$"));
 
@@ -112,7 +112,7 @@ ArchiveRows readArchiveRows(QIODevice& text) {
                 stray(heading);
             headingTable = data.captured(1);
             headingSchema = data.captured(2);
-        } else if (const QRegularExpressionMatch copy = kCopy.match(heading); copy.hasMatch()) {
+        } else if (const QRegularExpressionMatch copy = kCopyHeading.match(heading); copy.hasMatch()) {
             RowBlock block;
             block.heading = heading;
             const std::optional<QString> schema = nameOf(copy.captured(1));

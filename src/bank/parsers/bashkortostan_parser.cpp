@@ -7,7 +7,7 @@ namespace bank {
 
 namespace {
 
-constexpr int kFields = 5;
+constexpr int kBashkortostanFields = 5;
 
 } // namespace
 
@@ -27,7 +27,7 @@ ParseResult parseBashkortostan(const PaymentFile& file) {
         ++first;
     return readPaymentLines(lines, first, [&date](const QString& line, PaymentRow& row) {
         const QStringList f = splitFields(line, QLatin1Char(';'));
-        if (!line.startsWith(QLatin1Char(';')) || f.size() < kFields)
+        if (!line.startsWith(QLatin1Char(';')) || f.size() < kBashkortostanFields)
             return LineVerdict::foreign(QStringLiteral("строка не вида ;адрес;счет;сумма;"));
         const auto account = readAccount(f[2]);
         if (!account)

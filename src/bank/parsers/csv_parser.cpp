@@ -6,7 +6,7 @@ namespace bank {
 
 namespace {
 
-constexpr int kFields = 5;
+constexpr int kCsvFields = 5;
 
 // Day in characters 1–2, month in 4–5, year in 7–10; what stands between them is not read.
 std::optional<QDate> readPositionalDate(QStringView text) {
@@ -22,8 +22,8 @@ std::optional<QDate> readPositionalDate(QStringView text) {
 ParseResult parseCsv(const PaymentFile& file) {
     return readPaymentLines(paymentTextLines(file.bytes), 0, [](const QString& line, PaymentRow& row) {
         const QStringList f = splitFields(line, QLatin1Char(';'));
-        if (f.size() < kFields)
-            return LineVerdict::foreign(fewFieldsReason(kFields));
+        if (f.size() < kCsvFields)
+            return LineVerdict::foreign(fewFieldsReason(kCsvFields));
         const auto date = readPositionalDate(f[0]);
         if (!date)
             return LineVerdict::bad(dateReason(f[0]));

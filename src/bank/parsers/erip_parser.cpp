@@ -6,7 +6,7 @@ namespace bank {
 
 namespace {
 
-constexpr int kFields = 10;
+constexpr int kEripFields = 10;
 
 ParseResult parseCaretLayout(const PaymentFile& file, const QString& place) {
     const QStringList lines = paymentTextLines(file.bytes);
@@ -16,8 +16,8 @@ ParseResult parseCaretLayout(const PaymentFile& file, const QString& place) {
         ++first;
     return readPaymentLines(lines, first + 1, [&place](const QString& line, PaymentRow& row) {
         const QStringList f = splitFields(line, QLatin1Char('^'));
-        if (f.size() < kFields)
-            return LineVerdict::foreign(fewFieldsReason(kFields));
+        if (f.size() < kEripFields)
+            return LineVerdict::foreign(fewFieldsReason(kEripFields));
         const auto account = readAccount(f[2]);
         if (!account)
             return LineVerdict::bad(accountReason(f[2]));

@@ -6,7 +6,7 @@ namespace bank {
 
 namespace {
 
-constexpr int kFields = 6;
+constexpr int kErpFields = 6;
 
 } // namespace
 
@@ -19,8 +19,8 @@ ParseResult parseErp(const PaymentFile& file) {
         ++first;
     return readPaymentLines(lines, first, [](const QString& line, PaymentRow& row) {
         const QStringList f = splitFields(line, QLatin1Char(';'));
-        if (f.size() < kFields)
-            return LineVerdict::foreign(fewFieldsReason(kFields));
+        if (f.size() < kErpFields)
+            return LineVerdict::foreign(fewFieldsReason(kErpFields));
         const auto date = readDayMonthYear(f[0]);
         if (!date)
             return LineVerdict::bad(dateReason(f[0]));

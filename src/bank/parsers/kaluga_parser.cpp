@@ -8,7 +8,7 @@ namespace bank {
 
 namespace {
 
-constexpr int kFields = 5;
+constexpr int kKalugaFields = 5;
 
 // The name ends in "_y" and the date as DDMMYYYY before ".txt": "…_001_y20052015.txt".
 std::optional<QDate> dateFromName(const QString& fileName) {
@@ -34,7 +34,7 @@ ParseResult parseKaluga(const PaymentFile& file) {
     }
     return readPaymentLines(paymentTextLines(file.bytes), 0, [&date](const QString& line, PaymentRow& row) {
         const QStringList f = splitFields(line, QLatin1Char('|'));
-        if (!line.startsWith(QLatin1Char('|')) || f.size() < kFields)
+        if (!line.startsWith(QLatin1Char('|')) || f.size() < kKalugaFields)
             return LineVerdict::foreign(QStringLiteral("строка не вида |счет|адрес|сумма|"));
         const auto account = readAccount(f[1]);
         if (!account)

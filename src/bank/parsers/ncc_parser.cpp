@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kMinLength = 67; // through the payment date
 
-bool allDigits(QStringView text) {
+bool onlyDigits(QStringView text) {
     for (QChar c : text)
         if (c.unicode() < '0' || c.unicode() > '9')
             return false;
@@ -33,7 +33,7 @@ ParseResult parseNcc(const PaymentFile& file) {
         // Ten digits of roubles and two of kopecks, written without a point.
         const QStringView roubles = text.mid(47, 10);
         const QStringView kopecks = text.mid(57, 2);
-        if (!allDigits(roubles) || !allDigits(kopecks))
+        if (!onlyDigits(roubles) || !onlyDigits(kopecks))
             return LineVerdict::bad(amountReason(text.mid(47, 12)));
         const auto amount =
             readAmount(roubles.toString() + QLatin1Char('.') + kopecks.toString(), Point::Required);

@@ -7,7 +7,7 @@ namespace bank {
 namespace {
 
 constexpr int kHeaderLines = 12;
-constexpr int kFields = 10;
+constexpr int kSberbankTextFields = 10;
 
 } // namespace
 
@@ -32,8 +32,8 @@ ParseResult parseSberbankText(const PaymentFile& file) {
                        ? LineVerdict::bad(QStringLiteral("строк заголовка «#» больше двенадцати"))
                        : LineVerdict::foreign(QStringLiteral("строка «#» среди платежей"));
         const QStringList f = splitFields(line, QLatin1Char(';'));
-        if (f.size() < kFields)
-            return LineVerdict::foreign(fewFieldsReason(kFields));
+        if (f.size() < kSberbankTextFields)
+            return LineVerdict::foreign(fewFieldsReason(kSberbankTextFields));
         const auto account = readAccount(f[2]);
         if (!account)
             return LineVerdict::bad(accountReason(f[2]));

@@ -20,11 +20,11 @@ namespace {
 // its caption ("Ошибка" read "О… ка"). A spacer across the bottom of its layout keeps it at least
 // this wide, with room for the caption besides the title bar's buttons.
 constexpr int kMinMessageWidth = 280;
-constexpr int kTitleBarButtons = 160;
+constexpr int kMessageTitleBarButtons = 160;
 
 void keepWideEnough(QMessageBox& box) {
-    const int width =
-        qMax(kMinMessageWidth, box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons);
+    const int width = qMax(kMinMessageWidth,
+                           box.fontMetrics().horizontalAdvance(box.windowTitle()) + kMessageTitleBarButtons);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
                       grid->rowCount(), 0, 1, grid->columnCount());

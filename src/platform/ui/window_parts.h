@@ -3,6 +3,7 @@
 
 #include "platform/ui/db_grid.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace ui {
@@ -17,6 +18,13 @@ inline QPushButton* pushButton(QWidget* parent, const QString& name, const QStri
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;
+}
+
+// A named label.
+inline QLabel* namedLabel(QWidget* parent, const QString& name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
 }
 
 // A named grid over the data set with the given columns, shared out over its width (the city,

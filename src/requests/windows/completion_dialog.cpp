@@ -11,6 +11,7 @@
 #include "platform/ui/db_memo.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/window_parts.h"
 #include "requests/core/request_statements.h"
 #include "shell/core/workstation.h"
 
@@ -30,12 +31,6 @@ QPushButton* saveButton(QWidget* parent, const QString& name) {
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
 }
 
 // The request as the window read it, before the operator's change: the row of the data set, not
@@ -78,11 +73,13 @@ CompletionDialog::CompletionDialog(const shell::ShellContext& context)
     auto* save = saveButton(this, QStringLiteral("Button1"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(this, QStringLiteral("Label17"), QStringLiteral("Дата выполнения заявки")));
+    layout->addWidget(
+        ui::namedLabel(this, QStringLiteral("Label17"), QStringLiteral("Дата выполнения заявки")));
     layout->addWidget(m_date);
-    layout->addWidget(label(this, QStringLiteral("Label1"), QStringLiteral("ФИО исполнителя заявки")));
+    layout->addWidget(
+        ui::namedLabel(this, QStringLiteral("Label1"), QStringLiteral("ФИО исполнителя заявки")));
     layout->addWidget(m_employee);
-    layout->addWidget(label(this, QStringLiteral("Label2"), QStringLiteral("Что сделано")));
+    layout->addWidget(ui::namedLabel(this, QStringLiteral("Label2"), QStringLiteral("Что сделано")));
     layout->addWidget(m_whatWasDone, 1);
     layout->addWidget(save, 0, Qt::AlignRight);
     resize(420, 360);
@@ -174,7 +171,7 @@ RequestTextEditor::RequestTextEditor(const shell::ShellContext& context)
     auto* save = saveButton(this, QStringLiteral("BitBtn1"));
     save->setToolTip(QStringLiteral("Сохранить заявку"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(this, QStringLiteral("Label7"), QStringLiteral("Текст заявки")));
+    layout->addWidget(ui::namedLabel(this, QStringLiteral("Label7"), QStringLiteral("Текст заявки")));
     layout->addWidget(m_text, 1);
     layout->addWidget(save, 0, Qt::AlignRight);
     resize(420, 300);

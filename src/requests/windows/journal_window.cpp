@@ -68,12 +68,6 @@ ui::DbGrid* grid(QWidget* parent, const QString& name, db::DataSet* dataSet,
     return g;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 } // namespace
 
 RequestJournalWindow::RequestJournalWindow(const shell::ShellContext& context, CompletionDialog* completion,
@@ -160,7 +154,7 @@ QWidget* RequestJournalWindow::buildAddressPanel() {
     layout->addWidget(m_address->cityGrid(), 1);
     layout->addWidget(m_address->streetGrid(), 1);
     layout->addWidget(m_address->entranceGrid(), 1);
-    layout->addWidget(label(panel, QStringLiteral("Label8"), QStringLiteral("Квартира")));
+    layout->addWidget(ui::namedLabel(panel, QStringLiteral("Label8"), QStringLiteral("Квартира")));
     layout->addWidget(m_address->apartmentBox());
     panel->setMinimumWidth(200);
 
@@ -204,17 +198,17 @@ QWidget* RequestJournalWindow::buildFilterPanel() {
 
     auto* g = new QGridLayout(panel);
     g->setContentsMargins(0, 0, 0, 0);
-    g->addWidget(label(panel, QStringLiteral("Label1"), QStringLiteral("№ заявки")), 0, 0);
+    g->addWidget(ui::namedLabel(panel, QStringLiteral("Label1"), QStringLiteral("№ заявки")), 0, 0);
     g->addWidget(m_number, 1, 0);
     g->addWidget(find, 1, 1);
-    g->addWidget(label(panel, QStringLiteral("Label5"), QStringLiteral("Исполнитель")), 0, 2);
+    g->addWidget(ui::namedLabel(panel, QStringLiteral("Label5"), QStringLiteral("Исполнитель")), 0, 2);
     g->addWidget(m_employeeBox, 1, 2);
-    g->addWidget(label(panel, QStringLiteral("Label3"), QStringLiteral("Дата ввода")), 0, 3, 1, 4);
-    g->addWidget(label(panel, QStringLiteral("Label9"), QStringLiteral("от ")), 1, 3);
+    g->addWidget(ui::namedLabel(panel, QStringLiteral("Label3"), QStringLiteral("Дата ввода")), 0, 3, 1, 4);
+    g->addWidget(ui::namedLabel(panel, QStringLiteral("Label9"), QStringLiteral("от ")), 1, 3);
     g->addWidget(m_from, 1, 4);
-    g->addWidget(label(panel, QStringLiteral("Label4"), QStringLiteral("до")), 1, 5);
+    g->addWidget(ui::namedLabel(panel, QStringLiteral("Label4"), QStringLiteral("до")), 1, 5);
     g->addWidget(m_to, 1, 6);
-    g->addWidget(label(panel, QStringLiteral("Label2"), QStringLiteral("Статус заявки")), 0, 7);
+    g->addWidget(ui::namedLabel(panel, QStringLiteral("Label2"), QStringLiteral("Статус заявки")), 0, 7);
     g->addWidget(m_status, 1, 7);
     g->addWidget(apply, 1, 8);
     g->addWidget(resetButton, 1, 9);

@@ -19,14 +19,14 @@
 namespace subscribers {
 
 namespace {
-const QString kIdAbonenta = QStringLiteral("id_abonenta");
+const QString kSubscriberIdColumn = QStringLiteral("id_abonenta");
 }
 
 SubscriberDeleteDialog::SubscriberDeleteDialog(const shell::ShellContext& context)
     : shell::WorkstationWindow(context, QStringLiteral("TForm13"), QStringLiteral("Удаление абонента")) {
     m_subscriber = std::make_unique<db::DataSet>(workstation().session(), sql::kDeletionSubscriber);
-    m_subscriber->setKeyField(kIdAbonenta);
-    m_subscriber->setParam(kIdAbonenta, QVariant());
+    m_subscriber->setKeyField(kSubscriberIdColumn);
+    m_subscriber->setParam(kSubscriberIdColumn, QVariant());
 
     auto* question = new QLabel(
         QStringLiteral("Вы действительно хотите удалить всю информацию по выбранному абоненту?"), this);
@@ -35,7 +35,7 @@ SubscriberDeleteDialog::SubscriberDeleteDialog(const shell::ShellContext& contex
     accountLabel->setObjectName(QStringLiteral("Label2"));
     auto* account = new ui::DbText(this);
     account->setObjectName(QStringLiteral("DBText1"));
-    account->bind(m_subscriber.get(), kIdAbonenta);
+    account->bind(m_subscriber.get(), kSubscriberIdColumn);
     auto* yes = new QPushButton(QStringLiteral("ДА"), this);
     yes->setObjectName(QStringLiteral("Button1"));
     yes->setAutoDefault(false);
@@ -74,7 +74,8 @@ void SubscriberDeleteDialog::showEvent(QShowEvent* event) {
         ui::guarded(dialogs(), [this] {
             db::DataSet& main = workstation().subscribers();
             const int row = main.isOpen() ? main.currentRow() : -1;
-            m_subscriber->setParam(kIdAbonenta, row >= 0 ? main.value(row, kIdAbonenta) : QVariant());
+            m_subscriber->setParam(kSubscriberIdColumn,
+                                   row >= 0 ? main.value(row, kSubscriberIdColumn) : QVariant());
             m_subscriber->refresh();
         });
         if (QWidget* no = focusProxy())
@@ -92,7 +93,7 @@ void SubscriberDeleteDialog::hideEvent(QHideEvent* event) {
 void SubscriberDeleteDialog::deleteSubscriber() {
     if (!m_subscriber->isOpen() || m_subscriber->isEmpty())
         return;
-    const qint64 account = m_subscriber->value(0, kIdAbonenta).toLongLong();
+    const qint64 account = m_subscriber->value(0, kSubscriberIdColumn).toLongLong();
     QString refusal;
     if (!SubscriberDeletion::remove(workstation().session(), account, &refusal))
         dialogs().message(ui::kFailureCaption, refusal);
