@@ -13,4 +13,4 @@
 alter table korvel.payment_keys add column id_reestr integer;
 alter table korvel.payment_keys add column line integer;
 
-create index payment_keys_file_idx on korvel.payment_keys (id_reestr, line) where id_reestr is not null;
+create index payment_keys_file_idx on korvel.payment_keys (id_reestr, line);

@@ -2096,7 +2096,7 @@ CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
 -- Name: payment_keys_file_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE INDEX payment_keys_file_idx ON korvel.payment_keys USING btree (id_reestr, line) WHERE (id_reestr IS NOT NULL);
+CREATE INDEX payment_keys_file_idx ON korvel.payment_keys USING btree (id_reestr, line);
 
 --
 -- Name: payment_keys_notice_idx; Type: INDEX; Schema: korvel; Owner: -
