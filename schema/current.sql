@@ -1523,6 +1523,8 @@ CREATE TABLE korvel.payment_keys (
     notice text,
     data_platega date,
     prizn character varying(100),
+    id_reestr integer,
+    line integer,
     CONSTRAINT payment_keys_key_not_empty CHECK ((key <> ''::text))
 );
 
@@ -2089,6 +2091,12 @@ CREATE INDEX oplata_abonent_data_idx ON korvel.oplata USING btree (id_abonenta, 
 --
 
 CREATE INDEX oplata_data_idx ON korvel.oplata USING btree (data_platega);
+
+--
+-- Name: payment_keys_file_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX payment_keys_file_idx ON korvel.payment_keys USING btree (id_reestr, line);
 
 --
 -- Name: payment_keys_notice_idx; Type: INDEX; Schema: korvel; Owner: -

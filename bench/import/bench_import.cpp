@@ -58,15 +58,18 @@ QByteArray sberbankFile(const QList<Payment>& payments) {
 QByteArray floorScript(const QList<Payment>& payments) {
     QByteArray s = "\\set ON_ERROR_STOP on\nSET client_min_messages = warning;\n";
     s += (QStringLiteral("BEGIN;\n") +
-          bank::sql::recordFile().replace(QLatin1String(":n_reestra"), QLatin1String("'floor.txt'")) + ";\n" +
-          payments::sql::kCreateStaging + ";\n" + payments::sql::kCopyIntoStaging + ";\n")
+          bank::sql::recordFile().replace(QLatin1String(":n_reestra"), QLatin1String("'floor.txt'")) +
+          " \\gset\n" + payments::sql::kCreateStaging + ";\n" + payments::sql::kCopyIntoStaging + ";\n")
              .toUtf8();
+    int line = 0;
     for (const Payment& p : payments)
         s += QByteArray::number(p.account) + '\t' + p.amount.toLatin1() + "\t2024-02-15\t" +
-             QByteArray("Банк") + '\n';
+             QByteArray("Банк") + '\t' + QByteArray::number(++line) + '\n';
     s += "\\.\n";
-    s += (payments::sql::kInsertStagedPayments + ";\n" + billing::balance_sql::kLockStagedPayers + ";\n" +
-          billing::balance_sql::kAddStagedSums + ";\nCOMMIT;\n")
+    // psql puts the file's record taken by \gset in place of :id_reestr.
+    s += (billing::balance_sql::kLockStagedPayers + ";\n" + billing::balance_sql::kAddStagedSums + ";\n" +
+          payments::sql::kNumberStagedPayments + ";\n" + payments::sql::kInsertStagedPayments + ";\n" +
+          payments::sql::kInsertStagedKeys + ";\nCOMMIT;\n")
              .toUtf8();
     return s;
 }
@@ -92,6 +95,8 @@ QByteArray physicalScript(const QList<Payment>& payments) {
 
 // Takes the benchmark's payments out again, so every run starts from the same register.
 void removePayments(db::Session& s) {
+    s.exec(QStringLiteral("delete from korvel.payment_keys where id_reestr in (select id_reestr from "
+                          "korvel.reestr where n_reestra in ('floor.txt', 'import.txt'))"));
     s.exec(QStringLiteral("delete from korvel.oplata where data_platega = '2024-02-15' and prizn = 'Банк'"));
     s.exec(QStringLiteral("delete from korvel.reestr where n_reestra in ('floor.txt', 'import.txt')"));
 }

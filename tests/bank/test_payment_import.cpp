@@ -37,6 +37,7 @@ struct Tried {
     QString detail;
     int count = 0;
     money::Money total;
+    qint64 fileRecord = 0; // of a transfer in doubt
     bool ok() const { return status == Status::Imported; }
 };
 
@@ -83,6 +84,7 @@ private:
             t.caption = db::kFailureCaption;
             t.message = e.message();
             t.detail = e.detail();
+            t.fileRecord = e.fileRecord();
         }
         return t;
     }
@@ -119,6 +121,22 @@ private:
     QString writeFile(const QString& name, const QString& text);
     QString query(const QString& sql);
     QString summas();
+    // The payments that do not carry the key of their line beside them: the key made of the file's
+    // record and the line, the same account, amount, date and place. Empty when every one does.
+    QString paymentsWithoutLineKeys() {
+        return query(QStringLiteral(
+            "select string_agg(o.oplata_id::text, ' ') from korvel.oplata o where not exists (select 1 "
+            "from korvel.payment_keys k where k.oplata_id = o.oplata_id and k.key = 'bank-file:' || "
+            "k.id_reestr || ':' || k.line and (k.id_abonenta, "
+            "k.summa_platega, k.data_platega, k.prizn) = (o.id_abonenta, o.summa_platega, o.data_platega, "
+            "o.prizn))"));
+    }
+    // The lines of the keys and their amounts, in the order of the lines.
+    QString lineKeys() {
+        return query(QStringLiteral(
+            "select string_agg(line || ' ' || summa_platega, ' | ' order by id_reestr, line) from "
+            "korvel.payment_keys"));
+    }
     // Staging tables anybody has left: temporary ones of this session or korvel.oplatarN.
     QString stagingLeft() {
         return query(QStringLiteral("select count(*) from pg_class where relname = 'staged_payments' or "
@@ -237,6 +255,10 @@ QCOMPARE(this->summas(), summas);
 QCOMPARE(o.count, int(payments.count('|') + 1));
 QCOMPARE(o.total.toFileString(), query(QStringLiteral("select sum(summa_platega) from korvel.oplata")));
 QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")), file);
+QCOMPARE(paymentsWithoutLineKeys(), QString());
+QCOMPARE(
+    query(QStringLiteral("select count(*) from korvel.payment_keys join korvel.reestr using (id_reestr)")),
+    QString::number(o.count));
 QCOMPARE(stagingLeft(), QStringLiteral("0"));
 QCOMPARE(progress.last(), 100);
 QVERIFY(std::is_sorted(progress.begin(), progress.end()));
@@ -260,6 +282,14 @@ void TestPaymentImport::secondImportRefused() {
                             std::nullopt)
                 .ok());
     QCOMPARE(query(QStringLiteral("select count(*) from korvel.oplata")), QStringLiteral("4"));
+
+    // A name deleted from the accepted files lets the file in again: a new record, so the keys
+    // of its lines are new too and its payments are recorded a second time.
+    m_session->exec(QStringLiteral("delete from korvel.reestr where n_reestra = 'payments.csv'"));
+    QVERIFY(import.importFile(path, std::nullopt).ok());
+    QCOMPARE(query(QStringLiteral("select count(*), count(distinct id_reestr) from korvel.payment_keys")),
+             QStringLiteral("6 3"));
+    QCOMPARE(paymentsWithoutLineKeys(), QString());
 }
 
 void TestPaymentImport::failingFileRecordsNothing_data() {
@@ -355,6 +385,15 @@ QCOMPARE(first.message, atCommit ? ImportOutcome::inDoubtText(QStringLiteral("pa
 QVERIFY(!first.detail.isEmpty()); // the server's (or the client library's) own words
 QCOMPARE(summas(), atCommit ? after : before);
 QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), atCommit ? "1" : "0");
+// The keys of the lines settle it, on another connection: all of the file, or nothing.
+QCOMPARE(first.fileRecord > 0, atCommit);
+const std::optional<ImportOutcome> recorded = PaymentImport(*m_session).recorded(first.fileRecord);
+QCOMPARE(recorded.has_value(), atCommit);
+if (atCommit) {
+    QCOMPARE(recorded->count, 2);
+    QCOMPARE(recorded->total.toFileString(), QStringLiteral("550.50"));
+    QCOMPARE(recorded->accounts.size(), 2);
+}
 
 import.setProgress({});
 const Tried again = import.importFile(path, std::nullopt);
@@ -363,6 +402,7 @@ QCOMPARE(summas(), after);
 QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
          QStringLiteral("2 550.50"));
 QCOMPARE(query(QStringLiteral("select count(*) from korvel.reestr")), QStringLiteral("1"));
+QCOMPARE(paymentsWithoutLineKeys(), QString());
 }
 
 void TestPaymentImport::commandInDoubt_data() {
@@ -374,8 +414,8 @@ void TestPaymentImport::commandInDoubt_data() {
 void TestPaymentImport::commandInDoubt() {
     // korvelctl import whose COMMIT answer is lost: not waiting for the server, a status of its
     // own and the text that sends the operator to the accepted-files list; waiting (the default),
-    // the file is found in that list once reconnected and the import said done. Run again, it is
-    // refused and nothing doubles.
+    // the keys of the file's lines are found once reconnected and the import said done with what
+    // it recorded. Run again, it is refused and nothing doubles.
     QFETCH(bool, waits);
     testsupport::CommitCutter cutter(m_session->connectedSettings());
     const QString service = m_dir->filePath(QStringLiteral("relay.conf"));
@@ -390,7 +430,10 @@ void TestPaymentImport::commandInDoubt() {
     QVERIFY(cutter.cut());
     if (waits) {
         QVERIFY2(r.status == 0 &&
-                     r.out.endsWith(QStringLiteral("файл есть в списке принятых: его платежи записаны.")),
+                     r.rawOut == QStringLiteral("Импорт успешно завершен.\nПлатежей: 2, на сумму "
+                                                "550,50\nСвязь прервалась в момент записи; "
+                                                "строки файла найдены в базе по их ключам: "
+                                                "платежи записаны.\n"),
                  qPrintable(r.output()));
     } else {
         QCOMPARE(r.status, 3);
@@ -404,6 +447,7 @@ void TestPaymentImport::commandInDoubt() {
     QCOMPARE(summas(), QStringLiteral("100203 371.00 | 100245 300.00 | 103177 0.00"));
     QCOMPARE(query(QStringLiteral("select count(*), sum(summa_platega) from korvel.oplata")),
              QStringLiteral("2 550.50"));
+    QCOMPARE(lineKeys(), QStringLiteral("1 250.50 | 2 300.00"));
 }
 
 void TestPaymentImport::concurrentImportsOfOneFile() {
@@ -463,6 +507,7 @@ void TestPaymentImport::severalPaymentsOfOnePayer() {
     QVERIFY(o.ok());
     QCOMPARE(o.count, 2);
     QCOMPARE(o.total, money::Money::fromKopecks(15000));
+    QCOMPARE(lineKeys(), QStringLiteral("1 100.00 | 2 50.00"));
     QCOMPARE(summas(), QStringLiteral("100203 120.50 | 100245 160.00 | 103177 0.00"));
 }
 
@@ -477,6 +522,7 @@ void TestPaymentImport::customLayout() {
                                   "order by id_abonenta")),
              QStringLiteral("100245 2016-01-31 12.34 Касса ТСЖ | 103177 2016-01-31 7.00 Касса ТСЖ"));
     QCOMPARE(query(QStringLiteral("select n_reestra from korvel.reestr")), QStringLiteral("own.txt"));
+    QCOMPARE(lineKeys(), QStringLiteral("2 12.34 | 3 7.00")); // the file's lines, its header the first
     // Each imported payment journalled with its own date and amount, in the import's unit of work.
     QCOMPARE(query(QStringLiteral("select id_abonenta, event_date, amount from korvel.account_journal "
                                   "where kind = 'payment' order by id_abonenta")),

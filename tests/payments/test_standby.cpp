@@ -1,6 +1,7 @@
 // An office with a primary server and its synchronous standby, made by the test: the standby lost
 // during a payment at the desk and by korvelctl, the administrator's switch, and batch commands
 // that ride out the primary's restart or its replacement by the standby.
+#include "bank/windows/install_bank_windows.h"
 #include "payments/core/payment_recorder.h"
 #include "payments/windows/install_payment_windows.h"
 #include "platform/db/session.h"
@@ -51,6 +52,9 @@ template <typename Condition> bool eventually(Condition condition) {
     return true;
 }
 
+// Where a batch command meets the server's loss.
+enum class Loss { WhileWorking, AtCommit, AtStart };
+
 } // namespace
 
 class TestStandby : public QObject {
@@ -76,6 +80,7 @@ class TestStandby : public QObject {
         QList<qint64> accounts;
         for (int i = 0; i < n; ++i) {
             auto sub = testsupport::Fixture::subscriberIn(place);
+            sub.account = 100201 + i; // the six digits of a notice's barcode
             sub.apartment = i + 1;
             accounts << f.subscriber(sub);
         }
@@ -97,6 +102,24 @@ private slots:
         KorvelctlRun r = ctl(pair, {"status"});
         QVERIFY2(r.status == 0, qPrintable(r.output()));
         QVERIFY2(r.out.contains(QStringLiteral("standby1 — streaming, синхронный")), qPrintable(r.out));
+        // A service that names the standby alone reaches a server that only reads: said so, with
+        // a status of its own for monitoring.
+        {
+            const QString standbyOnly = m_home.filePath(QStringLiteral("standby_only.conf"));
+            QFile f(standbyOnly);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("[korvel]\nhost=%1\nport=5432\nuser=postgres\ndbname=office\n")
+                        .arg(pair.settings(ClusterPair::Standby).host)
+                        .toUtf8());
+            f.close();
+            testsupport::KorvelctlOptions o = through(pair);
+            o.environment.insert(QStringLiteral("PGSERVICEFILE"), standbyOnly);
+            const KorvelctlRun onStandby = korvelctl({"status", "--database", "office"}, o);
+            QVERIFY2(onStandby.status == 8 &&
+                         onStandby.out.contains(QStringLiteral("резервный (только чтение)")) &&
+                         onStandby.out.contains(QStringLiteral("target_session_attrs=read-write")),
+                     qPrintable(onStandby.output()));
+        }
 
         QVERIFY(pair.stop(ClusterPair::Standby).isEmpty());
         r = ctl(pair, {"pay", "--account", QString::number(account), "--amount", "10", "--statement-timeout",
@@ -196,15 +219,24 @@ private slots:
                  QStringLiteral("1 12.34"));
     }
 
-    // F7 while the synchronous standby is gone: the waiting window says that the payment is
-    // recorded on the primary and waits for the standby, offers to go on (no "Отмена", which
+    // F7 and F8 while the synchronous standby is gone: the waiting window says that the payment
+    // is recorded on the primary and waits for the standby, offers to go on (no "Отмена", which
     // would undo nothing), and keys typed meanwhile do not press it; going on records the payment
     // once and says so.
+    void standbyLostAtTheDesk_data() {
+        QTest::addColumn<bool>("scanner"); // F8, a notice's barcode scanned; else F7, typed
+        QTest::newRow("F7") << false;
+        QTest::newRow("F8") << true;
+    }
     void standbyLostAtTheDesk() {
+        QFETCH(bool, scanner);
         ClusterPair pair;
         QVERIFY2(pair.failure().isEmpty(), qPrintable(pair.failure()));
         QCOMPARE(pair.setSynchronous(QStringLiteral("*")), QString());
         const qint64 account = subscribers(pair, 1).first();
+        // The requisites' taxpayer number, which the notices' barcodes carry.
+        pair.connect(ClusterPair::Primary)
+            ->exec(QStringLiteral("insert into korvel.dann (inn) values ('5050505050')"));
         QVERIFY(pair.stop(ClusterPair::Standby).isEmpty());
 
         QTemporaryDir dir;
@@ -215,6 +247,8 @@ private slots:
                                        dir.filePath(QStringLiteral("dat.ini")), dir.path());
         const shell::ShellContext context{workstation, dialogs, commands, &mainWindow};
         const auto windows = payments::installPaymentWindows(context);
+        if (scanner)
+            bank::installBankWindows(context);
         ui::StatementWait wait(workstation.session());
         QString said;
         bool cancelOffered = true, typed = false, wentOn = false;
@@ -224,7 +258,7 @@ private slots:
             auto* goOn = w ? child<QPushButton>(w, "GoOnWithoutStandby") : nullptr;
             if (wentOn || !goOn || !goOn->isVisible())
                 return;
-            if (!typed) {
+            if (!typed && !scanner) {
                 // The cashier's Enter and blank, typed ahead, press nothing.
                 typed = true;
                 QTest::keyClick(w, Qt::Key_Return);
@@ -237,24 +271,35 @@ private slots:
             QTest::mouseClick(goOn, Qt::LeftButton);
         });
         operatorAtTheDesk.start(50);
-        QVERIFY(commands.run(shell::CommandId::ManualPayment));
+        QVERIFY(commands.run(scanner ? shell::CommandId::ScannerPayment : shell::CommandId::ManualPayment));
         QDialog* entry = dialogs.modalWindows().last();
         // The cashier's window has the keyboard, as on the desk.
         entry->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), entry);
-        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), QString::number(account));
-        QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
-        QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
-        QVERIFY(wentOn);
+        if (scanner) {
+            QTest::keyClicks(child<QLineEdit>(entry, "Edit1"),
+                             "5050505050" + QString::number(account) + "1000000350");
+            QTest::keyClick(child<QLineEdit>(entry, "Edit1"), Qt::Key_Return);
+        } else {
+            QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), QString::number(account));
+            QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
+            QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+        }
+        if (!wentOn) // no waiting window: what the desk said instead
+            QFAIL(qPrintable(dialogs.lastMessage().text));
         QVERIFY2(said.startsWith(payments::PaymentRecorder::standbyWaitText() + '\n'), qPrintable(said));
         QVERIFY(!cancelOffered);
         auto primary = pair.connect(ClusterPair::Primary);
         const qint64 id = scalar(*primary, "select max(oplata_id) from korvel.oplata").toLongLong();
         QCOMPARE(dialogs.takeMessage().text, payments::PaymentRecorder::unconfirmedText(id));
-        // The keys typed while the window was up went to F7 afterwards: the Enter on the emptied
-        // account asks for it, and nothing more is recorded.
-        QTRY_COMPARE(dialogs.messages().size(), 2);
-        QCOMPARE(dialogs.messages().last().text, QStringLiteral("Введите лицевой счет"));
+        if (scanner) {
+            QCOMPARE(child<QLabel>(entry, "Label6")->text(), QStringLiteral("1")); // the day's count
+        } else {
+            // The keys typed while the window was up went to F7 afterwards: the Enter on the
+            // emptied account asks for it, and nothing more is recorded.
+            QTRY_COMPARE(dialogs.messages().size(), 2);
+            QCOMPARE(dialogs.messages().last().text, QStringLiteral("Введите лицевой счет"));
+        }
         QCOMPARE(scalar(*primary, "select count(*) || ' ' || sum(summa_platega) from korvel.oplata"),
                  QStringLiteral("1 350.00"));
         dialogs.verifyAllSeen();
@@ -313,20 +358,30 @@ private slots:
         dialogs.verifyAllSeen();
     }
 
-    // A batch command meets a server that goes away while it works (held on a subscriber's row
-    // when the primary dies): it waits, reconnects (to the primary restarted, or to the standby
-    // promoted in its place) and finishes, every payment recorded once on the server that writes.
+    // A batch command meets a server that goes away: while it works (held on a subscriber's row
+    // when the primary dies), as its COMMIT waits for the lost standby (the primary killed and
+    // restarted: the work committed, its answer lost), or before it starts. It waits, reconnects
+    // (to the primary restarted, or to the standby promoted in its place), settles what was in
+    // doubt by the payments' keys and finishes, every payment recorded once on the server that
+    // writes.
     void batchRidesOutOutage_data() {
         QTest::addColumn<bool>("file");    // pay --file, else import
         QTest::addColumn<bool>("promote"); // the standby takes over, else the primary restarts
-        QTest::newRow("pay --file, primary restarted") << true << false;
-        QTest::newRow("pay --file, standby promoted") << true << true;
-        QTest::newRow("import, primary restarted") << false << false;
-        QTest::newRow("import, standby promoted") << false << true;
+        QTest::addColumn<int>("loss");
+        const int working = int(Loss::WhileWorking), commit = int(Loss::AtCommit), start = int(Loss::AtStart);
+        QTest::newRow("pay --file, primary restarted") << true << false << working;
+        QTest::newRow("pay --file, standby promoted") << true << true << working;
+        QTest::newRow("import, primary restarted") << false << false << working;
+        QTest::newRow("import, standby promoted") << false << true << working;
+        QTest::newRow("pay --file, lost at COMMIT") << true << false << commit;
+        QTest::newRow("import, lost at COMMIT") << false << false << commit;
+        QTest::newRow("pay --file, server down at the start") << true << false << start;
+        QTest::newRow("import, server down at the start") << false << false << start;
     }
     void batchRidesOutOutage() {
         QFETCH(bool, file);
         QFETCH(bool, promote);
+        QFETCH(int, loss);
         ClusterPair pair;
         QVERIFY2(pair.failure().isEmpty(), qPrintable(pair.failure()));
         QCOMPARE(pair.setSynchronous(QStringLiteral("*")), QString());
@@ -339,8 +394,15 @@ private slots:
         testsupport::writeCp1251File(path, text);
 
         auto holder = pair.connect(ClusterPair::Primary);
-        holder->exec("begin");
-        holder->exec("select 1 from korvel.abonenti where id_abonenta = :a for update", {{"a", accounts[2]}});
+        if (Loss(loss) == Loss::WhileWorking) {
+            holder->exec("begin");
+            holder->exec("select 1 from korvel.abonenti where id_abonenta = :a for update",
+                         {{"a", accounts[2]}});
+        } else if (Loss(loss) == Loss::AtCommit) {
+            QVERIFY(pair.stop(ClusterPair::Standby).isEmpty());
+        } else {
+            QVERIFY(pair.stop(ClusterPair::Primary).isEmpty());
+        }
         QProcess run;
         run.setProcessEnvironment(through(pair).environment);
         run.setWorkingDirectory(m_home.path());
@@ -349,21 +411,36 @@ private slots:
              << "office"
              << "--lock-timeout"
              << "0"
+             << "--statement-timeout"
+             << "0"
              << "--reconnect-wait"
              << "60";
         run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), args);
         QVERIFY(run.waitForStarted());
-        auto observer = pair.connect(ClusterPair::Primary);
-        QVERIFY(eventually([&] {
-            return scalar(*observer,
-                          "select count(*) from pg_stat_activity where wait_event_type = 'Lock'") == "1";
-        }));
-        observer.reset();
-        QVERIFY(pair.stop(ClusterPair::Primary).isEmpty());
-        QVERIFY(promote ? pair.promote().isEmpty() : pair.start(ClusterPair::Primary).isEmpty());
+        QString err;
+        if (Loss(loss) == Loss::AtStart) {
+            QVERIFY(eventually([&] {
+                err += QString::fromUtf8(run.readAllStandardError());
+                return err.contains(QStringLiteral("жду его до 60 с"));
+            }));
+            QVERIFY(pair.start(ClusterPair::Primary).isEmpty());
+        } else {
+            auto observer = pair.connect(ClusterPair::Primary);
+            const QString waiting = Loss(loss) == Loss::WhileWorking
+                                        ? QStringLiteral("select count(*) from pg_stat_activity where "
+                                                         "wait_event_type = 'Lock'")
+                                        : QStringLiteral("select count(*) from pg_stat_activity where "
+                                                         "wait_event = 'SyncRep'");
+            QVERIFY(eventually([&] { return scalar(*observer, waiting) == "1"; }));
+            observer.reset();
+            QVERIFY(pair.stop(ClusterPair::Primary).isEmpty());
+            QVERIFY(promote ? pair.promote().isEmpty() : pair.start(ClusterPair::Primary).isEmpty());
+            if (Loss(loss) == Loss::AtCommit)
+                QVERIFY(pair.start(ClusterPair::Standby).isEmpty()); // the rest of the lines commit
+        }
         QVERIFY(run.waitForFinished(120000));
-        const QString out = QString::fromUtf8(run.readAllStandardOutput()),
-                      err = QString::fromUtf8(run.readAllStandardError());
+        const QString out = QString::fromUtf8(run.readAllStandardOutput());
+        err += QString::fromUtf8(run.readAllStandardError());
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(out + err));
         QVERIFY2(err.contains(QStringLiteral("нет связи с сервером")) &&
                      err.contains(QStringLiteral("связь с сервером восстановлена")),
@@ -375,8 +452,18 @@ private slots:
                  QStringLiteral("4 4 40.00"));
         QCOMPARE(scalar(*writer, "select string_agg(distinct summa::text, ' ') from korvel.abonenti"),
                  QStringLiteral("10.00"));
+        // Each payment under its key; a bank file's, the key of its line.
+        QCOMPARE(scalar(*writer,
+                        "select count(*) || ' ' || count(distinct k.line) from korvel.payment_keys k "
+                        "join korvel.oplata o using (oplata_id)"),
+                 file ? QStringLiteral("4 0") : QStringLiteral("4 4"));
         if (file)
             QCOMPARE(out.count(QLatin1Char('\n')), 4); // one line for each payment
+        else
+            QVERIFY2(
+                out.startsWith(QStringLiteral("Импорт успешно завершен.\nПлатежей: 4, на сумму 40,00\n")) &&
+                    out.contains(QStringLiteral("по их ключам")) == (Loss(loss) == Loss::AtCommit),
+                qPrintable(out));
     }
 };
 

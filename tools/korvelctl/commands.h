@@ -80,6 +80,8 @@ inline const QString kReconnectWaitOption = QStringLiteral("--reconnect-wait");
 // The bound in seconds, from the option or the settings; nothing (and *problem) when the option's
 // value is not a number of seconds.
 std::optional<int> reconnectWaitSeconds(const ArgumentReader& a, QString* problem);
+// The same from the option's value as given (empty: the settings).
+std::optional<int> reconnectWaitSeconds(const QString& value, QString* problem);
 // A failure that says the server is not there (not reached, or the connection broke before
 // anything was committed): worth waiting for.
 bool lostServer(const db::Error& error);
@@ -116,7 +118,10 @@ int runGrantOperators(const QStringList& args);
 // The status of a refusal when the command's database holds a register made by another set-up,
 // or one of an older or newer schema than the program's, after saying so and what to do; nothing
 // when the register fits (or the server cannot be reached: the command then says so itself).
-std::optional<int> refuseUnfitRegister(const QStringList& args);
+// A command that `waitsForServer` (pay, import) waits for a server that is not there, as it
+// waits for one that goes away, and the register is checked once the server is back; the status
+// of the failure when it does not come back within the bound.
+std::optional<int> refuseUnfitRegister(const QStringList& args, bool waitsForServer);
 
 // The libpq service files in use (PGSERVICEFILE or ~/.pg_service.conf, and the system-wide one)
 // that hold a password and that others than their owner may read.

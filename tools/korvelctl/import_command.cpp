@@ -9,6 +9,29 @@
 
 namespace korvelctl {
 
+namespace {
+
+// What the keys of the lines say of a transfer whose COMMIT lost its answer, asked once the
+// server is back (and again after it, should it go away meanwhile): `*found` is what it recorded,
+// nullopt when nothing. False when the server did not come back within the bound (the doubt
+// stays); a failure other than a lost server ends the command as any other.
+bool settle(db::Session& session, bank::PaymentImport& import, const bank::ImportError& doubt,
+            int waitSeconds, std::optional<bank::ImportOutcome>* found) {
+    for (;;) {
+        try {
+            *found = import.recorded(doubt.fileRecord());
+            return true;
+        } catch (const db::Error& e) {
+            if (!lostServer(e))
+                throw;
+            if (!waitForServer(session, waitSeconds, e))
+                return false;
+        }
+    }
+}
+
+} // namespace
+
 int runImport(const QStringList& args) {
     // The file is the one argument that is neither an option nor an option's value.
     QStringList options;
@@ -56,9 +79,10 @@ int runImport(const QStringList& args) {
     bank::PaymentImport import(session);
     bank::ImportOutcome outcome;
     // A server that goes away is waited for and the file imported again: nothing of a transfer
-    // that was not committed is in the register, and one whose COMMIT lost its answer is found in
-    // the accepted-files list (the import is then refused as a repeat, which here means done).
-    bool afterDoubt = false;
+    // that was not committed is in the register, and one whose COMMIT lost its answer is found by
+    // the keys of its lines (then it is done, with what it recorded) or not at all (then nothing of
+    // it was written and the file is imported again).
+    bool settled = false;
     for (;;) {
         try {
             outcome = import.importFile(files.first(), layout);
@@ -71,15 +95,16 @@ int runImport(const QStringList& args) {
             const bool lost = e.kind() == bank::ImportError::Kind::ConnectionLost ||
                               e.kind() == bank::ImportError::Kind::InDoubt;
             if (lost && waitForServer(session, *waitSeconds, db::Error(e.detail()))) {
-                afterDoubt = afterDoubt || e.kind() == bank::ImportError::Kind::InDoubt;
-                continue;
-            }
-            if (afterDoubt && e.kind() == bank::ImportError::Kind::AlreadyImported) {
-                QTextStream(stdout)
-                    << bank::ImportOutcome::message() << "\n"
-                    << "Связь прервалась в момент записи; файл есть в списке принятых: его платежи "
-                       "записаны.\n";
-                return 0;
+                if (e.kind() != bank::ImportError::Kind::InDoubt)
+                    continue;
+                std::optional<bank::ImportOutcome> found;
+                if (settle(session, import, e, *waitSeconds, &found)) {
+                    if (!found)
+                        continue; // nothing of it was written
+                    outcome = *found;
+                    settled = true;
+                    break;
+                }
             }
             const int status = failure(e.detail().isEmpty() ? e.message() : e.message() + "\n" + e.detail());
             // As for korvelctl pay: a status of its own for "may be recorded", so that a script does
@@ -90,6 +115,9 @@ int runImport(const QStringList& args) {
     QTextStream(stdout)
         << bank::ImportOutcome::message() << "\n"
         << QStringLiteral("Платежей: %1, на сумму %2\n").arg(outcome.count).arg(outcome.total.toString());
+    if (settled)
+        QTextStream(stdout) << "Связь прервалась в момент записи; строки файла найдены в базе по их ключам: "
+                               "платежи записаны.\n";
     return 0;
 }
 

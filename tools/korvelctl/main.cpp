@@ -462,7 +462,8 @@ int main(int argc, char** argv) {
     korvelctl::warnAboutReadableServiceFiles();
     try {
         if (!kAnyRegister.contains(command->name))
-            if (const std::optional<int> refused = korvelctl::refuseUnfitRegister(args))
+            if (const std::optional<int> refused = korvelctl::refuseUnfitRegister(
+                    args, command->name == QLatin1String("pay") || command->name == QLatin1String("import")))
                 return *refused;
         return command->run(args);
     } catch (const db::Error& e) {

@@ -8,7 +8,7 @@
 
 namespace korvelctl {
 
-std::optional<int> refuseUnfitRegister(const QStringList& args) {
+std::optional<int> refuseUnfitRegister(const QStringList& args, bool waitsForServer) {
     QString database = CommonOptions().database;
     const qsizetype at = args.indexOf(QStringLiteral("--database"));
     if (at >= 0 && at + 1 < args.size())
@@ -16,8 +16,19 @@ std::optional<int> refuseUnfitRegister(const QStringList& args) {
     db::Session session(database);
     try {
         session.open();
-    } catch (const db::Error&) {
-        return std::nullopt; // the command itself says why the server cannot be reached
+    } catch (const db::Error& e) {
+        // A wrong bound is the command's to say, as is a server that refuses for another reason.
+        const qsizetype wait = args.indexOf(kReconnectWaitOption);
+        QString wrongWait;
+        std::optional<int> bound;
+        if (waitsForServer && wait < 0)
+            bound = reconnectWaitSeconds(QString(), &wrongWait);
+        else if (waitsForServer && wait + 1 < args.size())
+            bound = reconnectWaitSeconds(args[wait + 1], &wrongWait);
+        if (!bound || !lostServer(e))
+            return std::nullopt;
+        if (!waitForServer(session, *bound, e))
+            return failure(e.message());
     }
     if (setup::RegisterOrigin::of(session) == setup::RegisterOrigin::Kind::Foreign)
         return failure(

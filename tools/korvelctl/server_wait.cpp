@@ -18,7 +18,10 @@ bool lostServer(const db::Error& error) {
 }
 
 std::optional<int> reconnectWaitSeconds(const ArgumentReader& a, QString* problem) {
-    const QString value = a.value(kReconnectWaitOption);
+    return reconnectWaitSeconds(a.value(kReconnectWaitOption), problem);
+}
+
+std::optional<int> reconnectWaitSeconds(const QString& value, QString* problem) {
     if (value.isEmpty())
         return settings::WorkstationSettings(settings::AppPaths::forThisProgram().iniPath())
             .reconnectWaitSeconds();

@@ -10,8 +10,9 @@ namespace bank::sql {
 inline QString findFile() {
     return QStringLiteral("select 1 from korvel.reestr where n_reestra = :n_reestra");
 }
+// The record's number is the file part of its lines' payment keys.
 inline QString recordFile() {
-    return QStringLiteral("insert into korvel.reestr (n_reestra) values (:n_reestra)");
+    return QStringLiteral("insert into korvel.reestr (n_reestra) values (:n_reestra) returning id_reestr");
 }
 
 // After a refused transfer: the first account of the file that is not registered, if any.

@@ -54,6 +54,17 @@ bool PaymentImport::alreadyImported(const QString& fileName) {
     return m_session.exec(sql::findFile(), {{QStringLiteral("n_reestra"), fileName}}).rowCount() > 0;
 }
 
+std::optional<ImportOutcome> PaymentImport::recorded(qint64 fileRecord) {
+    const auto summary = payments::StagedPayments(m_session).recorded(fileRecord);
+    if (!summary)
+        return std::nullopt;
+    ImportOutcome done;
+    done.count = summary->count;
+    done.total = summary->total;
+    done.accounts = summary->accounts;
+    return done;
+}
+
 ImportOutcome PaymentImport::importFile(const QString& path, std::optional<Layout> layout) {
     return run(path, [&](const PaymentFile& file) {
         return layout ? parseLayout(*layout, file)
@@ -95,6 +106,8 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
     // Thrown inside the unit of work when another workstation has recorded the file meanwhile:
     // the unit is rolled back and not run again.
     struct RecordedElsewhere {};
+    // The file's record of the last run of the unit: its lines' keys name it.
+    qint64 fileRecord = 0;
     try {
         // The whole transfer is one transaction, run once more from the start when it loses a
         // deadlock or a serialization conflict: the staging table is created inside it and goes
@@ -103,7 +116,9 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
             // Recording the file first makes a second workstation importing the same file wait
             // here and then be refused by the unique key, before it has written anything.
             try {
-                m_session.exec(sql::recordFile(), {{QStringLiteral("n_reestra"), fileName}});
+                fileRecord = m_session.exec(sql::recordFile(), {{QStringLiteral("n_reestra"), fileName}})
+                                 .scalar()
+                                 .toLongLong();
             } catch (const db::Error& e) {
                 if (e.isUniqueViolation())
                     throw RecordedElsewhere{};
@@ -114,7 +129,7 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
             db::CopyRows copy;
             for (int i = 0; i < rows.size(); ++i) {
                 const PaymentRow& row = rows[i];
-                copy.add(row.account).add(row.amount).add(row.date).add(row.place);
+                copy.add(row.account).add(row.amount).add(row.date).add(row.place).add(row.line);
                 copy.endRow();
                 if (copy.rows() == kCopyChunk || i + 1 == rows.size()) {
                     staged.stage(copy.data());
@@ -122,7 +137,7 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
                     report(30 + 40 * (i + 1) / int(rows.size()));
                 }
             }
-            const payments::StagedPayments::Summary s = staged.transfer();
+            const payments::StagedPayments::Summary s = staged.transfer(fileRecord);
             report(90);
             return s;
         });
@@ -134,8 +149,11 @@ ImportOutcome PaymentImport::transfer(const QString& fileName, const QList<Payme
     } catch (const db::Error& e) {
         // The file is recorded in the same transaction as its payments, so the list of accepted
         // files holds it exactly when its payments are in: a second import cannot double them.
-        if (e.isCommitInDoubt())
-            throw ImportError(ImportError::Kind::InDoubt, ImportOutcome::inDoubtText(fileName), e.message());
+        if (e.isCommitInDoubt()) {
+            ImportError doubt(ImportError::Kind::InDoubt, ImportOutcome::inDoubtText(fileName), e.message());
+            doubt.setFileRecord(fileRecord);
+            throw doubt;
+        }
         const db::FailureKind kind = db::failureKind(e);
         if (kind == db::FailureKind::ConnectionLost || kind == db::FailureKind::CannotConnect)
             throw ImportError(

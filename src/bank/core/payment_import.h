@@ -26,7 +26,8 @@ public:
         TransferFailed,  // the database refused the payments (an unknown account among them, or a
                          // conflict with another workstation that persisted when run again)
         InDoubt,         // the connection broke as the transfer was committed: the file's payments
-                         // may be recorded, and the accepted-files list says whether they are
+                         // may be recorded, and PaymentImport::recorded(fileRecord()) says whether
+                         // they are (as the accepted-files list does)
         ConnectionLost,  // the server went away before the transfer was committed: nothing recorded
     };
 
@@ -36,9 +37,14 @@ public:
         : errors::Failure(message, detail), m_kind(kind) {}
 
     Kind kind() const { return m_kind; }
+    // The number of the file's record the transfer wrote before its COMMIT lost its answer
+    // (Kind::InDoubt); 0 otherwise.
+    qint64 fileRecord() const { return m_fileRecord; }
+    void setFileRecord(qint64 record) { m_fileRecord = record; }
 
 private:
     Kind m_kind;
+    qint64 m_fileRecord = 0;
 };
 
 // The payments of an imported file.
@@ -71,6 +77,11 @@ public:
 
     // Whether a file of that name (without directory, compared exactly) was imported already.
     bool alreadyImported(const QString& fileName);
+
+    // Settles an import whose COMMIT lost its answer (ImportError::Kind::InDoubt) by the keys of
+    // its lines: what was recorded under the file's record `fileRecord`, or nullopt when nothing
+    // of the transfer is in the register (it may be imported again).
+    std::optional<ImportOutcome> recorded(qint64 fileRecord);
 
     // Number of payment rows staged per COPY; the progress moves between them.
     static constexpr int kCopyChunk = 20000;
