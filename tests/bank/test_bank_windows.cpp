@@ -60,6 +60,7 @@ private slots:
     void scanStates_data();
     void scanStates();
     void scanInDoubt();
+    void scanWhileServerWaits_data();
     void scanWhileServerWaits();
     void scanLostBeforeCommit();
     void cashierAtTheWindow_data();
@@ -559,32 +560,52 @@ void TestBankWindows::scanInDoubt() {
     QCOMPARE(w->focusWidget(), field);
 }
 
+void TestBankWindows::scanWhileServerWaits_data() {
+    QTest::addColumn<bool>("intoWaitingWindow");
+    QTest::newRow("into the waiting window") << true;
+    QTest::newRow("before the waiting window comes up") << false;
+}
+
 void TestBankWindows::scanWhileServerWaits() {
-    // Another session holds the first subscriber's row, so the first payment waits and the
-    // waiting window comes up; the next notice is scanned into it. Its Enter does not press
-    // "Отмена", no second statement goes to the busy connection, and the scan is taken once the
-    // first payment is recorded.
+    // Another session holds the first subscriber's row, so the first payment waits (the window
+    // gives the event loop back meanwhile) and the waiting window comes up; the next notice is
+    // scanned into it, or into the window before it comes up. Its Enter does not press "Отмена",
+    // no second statement goes to the busy connection, and the scan is taken once the first
+    // payment is recorded.
+    QFETCH(bool, intoWaitingWindow);
     auto other = h->database.connect();
     other->exec(QStringLiteral("begin"));
     other->exec(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = 100245 for update"));
     h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("0"));
     ui::StatementWait wait(h->session());
+    const QString second = QStringLiteral("50505050501002031000000100");
     QTimer typer;
     bool typed = false;
     connect(&typer, &QTimer::timeout, this, [&] {
         if (typed || !wait.window() || !wait.window()->isVisible())
             return;
         typed = true;
-        QTest::keyClicks(wait.window(), QStringLiteral("50505050501002031000000100"), Qt::NoModifier, 0);
+        QTest::keyClicks(wait.window(), second, Qt::NoModifier, 0);
         QTest::keyClick(wait.window(), Qt::Key_Return);
         other->exec(QStringLiteral("rollback"));
     });
-    typer.start(50);
+    if (intoWaitingWindow)
+        typer.start(50);
     QDialog* w = h->run(shell::CommandId::ScannerPayment);
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(typed);
+    if (!intoWaitingWindow) {
+        // The scan's Enter came back while its payment waits for the row.
+        QVERIFY(ui::StatementWait::busy(h->session()));
+        QTest::keyClicks(field, second, Qt::NoModifier, 0);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString());
+        typed = true;
+        other->exec(QStringLiteral("rollback"));
+    }
+    QTRY_VERIFY(typed);
+    QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(payments(), "100245 " + today + " 350.00 Офис | 100203 " + today + " 100.00 Офис");
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("2"));
@@ -615,7 +636,8 @@ void TestBankWindows::scanLostBeforeCommit() {
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(broken);
+    QTRY_VERIFY(broken);
+    QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
     other->exec(QStringLiteral("rollback"));
     const auto said = h->dialogs.takeMessage();
     QCOMPARE(said.caption, QStringLiteral("Ошибка"));

@@ -245,7 +245,8 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), QString::number(account));
         QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
         QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
-        QVERIFY(wentOn);
+        QTRY_VERIFY(wentOn);
+        QTRY_VERIFY(!ui::StatementWait::busy(workstation.session()));
         QVERIFY2(said.startsWith(payments::PaymentRecorder::standbyWaitText() + '\n'), qPrintable(said));
         QVERIFY(!cancelOffered);
         auto primary = pair.connect(ClusterPair::Primary);
