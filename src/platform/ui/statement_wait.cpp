@@ -155,8 +155,13 @@ void StatementWait::finished(std::exception_ptr failure) {
     }
     const Done done = std::exchange(m_done, {});
     const QPointer<QObject> context = std::exchange(m_context, {});
+    if (!m_running && m_filtering) {
+        qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
     if (context && done) {
-        // The window takes the answer (and may hand over the next work) before any kept key.
+        // The window takes the answer (and may hand over the next work, or ask in a box of its
+        // own, answered by keys typed then) before any key kept meanwhile.
         try {
             done(failure);
         } catch (const std::exception& e) {
@@ -165,10 +170,6 @@ void StatementWait::finished(std::exception_ptr failure) {
     }
     if (!m_keys.isEmpty())
         QTimer::singleShot(0, this, &StatementWait::replayKeys);
-    else if (!m_running && m_filtering) {
-        qApp->removeEventFilter(this);
-        m_filtering = false;
-    }
 }
 
 void StatementWait::tick() {
@@ -265,23 +266,24 @@ bool StatementWait::forWindow(QObject* watched) const {
 }
 
 bool StatementWait::eventFilter(QObject* watched, QEvent* event) {
-    const bool keeping = m_running || !m_keys.isEmpty();
+    // Only while the work runs: the window's answer to it (a box of its own) takes keys as usual.
+    const bool keeping = m_running && !m_replaying;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        if (m_replaying || !keeping || !watched->isWidgetType())
+        if (!keeping || !watched->isWidgetType())
             return false; // a window's keys are watched at the widget they go to
         auto* key = static_cast<QKeyEvent*>(event);
         // Escape is the keyboard's "Отмена" of the waiting window; every other key belongs to the
         // window under it, once the work is over.
-        if (key->key() == Qt::Key_Escape && m_running && forWindow(watched))
+        if (key->key() == Qt::Key_Escape && forWindow(watched))
             return false;
         m_keys.append({event->type(), key->key(), key->modifiers(), key->text()});
         return true;
     }
     case QEvent::ShortcutOverride:
         // No shortcut of a window runs while the work does: the key comes as a key, and is kept.
-        if (keeping && !m_replaying && !forWindow(watched)) {
+        if (keeping && !forWindow(watched)) {
             event->accept();
             return true;
         }
@@ -337,10 +339,6 @@ void StatementWait::replayKeys() {
         QCoreApplication::sendEvent(target, &event);
     }
     m_replaying = false;
-    if (!m_running && m_keys.isEmpty() && m_filtering) {
-        qApp->removeEventFilter(this);
-        m_filtering = false;
-    }
 }
 
 } // namespace ui

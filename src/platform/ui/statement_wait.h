@@ -119,7 +119,7 @@ private:
     QPushButton* m_goOn = nullptr;
     bool m_cursor = false;
     bool m_cancelled = false;
-    bool m_filtering = false; // the program's input is watched (work runs, or keys are kept)
+    bool m_filtering = false; // the program's input is watched (while work runs)
     bool m_replaying = false;
     struct Key {
         QEvent::Type type;
