@@ -10,6 +10,7 @@
 #include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/statement_wait.h"
+#include "tests/support/cashier_model.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
@@ -666,38 +667,12 @@ void TestBankWindows::cashierAtTheWindow() {
     QRandomGenerator random(seed);
     h = std::make_unique<WindowHarness>(true);
     Fixture f = h->fixture();
-    const Fixture::Place place = f.place(0_rub);
-    const QList<money::Money> dues{916.67_rub, 1234.56_rub, 350_rub};
-    struct Notice {
-        qint64 account;
-        money::Money amount;
-        bool foreign;
-    };
-    QList<Notice> notices;
-    for (int i = 0; i < dues.size(); ++i) {
-        Fixture::Subscriber s = Fixture::subscriberIn(place);
-        s.account = 100200 + i;
-        s.apartment = i + 1;
-        s.dolg = dues[i];
-        f.subscriber(s);
-        notices.append({s.account, dues[i], false});
-    }
-    notices.append({100200, 500_rub, true});
-    h->session().exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', "
-                                     "'40702810000000000001')"));
+    testsupport::CashierModel model(f, h->session(), {916.67_rub, 1234.56_rub, 350_rub}, false);
     h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("100"));
     bank::installBankWindows(*h->context);
     auto observer = h->database.connect();
     auto holder = h->database.connect();
     auto elsewhere = h->database.connect(); // the second workstation
-    const auto qrOf = [](const Notice& n) {
-        return QStringLiteral("ST00012|Name=OOO DOMOFON|PersonalAcc=40702810000000000001|BankName=BANK|"
-                              "BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=%1|PersAcc=%2|Sum=%3|"
-                              "PayerAddress=G,UL,1,,1")
-            .arg(n.foreign ? QStringLiteral("7707083893") : QStringLiteral("5050505050"))
-            .arg(n.account)
-            .arg(n.amount.kopecks());
-    };
     const auto paidOf = [&](qint64 account) {
         return *money::Money::parse(
             observer
@@ -709,10 +684,17 @@ void TestBankWindows::cashierAtTheWindow() {
     const auto registered = [&] {
         return observer->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toInt();
     };
+    const auto amountOf = [&](qint64 paymentId) {
+        return *money::Money::parse(
+            observer
+                ->exec(QStringLiteral("select summa_platega::text from korvel.oplata where oplata_id = :id"),
+                       {{QStringLiteral("id"), paymentId}})
+                .scalar()
+                .toString());
+    };
     QDialog* w = h->run(shell::CommandId::ScannerPayment);
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     auto* counter = WindowHarness::child<QLabel>(w, QStringLiteral("Label6"));
-    QMap<int, int> recorded, confirmed; // by notice
     int shownCounter = 0;
     bool armed = false;
     for (int step = 0; step < 30; ++step) {
@@ -724,17 +706,11 @@ void TestBankWindows::cashierAtTheWindow() {
             QCOMPARE(counter->text(), QStringLiteral("0"));
             continue;
         }
-        const int n = int(random.bounded(int(notices.size())));
-        const Notice& notice = notices[n];
+        const int n = model.pick(random);
+        const auto& notice = model.notices().at(n);
         const bool qr = notice.foreign || random.bounded(2) == 1;
-        QString text = qr ? qrOf(notice)
-                          : notices::paymentBarcodeTextForAmount(QStringLiteral("5050505050"), notice.account,
-                                                                 notice.amount);
         const bool cut = action == 1;
-        if (cut)
-            text = text.left(
-                random.bounded(int(qr ? text.indexOf(QStringLiteral("|PayerAddress")) : text.size() - 1)) +
-                1);
+        const QString text = model.scan(n, qr, cut, random);
         if (action == 2 && !armed) {
             h->cutter->cutNextCommit();
             armed = true;
@@ -750,11 +726,10 @@ void TestBankWindows::cashierAtTheWindow() {
             payments::PaymentDesk other(*elsewhere, billing::ChargingMode::InAdvance, 1, 12);
             payments::DeskAnswer a = other.scan(text, QDate::currentDate(), QString(),
                                                 payments::DeskAnswer::Repeat | payments::DeskAnswer::QrSum);
-            if (a.kind == payments::DeskAnswer::Kind::Record &&
-                other.record(a).kind == payments::DeskResult::Kind::Recorded) {
-                if (recorded.value(n) > 0)
-                    ++confirmed[n];
-                ++recorded[n];
+            if (a.kind == payments::DeskAnswer::Kind::Record) {
+                const payments::DeskResult r = other.record(a);
+                if (r.kind == payments::DeskResult::Kind::Recorded)
+                    model.recorded(n, model.paid(n), amountOf(r.paymentId));
             }
         }
         const bool yes = random.bounded(2) == 1;
@@ -777,7 +752,7 @@ void TestBankWindows::cashierAtTheWindow() {
         }
         const int added = registered() - before;
         QVERIFY2(added == 0 || added == 1, qPrintable(where));
-        const bool wasPaid = recorded.value(n) > 0;
+        const bool wasPaid = model.paid(n);
         if (cut || notice.foreign) {
             QVERIFY2(added == 0 && questions == 0 && shown.size() == 1,
                      qPrintable(where + " | " + said.join('|')));
@@ -790,9 +765,10 @@ void TestBankWindows::cashierAtTheWindow() {
         if (added == 1) {
             // Recorded only with every question answered yes (one queued answer: one question).
             QVERIFY2(questions == 0 || (questions == 1 && yes), qPrintable(where + " | " + said.join('|')));
-            if (questions == 1 && wasPaid)
-                ++confirmed[n];
-            ++recorded[n];
+            model.recorded(n, questions == 1 && wasPaid,
+                           amountOf(observer->exec(QStringLiteral("select max(oplata_id) from korvel.oplata"))
+                                        .scalar()
+                                        .toLongLong()));
             QCOMPARE(counter->text(), QString::number(++shownCounter));
             if (!(armed && h->cutter->cut())) {
                 QVERIFY2(shown.size() == questions, qPrintable(where + " | " + said.join('|')));
@@ -809,16 +785,9 @@ void TestBankWindows::cashierAtTheWindow() {
             QCOMPARE(paidOf(notice.account), paidBefore);
             QCOMPARE(counter->text(), QString::number(shownCounter));
         }
-        QVERIFY2(recorded.value(n) <= 1 + confirmed.value(n), qPrintable(where));
-        // The money in SQL: each paid sum is what the register holds for the subscriber.
-        const db::Result sums = observer->exec(QStringLiteral(
-            "select count(*) from korvel.abonenti a where a.summa <> coalesce((select "
-            "sum(summa_platega) from korvel.oplata o where o.id_abonenta = a.id_abonenta), 0)"));
-        QCOMPARE(sums.scalar().toInt(), 0);
-        int total = 0;
-        for (int count : std::as_const(recorded))
-            total += count;
-        QCOMPARE(registered(), total);
+        // The notices recorded and the money in SQL are the model's.
+        const QString wrong = model.mismatch(*observer);
+        QVERIFY2(wrong.isEmpty(), qPrintable(where + " | " + wrong));
         QVERIFY(field->text().isEmpty());
         QCOMPARE(w->focusWidget(), field);
     }
