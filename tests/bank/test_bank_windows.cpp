@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 using testsupport::Fixture;
 using testsupport::WindowHarness;
@@ -652,8 +653,11 @@ void TestBankWindows::scanLostBeforeCommit() {
 void TestBankWindows::cashierAtTheWindow_data() {
     // Seeds of the random desk; a seed that once failed stays here as a row of its own.
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("waiting"); // the statements wait as the workstation waits for them
     for (quint32 seed = 1; seed <= 4; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+        QTest::addRow("seed %u", seed) << seed << false;
+    for (quint32 seed = 1; seed <= 4; ++seed)
+        QTest::addRow("seed %u, on the waiting thread", seed) << seed << true;
 }
 
 void TestBankWindows::cashierAtTheWindow() {
@@ -664,11 +668,15 @@ void TestBankWindows::cashierAtTheWindow() {
     // confirmed a repeat, every scan ends in a payment or in a box that says why not, and the
     // money in SQL is the model's.
     QFETCH(quint32, seed);
+    QFETCH(bool, waiting);
     QRandomGenerator random(seed);
     h = std::make_unique<WindowHarness>(true);
     Fixture f = h->fixture();
     testsupport::CashierModel model(f, h->session(), {916.67_rub, 1234.56_rub, 350_rub}, false);
     h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("100"));
+    std::optional<ui::StatementWait> wait;
+    if (waiting)
+        wait.emplace(h->session());
     bank::installBankWindows(*h->context);
     auto observer = h->database.connect();
     auto holder = h->database.connect();
@@ -739,6 +747,7 @@ void TestBankWindows::cashierAtTheWindow() {
         const QString where = QStringLiteral("seed %1 step %2: %3").arg(seed).arg(step).arg(text);
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
         if (held)
             holder->exec(QStringLiteral("rollback"));
         const QVector<ui::ScriptedDialogs::Message> shown = h->dialogs.messages();

@@ -606,14 +606,20 @@ private slots:
             bool focused = false;
         } seen;
         QTimer reader;
+        int looks = 0;
         connect(&reader, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (seen.shown || !box || !box->isVisible())
                 return;
+            // The system gives the box the keyboard a moment after it is shown; a box that never
+            // gets it is answered all the same, so that the test goes on to say so.
+            const bool focused =
+                QApplication::activeWindow() == box && box->isAncestorOf(QApplication::focusWidget());
+            if (!focused && ++looks < 100)
+                return;
             seen = {true, box->text(), box->parentWidget(),
-                    box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
-                    QApplication::activeWindow() == box && box->isAncestorOf(QApplication::focusWidget())};
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+                    box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), focused};
+            QTest::keyClick(focused ? QApplication::focusWidget() : box, Qt::Key_Return);
         });
         reader.start(20);
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
