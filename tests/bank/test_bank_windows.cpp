@@ -10,6 +10,7 @@
 #include "platform/db/failure_text.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/statement_wait.h"
+#include "tests/support/cashier_model.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_harness.h"
 
@@ -31,6 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 using testsupport::Fixture;
 using testsupport::WindowHarness;
@@ -60,6 +62,7 @@ private slots:
     void scanStates_data();
     void scanStates();
     void scanInDoubt();
+    void scanWhileServerWaits_data();
     void scanWhileServerWaits();
     void scanLostBeforeCommit();
     void cashierAtTheWindow_data();
@@ -559,32 +562,52 @@ void TestBankWindows::scanInDoubt() {
     QCOMPARE(w->focusWidget(), field);
 }
 
+void TestBankWindows::scanWhileServerWaits_data() {
+    QTest::addColumn<bool>("intoWaitingWindow");
+    QTest::newRow("into the waiting window") << true;
+    QTest::newRow("before the waiting window comes up") << false;
+}
+
 void TestBankWindows::scanWhileServerWaits() {
-    // Another session holds the first subscriber's row, so the first payment waits and the
-    // waiting window comes up; the next notice is scanned into it. Its Enter does not press
-    // "Отмена", no second statement goes to the busy connection, and the scan is taken once the
-    // first payment is recorded.
+    // Another session holds the first subscriber's row, so the first payment waits (the window
+    // gives the event loop back meanwhile) and the waiting window comes up; the next notice is
+    // scanned into it, or into the window before it comes up. Its Enter does not press "Отмена",
+    // no second statement goes to the busy connection, and the scan is taken once the first
+    // payment is recorded.
+    QFETCH(bool, intoWaitingWindow);
     auto other = h->database.connect();
     other->exec(QStringLiteral("begin"));
     other->exec(QStringLiteral("select 1 from korvel.abonenti where id_abonenta = 100245 for update"));
     h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("0"));
     ui::StatementWait wait(h->session());
+    const QString second = QStringLiteral("50505050501002031000000100");
     QTimer typer;
     bool typed = false;
     connect(&typer, &QTimer::timeout, this, [&] {
         if (typed || !wait.window() || !wait.window()->isVisible())
             return;
         typed = true;
-        QTest::keyClicks(wait.window(), QStringLiteral("50505050501002031000000100"), Qt::NoModifier, 0);
+        QTest::keyClicks(wait.window(), second, Qt::NoModifier, 0);
         QTest::keyClick(wait.window(), Qt::Key_Return);
         other->exec(QStringLiteral("rollback"));
     });
-    typer.start(50);
+    if (intoWaitingWindow)
+        typer.start(50);
     QDialog* w = h->run(shell::CommandId::ScannerPayment);
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(typed);
+    if (!intoWaitingWindow) {
+        // The scan's Enter came back while its payment waits for the row.
+        QVERIFY(ui::StatementWait::busy(h->session()));
+        QTest::keyClicks(field, second, Qt::NoModifier, 0);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString());
+        typed = true;
+        other->exec(QStringLiteral("rollback"));
+    }
+    QTRY_VERIFY(typed);
+    QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(payments(), "100245 " + today + " 350.00 Офис | 100203 " + today + " 100.00 Офис");
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("2"));
@@ -615,7 +638,8 @@ void TestBankWindows::scanLostBeforeCommit() {
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(broken);
+    QTRY_VERIFY(broken);
+    QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
     other->exec(QStringLiteral("rollback"));
     const auto said = h->dialogs.takeMessage();
     QCOMPARE(said.caption, QStringLiteral("Ошибка"));
@@ -629,8 +653,11 @@ void TestBankWindows::scanLostBeforeCommit() {
 void TestBankWindows::cashierAtTheWindow_data() {
     // Seeds of the random desk; a seed that once failed stays here as a row of its own.
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("waiting"); // the statements wait as the workstation waits for them
     for (quint32 seed = 1; seed <= 4; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+        QTest::addRow("seed %u", seed) << seed << false;
+    for (quint32 seed = 1; seed <= 4; ++seed)
+        QTest::addRow("seed %u, on the waiting thread", seed) << seed << true;
 }
 
 void TestBankWindows::cashierAtTheWindow() {
@@ -641,41 +668,19 @@ void TestBankWindows::cashierAtTheWindow() {
     // confirmed a repeat, every scan ends in a payment or in a box that says why not, and the
     // money in SQL is the model's.
     QFETCH(quint32, seed);
+    QFETCH(bool, waiting);
     QRandomGenerator random(seed);
     h = std::make_unique<WindowHarness>(true);
     Fixture f = h->fixture();
-    const Fixture::Place place = f.place(0_rub);
-    const QList<money::Money> dues{916.67_rub, 1234.56_rub, 350_rub};
-    struct Notice {
-        qint64 account;
-        money::Money amount;
-        bool foreign;
-    };
-    QList<Notice> notices;
-    for (int i = 0; i < dues.size(); ++i) {
-        Fixture::Subscriber s = Fixture::subscriberIn(place);
-        s.account = 100200 + i;
-        s.apartment = i + 1;
-        s.dolg = dues[i];
-        f.subscriber(s);
-        notices.append({s.account, dues[i], false});
-    }
-    notices.append({100200, 500_rub, true});
-    h->session().exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', "
-                                     "'40702810000000000001')"));
+    testsupport::CashierModel model(f, h->session(), {916.67_rub, 1234.56_rub, 350_rub}, false);
     h->session().setParameter(QStringLiteral("lock_timeout"), QStringLiteral("100"));
+    std::optional<ui::StatementWait> wait;
+    if (waiting)
+        wait.emplace(h->session());
     bank::installBankWindows(*h->context);
     auto observer = h->database.connect();
     auto holder = h->database.connect();
     auto elsewhere = h->database.connect(); // the second workstation
-    const auto qrOf = [](const Notice& n) {
-        return QStringLiteral("ST00012|Name=OOO DOMOFON|PersonalAcc=40702810000000000001|BankName=BANK|"
-                              "BIC=044525225|CorrespAcc=30101810400000000225|PayeeINN=%1|PersAcc=%2|Sum=%3|"
-                              "PayerAddress=G,UL,1,,1")
-            .arg(n.foreign ? QStringLiteral("7707083893") : QStringLiteral("5050505050"))
-            .arg(n.account)
-            .arg(n.amount.kopecks());
-    };
     const auto paidOf = [&](qint64 account) {
         return *money::Money::parse(
             observer
@@ -687,10 +692,17 @@ void TestBankWindows::cashierAtTheWindow() {
     const auto registered = [&] {
         return observer->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toInt();
     };
+    const auto amountOf = [&](qint64 paymentId) {
+        return *money::Money::parse(
+            observer
+                ->exec(QStringLiteral("select summa_platega::text from korvel.oplata where oplata_id = :id"),
+                       {{QStringLiteral("id"), paymentId}})
+                .scalar()
+                .toString());
+    };
     QDialog* w = h->run(shell::CommandId::ScannerPayment);
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     auto* counter = WindowHarness::child<QLabel>(w, QStringLiteral("Label6"));
-    QMap<int, int> recorded, confirmed; // by notice
     int shownCounter = 0;
     bool armed = false;
     for (int step = 0; step < 30; ++step) {
@@ -702,17 +714,11 @@ void TestBankWindows::cashierAtTheWindow() {
             QCOMPARE(counter->text(), QStringLiteral("0"));
             continue;
         }
-        const int n = int(random.bounded(int(notices.size())));
-        const Notice& notice = notices[n];
+        const int n = model.pick(random);
+        const auto& notice = model.notices().at(n);
         const bool qr = notice.foreign || random.bounded(2) == 1;
-        QString text = qr ? qrOf(notice)
-                          : notices::paymentBarcodeTextForAmount(QStringLiteral("5050505050"), notice.account,
-                                                                 notice.amount);
         const bool cut = action == 1;
-        if (cut)
-            text = text.left(
-                random.bounded(int(qr ? text.indexOf(QStringLiteral("|PayerAddress")) : text.size() - 1)) +
-                1);
+        const QString text = model.scan(n, qr, cut, random);
         if (action == 2 && !armed) {
             h->cutter->cutNextCommit();
             armed = true;
@@ -728,11 +734,10 @@ void TestBankWindows::cashierAtTheWindow() {
             payments::PaymentDesk other(*elsewhere, billing::ChargingMode::InAdvance, 1, 12);
             payments::DeskAnswer a = other.scan(text, QDate::currentDate(), QString(),
                                                 payments::DeskAnswer::Repeat | payments::DeskAnswer::QrSum);
-            if (a.kind == payments::DeskAnswer::Kind::Record &&
-                other.record(a).kind == payments::DeskResult::Kind::Recorded) {
-                if (recorded.value(n) > 0)
-                    ++confirmed[n];
-                ++recorded[n];
+            if (a.kind == payments::DeskAnswer::Kind::Record) {
+                const payments::DeskResult r = other.record(a);
+                if (r.kind == payments::DeskResult::Kind::Recorded)
+                    model.recorded(n, model.paid(n), amountOf(r.paymentId));
             }
         }
         const bool yes = random.bounded(2) == 1;
@@ -742,6 +747,7 @@ void TestBankWindows::cashierAtTheWindow() {
         const QString where = QStringLiteral("seed %1 step %2: %3").arg(seed).arg(step).arg(text);
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
         if (held)
             holder->exec(QStringLiteral("rollback"));
         const QVector<ui::ScriptedDialogs::Message> shown = h->dialogs.messages();
@@ -755,7 +761,7 @@ void TestBankWindows::cashierAtTheWindow() {
         }
         const int added = registered() - before;
         QVERIFY2(added == 0 || added == 1, qPrintable(where));
-        const bool wasPaid = recorded.value(n) > 0;
+        const bool wasPaid = model.paid(n);
         if (cut || notice.foreign) {
             QVERIFY2(added == 0 && questions == 0 && shown.size() == 1,
                      qPrintable(where + " | " + said.join('|')));
@@ -768,9 +774,10 @@ void TestBankWindows::cashierAtTheWindow() {
         if (added == 1) {
             // Recorded only with every question answered yes (one queued answer: one question).
             QVERIFY2(questions == 0 || (questions == 1 && yes), qPrintable(where + " | " + said.join('|')));
-            if (questions == 1 && wasPaid)
-                ++confirmed[n];
-            ++recorded[n];
+            model.recorded(n, questions == 1 && wasPaid,
+                           amountOf(observer->exec(QStringLiteral("select max(oplata_id) from korvel.oplata"))
+                                        .scalar()
+                                        .toLongLong()));
             QCOMPARE(counter->text(), QString::number(++shownCounter));
             if (!(armed && h->cutter->cut())) {
                 QVERIFY2(shown.size() == questions, qPrintable(where + " | " + said.join('|')));
@@ -787,16 +794,9 @@ void TestBankWindows::cashierAtTheWindow() {
             QCOMPARE(paidOf(notice.account), paidBefore);
             QCOMPARE(counter->text(), QString::number(shownCounter));
         }
-        QVERIFY2(recorded.value(n) <= 1 + confirmed.value(n), qPrintable(where));
-        // The money in SQL: each paid sum is what the register holds for the subscriber.
-        const db::Result sums = observer->exec(QStringLiteral(
-            "select count(*) from korvel.abonenti a where a.summa <> coalesce((select "
-            "sum(summa_platega) from korvel.oplata o where o.id_abonenta = a.id_abonenta), 0)"));
-        QCOMPARE(sums.scalar().toInt(), 0);
-        int total = 0;
-        for (int count : std::as_const(recorded))
-            total += count;
-        QCOMPARE(registered(), total);
+        // The notices recorded and the money in SQL are the model's.
+        const QString wrong = model.mismatch(*observer);
+        QVERIFY2(wrong.isEmpty(), qPrintable(where + " | " + wrong));
         QVERIFY(field->text().isEmpty());
         QCOMPARE(w->focusWidget(), field);
     }

@@ -5,6 +5,7 @@
 #include "notices/codes/notice_codes.h"
 #include "payments/core/payment_desk.h"
 #include "payments/core/payment_recorder.h"
+#include "tests/support/cashier_model.h"
 #include "tests/support/commit_cutter.h"
 #include "tests/support/lock_waits.h"
 #include "tests/support/test_database.h"
@@ -517,26 +518,7 @@ void TestDeskDecisions::cashierDay() {
     TestDatabase db;
     auto setup = db.connect();
     Fixture f(*setup);
-    const Fixture::Place place = f.place(0_rub);
-    struct Notice {
-        qint64 account;
-        Money amount;
-        bool foreign;
-    };
-    const QList<Money> dues{916.67_rub, 1234.56_rub, 350_rub, 1583.33_rub};
-    QList<Notice> notices;
-    for (int i = 0; i < dues.size(); ++i) {
-        Fixture::Subscriber s = Fixture::subscriberIn(place);
-        s.account = 100200 + i;
-        s.apartment = i + 1;
-        s.dolg = dues[i];
-        f.subscriber(s);
-        notices.append({s.account, dues[i], false});
-        notices.append({s.account, dues[i] - 100_rub, false}); // an older notice of the same subscriber
-    }
-    notices.append({100200, 500_rub, true});
-    setup->exec(QStringLiteral("insert into korvel.dann (inn, r_shet) values ('5050505050', :acc)"),
-                {{QStringLiteral("acc"), kPersonalAcc}});
+    testsupport::CashierModel model(f, *setup, {916.67_rub, 1234.56_rub, 350_rub, 1583.33_rub}, true);
     testsupport::CommitCutter cutter(setup->connectedSettings());
     std::unique_ptr<db::Session> stations[2];
     const auto connect = [&](int w) {
@@ -549,9 +531,7 @@ void TestDeskDecisions::cashierDay() {
     auto holder = db.connect();
     const QDate today = billing::Clock::today();
 
-    bool armed = false;                        // workstation 0's next COMMIT loses its answer
-    QMap<int, int> recorded, confirmedRepeats; // by notice
-    QMap<qint64, Money> paid;                  // by account
+    bool armed = false; // workstation 0's next COMMIT loses its answer
     for (int step = 0; step < 40; ++step) {
         const int w = int(random.bounded(2));
         const int action = int(random.bounded(10));
@@ -559,18 +539,11 @@ void TestDeskDecisions::cashierDay() {
             connect(w); // the window closed and opened again, or the workstation restarted
             continue;
         }
-        const int n = int(random.bounded(int(notices.size())));
-        const Notice& notice = notices[n];
+        const int n = model.pick(random);
+        const auto& notice = model.notices().at(n);
         const bool qr = notice.foreign || random.bounded(2) == 1;
-        QString text =
-            qr ? qrOf(notice.account, notice.amount, notice.foreign ? QStringLiteral("7707083893") : kInn)
-               : barcodeOf(notice.account, notice.amount);
         const bool cut = action == 1;
-        // A barcode cut anywhere is short; a QR code is cut before its last field.
-        if (cut)
-            text = text.left(
-                random.bounded(int(qr ? text.indexOf(QStringLiteral("|PayerAddress")) : text.size() - 1)) +
-                1);
+        const QString text = model.scan(n, qr, cut, random);
         if (action == 2 && w == 0 && !armed) {
             cutter.cutNextCommit();
             armed = true;
@@ -590,13 +563,12 @@ void TestDeskDecisions::cashierDay() {
         const DeskResult r = takeScan(desk, text, today, yes, &asked);
         if (held)
             holder->exec(QStringLiteral("rollback"));
-        const bool wasPaid = recorded.value(n) > 0;
         if (cut || notice.foreign) {
             QVERIFY2(r.kind == DeskResult::Kind::Refused && !r.text.isEmpty() && asked.isEmpty(),
                      qPrintable(where));
         } else {
             // The repeat is asked exactly when the notice is in the register.
-            QVERIFY2(asked.contains(DeskAnswer::Repeat) == wasPaid, qPrintable(where));
+            QVERIFY2(asked.contains(DeskAnswer::Repeat) == model.paid(n), qPrintable(where));
             if (held && (yes || asked.isEmpty()))
                 QVERIFY2(r.kind == DeskResult::Kind::Refused &&
                              r.text.startsWith(payments::PaymentRecorder::busyText()),
@@ -609,16 +581,14 @@ void TestDeskDecisions::cashierDay() {
             } else {
                 QVERIFY2(r.text.isEmpty(), qPrintable(where));
             }
-            if (asked.contains(DeskAnswer::Repeat))
-                ++confirmedRepeats[n];
-            ++recorded[n];
-            paid[notice.account] +=
+            model.recorded(
+                n, asked.contains(DeskAnswer::Repeat),
                 *Money::parse(setup
-                                  ->exec(QStringLiteral("select summa_platega::text from korvel.oplata where "
-                                                        "oplata_id = :id"),
+                                  ->exec(QStringLiteral("select summa_platega::text from korvel.oplata "
+                                                        "where oplata_id = :id"),
                                          {{QStringLiteral("id"), r.paymentId}})
                                   .scalar()
-                                  .toString());
+                                  .toString()));
         } else {
             // Nothing was recorded without an answer that says so.
             QVERIFY2(r.kind != DeskResult::Kind::InDoubt, qPrintable(where));
@@ -626,25 +596,9 @@ void TestDeskDecisions::cashierDay() {
                 sqlMoney(*setup, QStringLiteral("select coalesce(sum(summa), 0)::text from korvel.abonenti")),
                 paidBefore);
         }
-        QVERIFY2(recorded.value(n) <= 1 + confirmedRepeats.value(n), qPrintable(where));
-        // The money in SQL: every subscriber's paid sum is the model's, and so is the register.
-        for (const Notice& each : notices) {
-            const db::Result sums = setup->exec(
-                QStringLiteral(
-                    "select a.summa::text, coalesce((select sum(summa_platega) from korvel.oplata o "
-                    "where o.id_abonenta = a.id_abonenta), 0)::text from korvel.abonenti a "
-                    "where a.id_abonenta = :a"),
-                {{QStringLiteral("a"), each.account}});
-            QCOMPARE(*Money::parse(sums.text(0, 0)), paid.value(each.account));
-            QCOMPARE(*Money::parse(sums.text(0, 1)), paid.value(each.account));
-        }
-        // One key per payment, and the payments of a notice under its own key.
-        QCOMPARE(setup
-                     ->exec(QStringLiteral("select count(*) from korvel.oplata o join korvel.payment_keys k "
-                                           "using (oplata_id)"))
-                     .scalar()
-                     .toInt(),
-                 setup->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toInt());
+        // The notices recorded and the money in SQL are the model's.
+        const QString wrong = model.mismatch(*setup);
+        QVERIFY2(wrong.isEmpty(), qPrintable(where + " | " + wrong));
     }
 }
 

@@ -225,6 +225,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
+        // The window waits for the answer as a state of its own; the test waits for it to end.
+        QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
         QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(clicked, cancel);
         QCOMPARE(h->dialogs.messages().size(), 1);
@@ -284,8 +286,9 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh3"), "100245");
         QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
         QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
-        QVERIFY(typed);
-        QTRY_COMPARE(payments(), 2);
+        QTRY_VERIFY(typed);
+        QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
+        QCOMPARE(payments(), 2);
         QCOMPARE(
             h->scalar("select string_agg(summa_platega::text, ' ' order by oplata_id) from korvel.oplata")
                 .toString(),

@@ -9,6 +9,7 @@
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/statement_wait.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 using money::Money;
 using shell::CommandId;
@@ -571,13 +573,25 @@ private slots:
     void journalDeletion_data() {
         QTest::addColumn<bool>("writeOff");
         QTest::addColumn<QString>("summaAfter");
-        QTest::newRow("written off") << true << "200";
-        QTest::newRow("kept on the account") << false << "500";
+        QTest::addColumn<bool>("held"); // another workstation holds the subscriber's row a while
+        QTest::newRow("written off") << true << "200" << false;
+        QTest::newRow("kept on the account") << false << "500" << false;
+        QTest::newRow("written off once the row is let go") << true << "200" << true;
     }
     void journalDeletion() {
         QFETCH(bool, writeOff);
         QFETCH(QString, summaAfter);
+        QFETCH(bool, held);
         fill(true);
+        auto holder = h->database.connect();
+        std::optional<ui::StatementWait> wait;
+        if (held) {
+            h->session().setParameter("lock_timeout", "0");
+            holder->exec("begin");
+            holder->exec("select 1 from korvel.abonenti where id_abonenta = :a for update",
+                         {{"a", kAccount}});
+            wait.emplace(h->session());
+        }
         h->workstation->openLists(); // the main window's lists, which the deletion re-reads
         QDialog* journal = h->run(CommandId::PaymentsJournal);
         auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
@@ -597,6 +611,14 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(),
                                 grid->viewport()->mapToGlobal(r.center()));
         QCoreApplication::sendEvent(grid->viewport(), &event);
+        if (held) {
+            // The deletion waits for the row as a state of the program, not inside the menu's
+            // event; it goes on once the row is let go.
+            QVERIFY(ui::StatementWait::busy(h->session()));
+            QCOMPARE(holder->exec("select count(*) from korvel.oplata").scalar().toInt(), 6);
+            holder->exec("rollback");
+            QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
+        }
         QCOMPARE(h->dialogs.messages().size(), 2);
         QCOMPARE(h->dialogs.messages()[0].text, QStringLiteral("Вы уверены, что хотите удалить платежку?"));
         QCOMPARE(h->dialogs.messages()[1].text, QStringLiteral("Списать данные средства со счета клиента?"));

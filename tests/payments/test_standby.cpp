@@ -285,8 +285,9 @@ private slots:
             QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
             QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
         }
-        if (!wentOn) // no waiting window: what the desk said instead
-            QFAIL(qPrintable(dialogs.lastMessage().text));
+        // No waiting window: what the desk said instead.
+        QTRY_VERIFY2(wentOn, qPrintable(dialogs.lastMessage().text));
+        QTRY_VERIFY(!ui::StatementWait::busy(workstation.session()));
         QVERIFY2(said.startsWith(payments::PaymentRecorder::standbyWaitText() + '\n'), qPrintable(said));
         QVERIFY(!cancelOffered);
         auto primary = pair.connect(ClusterPair::Primary);

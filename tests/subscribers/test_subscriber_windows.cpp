@@ -4,6 +4,9 @@
 #include "platform/ui/db_check_box.h"
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_lookup_combo.h"
+#include "platform/ui/qt_dialogs.h"
+#include "platform/ui/statement_wait.h"
+#include "platform/ui/window_stacking.h"
 #include "subscribers/core/subscriber_checks.h"
 #include "subscribers/core/subscriber_deletion.h"
 #include "subscribers/core/subscriber_statements.h"
@@ -19,6 +22,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -563,6 +567,73 @@ private slots:
                  before);
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
         QVERIFY(!w->isVisible());
+        QCOMPARE(h->scalar("select n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
+                     .toString(),
+                 QStringLiteral("(912) 345-67-89"));
+    }
+
+    // The store waits for a row another workstation holds, long enough for the waiting window to
+    // come and go over the card, which stays on top: the lock time-out's box, a real one, is the
+    // card's own, above it and with the keyboard, and its Enter closes it; the change is kept in
+    // the card and stored once the row is free.
+    void lockBoxOverTheCard() {
+        // Real boxes; the card shown modal as exec would show it, without a loop of the test's.
+        struct RealBoxes : ui::QtDialogs {
+            int showModal(QDialog* dialog) override {
+                dialog->setWindowModality(Qt::ApplicationModal);
+                ui::stackAboveOpener(dialog);
+                dialog->show();
+                return QDialog::Rejected;
+            }
+        } boxes;
+        shell::CommandRegistry commands;
+        const shell::ShellContext context{*h->workstation, boxes, commands, h->mainWindow.get()};
+        const subscribers::SubscriberWindows mine = subscribers::installSubscriberWindows(context);
+        QVERIFY(commands.run(CommandId::EditSubscriber));
+        QDialog* w = mine.editor;
+        QVERIFY(w && w->isVisible());
+        typeInto(w, "DBEditEh4", "(912) 345-67-89");
+        auto other = h->database.connect();
+        other->exec("begin");
+        other->exec("select 1 from korvel.abonenti where id_abonenta = :a for update", {{"a", petrov}});
+        h->session().setParameter("lock_timeout", "1500");
+        ui::StatementWait wait(h->session());
+        struct Seen {
+            bool shown = false;
+            QString text;
+            QWidget* parent = nullptr;
+            bool onTop = false;
+            bool focused = false;
+        } seen;
+        QTimer reader;
+        int looks = 0;
+        connect(&reader, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (seen.shown || !box || !box->isVisible())
+                return;
+            // The system gives the box the keyboard a moment after it is shown; a box that never
+            // gets it is answered all the same, so that the test goes on to say so.
+            const bool focused =
+                QApplication::activeWindow() == box && box->isAncestorOf(QApplication::focusWidget());
+            if (!focused && ++looks < 100)
+                return;
+            seen = {true, box->text(), box->parentWidget(),
+                    box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), focused};
+            QTest::keyClick(focused ? QApplication::focusWidget() : box, Qt::Key_Return);
+        });
+        reader.start(20);
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QTRY_VERIFY(seen.shown);
+        QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
+        QCOMPARE(seen.text, subscribers::SubscriberChecks::kBusy);
+        QCOMPARE(seen.parent, static_cast<QWidget*>(w));
+        QVERIFY(seen.onTop);
+        QVERIFY(seen.focused);
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == w);
+        QVERIFY(w->isVisible());
+        other->exec("rollback");
+        QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
+        QTRY_VERIFY(!w->isVisible());
         QCOMPARE(h->scalar("select n_phone from korvel.abonenti where id_abonenta = :a", {{"a", petrov}})
                      .toString(),
                  QStringLiteral("(912) 345-67-89"));

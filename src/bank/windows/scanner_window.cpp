@@ -9,6 +9,7 @@
 #include "platform/ui/db_date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/statement_wait.h"
 #include "shell/core/workstation.h"
 
 #include <QApplication>
@@ -288,63 +289,101 @@ void ScannerWindow::takeScan(const QString& text) {
     if (m_taking)
         return;
     m_taking = true;
-    while (!m_queue.isEmpty() && isVisible())
-        handleScan(m_queue.takeFirst());
-    m_queue.clear();
-    m_taking = false;
-    resetField();
+    nextScan();
 }
 
-void ScannerWindow::handleScan(const QString& text) {
-    using payments::DeskAnswer;
-    using payments::DeskResult;
-    const QDate date = m_date->nullableDate();
-    payments::PaymentDesk desk(workstation().session(), workstation().chargingMode(),
-                               workstation().settings().monthsPerNotice(),
-                               workstation().settings().paymentCeilingMonths());
-    DeskAnswer::Confirmed confirmed = 0;
-    DeskAnswer a;
-    if (!ui::guarded(dialogs(), [&] { a = desk.scan(text, date, QString()); }))
+void ScannerWindow::nextScan() {
+    if (m_queue.isEmpty() || !isVisible()) {
+        m_queue.clear();
+        m_current = {};
+        m_taking = false;
+        resetField();
         return;
-    if (a.decoded) {
-        m_account->setText(QString::number(a.account));
-        m_amount->setText(a.qr ? a.amount.toString() : QString::number(a.roubles));
-        m_due->setText(a.due && !a.qr ? QStringLiteral("по извещению %1").arg(a.due->toString()) : QString());
     }
-    for (;;) {
-        if (a.kind == DeskAnswer::Kind::Refuse) {
-            dialogs().message(ui::kFailureCaption, a.text);
-            return;
-        }
-        if (a.kind == DeskAnswer::Kind::Ask) {
-            // Отмена is the default: a second Enter of the scanner records nothing.
-            if (!dialogs().cautiousQuestion(QStringLiteral("Внимание"), a.text))
+    m_current = {m_queue.takeFirst(), m_date->nullableDate(),
+                 std::make_shared<payments::PaymentDesk>(workstation().session(),
+                                                         workstation().chargingMode(),
+                                                         workstation().settings().monthsPerNotice(),
+                                                         workstation().settings().paymentCeilingMonths()),
+                 0};
+    askDesk();
+}
+
+void ScannerWindow::askDesk() {
+    auto answer = std::make_shared<payments::DeskAnswer>();
+    ui::StatementWait::run(
+        workstation().session(), this,
+        [answer, c = m_current] { *answer = c.desk->scan(c.text, c.date, QString(), c.confirmed); },
+        [this, answer](std::exception_ptr failure) {
+            if (!ui::guarded(dialogs(), [&] {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                })) {
+                nextScan();
                 return;
-            confirmed |= a.question;
-            if (!ui::guarded(dialogs(), [&] { a = desk.scan(text, date, QString(), confirmed); }))
-                return;
-            continue;
-        }
-        DeskResult r;
-        if (!ui::guarded(dialogs(), [&] { r = desk.record(a); }))
-            return;
-        switch (r.kind) {
-        case DeskResult::Kind::Recorded:
-            m_counter->setText(QString::number(++m_scanned));
-            if (!r.text.isEmpty())
-                dialogs().message(QStringLiteral("Внимание"), r.text);
-            return;
-        case DeskResult::Kind::Ask:
-            // Another workstation recorded the same notice a moment ago.
-            a = r.question;
-            continue;
-        case DeskResult::Kind::Refused:
-        case DeskResult::Kind::NotRecorded:
-        case DeskResult::Kind::InDoubt:
-            dialogs().message(ui::kFailureCaption, r.text);
-            return;
-        }
+            }
+            const payments::DeskAnswer& a = *answer;
+            if (a.decoded && m_current.confirmed == 0) {
+                m_account->setText(QString::number(a.account));
+                m_amount->setText(a.qr ? a.amount.toString() : QString::number(a.roubles));
+                m_due->setText(a.due && !a.qr ? QStringLiteral("по извещению %1").arg(a.due->toString())
+                                              : QString());
+            }
+            answered(a);
+        });
+}
+
+void ScannerWindow::answered(const payments::DeskAnswer& a) {
+    using payments::DeskAnswer;
+    if (a.kind == DeskAnswer::Kind::Refuse) {
+        dialogs().message(ui::kFailureCaption, a.text);
+        nextScan();
+        return;
     }
+    if (a.kind == DeskAnswer::Kind::Ask) {
+        // Отмена is the default: a second Enter of the scanner records nothing.
+        if (!dialogs().cautiousQuestion(QStringLiteral("Внимание"), a.text)) {
+            nextScan();
+            return;
+        }
+        m_current.confirmed |= a.question;
+        askDesk();
+        return;
+    }
+    auto result = std::make_shared<payments::DeskResult>();
+    ui::StatementWait::run(
+        workstation().session(), this, [result, a, desk = m_current.desk] { *result = desk->record(a); },
+        [this, result](std::exception_ptr failure) {
+            if (!ui::guarded(dialogs(), [&] {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                })) {
+                nextScan();
+                return;
+            }
+            recorded(*result);
+        });
+}
+
+void ScannerWindow::recorded(const payments::DeskResult& r) {
+    using payments::DeskResult;
+    switch (r.kind) {
+    case DeskResult::Kind::Recorded:
+        m_counter->setText(QString::number(++m_scanned));
+        if (!r.text.isEmpty())
+            dialogs().message(QStringLiteral("Внимание"), r.text);
+        break;
+    case DeskResult::Kind::Ask:
+        // Another workstation recorded the same notice a moment ago.
+        answered(r.question);
+        return;
+    case DeskResult::Kind::Refused:
+    case DeskResult::Kind::NotRecorded:
+    case DeskResult::Kind::InDoubt:
+        dialogs().message(ui::kFailureCaption, r.text);
+        break;
+    }
+    nextScan();
 }
 
 void ScannerWindow::resetField() {

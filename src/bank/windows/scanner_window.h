@@ -1,12 +1,14 @@
 // ScannerWindow: payments read from the notices' barcodes with a keyboard scanner.
 #pragma once
 
+#include "payments/core/payment_desk.h"
 #include "shell/base/workstation_window.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QKeyEvent;
 class QLabel;
@@ -46,8 +48,14 @@ private:
     void completeScan();
     // Takes a scan, or queues it while another is being taken.
     void takeScan(const QString& text);
-    // One scan from the desk's answer to the payment or the refusal.
-    void handleScan(const QString& text);
+    // The next scan of the queue, or the window ready for the scanner when none is left.
+    void nextScan();
+    // The steps of one scan, each a continuation of the statements before it: the desk asked
+    // (again after a confirmed question), its answer shown, the payment recorded. The statements
+    // wait as a state of the window (see ui::StatementWait), never in a loop here.
+    void askDesk();
+    void answered(const payments::DeskAnswer& answer);
+    void recorded(const payments::DeskResult& result);
     void resetField();
     // A message box is up over the window and the scanner types: its characters are kept, and
     // its Enter neither presses the box's button nor is lost; the scan is read once the box is
@@ -71,8 +79,16 @@ private:
     QLabel* m_counter;
     QLabel* m_due; // the notice's exact amount due beside the barcode's roubles
     int m_scanned = 0;
-    QStringList m_queue;         // scans waiting to be taken, in their order
-    bool m_taking = false;       // a scan is being taken (a box may be up, a statement waiting)
+    QStringList m_queue;   // scans waiting to be taken, in their order
+    bool m_taking = false; // a scan is being taken (a box may be up, a statement waiting)
+    // The scan being taken: its text, date, desk and the questions confirmed so far.
+    struct Taking {
+        QString text;
+        QDate date;
+        std::shared_ptr<payments::PaymentDesk> desk;
+        payments::DeskAnswer::Confirmed confirmed = 0;
+    };
+    Taking m_current;
     QElapsedTimer m_lastKey;     // since the last key in the scan field
     QPointer<QObject> m_boxKeys; // watches the program's keys while the window is shown
     QString m_heldScan;          // typed while a message box was up

@@ -13,6 +13,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/money_line_edit.h"
+#include "platform/ui/statement_wait.h"
 #include "shell/core/workstation.h"
 
 #include <QComboBox>
@@ -99,6 +100,10 @@ void PaymentEntryWindow::readyAgain() {
 }
 
 void PaymentEntryWindow::add() {
+    // One payment at a time: the window takes no input while its statements run, and a box of
+    // its own is up until the operator answers it.
+    if (m_taking)
+        return;
     const QString accountText = m_account->text().trimmed();
     const QString amountText = m_amount->text().trimmed();
     if (accountText.isEmpty()) {
@@ -148,97 +153,134 @@ void PaymentEntryWindow::add() {
         m_form = form;
         m_formKey = PaymentDesk::newFormKey();
     }
-    PaymentDesk desk(workstation().session(), workstation().chargingMode(),
-                     workstation().settings().monthsPerNotice(),
-                     workstation().settings().paymentCeilingMonths());
-    DeskAnswer::Confirmed confirmed = 0;
-    DeskAnswer a;
-    // A connection lost before anything was sent to be written: nothing is written, and said so.
-    const auto connectionLost = [&](const db::Error& e) {
-        if (db::failureKind(e) != db::FailureKind::ConnectionLost)
-            return false;
-        dialogs().message(ui::kFailureCaption,
-                          PaymentRecorder::notWrittenText() + QStringLiteral(":\n") + e.message());
-        return true;
-    };
-    const auto ask = [&] {
-        try {
-            a = desk.form(account, *amount, date, place, m_formKey, confirmed);
-            return true;
-        } catch (const db::Error& e) {
-            if (!connectionLost(e))
-                showError(e);
-            return false;
-        }
-    };
-    if (!ask()) {
+    m_desk = std::make_shared<PaymentDesk>(workstation().session(), workstation().chargingMode(),
+                                           workstation().settings().monthsPerNotice(),
+                                           workstation().settings().paymentCeilingMonths());
+    m_confirmed = 0;
+    m_taking = true;
+    askDesk();
+}
+
+void PaymentEntryWindow::askDesk() {
+    auto answer = std::make_shared<DeskAnswer>();
+    const std::shared_ptr<PaymentDesk> desk = m_desk;
+    const Form form = m_form;
+    const QString key = m_formKey;
+    const DeskAnswer::Confirmed confirmed = m_confirmed;
+    ui::StatementWait::run(
+        workstation().session(), this,
+        [desk, answer, form, key, confirmed] {
+            *answer = desk->form(form.account, form.amount, form.date, form.place, key, confirmed);
+        },
+        [this, answer](std::exception_ptr failure) {
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+            } catch (const db::Error& e) {
+                // A connection lost before anything was sent to be written: nothing is written,
+                // and said so.
+                if (db::failureKind(e) == db::FailureKind::ConnectionLost)
+                    dialogs().message(ui::kFailureCaption, PaymentRecorder::notWrittenText() +
+                                                               QStringLiteral(":\n") + e.message());
+                else
+                    showError(e);
+                readyAgain();
+                settled();
+                return;
+            } catch (const std::exception& e) {
+                ui::showFailure(dialogs(), QString::fromUtf8(e.what()));
+                readyAgain();
+                settled();
+                return;
+            }
+            answered(*answer);
+        });
+}
+
+void PaymentEntryWindow::answered(const DeskAnswer& a) {
+    if (a.kind == DeskAnswer::Kind::Refuse) {
+        dialogs().message(ui::kFailureCaption, a.text);
         readyAgain();
+        settled();
         return;
     }
-    for (;;) {
-        if (a.kind == DeskAnswer::Kind::Refuse) {
-            dialogs().message(ui::kFailureCaption, a.text);
+    if (a.kind == DeskAnswer::Kind::Ask) {
+        // An amount far above what the subscriber owes is most often an account typed into
+        // it; a payment the register holds already was sent before. Отмена is the default.
+        if (!dialogs().cautiousQuestion(QStringLiteral("Внимание"), a.text)) {
             readyAgain();
+            settled();
             return;
         }
-        if (a.kind == DeskAnswer::Kind::Ask) {
-            // An amount far above what the subscriber owes is most often an account typed into
-            // it; a payment the register holds already was sent before. Отмена is the default.
-            if (!dialogs().cautiousQuestion(QStringLiteral("Внимание"), a.text)) {
+        m_confirmed |= a.question;
+        askDesk();
+        return;
+    }
+    auto result = std::make_shared<DeskResult>();
+    const std::shared_ptr<PaymentDesk> desk = m_desk;
+    ui::StatementWait::run(
+        workstation().session(), this, [desk, result, a] { *result = desk->record(a); },
+        [this, result](std::exception_ptr failure) {
+            if (!ui::guarded(dialogs(), [&] {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                })) {
                 readyAgain();
+                settled();
                 return;
             }
-            confirmed |= a.question;
-            if (!ask()) {
-                readyAgain();
-                return;
-            }
-            continue;
-        }
-        DeskResult r;
-        if (!ui::guarded(dialogs(), [&] { r = desk.record(a); })) {
-            readyAgain();
-            return;
-        }
-        switch (r.kind) {
-        case DeskResult::Kind::Recorded:
-            if (r.unconfirmed) {
-                // Recorded like any payment; the operator learns that the standby has not got it.
-                dialogs().message(QStringLiteral("Внимание"), r.text);
-                break;
-            }
-            if (!r.text.isEmpty()) {
-                // Found recorded after a lost answer: said so, and the same payment typed
-                // again keeps its key, so the register asks before a second one.
-                dialogs().message(QStringLiteral("Внимание"), r.text);
-                m_amount->clear();
-                readyAgain();
-                return;
-            }
+            recorded(*result);
+        });
+}
+
+void PaymentEntryWindow::recorded(const DeskResult& r) {
+    switch (r.kind) {
+    case DeskResult::Kind::Recorded:
+        if (r.unconfirmed) {
+            // Recorded like any payment; the operator learns that the standby has not got it.
+            dialogs().message(QStringLiteral("Внимание"), r.text);
             break;
-        case DeskResult::Kind::Ask:
-            a = r.question;
-            continue;
-        case DeskResult::Kind::InDoubt:
-            // Perhaps recorded: the amount is cleared so that Enter does not simply send it
-            // again; typed again, the same payment keeps its key and the register answers.
-            dialogs().message(ui::kFailureCaption, r.text);
+        }
+        if (!r.text.isEmpty()) {
+            // Found recorded after a lost answer: said so, and the same payment typed
+            // again keeps its key, so the register asks before a second one.
+            dialogs().message(QStringLiteral("Внимание"), r.text);
             m_amount->clear();
             readyAgain();
-            return;
-        case DeskResult::Kind::Refused:
-        case DeskResult::Kind::NotRecorded:
-            dialogs().message(ui::kFailureCaption, r.text);
-            readyAgain();
+            settled();
             return;
         }
         break;
+    case DeskResult::Kind::Ask:
+        answered(r.question);
+        return;
+    case DeskResult::Kind::InDoubt:
+        // Perhaps recorded: the amount is cleared so that Enter does not simply send it
+        // again; typed again, the same payment keeps its key and the register answers.
+        dialogs().message(ui::kFailureCaption, r.text);
+        m_amount->clear();
+        readyAgain();
+        settled();
+        return;
+    case DeskResult::Kind::Refused:
+    case DeskResult::Kind::NotRecorded:
+        dialogs().message(ui::kFailureCaption, r.text);
+        readyAgain();
+        settled();
+        return;
     }
     m_formKey.clear();
     // Ready for the next payment of the same day and place.
     m_account->clear();
     m_amount->clear();
     m_account->setFocus();
+    settled();
+}
+
+void PaymentEntryWindow::settled() {
+    m_taking = false;
+    m_desk.reset();
+    m_confirmed = 0;
 }
 
 void PaymentEntryWindow::showEvent(QShowEvent* event) {

@@ -5,7 +5,11 @@
 #include "platform/money/money.h"
 #include "shell/base/workstation_window.h"
 
+#include "payments/core/payment_desk.h"
+
 #include <QDate>
+#include <exception>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -34,6 +38,14 @@ protected:
 
 private:
     void add();
+    // The steps of one payment, each a continuation of the statements before it: the desk is
+    // asked (again after a confirmed question), its answer shown, the payment recorded. The
+    // statements wait as a state of the window (see ui::StatementWait), never in a loop here.
+    void askDesk();
+    void answered(const DeskAnswer& answer);
+    void recorded(const DeskResult& result);
+    // The payment is done with (recorded, refused or dropped): the window takes the next one.
+    void settled();
     // After a refusal the window is ready for the next payment as after a success, except that
     // the typed values stay: the focus in the account, its text selected.
     void readyAgain();
@@ -50,6 +62,10 @@ private:
     };
     Form m_form;
     QString m_formKey;
+    // The payment being taken: its desk and the questions confirmed so far.
+    std::shared_ptr<PaymentDesk> m_desk;
+    DeskAnswer::Confirmed m_confirmed = 0;
+    bool m_taking = false;
 
     QLineEdit* m_account = nullptr;
     ui::MoneyLineEdit* m_amount = nullptr;

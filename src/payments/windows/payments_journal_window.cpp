@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/statement_wait.h"
 #include "platform/ui/tab_order.h"
 #include "platform/ui/whole_values.h"
 #include "platform/ui/window_parts.h"
@@ -374,16 +375,30 @@ void PaymentsJournalWindow::removePayment() {
     const qint64 id = m_payments->fieldValue(QStringLiteral("oplata_id")).toLongLong();
     if (!dialogs().question(caption, QStringLiteral("Вы уверены, что хотите удалить платежку?")))
         return;
-    PaymentRecorder recorder(workstation().session());
-    ui::guarded(dialogs(), [&] {
+    db::Session& session = workstation().session();
+    bool writeOff = false;
+    const bool asked = ui::guarded(dialogs(), [&] {
         // A payer is asked about the write-off; a payment nobody has made is just deleted.
-        const bool writeOff =
-            recorder.payerOf(id).has_value() &&
-            dialogs().question(caption, QStringLiteral("Списать данные средства со счета клиента?"));
-        recorder.deletePayment(id, writeOff);
+        writeOff = PaymentRecorder(session).payerOf(id).has_value() &&
+                   dialogs().question(caption, QStringLiteral("Списать данные средства со счета клиента?"));
     });
-    ui::guarded(dialogs(), [&] { m_payments->refresh(); });
-    updateSummary();
+    if (!asked) {
+        ui::guarded(dialogs(), [&] { m_payments->refresh(); });
+        updateSummary();
+        return;
+    }
+    // The deletion may wait for the subscriber's row that another workstation holds: it waits as
+    // a state of the program, and the list is read again once it is over.
+    ui::StatementWait::run(
+        session, this, [&session, id, writeOff] { PaymentRecorder(session).deletePayment(id, writeOff); },
+        [this](std::exception_ptr failure) {
+            ui::guarded(dialogs(), [&] {
+                if (failure)
+                    std::rethrow_exception(failure);
+            });
+            ui::guarded(dialogs(), [&] { m_payments->refresh(); });
+            updateSummary();
+        });
 }
 
 void PaymentsJournalWindow::print() {

@@ -62,7 +62,8 @@ Error errorFromResult(PGresult* res, PGconn* conn) {
 }
 
 // One statement at a time: a second one sent while the first waits (from the wait hook, or from a
-// window that took an event meanwhile) would be refused by libpq and lose the first one's answer.
+// window while a worker thread has the session) would be refused by libpq and lose the first
+// one's answer, or slip into the worker's transaction.
 // That is a fault of the caller, never a state of the server: refused before anything is touched.
 [[noreturn]] void refuseSecondStatement(const QByteArray& sql) {
     qCritical("db::Session: a statement was sent while another was in flight: %s", sql.left(200).constData());
@@ -110,6 +111,11 @@ Session::Session(ConnectionSettings settings)
 
 Session::Session(const QString& database) : m_cancel(std::make_shared<CancelState>()) {
     m_settings.database = database;
+}
+
+bool Session::mayUse() const {
+    const std::thread::id lent = m_lentTo.load();
+    return lent == std::thread::id() || lent == std::this_thread::get_id();
 }
 
 void Session::connected() {
@@ -371,7 +377,7 @@ Result Session::execOnce(const QByteArray& sql, const QList<std::optional<QByteA
 }
 
 void Session::execScript(const QString& script) {
-    if (m_cancel->inFlight)
+    if (!mayUse() || m_cancel->inFlight)
         refuseSecondStatement(script.toUtf8());
     ensureConnected();
     PGresult* res = PQexec(m_conn, script.toUtf8().constData());
@@ -419,7 +425,7 @@ bool endsTransaction(const QByteArray& text) {
 } // namespace
 
 Result Session::send(const QByteArray& text, const QList<std::optional<QByteArray>>& values, Kind kind) {
-    if (m_cancel->inFlight)
+    if (!mayUse() || m_cancel->inFlight)
         refuseSecondStatement(text);
     ensureConnected();
     const auto before = PQtransactionStatus(m_conn);
@@ -490,7 +496,7 @@ bool Session::execIgnoringErrors(const QString& sql, const Params& params) {
 }
 
 void Session::copyIn(const QString& copySql, const QByteArray& data) {
-    if (m_cancel->inFlight)
+    if (!mayUse() || m_cancel->inFlight)
         refuseSecondStatement(copySql.toUtf8());
     ensureConnected();
     PGresult* res = PQexec(m_conn, copySql.toUtf8().constData());
@@ -601,7 +607,7 @@ Changes Transaction::end() {
     --m_session.m_depth;
     if (m_session.m_depth == 0) {
         m_session.m_transactionLost = false;
-        m_session.m_standbyWaitText.clear();
+        m_session.setStandbyWaitText(QString());
     }
     return m_session.m_notes.isEmpty() ? Changes() : m_session.m_notes.takeLast();
 }

@@ -10,9 +10,12 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 struct pg_conn;
 
@@ -82,10 +85,10 @@ public:
     };
     CancelHandle cancelHandle() const;
 
-    // Called on the session's thread while a statement waits for the server, every ~50 ms with
-    // the milliseconds waited so far, and once with -1 when the wait is over (only when it was
-    // called during it). What it does must not use this session; it may cancel through the
-    // handle. An empty function removes it.
+    // Called on the thread that runs the statement while it waits for the server, every ~50 ms
+    // with the milliseconds waited so far, and once with -1 when the wait is over (only when it
+    // was called during it). What it does must not use this session; it may cancel through the
+    // handle. An empty function removes it; it is set only while no statement runs.
     using WaitHook = std::function<void(int elapsedMs)>;
     void setWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
 
@@ -97,13 +100,27 @@ public:
     // server itself does not apply to that wait) lets it go: it succeeds without the standby's
     // confirmation, and commitUnconfirmed() tells so until the next COMMIT.
     static constexpr int kStandbyProbeMs = 1000;
-    bool standbyWait() const { return m_standbyWait; }
+    // May be asked from any thread while the statement runs on another.
+    bool standbyWait() const { return m_standbyWait.load(); }
     bool commitUnconfirmed() const { return m_commitUnconfirmed; }
     // What the waiting window says of the unit of work whose COMMIT waits for the standby ("Платеж
     // записан на основном сервере и ждёт резервный…"), given by the core that writes it; empty:
-    // the general text. Forgotten when the outermost guard ends.
-    void setStandbyWaitText(const QString& text) { m_standbyWaitText = text; }
-    const QString& standbyWaitText() const { return m_standbyWaitText; }
+    // the general text. Forgotten when the outermost guard ends. Both may be called from any thread.
+    void setStandbyWaitText(const QString& text) {
+        std::lock_guard lock(m_standbyWaitTextMutex);
+        m_standbyWaitText = text;
+    }
+    QString standbyWaitText() const {
+        std::lock_guard lock(m_standbyWaitTextMutex);
+        return m_standbyWaitText;
+    }
+
+    // A unit of work handed to a worker thread (the workstation's waiting window runs the desk's
+    // statements so, while the windows go on): until endLoan(), only that thread may use the
+    // session, and a statement from any other thread is refused like a second one in flight (a
+    // logic error), before anything is sent.
+    void lendTo(std::thread::id worker) { m_lentTo.store(worker); }
+    void endLoan() { m_lentTo.store(std::thread::id()); }
 
     // What the server said beside the answers (warnings, notices), each logged when it comes
     // (category "korvel.db.notices"); those of the last statement are kept here until the next.
@@ -145,6 +162,7 @@ public:
     // is committed by then. An empty function removes it; without one, notes are dropped.
     using ChangeListener = std::function<void(const Changes&)>;
     void setChangeListener(ChangeListener listener) { m_listener = std::move(listener); }
+    const ChangeListener& changeListener() const { return m_listener; }
 
 private:
     friend class Transaction;
@@ -163,6 +181,8 @@ private:
     // After a new connection: the parameters given with setParameter() again, the cancel handle
     // on the new connection. Throws Error.
     void connected();
+    // No worker thread has the session, or this is it (see lendTo()).
+    bool mayUse() const;
     // Reads what the server sends until a result is complete, calling the wait hook meanwhile
     // and watching a COMMIT that waits for the synchronous standby.
     void awaitResult();
@@ -185,15 +205,17 @@ private:
     ChangeListener m_listener;
     WaitHook m_waitHook;
     std::shared_ptr<struct CancelState> m_cancel;
-    QList<Notice> m_notices;          // of the last statement
-    bool m_watchCommit = false;       // the next statement is the outermost guard's COMMIT
-    bool m_commitInFlight = false;    // the statement in flight commits
-    bool m_standbyWait = false;       // ... and the server holds it for the standby
-    bool m_standbyLetGo = false;      // ... and it was cancelled meanwhile
-    bool m_commitUnconfirmed = false; // the last COMMIT went without the standby's word
-    int m_standbyLimitMs = -1;        // statement_timeout of the connection; -1: not known
+    QList<Notice> m_notices;                // of the last statement
+    bool m_watchCommit = false;             // the next statement is the outermost guard's COMMIT
+    bool m_commitInFlight = false;          // the statement in flight commits
+    std::atomic<bool> m_standbyWait{false}; // ... and the server holds it for the standby
+    bool m_standbyLetGo = false;            // ... and it was cancelled meanwhile
+    bool m_commitUnconfirmed = false;       // the last COMMIT went without the standby's word
+    int m_standbyLimitMs = -1;              // statement_timeout of the connection; -1: not known
     QString m_standbyWaitText;
-    std::unique_ptr<Session> m_probe; // asks what a long COMMIT waits for
+    mutable std::mutex m_standbyWaitTextMutex;
+    std::atomic<std::thread::id> m_lentTo{}; // see lendTo(); none: any thread
+    std::unique_ptr<Session> m_probe;        // asks what a long COMMIT waits for
 };
 
 // A unit of work. The outermost guard of a session begins a transaction and commits it; a guard

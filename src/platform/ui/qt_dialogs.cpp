@@ -51,6 +51,8 @@ bool ask(QWidget* parent, const QString& caption, const QString& text, bool canc
     box.setDefaultButton(cancelByDefault ? cancel : ok);
     box.setEscapeButton(cancel);
     keepWideEnough(box);
+    // Above a window that stays on top, not under it where nobody sees it.
+    stackAbove(&box, parent);
     box.exec();
     return box.clickedButton() == ok;
 }
@@ -62,16 +64,24 @@ QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
 QWidget* QtDialogs::parentWidget() const {
     if (m_parent)
         return m_parent;
+    // The window that asked: the modal window open (a card the operator works in), whether or not
+    // the system has given it the keyboard back yet (it may still be on its way back from a
+    // window that has just closed), else the active window.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
     return QApplication::activeWindow();
 }
 
 void QtDialogs::message(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parentWidget());
+    QWidget* parent = parentWidget();
+    QMessageBox box(QMessageBox::NoIcon, caption, printable(text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     keepWideEnough(box);
+    // Above a window that stays on top, not under it where nobody sees it.
+    stackAbove(&box, parent);
     box.exec();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/server_text.h"
+#include "platform/ui/statement_wait.h"
 #include "platform/ui/window_parts.h"
 #include "shell/base/address_picker.h"
 #include "shell/core/workstation.h"
@@ -693,28 +694,51 @@ void SubscriberWindow::storeSubscriber() {
         dialogs().message(ui::kFailureCaption, missing);
         return;
     }
-    SubscriberStore store(workstation().session());
-    qint64 account = 0;
+    if (state == db::DataSetState::Insert && !m_record->fieldValue(kIdPodezd).isValid()) {
+        // No current entrance in the main window: a subscriber is never stored without one.
+        dialogs().message(ui::kFailureCaption, QStringLiteral("Выберите подъезд"));
+        return;
+    }
+    if (m_storing)
+        return;
+    // The row is written on the waiting window's thread (another workstation may hold it for up
+    // to the lock time-out); the window takes the outcome when it comes.
+    struct Stored {
+        qint64 account = 0;
+        bool changedElsewhere = false;
+    };
+    auto stored = std::make_shared<Stored>();
+    const bool inserting = state == db::DataSetState::Insert;
+    const QVariantMap values = inserting ? recordValues() : valuesToModify();
+    const bool accountTyped = m_accountTyped;
+    const qint64 edited = m_editedAccount;
+    const QVariantMap read = m_readValues;
+    db::Session& session = workstation().session();
+    m_storing = true;
+    ui::StatementWait::run(
+        session, this,
+        [&session, stored, inserting, values, accountTyped, edited, read] {
+            SubscriberStore store(session);
+            if (inserting)
+                stored->account = store.insert(values, accountTyped);
+            else if (store.modify(edited, values, read) == SubscriberStore::Outcome::ChangedElsewhere)
+                stored->changedElsewhere = true;
+            else
+                stored->account = edited;
+        },
+        [this, stored, inserting](std::exception_ptr failure) {
+            m_storing = false;
+            ui::guarded(dialogs(), [&] {
+                storeFinished(failure, stored->account, stored->changedElsewhere, inserting);
+            });
+        });
+}
+
+void SubscriberWindow::storeFinished(std::exception_ptr failure, qint64 account, bool changedElsewhere,
+                                     bool inserted) {
     try {
-        if (state == db::DataSetState::Insert && !m_record->fieldValue(kIdPodezd).isValid()) {
-            // No current entrance in the main window: a subscriber is never stored without one.
-            dialogs().message(ui::kFailureCaption, QStringLiteral("Выберите подъезд"));
-            return;
-        }
-        if (state == db::DataSetState::Insert) {
-            account = store.insert(recordValues(), m_accountTyped);
-            m_lastStored = account;
-        } else if (store.modify(m_editedAccount, valuesToModify(), m_readValues) ==
-                   SubscriberStore::Outcome::ChangedElsewhere) {
-            // The operator sees what is stored now and may make the change again on it.
-            dialogs().message(ui::kFailureCaption, SubscriberChecks::kChangedElsewhere);
-            readRecord(m_editedAccount);
-            if (m_record->isEmpty())
-                accept();
-            return;
-        } else {
-            account = m_editedAccount;
-        }
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (const db::Error& e) {
         if (e.isIntegrityViolation())
             dialogs().message(ui::kFailureCaption,
@@ -725,6 +749,16 @@ void SubscriberWindow::storeSubscriber() {
             showError(e);
         return;
     }
+    if (changedElsewhere) {
+        // The operator sees what is stored now and may make the change again on it.
+        dialogs().message(ui::kFailureCaption, SubscriberChecks::kChangedElsewhere);
+        readRecord(m_editedAccount);
+        if (m_record->isEmpty())
+            accept();
+        return;
+    }
+    if (inserted)
+        m_lastStored = account;
     m_storedAccounts.insert(account);
     m_calendarFlag = kNoDatePicked;
     m_record->cancel();

@@ -5,6 +5,7 @@
 #include "subscribers/core/disconnection_days.h"
 
 #include <QVariantMap>
+#include <exception>
 #include <memory>
 
 class QCheckBox;
@@ -95,8 +96,10 @@ private:
 
     void registerSubscriber(); // BitBtn1
     void storeSubscriber();    // BitBtn3
-    void clearInput();         // BitBtn2
-    void printContract();      // Button1
+    // What became of the store: the row written (the window closes), or the reason it was not.
+    void storeFinished(std::exception_ptr failure, qint64 account, bool changedElsewhere, bool inserted);
+    void clearInput();    // BitBtn2
+    void printContract(); // Button1
     void updatePrintButton();
     bool newSubscriberTyped() const;
     // Where the focus goes when the window opens: the city in registration, else the apartment.
@@ -117,6 +120,7 @@ private:
     qint64 m_lastStored = 0;       // the subscriber last stored by this window
     QSet<qint64> m_storedAccounts; // stored since the window opened
     QVariantMap m_readValues;      // mode C: the record as read when the change began
+    bool m_storing = false;        // the store's statements wait for the server
     QVariantMap m_shownValues;     // the record as shown before the operator typed anything
     // "1" while no disconnection date was picked in the calendar drop-down since the window
     // opened or the last store; then the text of the date picked.

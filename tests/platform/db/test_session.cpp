@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <clocale>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -344,6 +345,31 @@ private slots:
         m_s->setWaitHook({});
         QVERIFY2(refused.contains(QStringLiteral("in flight")), qPrintable(refused));
         QCOMPARE(m_s->exec("select 1").scalar().toInt(), 1);
+    }
+
+    // A session lent to a worker thread for a unit of work serves that thread only: a write from
+    // any other thread between the worker's statements is refused before it is sent, so it cannot
+    // slip into the worker's transaction; given back, the session serves its caller again.
+    void lentSessionServesItsWorkerOnly() {
+        std::promise<void> begun, tried;
+        std::future<void> begunSeen = begun.get_future(), triedSeen = tried.get_future();
+        std::thread worker([&] {
+            db::Transaction tx(*m_s);
+            m_s->exec("insert into t(name) values ('worker')");
+            begun.set_value();
+            triedSeen.wait();
+            tx.commit();
+        });
+        m_s->lendTo(worker.get_id());
+        begunSeen.wait();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
+                                                "a statement was sent while another was in flight")));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, m_s->exec("insert into t(name) values ('window')"));
+        tried.set_value();
+        worker.join();
+        m_s->endLoan();
+        QCOMPARE(m_s->exec("select string_agg(name, ' ') from t").scalar().toString(),
+                 QStringLiteral("worker"));
     }
 
     // An inner unit of work is a savepoint: its failure is undone alone and the outer one commits.
