@@ -107,10 +107,20 @@ Session::CancelHandle Session::cancelHandle() const {
 }
 
 Session::Session(ConnectionSettings settings)
-    : m_settings(std::move(settings)), m_cancel(std::make_shared<CancelState>()) {}
+    : m_settings(std::move(settings)), m_readerSettings(m_settings),
+      m_cancel(std::make_shared<CancelState>()) {}
 
 Session::Session(const QString& database) : m_cancel(std::make_shared<CancelState>()) {
     m_settings.database = database;
+    m_readerSettings = m_settings;
+}
+
+void Session::noteReaderRecipe(bool connectedNow) {
+    // Read here, on the session's own thread: the connection's fields are not for other threads.
+    ConnectionSettings settings = connectedNow ? connectedSettings() : m_settings;
+    const std::lock_guard lock(m_readerMutex);
+    m_readerSettings = std::move(settings);
+    m_readerParameters = m_parameters;
 }
 
 bool Session::mayUse() const {
@@ -142,6 +152,7 @@ void Session::connected() {
     execOnce("select set_config('search_path', 'pg_catalog, pg_temp', false)", {});
     for (const auto& [name, value] : m_parameters)
         execOnce("select set_config($1, $2, false)", {name.toUtf8(), value.toUtf8()});
+    noteReaderRecipe(true);
 }
 
 void Session::received(const Notice& notice) {
@@ -254,22 +265,32 @@ void Session::setParameter(const QString& name, const QString& value) {
     // Remembered first: a session not connected yet, or one that reconnects, sets it when it connects.
     m_parameters.removeIf([&name](const QPair<QString, QString>& p) { return p.first == name; });
     m_parameters.append({name, value});
+    noteReaderRecipe(isOpen());
     if (isOpen())
         exec(QStringLiteral("select set_config(:name, :value, false)"),
              {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
 }
 
 std::unique_ptr<Session> Session::openReader() const {
-    auto reader = std::make_unique<Session>(connectedSettings());
+    ConnectionSettings settings;
+    QList<QPair<QString, QString>> parameters;
+    {
+        const std::lock_guard lock(m_readerMutex);
+        settings = m_readerSettings;
+        parameters = m_readerParameters;
+    }
+    auto reader = std::make_unique<Session>(settings);
     // The reader's connection keeps what the server says when it ends it (see farewell()).
     reader->open();
-    for (const auto& [name, value] : m_parameters)
+    for (const auto& [name, value] : parameters)
         reader->setParameter(name, value);
     return reader;
 }
 
 void Session::close() {
     m_probe.reset();
+    if (m_conn)
+        noteReaderRecipe(false); // a reader made now connects as asked (the service's servers)
     m_cancel->reset(nullptr);
     if (m_conn) {
         PQfinish(m_conn);

@@ -134,6 +134,8 @@ public:
 
     // A second connection to the same database as the same user, with the parameters given with
     // setParameter(): for reading through a cursor while this one goes on working. Throws Error.
+    // May be called from any thread (a worker opens its own reader): it reads only what the
+    // session's own thread noted when it connected and set its parameters.
     std::unique_ptr<Session> openReader() const;
     // What the server said when it ended a connection made by openReader() while it was idle (an
     // administrator's pg_terminate_backend, an idle time-out, a shutdown): its message and
@@ -200,8 +202,13 @@ private:
     bool m_transactionLost = false; // the connection went away inside the open transaction
     bool m_lostAfterSend = false;   // ... and went with a statement sent (see Transaction::commit)
     QList<QPair<QString, QString>> m_parameters; // given with setParameter(), in order
-    QString m_farewell, m_farewellState;         // see farewell()
-    QList<Changes> m_notes;                      // one per open guard, the outermost first
+    // What openReader() connects with, noted by the session's own thread under the lock.
+    mutable std::mutex m_readerMutex;
+    ConnectionSettings m_readerSettings;
+    QList<QPair<QString, QString>> m_readerParameters;
+    void noteReaderRecipe(bool connectedNow);
+    QString m_farewell, m_farewellState; // see farewell()
+    QList<Changes> m_notes;              // one per open guard, the outermost first
     ChangeListener m_listener;
     WaitHook m_waitHook;
     std::shared_ptr<struct CancelState> m_cancel;
