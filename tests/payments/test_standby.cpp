@@ -286,13 +286,17 @@ private slots:
             QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
         }
         // No waiting window: what the desk said instead.
-        QTRY_VERIFY2(wentOn, qPrintable(dialogs.lastMessage().text));
+        QTRY_VERIFY2(wentOn, qPrintable(dialogs.unasserted().join(QLatin1Char('\n'))));
         QTRY_VERIFY(!ui::StatementWait::busy(workstation.session()));
         QVERIFY2(said.startsWith(payments::PaymentRecorder::standbyWaitText() + '\n'), qPrintable(said));
         QVERIFY(!cancelOffered);
         auto primary = pair.connect(ClusterPair::Primary);
         const qint64 id = scalar(*primary, "select max(oplata_id) from korvel.oplata").toLongLong();
-        QCOMPARE(dialogs.takeMessage().text, payments::PaymentRecorder::unconfirmedText(id));
+        // The window says it once its answer is taken (F8 shows it from its continuation); waited
+        // for without taking it, then taken.
+        const QString unconfirmed = payments::PaymentRecorder::unconfirmedText(id);
+        QTRY_VERIFY(dialogs.unasserted().join(QLatin1Char('\n')).contains(unconfirmed));
+        QVERIFY(dialogs.expectMessage(unconfirmed));
         if (scanner) {
             QCOMPARE(child<QLabel>(entry, "Label6")->text(), QStringLiteral("1")); // the day's count
         } else {
