@@ -59,13 +59,8 @@ function(korvel_precompiled_headers)
         list(APPEND ready korvel_pch_${kind}_ready)
     endforeach()
 
-    _korvel_all_targets(${CMAKE_SOURCE_DIR} targets)
+    _korvel_compiled_targets(targets)
     foreach(target ${targets})
-        get_target_property(type ${target} TYPE)
-        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
-           OR target MATCHES "^korvel_pch_")
-            continue()
-        endif()
         add_dependencies(${target} ${ready})
         # -Winvalid-pch: a precompiled header the compiler finds but cannot take (options that differ
         # from the ones it was made with) is said, and under KORVEL_WERROR fails the build, instead of
@@ -153,6 +148,21 @@ function(_korvel_moc_headers target has_moc_out sources_out)
     endforeach()
     set(${has_moc_out} ${has_moc} PARENT_SCOPE)
     set(${sources_out} ${compiled} PARENT_SCOPE)
+endfunction()
+
+# _korvel_compiled_targets(out): every target of the project that compiles sources (the
+# precompiled headers' own targets left out).
+function(_korvel_compiled_targets out)
+    _korvel_all_targets(${CMAKE_SOURCE_DIR} targets)
+    set(compiled "")
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+           AND NOT target MATCHES "^korvel_pch_")
+            list(APPEND compiled ${target})
+        endif()
+    endforeach()
+    set(${out} ${compiled} PARENT_SCOPE)
 endfunction()
 
 function(_korvel_all_targets dir out)
