@@ -59,7 +59,8 @@ function(korvel_precompiled_headers)
         list(APPEND ready korvel_pch_${kind}_ready)
     endforeach()
 
-    _korvel_compiled_targets(targets)
+    # Every library and program (cmake/layers.cmake); the precompiled headers' own objects are not.
+    _korvel_targets_below(${CMAKE_SOURCE_DIR} targets)
     foreach(target ${targets})
         add_dependencies(${target} ${ready})
         # -Winvalid-pch: a precompiled header the compiler finds but cannot take (options that differ
@@ -148,29 +149,4 @@ function(_korvel_moc_headers target has_moc_out sources_out)
     endforeach()
     set(${has_moc_out} ${has_moc} PARENT_SCOPE)
     set(${sources_out} ${compiled} PARENT_SCOPE)
-endfunction()
-
-# _korvel_compiled_targets(out): every target of the project that compiles sources (the
-# precompiled headers' own targets left out).
-function(_korvel_compiled_targets out)
-    _korvel_all_targets(${CMAKE_SOURCE_DIR} targets)
-    set(compiled "")
-    foreach(target ${targets})
-        get_target_property(type ${target} TYPE)
-        if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
-           AND NOT target MATCHES "^korvel_pch_")
-            list(APPEND compiled ${target})
-        endif()
-    endforeach()
-    set(${out} ${compiled} PARENT_SCOPE)
-endfunction()
-
-function(_korvel_all_targets dir out)
-    get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(sub ${subdirs})
-        _korvel_all_targets(${sub} more)
-        list(APPEND found ${more})
-    endforeach()
-    set(${out} ${found} PARENT_SCOPE)
 endfunction()
