@@ -720,16 +720,20 @@ private slots:
         adopt.start(QCoreApplication::applicationDirPath() + "/korvelctl",
                     {"adopt", "--lock-timeout", "600000", "--database", db.name()});
         QVERIFY(adopt.waitForStarted());
-        // It has backed the database up and tries the tables again and again.
+        // It has backed the database up and tries the tables again and again. The state is passing
+        // (each try waits, then rolls back), so once seen it is kept: QTRY evaluates again at the end.
+        bool seenTrying = false;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !QDir(second.path()).isEmpty() &&
-                s->read("select exists (select 1 from pg_stat_activity where datname = :d and "
-                        "application_name = "
-                        "'korvel' and state like 'idle in transaction%' and (query like 'lock table%' "
-                        "or query like 'ROLLBACK TO SAVEPOINT%' or query like 'RELEASE SAVEPOINT%'))",
-                        {{"d", db.name()}})
-                    .scalar()
-                    .toBool(),
+            seenTrying =
+                seenTrying ||
+                (!QDir(second.path()).isEmpty() &&
+                 s->read("select exists (select 1 from pg_stat_activity where datname = :d and "
+                         "application_name = "
+                         "'korvel' and state like 'idle in transaction%' and (query like 'lock table%' "
+                         "or query like 'ROLLBACK TO SAVEPOINT%' or query like 'RELEASE SAVEPOINT%'))",
+                         {{"d", db.name()}})
+                     .scalar()
+                     .toBool()),
             120000);
         desk->exec("update korvel.abonenti set summa = summa + 70 where id_abonenta = 100002");
         paying->commit();
