@@ -8,6 +8,7 @@
 #include "tests/support/test_database.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTest>
 
@@ -62,6 +63,25 @@ inline std::unique_ptr<db::Session> connectTo(const QString& database) {
 
 inline std::unique_ptr<db::Session> maintenance() {
     return connectTo(QStringLiteral("postgres"));
+}
+
+// A copy of the whole database made with pg_dump as anyone could make it (the program's own backup
+// copies only its schema): what a restore must judge, whatever the file holds. Empty when made,
+// else what pg_dump said.
+inline QString dumpWholeDatabase(const QString& database, const QString& file) {
+    const int major = backup::serverMajorVersion(*maintenance());
+    const backup::PgTool tool =
+        backup::findTool(QStringLiteral("pg_dump"), major, backup::serverToolDirectories(major));
+    QProcess dump;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGSERVICE"), QStringLiteral("korvel")); // the tests' cluster
+    dump.setProcessEnvironment(environment);
+    dump.start(tool.program, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                              QStringLiteral("--file=") + file, backup::databaseArgument(database)});
+    if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+        return QStringLiteral("pg_dump: ") + QString::fromUtf8(dump.readAllStandardError()) +
+               dump.errorString();
+    return {};
 }
 
 inline QStringList databasesLike(const QString& prefix) {

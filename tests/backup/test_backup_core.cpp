@@ -46,6 +46,11 @@ private slots:
         fillRegister(*src);
         const QStringList expected = registerRows(*src);
         QCOMPARE(expected.size(), 8);
+        // Someone's own table and function beside the register are left out of the copy: the
+        // restore would refuse them, and every later copy with them.
+        src->exec(QStringLiteral("create table public.operator_notes (note text)"));
+        src->exec(QStringLiteral("create function public.note_count() returns bigint language sql "
+                                 "as 'select count(*) from public.operator_notes'"));
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("копия базы.backup"));
@@ -68,6 +73,15 @@ private slots:
         QVERIFY2(restored.outcome == backup::Outcome::Succeeded, qPrintable(restored.message));
         QVERIFY(!first.keptPrevious()); // there was no database of that name to keep
         QCOMPARE(registerRows(*connectTo(target)), expected);
+        QCOMPARE(
+            connectTo(target)
+                ->read(QStringLiteral("select (select count(*) from pg_class c join pg_namespace n on "
+                                      "n.oid = c.relnamespace where n.nspname = 'public') + (select count(*) "
+                                      "from pg_proc p join pg_namespace n on n.oid = p.pronamespace where "
+                                      "n.nspname = 'public')"))
+                .scalar()
+                .toLongLong(),
+            0);
 
         // Someone works on the copy (its keys go on from where the register's were); a second
         // restore brings the backup back and keeps that work.
@@ -394,8 +408,8 @@ private slots:
         source.connect()->exec(change);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("foreign.backup"));
-        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
-                 backup::Outcome::Succeeded);
+        const QString dumped = dumpWholeDatabase(source.name(), file);
+        QVERIFY2(dumped.isEmpty(), qPrintable(dumped));
 
         testsupport::TestDatabase target;
         DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});

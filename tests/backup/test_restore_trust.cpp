@@ -221,7 +221,8 @@ private slots:
         };
         admin->execScript(fill(craft));
         const QString file = m_dir.filePath(source.name() + QStringLiteral(".backup"));
-        QCOMPARE(korvelctl({"backup", file, "--database", source.name()}).status, 0);
+        const QString dumped = dumpWholeDatabase(source.name(), file);
+        QVERIFY2(dumped.isEmpty(), qPrintable(dumped));
         if (!afterBackup.isEmpty())
             admin->execScript(fill(afterBackup));
 

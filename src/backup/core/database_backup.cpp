@@ -71,12 +71,20 @@ void DatabaseBackup::begin() {
     }
     say(QStringLiteral("Копирование базы %1 программой %2 в файл %3")
             .arg(m_connection.database, tool.program, m_file));
-    runTool(tool.program,
-            {QStringLiteral("--format=custom"), QStringLiteral("--verbose"), QStringLiteral("--no-password"),
-             // Another set-up's register that adopt put aside is in the copy adopt made first; the
-             // restore takes only the program's own schema, and would refuse a copy holding it.
-             QStringLiteral("--exclude-schema=") + setup::RegisterAdoption::kAsidePrefix + QLatin1Char('*'),
-             QStringLiteral("--file=") + m_out->temporaryPath()},
+    // Only the program's schema and its pgcrypto are copied: the restore refuses anything else, so a
+    // table or function someone made beside the register (in public, or another set-up's register
+    // that adopt put aside) would make every later copy one that cannot be restored.
+    // A pg_dump before 14 has no --extension and copies no extension with --schema: it copies the
+    // whole database but the registers adopt put aside, as before.
+    QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--verbose"),
+                          QStringLiteral("--no-password")};
+    if (tool.major >= 14)
+        arguments << QStringLiteral("--schema=korvel") << QStringLiteral("--extension=pgcrypto");
+    else
+        arguments << QStringLiteral("--exclude-schema=") + setup::RegisterAdoption::kAsidePrefix +
+                         QLatin1Char('*');
+    arguments << QStringLiteral("--file=") + m_out->temporaryPath();
+    runTool(tool.program, arguments,
             toolEnvironment(server.connected, m_connection.database, *m_passwordFile), true,
             m_passwordFile->descriptor());
 }
