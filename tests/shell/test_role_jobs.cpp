@@ -328,6 +328,7 @@ private slots:
             "table login_failures: - S",
             "table oborudovanie: SIUD SIUD",
             "table oplata: SIUD SIUD",
+            "table overview_closed_charges: S S",
             "table overview_debts: S S",
             "table overview_debts_taken: S S",
             "table parol: - S",
