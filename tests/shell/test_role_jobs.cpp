@@ -326,6 +326,7 @@ private slots:
             "table gorod: SIUD SIUD",
             "table lgota: SIUD SIUD",
             "table login_failures: - S",
+            "table mailing_claims: SIUD SIUD",
             "table oborudovanie: SIUD SIUD",
             "table oplata: SIUD SIUD",
             "table overview_closed_charges: S S",
