@@ -17,12 +17,15 @@
 -- counts the days typed as earlier ones) and the dated disconnections p_offs (an upper bound of
 -- NULL: still disconnected). For each calendar month from the start's to the end's: what the
 -- period's charge, rounded to the kopeck, grew by in the month. The months add up to the
--- period's charge on p_end to the kopeck. No rows without a monthly charge.
+-- period's charge on p_end to the kopeck. No rows without a monthly charge. (This function and
+-- the next are run once per period by the closing and the taking: compiling their small
+-- statements, which the planner's estimates would have it do, took far longer than running them.)
 create function korvel.period_month_charges(p_start date, p_end date, p_m numeric, p_undated integer,
                                             p_offs daterange[])
 returns table (month date, charged numeric)
 language sql stable parallel safe
 set search_path = pg_catalog, pg_temp
+set jit = off
 as $$
     select c.month, c.upto - coalesce(lag(c.upto) over (order by c.month), 0)
     from (select g.month,
@@ -53,6 +56,7 @@ create function korvel.period_offs(p_account bigint, p_after_id bigint, p_before
 returns record
 language sql stable
 set search_path = pg_catalog, pg_temp
+set jit = off
 as $$
     with f as (
         select daterange(x.a, x.b) as o, x.b - x.a as days
@@ -77,18 +81,18 @@ $$;
 -- The closed periods' months, kept
 -- ---------------------------------------------------------------------------------------------
 
--- What the closed periods charged by the city of the subscriber when the period closed (NULL: an
+-- What the closed periods charged by the city of the subscriber when the period closed (0: an
 -- entrance or street without a city) and calendar month.
 create table korvel.overview_closed_charges (
-    id_gorod integer,
+    id_gorod integer not null,
     month date not null,
     charged numeric not null,
-    unique nulls not distinct (id_gorod, month)
+    primary key (id_gorod, month)
 );
 
 -- Whether the months of a closed period were added to korvel.overview_closed_charges.
 alter table korvel.charge_history add column months_kept boolean not null default false;
-create index charge_history_months_unkept_idx on korvel.charge_history (id) where not months_kept;
+create index charge_history_months_kept_idx on korvel.charge_history (months_kept);
 
 -- A period close runs this in its own transaction (the balance writer calls it after closing the
 -- periods): the figures kept for the current periods are forgotten, as they include the periods
@@ -100,6 +104,7 @@ create index charge_history_months_unkept_idx on korvel.charge_history (id) wher
 create or replace function korvel.forget_overview_debts() returns void
 language sql security definer
 set search_path = pg_catalog, pg_temp
+set jit = off
 as $$
     select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
     delete from korvel.overview_debts;
@@ -110,30 +115,52 @@ as $$
         returning h.id, h.id_abonenta, h.period_start, h.period_end, h.monthly_charge, h.disconnected_days,
                   h.disconnected_from, h.charged),
     k as (
-        select h.*, st.id_gorod,
-               (select j.id from korvel.account_journal j where j.history_id = h.id and j.kind = 'period_closed'
-                order by j.id limit 1) as closing_id
+        select h.*, coalesce(st.id_gorod, 0) as id_gorod
         from h
         left join korvel.abonenti a on a.id_abonenta = h.id_abonenta
         left join korvel.podezd pd on pd.id_podezd = a.id_podezd
         left join korvel.street st on st.id_street = pd.id_street
         where h.charged is not null and h.period_start is not null),
-    m as (
-        select k.id, k.id_gorod, k.period_end, k.charged, x.month, x.charged as month_charged
-        from k
+    -- Periods without a disconnected day: counted together by city, period and monthly charge.
+    g as (
+        select row_number() over () as g, k.id_gorod, k.period_start, k.period_end, k.monthly_charge,
+               count(*) as n, sum(round(k.charged, 2)) as charged
+        from k where k.disconnected_days = 0
+        group by k.id_gorod, k.period_start, k.period_end, k.monthly_charge),
+    gm as (
+        select g.g, g.id_gorod, x.month, g.n * x.charged as charged
+        from g
+        cross join lateral korvel.period_month_charges(g.period_start, g.period_end, g.monthly_charge, 0, null) x),
+    -- The others one by one, with their dated disconnections from the journal rows of the period
+    -- (after the close before it, up to its own close).
+    d as (
+        select k.*,
+               (select j.id from korvel.account_journal j
+                where j.id_abonenta = k.id_abonenta and j.kind = 'period_closed' and j.history_id = k.id
+                order by j.id limit 1) as closing_id
+        from k where k.disconnected_days <> 0),
+    dm as (
+        select d.id, d.id_gorod, x.month, x.charged
+        from d
         cross join lateral korvel.period_offs(
-            k.id_abonenta,
+            d.id_abonenta,
             (select max(p.id) from korvel.account_journal p
-             where p.id_abonenta = k.id_abonenta and p.kind = 'period_closed' and p.id < k.closing_id),
-            coalesce(k.closing_id, 0), k.period_start, k.period_end, k.disconnected_days, k.disconnected_from) f
-        cross join lateral korvel.period_month_charges(k.period_start, k.period_end, k.monthly_charge, f.undated,
+             where p.id_abonenta = d.id_abonenta and p.kind = 'period_closed' and p.id < d.closing_id),
+            coalesce(d.closing_id, 0), d.period_start, d.period_end, d.disconnected_days, d.disconnected_from) f
+        cross join lateral korvel.period_month_charges(d.period_start, d.period_end, d.monthly_charge, f.undated,
                                                        f.offs) x),
+    gs as (select gm.g, sum(gm.charged) as charged from gm group by gm.g),
+    ds as (select dm.id, sum(dm.charged) as charged from dm group by dm.id),
     r as (
-        select m.id_gorod, m.month, m.month_charged as charged from m
+        select gm.id_gorod, gm.month, gm.charged from gm
         union all
-        select k.id_gorod, date_trunc('month', k.period_end)::date,
-               round(k.charged, 2) - coalesce((select sum(m.month_charged) from m where m.id = k.id), 0)
-        from k)
+        select g.id_gorod, date_trunc('month', g.period_end)::date, g.charged - coalesce(gs.charged, 0)
+        from g left join gs on gs.g = g.g
+        union all
+        select dm.id_gorod, dm.month, dm.charged from dm
+        union all
+        select d.id_gorod, date_trunc('month', d.period_end)::date, round(d.charged, 2) - coalesce(ds.charged, 0)
+        from d left join ds on ds.id = d.id)
     insert into korvel.overview_closed_charges as t (id_gorod, month, charged)
     select r.id_gorod, r.month, sum(r.charged) from r group by r.id_gorod, r.month having sum(r.charged) <> 0
     on conflict (id_gorod, month) do update set charged = t.charged + excluded.charged;
@@ -147,10 +174,13 @@ $$;
 -- and calendar month (start: the month's first day; months: NULL), each month what the charge
 -- grew by in it. Subscribers never disconnected in their period are counted together by city,
 -- charge start and monthly charge; the others one by one, with their dated disconnections from
--- the journal since their last closed period.
+-- the journal since their last closed period. Without compiling the statement: its estimates
+-- (the periods' months, the journal's rows) would have it compiled, which took longer than the
+-- whole taking.
 create or replace function korvel.take_overview_debts() returns timestamptz
 language sql security definer
 set search_path = pg_catalog, pg_temp
+set jit = off
 as $$
     select set_config('korvel.today',
                       case when exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)

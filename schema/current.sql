@@ -505,6 +505,7 @@ $$;
 CREATE FUNCTION korvel.forget_overview_debts() RETURNS void
     LANGUAGE sql SECURITY DEFINER
     SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
     AS $$
     select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
     delete from korvel.overview_debts;
@@ -515,30 +516,52 @@ CREATE FUNCTION korvel.forget_overview_debts() RETURNS void
         returning h.id, h.id_abonenta, h.period_start, h.period_end, h.monthly_charge, h.disconnected_days,
                   h.disconnected_from, h.charged),
     k as (
-        select h.*, st.id_gorod,
-               (select j.id from korvel.account_journal j where j.history_id = h.id and j.kind = 'period_closed'
-                order by j.id limit 1) as closing_id
+        select h.*, coalesce(st.id_gorod, 0) as id_gorod
         from h
         left join korvel.abonenti a on a.id_abonenta = h.id_abonenta
         left join korvel.podezd pd on pd.id_podezd = a.id_podezd
         left join korvel.street st on st.id_street = pd.id_street
         where h.charged is not null and h.period_start is not null),
-    m as (
-        select k.id, k.id_gorod, k.period_end, k.charged, x.month, x.charged as month_charged
-        from k
+    -- Periods without a disconnected day: counted together by city, period and monthly charge.
+    g as (
+        select row_number() over () as g, k.id_gorod, k.period_start, k.period_end, k.monthly_charge,
+               count(*) as n, sum(round(k.charged, 2)) as charged
+        from k where k.disconnected_days = 0
+        group by k.id_gorod, k.period_start, k.period_end, k.monthly_charge),
+    gm as (
+        select g.g, g.id_gorod, x.month, g.n * x.charged as charged
+        from g
+        cross join lateral korvel.period_month_charges(g.period_start, g.period_end, g.monthly_charge, 0, null) x),
+    -- The others one by one, with their dated disconnections from the journal rows of the period
+    -- (after the close before it, up to its own close).
+    d as (
+        select k.*,
+               (select j.id from korvel.account_journal j
+                where j.id_abonenta = k.id_abonenta and j.kind = 'period_closed' and j.history_id = k.id
+                order by j.id limit 1) as closing_id
+        from k where k.disconnected_days <> 0),
+    dm as (
+        select d.id, d.id_gorod, x.month, x.charged
+        from d
         cross join lateral korvel.period_offs(
-            k.id_abonenta,
+            d.id_abonenta,
             (select max(p.id) from korvel.account_journal p
-             where p.id_abonenta = k.id_abonenta and p.kind = 'period_closed' and p.id < k.closing_id),
-            coalesce(k.closing_id, 0), k.period_start, k.period_end, k.disconnected_days, k.disconnected_from) f
-        cross join lateral korvel.period_month_charges(k.period_start, k.period_end, k.monthly_charge, f.undated,
+             where p.id_abonenta = d.id_abonenta and p.kind = 'period_closed' and p.id < d.closing_id),
+            coalesce(d.closing_id, 0), d.period_start, d.period_end, d.disconnected_days, d.disconnected_from) f
+        cross join lateral korvel.period_month_charges(d.period_start, d.period_end, d.monthly_charge, f.undated,
                                                        f.offs) x),
+    gs as (select gm.g, sum(gm.charged) as charged from gm group by gm.g),
+    ds as (select dm.id, sum(dm.charged) as charged from dm group by dm.id),
     r as (
-        select m.id_gorod, m.month, m.month_charged as charged from m
+        select gm.id_gorod, gm.month, gm.charged from gm
         union all
-        select k.id_gorod, date_trunc('month', k.period_end)::date,
-               round(k.charged, 2) - coalesce((select sum(m.month_charged) from m where m.id = k.id), 0)
-        from k)
+        select g.id_gorod, date_trunc('month', g.period_end)::date, g.charged - coalesce(gs.charged, 0)
+        from g left join gs on gs.g = g.g
+        union all
+        select dm.id_gorod, dm.month, dm.charged from dm
+        union all
+        select d.id_gorod, date_trunc('month', d.period_end)::date, round(d.charged, 2) - coalesce(ds.charged, 0)
+        from d left join ds on ds.id = d.id)
     insert into korvel.overview_closed_charges as t (id_gorod, month, charged)
     select r.id_gorod, r.month, sum(r.charged) from r group by r.id_gorod, r.month having sum(r.charged) <> 0
     on conflict (id_gorod, month) do update set charged = t.charged + excluded.charged;
@@ -790,6 +813,7 @@ $$;
 CREATE FUNCTION korvel.period_month_charges(p_start date, p_end date, p_m numeric, p_undated integer, p_offs daterange[]) RETURNS TABLE(month date, charged numeric)
     LANGUAGE sql STABLE PARALLEL SAFE
     SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
     AS $$
     select c.month, c.upto - coalesce(lag(c.upto) over (order by c.month), 0)
     from (select g.month,
@@ -843,6 +867,7 @@ $$;
 CREATE FUNCTION korvel.period_offs(p_account bigint, p_after_id bigint, p_before_id bigint, p_start date, p_end date, p_days integer, p_open_from date, OUT undated integer, OUT offs daterange[]) RETURNS record
     LANGUAGE sql STABLE
     SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
     AS $$
     with f as (
         select daterange(x.a, x.b) as o, x.b - x.a as days
@@ -940,6 +965,7 @@ $$;
 CREATE FUNCTION korvel.take_overview_debts() RETURNS timestamp with time zone
     LANGUAGE sql SECURITY DEFINER
     SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
     AS $$
     select set_config('korvel.today',
                       case when exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)
@@ -1519,6 +1545,17 @@ CREATE TABLE korvel.login_failures (
 );
 
 --
+-- Name: mailing_claims; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.mailing_claims (
+    id_abonenta bigint NOT NULL,
+    claimed_on date NOT NULL,
+    claimed_at timestamp with time zone DEFAULT clock_timestamp() NOT NULL,
+    claimed_by text DEFAULT SESSION_USER NOT NULL
+);
+
+--
 -- Name: oborudovanie; Type: TABLE; Schema: korvel; Owner: -
 --
 
@@ -1569,7 +1606,7 @@ ALTER SEQUENCE korvel.oplata_oplata_id_seq OWNED BY korvel.oplata.oplata_id;
 --
 
 CREATE TABLE korvel.overview_closed_charges (
-    id_gorod integer,
+    id_gorod integer NOT NULL,
     month date NOT NULL,
     charged numeric NOT NULL
 );
@@ -2025,6 +2062,13 @@ ALTER TABLE ONLY korvel.login_failures
     ADD CONSTRAINT login_failures_pkey PRIMARY KEY (role_name);
 
 --
+-- Name: mailing_claims mailing_claims_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.mailing_claims
+    ADD CONSTRAINT mailing_claims_pkey PRIMARY KEY (id_abonenta);
+
+--
 -- Name: oborudovanie oborudovanie_firma_tip_key; Type: CONSTRAINT; Schema: korvel; Owner: -
 --
 
@@ -2046,11 +2090,11 @@ ALTER TABLE ONLY korvel.oplata
     ADD CONSTRAINT oplata_pkey PRIMARY KEY (oplata_id);
 
 --
--- Name: overview_closed_charges overview_closed_charges_id_gorod_month_key; Type: CONSTRAINT; Schema: korvel; Owner: -
+-- Name: overview_closed_charges overview_closed_charges_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
 --
 
 ALTER TABLE ONLY korvel.overview_closed_charges
-    ADD CONSTRAINT overview_closed_charges_id_gorod_month_key UNIQUE NULLS NOT DISTINCT (id_gorod, month);
+    ADD CONSTRAINT overview_closed_charges_pkey PRIMARY KEY (id_gorod, month);
 
 --
 -- Name: parol parol_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
@@ -2206,10 +2250,10 @@ CREATE INDEX charge_history_account_idx ON korvel.charge_history USING btree (id
 CREATE INDEX charge_history_end_idx ON korvel.charge_history USING btree (period_end);
 
 --
--- Name: charge_history_months_unkept_idx; Type: INDEX; Schema: korvel; Owner: -
+-- Name: charge_history_months_kept_idx; Type: INDEX; Schema: korvel; Owner: -
 --
 
-CREATE INDEX charge_history_months_unkept_idx ON korvel.charge_history USING btree (id) WHERE (NOT months_kept);
+CREATE INDEX charge_history_months_kept_idx ON korvel.charge_history USING btree (months_kept);
 
 --
 -- Name: oplata_abonent_data_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -2390,6 +2434,13 @@ ALTER TABLE ONLY korvel.account_journal
 
 ALTER TABLE ONLY korvel.charge_history
     ADD CONSTRAINT charge_history_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
+
+--
+-- Name: mailing_claims mailing_claims_id_abonenta_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.mailing_claims
+    ADD CONSTRAINT mailing_claims_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
 
 --
 -- Name: oborudovanie oborudovanie_id_firmi_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
