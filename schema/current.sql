@@ -505,10 +505,66 @@ $$;
 CREATE FUNCTION korvel.forget_overview_debts() RETURNS void
     LANGUAGE sql SECURITY DEFINER
     SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
     AS $$
     select pg_advisory_xact_lock(hashtext('korvel.overview_debts'));
     delete from korvel.overview_debts;
     delete from korvel.overview_debts_taken;
+    with h as (
+        update korvel.charge_history h set months_kept = true
+        where not h.months_kept
+        returning h.id, h.id_abonenta, h.period_start, h.period_end, h.monthly_charge, h.disconnected_days,
+                  h.disconnected_from, h.charged),
+    k as (
+        select h.*, coalesce(st.id_gorod, 0) as id_gorod
+        from h
+        left join korvel.abonenti a on a.id_abonenta = h.id_abonenta
+        left join korvel.podezd pd on pd.id_podezd = a.id_podezd
+        left join korvel.street st on st.id_street = pd.id_street
+        where h.charged is not null and h.period_start is not null),
+    -- Periods without a disconnected day: counted together by city, period and monthly charge.
+    g as (
+        select row_number() over () as g, k.id_gorod, k.period_start, k.period_end, k.monthly_charge,
+               count(*) as n, sum(round(k.charged, 2)) as charged
+        from k where k.disconnected_days = 0
+        group by k.id_gorod, k.period_start, k.period_end, k.monthly_charge),
+    gm as (
+        select g.g, g.id_gorod, x.month, g.n * x.charged as charged
+        from g
+        cross join lateral korvel.period_month_charges(g.period_start, g.period_end, g.monthly_charge, 0, null) x),
+    -- The others one by one, with their dated disconnections from the journal rows of the period
+    -- (after the close before it, up to its own close).
+    d as (
+        select k.*,
+               (select j.id from korvel.account_journal j
+                where j.id_abonenta = k.id_abonenta and j.kind = 'period_closed' and j.history_id = k.id
+                order by j.id limit 1) as closing_id
+        from k where k.disconnected_days <> 0),
+    dm as (
+        select d.id, d.id_gorod, x.month, x.charged
+        from d
+        cross join lateral korvel.period_offs(
+            d.id_abonenta,
+            (select max(p.id) from korvel.account_journal p
+             where p.id_abonenta = d.id_abonenta and p.kind = 'period_closed' and p.id < d.closing_id),
+            coalesce(d.closing_id, 0), d.period_start, d.period_end, d.disconnected_days, d.disconnected_from) f
+        cross join lateral korvel.period_month_charges(d.period_start, d.period_end, d.monthly_charge, f.undated,
+                                                       f.offs) x),
+    gs as (select gm.g, sum(gm.charged) as charged from gm group by gm.g),
+    ds as (select dm.id, sum(dm.charged) as charged from dm group by dm.id),
+    r as (
+        select gm.id_gorod, gm.month, gm.charged from gm
+        union all
+        select g.id_gorod, date_trunc('month', g.period_end)::date, g.charged - coalesce(gs.charged, 0)
+        from g left join gs on gs.g = g.g
+        union all
+        select dm.id_gorod, dm.month, dm.charged from dm
+        union all
+        select d.id_gorod, date_trunc('month', d.period_end)::date, round(d.charged, 2) - coalesce(ds.charged, 0)
+        from d left join ds on ds.id = d.id)
+    insert into korvel.overview_closed_charges as t (id_gorod, month, charged)
+    select r.id_gorod, r.month, sum(r.charged) from r group by r.id_gorod, r.month having sum(r.charged) <> 0
+    on conflict (id_gorod, month) do update set charged = t.charged + excluded.charged;
 $$;
 
 --
@@ -751,6 +807,33 @@ CREATE FUNCTION korvel.period_closing(p_data_zakld date, p_m numeric, p_x numeri
 $$;
 
 --
+-- Name: period_month_charges(date, date, numeric, integer, daterange[]); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.period_month_charges(p_start date, p_end date, p_m numeric, p_undated integer, p_offs daterange[]) RETURNS TABLE(month date, charged numeric)
+    LANGUAGE sql STABLE PARALLEL SAFE
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
+    AS $$
+    select c.month, c.upto - coalesce(lag(c.upto) over (order by c.month), 0)
+    from (select g.month,
+                 round(p_m * greatest(korvel.whole_months(p_start, g.t)
+                                      - case when d.days > 0 then d.days / 30.0 else 0 end, 0), 2) as upto
+          from (select (date_trunc('month', p_start) + make_interval(months => i))::date as month,
+                       least((date_trunc('month', p_start) + make_interval(months => i + 1))::date - 1,
+                             p_end) as t
+                from generate_series(0, korvel.month_index(p_end) - korvel.month_index(p_start)) i) g
+          cross join lateral (
+              select coalesce(p_undated, 0)
+                     + coalesce(sum(greatest(0, least(g.t, coalesce(upper(o), g.t)) - greatest(lower(o), p_start))),
+                                0) as days
+              from unnest(p_offs) o
+              where not isempty(o)) d) c
+    where p_m is not null and p_start is not null and p_end is not null
+    order by c.month
+$$;
+
+--
 -- Name: period_months(date, date, numeric, integer, date); Type: FUNCTION; Schema: korvel; Owner: -
 --
 
@@ -775,6 +858,34 @@ CREATE FUNCTION korvel.period_months(p_start date, p_end date, p_monthly numeric
                 cross join pg_catalog.generate_series(1, w.n operator(pg_catalog.+) 1) g(k)) s) x
     where p_monthly is not null and x.month_start operator(pg_catalog.<) p_end
     order by x.k
+$$;
+
+--
+-- Name: period_offs(bigint, bigint, bigint, date, date, integer, date); Type: FUNCTION; Schema: korvel; Owner: -
+--
+
+CREATE FUNCTION korvel.period_offs(p_account bigint, p_after_id bigint, p_before_id bigint, p_start date, p_end date, p_days integer, p_open_from date, OUT undated integer, OUT offs daterange[]) RETURNS record
+    LANGUAGE sql STABLE
+    SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
+    AS $$
+    with f as (
+        select daterange(x.a, x.b) as o, x.b - x.a as days
+        from (select greatest(coalesce((select d.event_date from korvel.account_journal d
+                                        where d.id_abonenta = p_account and d.id < r.id and d.kind = 'disconnection'
+                                        order by d.id desc limit 1), p_start), p_start) as a,
+                     least(r.event_date, p_end) as b
+              from korvel.account_journal r
+              where r.id_abonenta = p_account and r.kind = 'reconnection' and r.id > coalesce(p_after_id, 0)
+                and (p_before_id is null or r.id < p_before_id) and r.event_date is not null) x
+        where x.a < x.b),
+    v as (
+        select greatest(p_open_from, p_start) as a
+        where p_open_from is not null)
+    select (coalesce(p_days, 0) - coalesce((select sum(f.days) from f), 0)
+            - coalesce((select greatest(p_end - v.a, 0) from v), 0))::integer,
+           coalesce((select array_agg(f.o) from f), '{}'::daterange[])
+           || coalesce((select array_agg(daterange(v.a, null)) from v), '{}'::daterange[])
 $$;
 
 --
@@ -854,6 +965,7 @@ $$;
 CREATE FUNCTION korvel.take_overview_debts() RETURNS timestamp with time zone
     LANGUAGE sql SECURITY DEFINER
     SET search_path TO 'pg_catalog', 'pg_temp'
+    SET jit TO 'off'
     AS $$
     select set_config('korvel.today',
                       case when exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)
@@ -865,12 +977,13 @@ CREATE FUNCTION korvel.take_overview_debts() RETURNS timestamp with time zone
     delete from korvel.overview_debts;
     delete from korvel.overview_debts_taken;
     with q as materialized (
-        select d.data_zakld, date_trunc('month', d.data_zakld)::date as start,
-               korvel.mesrab(d.data_zakld, 0, false, null) as mesrab,
+        select d.data_zakld, korvel.mesrab(d.data_zakld, 0, false, null) as mesrab,
                korvel.whole_months(d.data_zakld, korvel.today()) as months
         from (select distinct data_zakld from korvel.abonenti where data_zakld is not null) d),
     s as (
-        select a.id_podezd, st.id_gorod, q.start, q.months, a.summa, a.dolg, c.monthly_charge, c.debt
+        select a.id_abonenta, a.id_podezd, st.id_gorod, a.data_zakld, a.d_otkl, a.otkl, a.data_otkl, q.months,
+               a.summa, a.dolg, c.monthly_charge, c.debt,
+               q.data_zakld is not null and coalesce(a.d_otkl, 0) = 0 and not coalesce(a.otkl, false) as plain
         from korvel.abonenti a
         left join q on q.data_zakld = a.data_zakld
         left join korvel.tarifi t on t.id_tarifa = a.id_tarifa
@@ -885,27 +998,47 @@ CREATE FUNCTION korvel.take_overview_debts() RETURNS timestamp with time zone
             1, false) c
         offset 0),
     o as (
-        select s.id_gorod, s.start, s.months, s.id_podezd, s.debt, s.debt - s.dolg + s.summa as charged,
+        select s.id_podezd, s.id_gorod, s.debt,
                case when s.monthly_charge is null then 0 when s.monthly_charge <= 0 then -1
                     when s.debt <= s.monthly_charge then 1 when s.debt <= 2 * s.monthly_charge then 2
                     when s.debt <= 3 * s.monthly_charge then 3 when s.debt <= 6 * s.monthly_charge then 6
                     when s.debt <= 12 * s.monthly_charge then 12 else 13 end as owed
-        from s where s.debt > 0 or s.months > 0
+        from s where s.debt > 0
         offset 0),
     w as (
-        select case grouping(o.id_gorod, o.start, o.months, o.id_podezd, o.owed)
-                    when 3 then 1 when 29 then 2 else 3 end as kind,
-               o.id_gorod, o.start, o.months, o.id_podezd, o.owed,
-               sum(o.charged) filter (where o.debt is not null and o.months > 0) as charged,
-               sum(o.debt) filter (where o.debt > 0) as debt,
-               count(*) filter (where o.debt > 0) as debtors
+        select case grouping(o.id_gorod, o.id_podezd, o.owed) when 5 then 2 else 3 end as kind,
+               o.id_gorod, o.id_podezd, o.owed, sum(o.debt) as debt, count(*) as debtors
         from o
-        group by grouping sets ((o.id_gorod, o.start, o.months), (o.id_podezd), (o.id_gorod, o.owed)))
-    insert into korvel.overview_debts (kind, id_gorod, start, months, id_podezd, owed, charged, debt, debtors)
-    select w.kind, w.id_gorod, w.start, w.months, w.id_podezd, w.owed,
-           case when w.kind = 1 then w.charged end, case when w.kind <> 1 then w.debt end,
-           case when w.kind <> 1 then w.debtors else 0 end
-    from w where (w.kind = 1 and w.charged is not null) or (w.kind <> 1 and w.debtors > 0);
+        group by grouping sets ((o.id_podezd), (o.id_gorod, o.owed))),
+    g as (
+        select s.id_gorod, s.data_zakld, s.monthly_charge, count(*) as n
+        from s
+        where s.plain and s.monthly_charge is not null and s.debt is not null and s.months > 0
+        group by s.id_gorod, s.data_zakld, s.monthly_charge),
+    c as (
+        select g.id_gorod, x.month, g.n * x.charged as charged
+        from g
+        cross join lateral korvel.period_month_charges(g.data_zakld, korvel.today(), g.monthly_charge, 0, null) x
+        union all
+        select s.id_gorod, x.month, x.charged
+        from s
+        cross join lateral korvel.period_offs(
+            s.id_abonenta,
+            (select max(p.id) from korvel.account_journal p
+             where p.id_abonenta = s.id_abonenta and p.kind = 'period_closed'),
+            null, s.data_zakld, korvel.today(),
+            korvel.period_otkl_days(s.data_zakld, s.d_otkl, s.otkl, s.data_otkl),
+            case when s.otkl then s.data_otkl end) f
+        cross join lateral korvel.period_month_charges(s.data_zakld, korvel.today(), s.monthly_charge, f.undated,
+                                                       f.offs) x
+        where not s.plain and s.monthly_charge is not null and s.debt is not null and s.data_zakld is not null),
+    wd as (
+        insert into korvel.overview_debts (kind, id_gorod, id_podezd, owed, debt, debtors)
+        select w.kind, w.id_gorod, w.id_podezd, w.owed, w.debt, w.debtors from w
+        returning 1)
+    insert into korvel.overview_debts (kind, id_gorod, start, charged)
+    select 1, c.id_gorod, c.month, sum(c.charged) from c
+    group by c.id_gorod, c.month having sum(c.charged) <> 0;
     insert into korvel.overview_debts_taken (taken_at, today) values (clock_timestamp(), korvel.today())
     returning taken_at;
 $$;
@@ -1048,7 +1181,8 @@ CREATE TABLE korvel.charge_history (
     charged numeric,
     debt_brought numeric(12,2) DEFAULT 0 NOT NULL,
     paid numeric(12,2) DEFAULT 0 NOT NULL,
-    debt_closed numeric(12,2)
+    debt_closed numeric(12,2),
+    months_kept boolean DEFAULT false NOT NULL
 );
 
 --
@@ -1411,6 +1545,17 @@ CREATE TABLE korvel.login_failures (
 );
 
 --
+-- Name: mailing_claims; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.mailing_claims (
+    id_abonenta bigint NOT NULL,
+    claimed_on date NOT NULL,
+    claimed_at timestamp with time zone DEFAULT clock_timestamp() NOT NULL,
+    claimed_by text DEFAULT SESSION_USER NOT NULL
+);
+
+--
 -- Name: oborudovanie; Type: TABLE; Schema: korvel; Owner: -
 --
 
@@ -1455,6 +1600,16 @@ CREATE SEQUENCE korvel.oplata_oplata_id_seq
 --
 
 ALTER SEQUENCE korvel.oplata_oplata_id_seq OWNED BY korvel.oplata.oplata_id;
+
+--
+-- Name: overview_closed_charges; Type: TABLE; Schema: korvel; Owner: -
+--
+
+CREATE TABLE korvel.overview_closed_charges (
+    id_gorod integer NOT NULL,
+    month date NOT NULL,
+    charged numeric NOT NULL
+);
 
 --
 -- Name: overview_debts; Type: TABLE; Schema: korvel; Owner: -
@@ -1907,6 +2062,13 @@ ALTER TABLE ONLY korvel.login_failures
     ADD CONSTRAINT login_failures_pkey PRIMARY KEY (role_name);
 
 --
+-- Name: mailing_claims mailing_claims_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.mailing_claims
+    ADD CONSTRAINT mailing_claims_pkey PRIMARY KEY (id_abonenta);
+
+--
 -- Name: oborudovanie oborudovanie_firma_tip_key; Type: CONSTRAINT; Schema: korvel; Owner: -
 --
 
@@ -1926,6 +2088,13 @@ ALTER TABLE ONLY korvel.oborudovanie
 
 ALTER TABLE ONLY korvel.oplata
     ADD CONSTRAINT oplata_pkey PRIMARY KEY (oplata_id);
+
+--
+-- Name: overview_closed_charges overview_closed_charges_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.overview_closed_charges
+    ADD CONSTRAINT overview_closed_charges_pkey PRIMARY KEY (id_gorod, month);
 
 --
 -- Name: parol parol_pkey; Type: CONSTRAINT; Schema: korvel; Owner: -
@@ -2079,6 +2248,12 @@ CREATE INDEX charge_history_account_idx ON korvel.charge_history USING btree (id
 --
 
 CREATE INDEX charge_history_end_idx ON korvel.charge_history USING btree (period_end);
+
+--
+-- Name: charge_history_months_kept_idx; Type: INDEX; Schema: korvel; Owner: -
+--
+
+CREATE INDEX charge_history_months_kept_idx ON korvel.charge_history USING btree (months_kept);
 
 --
 -- Name: oplata_abonent_data_idx; Type: INDEX; Schema: korvel; Owner: -
@@ -2259,6 +2434,13 @@ ALTER TABLE ONLY korvel.account_journal
 
 ALTER TABLE ONLY korvel.charge_history
     ADD CONSTRAINT charge_history_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
+
+--
+-- Name: mailing_claims mailing_claims_id_abonenta_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -
+--
+
+ALTER TABLE ONLY korvel.mailing_claims
+    ADD CONSTRAINT mailing_claims_id_abonenta_fkey FOREIGN KEY (id_abonenta) REFERENCES korvel.abonenti(id_abonenta) ON DELETE CASCADE;
 
 --
 -- Name: oborudovanie oborudovanie_id_firmi_fkey; Type: FK CONSTRAINT; Schema: korvel; Owner: -

@@ -6,7 +6,9 @@
 // adds) and, on the same connection, only the reading the figures cannot do without (the physical
 // floor): the archived payments' month × place totals, the register's payments of the months,
 // and one pass over the subscribers' rows with every column the debts and charges are computed
-// from.
+// from. The register first goes through a year of monthly tariff changes (every tariff on the first
+// of each of the last twelve months), so that the charge history holds a dozen closed periods for
+// most subscribers: the kept figures are read in the same time however long it grows.
 #include "accountbook/core/overview_figures.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/floors.h"
@@ -14,6 +16,7 @@
 #include "payments/core/payment_archiver.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
+#include "tariffs/core/tariff_change.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,6 +31,7 @@ const char* const kDatabase = "korvel_bench_overview";
 const int kSubscribers = 100000;
 const int kArchives = 24;
 const int kRounds = 3;
+const int kTariffMonths = 12;
 
 // Archives the payments month by month as a register archived every month would hold them: the
 // oldest archive takes everything before the months, each later one the payments of its month.
@@ -58,6 +62,32 @@ void makeArchives(db::Session& s, QTextStream& out) {
     s.exec(QStringLiteral("analyze"));
 }
 
+// Changes every tariff on the first of each of the last kTariffMonths months (each change closes
+// the periods of the tariff's subscribers that began by then), once.
+void makeHistory(db::Session& s, QTextStream& out) {
+    const QDate today = billing::Clock::serverToday(s);
+    if (s.read(QStringLiteral("select count(distinct period_end) from korvel.charge_history"))
+            .scalar()
+            .toInt() >= kTariffMonths)
+        return;
+    out << "changing every tariff monthly over " << kTariffMonths << " months (once)..." << Qt::endl;
+    const db::Result tariffs =
+        s.read(QStringLiteral("select id_tarifa from korvel.tarifi order by id_tarifa"));
+    for (int k = kTariffMonths; k >= 1; --k) {
+        const QDate day = QDate(today.year(), today.month(), 1).addMonths(-k + 1);
+        billing::Clock::pinServerDate(s, day);
+        billing::Clock::Pin pin(day);
+        for (int r = 0; r < tariffs.rowCount(); ++r) {
+            tariffs::TariffChangeRequest request;
+            request.tariff = tariffs.value(r, 0).toInt();
+            request.value = QString::number(300 + 10 * r + k); // a new fee every month
+            tariffs::TariffChange(s).run(request);
+        }
+    }
+    billing::Clock::pinServerDate(s, QDate());
+    s.exec(QStringLiteral("analyze"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +108,7 @@ int main(int argc, char** argv) {
         db::Session s{database};
         s.open();
         makeArchives(s, out);
+        makeHistory(s, out);
         const QDate today = billing::Clock::serverToday(s);
         const QDate current(today.year(), today.month(), 1);
         const QDate since = current.addMonths(-23);
@@ -136,7 +167,9 @@ int main(int argc, char** argv) {
             debtors += o.debtors;
         out << "overview: " << subscribers << " subscribers, "
             << s.read(QStringLiteral("select count(*) from korvel.spisarh")).scalar().toInt() << " archives, "
-            << f.places.size() << " places of payment, " << debtors << " debtors\n";
+            << f.places.size() << " places of payment, " << debtors << " debtors, "
+            << s.read(QStringLiteral("select count(*) from korvel.charge_history")).scalar().toLongLong()
+            << " closed periods\n";
         out << "  readOverview, debts as kept:  " << best << " ms (target < 200 ms)\n";
         out << "  taking the debts anew:        " << take << " ms (on the window's worker)\n";
         out << "  psql, the same statements:    " << floor << " ms\n";

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
                                [&] { return job.cancelled(); });
                            job.setInterrupt({});
                            if (prepared)
-                               plan = mailing::planLetters(std::move(*prepared), false, today);
+                               plan = mailing::planLetters(std::move(*prepared), request, false, today);
                            return plan.has_value();
                        });
             if (!plan)

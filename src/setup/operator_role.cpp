@@ -48,6 +48,7 @@ const QString kTakeBack = QStringLiteral(
 // figures (taken by korvel.take_overview_debts() from the register itself) and the journal.
 const QString kReadOnlyForAll =
     QStringLiteral("korvel.schema_version, korvel.overview_debts, korvel.overview_debts_taken, "
+                   "korvel.overview_closed_charges, "
                    "korvel.settings_journal");
 
 // The operators: the register read and written but the office's money settings, the archives and

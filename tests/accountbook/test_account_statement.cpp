@@ -2,6 +2,7 @@
 // archives, disconnections, a benefit, a period closed by a tariff change, both charging modes;
 // and korvelctl statement.
 #include "accountbook/core/account_statement.h"
+#include "accountbook/core/overview_figures.h"
 #include "billing/clock.h"
 #include "payments/core/payment_archiver.h"
 #include "payments/core/payment_recorder.h"
@@ -551,9 +552,11 @@ private slots:
     }
 
     // A subscriber's half year as a table of events, each on its day with "today" pinned there:
-    // after every step the journal adds up to the register, and every line the statement dated
-    // before the step's day is as it was (past lines never move); at the end the statement is
-    // the one written out by hand below and korvelctl check finds nothing.
+    // after every step the journal adds up to the register, every line the statement dated
+    // before the step's day is as it was (past lines never move), and so is every month of the
+    // overview (of the subscriber's own city) before the last step's month, read anew and as kept
+    // alike; at the end the statement and the overview's months are the ones written out by hand
+    // below and korvelctl check finds nothing.
     void timeline() {
         enum Kind { Pay, Disconnect, Reconnect, Archive, TariffChange, TypeDebt, Look };
         const struct {
@@ -588,6 +591,12 @@ private slots:
         };
         QStringList past; // of the current period, before the last step's day
         QDate lastDay = registered;
+        // The overview's months from June to the month of the day, read anew and as kept.
+        const auto overview = [&](const QDate& day, accountbook::DebtsTaken taken) {
+            const int months = (day.year() - 2026) * 12 + day.month() - 6 + 1;
+            return accountbook::readOverview(*m_session, place.city, months, taken);
+        };
+        QVector<Money> charged; // the overview's months charged after the last step
         for (const auto& e : events) {
             billing::Clock::pinServerDate(*m_session, e.day);
             billing::Clock::Pin pin(e.day);
@@ -628,6 +637,15 @@ private slots:
                 e.kind == TariffChange ? s->closed.first().lines : s->lines;
             QCOMPARE(before(samePeriod, lastDay), past);
             past = before(s->lines, e.day);
+
+            // What the overview counted for the months before the last step's month stays.
+            const accountbook::OverviewFigures kept = overview(e.day, accountbook::DebtsTaken::Kept);
+            const accountbook::OverviewFigures now = overview(e.day, accountbook::DebtsTaken::Now);
+            QCOMPARE(now.months.first(), QDate(2026, 6, 1));
+            QCOMPARE(kept.chargedByMonth, now.chargedByMonth);
+            const int settled = (lastDay.year() - 2026) * 12 + lastDay.month() - 6;
+            QCOMPARE(now.chargedByMonth.mid(0, settled), charged.mid(0, settled));
+            charged = now.chargedByMonth;
             lastDay = e.day;
 
             if (e.day != QDate(2026, 12, 14))
@@ -655,6 +673,14 @@ private slots:
                                   "10.09.2026|Начисление за август 2026|300,00||-50,00",
                                   "10.09.2026|Долг перенесен в следующий период 10.09.2026|||-50,00"}));
             QVERIFY(s->earlier.isEmpty());
+
+            // The months as charged day by day, June to December. July: 300 on the 10th, less 11
+            // days off by the 31st (190,00); August: 300 on the 10th, less the 4 days off to the
+            // 3rd (260,00); September: 300 on the 10th, when the period closed; from then 320 on
+            // each 10th. The typed debt charges nothing.
+            QCOMPARE(charged, (QVector<Money>{0_rub, 190_rub, 260_rub, 300_rub, 320_rub, 320_rub, 320_rub}));
+            QCOMPARE(now.paidByMonth,
+                     (QVector<Money>{0_rub, 300_rub, 500_rub, 0_rub, 0_rub, 320_rub, 0_rub}));
         }
         testsupport::KorvelctlOptions options;
         options.environment.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c korvel.today=2026-12-14"));

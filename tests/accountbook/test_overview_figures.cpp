@@ -365,8 +365,9 @@ private slots:
         dropRoles();
     }
 
-    // The charges of a period are shared out over its months after every disconnected day it
-    // had, the days of earlier disconnections too, and the benefit.
+    // Each month gets what the period's charge grew by in it, after the benefit: the days typed as
+    // earlier disconnections count from the period's start, so they fall in its first month
+    // charged.
     void chargedEstimateFollowsTheCharge() {
         testsupport::TestDatabase db;
         auto session = db.connect();
@@ -387,7 +388,8 @@ private slots:
 
         const accountbook::OverviewFigures f = accountbook::readOverview(*session, std::nullopt, 5);
         QCOMPARE(f.months.first(), QDate(2025, 11, 1));
-        const QVector<Money> expected{Money(), Money(), 400_rub, 400_rub, 400_rub};
+        // January: 300 × (1 − 15/30) + 150; February and March: 300 + 150 each.
+        const QVector<Money> expected{Money(), Money(), 300_rub, 450_rub, 450_rub};
         QCOMPARE(f.chargedByMonth, expected);
         QCOMPARE(accountbook::collectionTable(f).title(2), QStringLiteral("Начислено руб."));
     }

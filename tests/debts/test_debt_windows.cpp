@@ -339,9 +339,9 @@ private slots:
                                                     << "300,00"
                                                     << "15/11/2016"
                                                     << "";
-        // Three months charged: the debt less six months' charges takes off three never made, so
-        // no paid-up-to date comes of it.
-        QTest::newRow("in arrears, 6 months: none charged yet") << kA << true << 2 << "-900,00"
+        // Three months charged: the debt less six months' charges would take off three never
+        // made, so the whole debt is shown, and no paid-up-to date comes of it.
+        QTest::newRow("in arrears, 6 months: none charged yet") << kA << true << 2 << "900,00"
                                                                 << "300,00"
                                                                 << ""
                                                                 << "";

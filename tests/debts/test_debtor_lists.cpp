@@ -297,10 +297,11 @@ private slots:
             << QStringList{"--account", QString::number(kA), "--advance", "--months", "3"} << 0
             << "АНДРЕЕВ А.А.\nДолг: 900,00\nАбон плата: 300,00\nДата начала начислений: 15.08.2016\n"
                "Оплачено по: 15/08/2016\nАбонент является должником";
-        // Three months charged: twelve months' charges taken off the debt, so no date.
+        // Three months charged: twelve months' charges taken off the debt would take off nine
+        // never made, so the whole debt is shown, as the window shows it, and no date.
         QTest::newRow("in arrears, 12 months: not charged yet")
             << QStringList{"--account", QString::number(kA), "--arrears", "--months", "12"} << 0
-            << "АНДРЕЕВ А.А.\nДолг: -2700,00\nАбон плата: 300,00\nДата начала начислений: 15.08.2016\n"
+            << "АНДРЕЕВ А.А.\nДолг: 900,00\nАбон плата: 300,00\nДата начала начислений: 15.08.2016\n"
                "Оплачено по:";
         QTest::newRow("unknown account")
             << QStringList{"--account", "999"} << 1 << "Лицевой счет 999 не зарегистрирован";

@@ -6,6 +6,7 @@
 #include "mailing/core/mail_settings.h"
 #include "mailing/core/mailing_claims.h"
 #include "mailing/core/notice_mailing.h"
+#include "payments/core/payment_recorder.h"
 #include "platform/db/session.h"
 #include "platform/settings/ini_file.h"
 #include "tests/mailing/smtp_test_server.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,8 @@ private slots:
     void failuresLeaveUnsentUnmarked_data();
     void failuresLeaveUnsentUnmarked();
     void oneMailingAtATime();
+    void letterFollowsAPaymentMadeMeanwhile();
+    void killedMailingSendsAgain();
     void korvelctlMailsSkipsAndSendsAgain();
     void korvelctlRefusesBadArguments_data();
     void korvelctlRefusesBadArguments();
@@ -581,6 +585,105 @@ void TestNoticeMailing::oneMailingAtATime() {
     QCOMPARE(recipients.size(), 3);
     recipients.removeDuplicates();
     QCOMPARE(recipients.size(), 3);
+}
+
+// Payments made after the mailing was planned, before the letters: the letter asks what is owed
+// when it is sent, its notice's codes with it, and one paid up gets none.
+void TestNoticeMailing::letterFollowsAPaymentMadeMeanwhile() {
+    SmtpTestServer server;
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    const Entrance e = entrance();
+    notices::NoticeRequest r;
+    r.kind = notices::NoticeKind::Entrance;
+    r.id = e.id;
+    r.templatePath = templatePath();
+    mailing::MailingClaims claims(m_session->openReader(), m_today);
+    QVERIFY(claims.lock());
+    mailing::MailingPlan plan = mailing::planMailing(*m_session, r, false, m_today);
+    QCOMPARE(plan.count(LetterPlan::Send), 3);
+    payments::PaymentRecorder payments(*m_session);
+    payments.recordPayment(e.a, m_today, 1000_rub, QStringLiteral("Офис")); // 1234,56 owed: 234,56 left
+    payments.recordPayment(e.b, m_today, 500_rub, QStringLiteral("Офис"));  // paid up
+    QList<mailing::LetterResult> results;
+    mailing::sendLetters(
+        plan, server.settings(), [&](const mailing::LetterResult& res) { results << res; }, nullptr, &claims);
+
+    QMap<qint64, mailing::LetterResult> by;
+    for (const auto& res : results)
+        by.insert(res.account, res);
+    QCOMPARE(by[e.a].outcome, Outcome::Sent);
+    QCOMPARE(by[e.b].outcome, Outcome::Skipped);
+    QCOMPARE(by[e.b].plan, LetterPlan::NothingDue);
+    QCOMPARE(mailing::resultText(by[e.b]), QStringLiteral("пропущено: к оплате нет"));
+    QCOMPARE(by[e.e].outcome, Outcome::Sent);
+    const QList<mailtest::Received> got = server.received();
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].info[QStringLiteral("rcpt")].toArray().first().toString(),
+             QStringLiteral("ivanov@example.org"));
+    QVERIFY2(got[0].info[QStringLiteral("body")].toString().contains(QStringLiteral("К оплате: 234,56 руб.")),
+             qPrintable(got[0].info[QStringLiteral("body")].toString()));
+    const QStringList codes = pdftools::decodePage(got[0].pdf, 1);
+    QVERIFY2(codes.filter(QStringLiteral("|Sum=23456|")).size() == 2, qPrintable(codes.join('\n')));
+    QCOMPARE(mailedOn(e.a), m_today);
+    QVERIFY(!mailedOn(e.b).isValid());
+    QCOMPARE(m_session->exec(QStringLiteral("select count(*) from korvel.mailing_claims")).scalar().toInt(),
+             0);
+}
+
+// korvelctl killed after it claimed a subscriber and sent the letter, before the server answered:
+// the letter may not have gone, so the next run sends it again and says so.
+void TestNoticeMailing::killedMailingSendsAgain() {
+    ServerOptions options;
+    options.hold = true;
+    SmtpTestServer server(options);
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    const Entrance e = entrance();
+    const QStringList args = QStringList{QStringLiteral("mail-notices"),
+                                         QStringLiteral("--database"),
+                                         m_db->name(),
+                                         QStringLiteral("--entrance"),
+                                         QString::number(e.id),
+                                         QStringLiteral("--months"),
+                                         QStringLiteral("1"),
+                                         QStringLiteral("--arrears")} +
+                             server.korvelctlArguments();
+    QProcess killed;
+    killed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), args);
+    QVERIFY(killed.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.arrived() >= 1, 60000); // the first letter waits for its answer
+    killed.kill();                                          // SIGKILL
+    QVERIFY(killed.waitForFinished());
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    server.release();
+    // Its lock went with its connection, and its claim stayed; nothing was marked mailed.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_session
+            ->exec(
+                QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and "
+                               "database = (select oid from pg_database where datname = current_database())"))
+            .scalar()
+            .toInt(),
+        0, 60000);
+    QCOMPARE(m_session->exec(QStringLiteral("select id_abonenta from korvel.mailing_claims"))
+                 .scalar()
+                 .toLongLong(),
+             e.a);
+    QVERIFY(!mailedOn(e.a).isValid());
+
+    const auto again = testsupport::korvelctl(args);
+    QVERIFY2(again.status == 0, qPrintable(again.output()));
+    QVERIFY2(again.out.contains(QRegularExpression(
+                 QStringLiteral("%1 ivanov@example.org: sent \\(повторно: отправка \\d\\d\\.\\d\\d\\.\\d{4} "
+                                "\\d\\d:\\d\\d прервана до ответа сервера\\)")
+                     .arg(e.a))),
+             qPrintable(again.out));
+    QVERIFY2(again.out.endsWith(QStringLiteral("sent 3, skipped 2 (1 without an address), failed 0")),
+             qPrintable(again.out));
+    QCOMPARE(mailedOn(e.a), m_today);
+    QCOMPARE(m_session->exec(QStringLiteral("select count(*) from korvel.mailing_claims")).scalar().toInt(),
+             0);
+    // Three letters from the second run, besides the one the killed run left with the server.
+    QCOMPARE(server.arrived(), 4);
 }
 
 void TestNoticeMailing::korvelctlMailsSkipsAndSendsAgain() {

@@ -134,7 +134,7 @@ int runPaidUpTo(const QStringList& args) {
     // Without a tariff or benefit there is no debt and no fee: the lines say why, as the window does.
     const bool missing = !status->missing.isEmpty();
     out << status->fio << '\n'
-        << "Долг: " << (missing ? status->missing : status->debt.toString()) << '\n'
+        << "Долг: " << (missing ? status->missing : status->shownDebt().toString()) << '\n'
         << "Абон плата: " << (missing ? status->missing : status->fee.toString()) << '\n'
         << "Дата начала начислений: " << status->chargingStart.toString(QStringLiteral("dd.MM.yyyy")) << '\n'
         << "Оплачено по: " << paid.date.toString(QStringLiteral("dd/MM/yyyy")) << '\n';

@@ -22,8 +22,9 @@ QString line(const mailing::LetterResult& r) {
     const QString who =
         QStringLiteral("%1 %2").arg(r.account).arg(r.address.isEmpty() ? QStringLiteral("-") : r.address);
     switch (r.outcome) {
-    case mailing::Outcome::Sent:
-        return who + QStringLiteral(": sent");
+    case mailing::Outcome::Sent: // a letter sent again says why
+        return who + QStringLiteral(": sent") +
+               (r.reason.isEmpty() ? QString() : QStringLiteral(" (") + r.reason + QLatin1Char(')'));
     case mailing::Outcome::Skipped:
         return who + QStringLiteral(": skipped (") + r.reason + QLatin1Char(')');
     case mailing::Outcome::Failed:

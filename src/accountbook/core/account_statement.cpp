@@ -256,28 +256,35 @@ StatementLine infoLine(const QDate& date, const QString& text) {
     return line;
 }
 
+// A typed correction of an amount: what was corrected with the values before and after; the
+// change (the new value less the old, a missing one counting as 0) is returned in `change`.
+StatementLine correctionLine(const QDate& date, const QString& what, const std::optional<money::Money>& was,
+                             const std::optional<money::Money>& now, money::Money* change) {
+    StatementLine line;
+    line.kind = StatementLine::Kind::Correction;
+    line.date = date;
+    line.text = what + QStringLiteral(": было %1, стало %2").arg(amountText(was), amountText(now));
+    *change = now.value_or(money::Money()) - was.value_or(money::Money());
+    return line;
+}
+
 // The lines of the period's journal rows that are no payment: typed corrections (with the
 // values before and after), a moved charge start, disconnections and reconnections.
 void appendJournalLines(QVector<StatementLine>& events, const PeriodFacts& p) {
     for (const JournalRow& j : p.journal) {
         const QDate date = j.date.isValid() ? j.date : j.recordedAt.date();
         if (j.kind == QLatin1String("correction")) {
+            money::Money change;
             if (j.setsDolg) {
-                StatementLine line;
-                line.kind = StatementLine::Kind::Correction;
-                line.date = date;
-                line.text = QStringLiteral("Исправлен долг на начало периода: было %1, стало %2")
-                                .arg(amountText(j.dolgWas), amountText(j.dolgNow));
-                line.charged = j.dolgNow.value_or(money::Money()) - j.dolgWas.value_or(money::Money());
+                StatementLine line = correctionLine(date, QStringLiteral("Исправлен долг на начало периода"),
+                                                    j.dolgWas, j.dolgNow, &change);
+                line.charged = change;
                 events.append(line);
             }
             if (j.setsSumma) {
-                StatementLine line;
-                line.kind = StatementLine::Kind::Correction;
-                line.date = date;
-                line.text = QStringLiteral("Исправлена сумма оплат периода: было %1, стало %2")
-                                .arg(amountText(j.summaWas), amountText(j.summaNow));
-                line.paid = j.summaNow.value_or(money::Money()) - j.summaWas.value_or(money::Money());
+                StatementLine line = correctionLine(date, QStringLiteral("Исправлена сумма оплат периода"),
+                                                    j.summaWas, j.summaNow, &change);
+                line.paid = change;
                 events.append(line);
             }
             if (j.setsSumma2)

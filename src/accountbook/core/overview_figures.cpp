@@ -49,39 +49,29 @@ const QString kTakeDebts = QStringLiteral("select korvel.take_overview_debts()")
 const QString kKeptOfCity =
     QStringLiteral("(cast(:id_gorod as integer) is null or d.id_gorod = cast(:id_gorod as integer))");
 
-// The charges and the debts in one statement over the figures korvel.take_overview_debts() kept
-// (the current periods' charges by the month they began and their months, the debts by entrance
-// and by the charges owed). The rows of the charges come first (part 0), in month order, then
-// those of the debts (part 1).
+// The charges and the debts in one statement over the figures kept (the debts and the current
+// periods' months by korvel.take_overview_debts(), the closed periods' months by every close). The
+// rows of the charges come first (part 0), in month order, then those of the debts (part 1).
 //
-// What was charged in each month: the months of the periods the charge history keeps and of
-// each subscriber's current period, each in the month it accrued in (the k-th month after the one
-// the period began in), as far as today. A period's charges (korvel.charge() for the current one:
-// the debt less what was brought forward plus what was paid; the amount kept for a closed one, so
-// after every disconnected day either had) are shared out evenly over its months, the periods
-// gathered by the month they began and their months, each share rounded cumulatively so that the
-// months of a period add up to its charges to the kopeck. Periods closed before the history began
-// are not known: the months before it count only the periods current then (see historySince).
-// The months of the page are numbered (a series of whole numbers, not of timestamps, which the
+// What was charged in each month: what each period's charge grew by in it, the charge on a day
+// being the register's own on that day (the months accrued by then, less the disconnected days
+// by then), so a month once past keeps its figure. The current periods' months are kept with the
+// debts, the closed periods' months by city and month as each close kept them, so the reading
+// costs the same however many periods were closed. Periods closed before the history began are
+// not known: the months before it count only the periods current then (see historySince). The
+// months of the page are numbered (a series of whole numbers, not of timestamps, which the
 // planner joined three times slower).
 //
 // The debts by entrance are named by their city and street (a few thousand sums) and grouped by
 // city and by street in one pass; those by the charges owed are summed over the cities.
 const QString kChargesAndDebts =
-    QStringLiteral("with p as (select d.start, d.months, d.charged from korvel.overview_debts d "
+    QStringLiteral("with a as (select d.start as month, d.charged from korvel.overview_debts d "
                    "where d.kind = 1 and ") +
     kKeptOfCity +
     QStringLiteral(
-        " union all select date_trunc('month', h.period_start)::date, h.months, round(h.charged, 2) "
-        "from korvel.charge_history h where h.months > 0 and h.charged is not null "
-        "and h.period_end >= cast(:since as date) and (cast(:id_gorod as integer) is null or h.id_abonenta "
-        "in (select a.id_abonenta from korvel.abonenti a join korvel.podezd pd on pd.id_podezd = a.id_podezd "
-        "join korvel.street s on s.id_street = pd.id_street where s.id_gorod = cast(:id_gorod as "
-        "integer)))), "
-        "g as (select start, months, sum(charged) as charged from p group by 1, 2), "
-        "a as (select (g.start + make_interval(months => k))::date as month, "
-        "round(g.charged * k / g.months, 2) - round(g.charged * (k - 1) / g.months, 2) as charged "
-        "from g cross join generate_series(1, g.months) k) "
+        " union all select c.month, c.charged from korvel.overview_closed_charges c "
+        "where c.month >= cast(:since as date) and c.month <= cast(:last as date) "
+        "and (cast(:id_gorod as integer) is null or c.id_gorod = cast(:id_gorod as integer))) "
         "select 0 as part, m.month, coalesce(sum(a.charged), 0) as charged, null::integer as no_city, "
         "null::integer as no_street, null::integer as no_months, null::text as city, null::text as street, "
         "null::integer as months, null::numeric as debt, null::bigint as debtors "

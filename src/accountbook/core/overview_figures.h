@@ -46,8 +46,8 @@ struct OverviewFigures {
     QVector<QVector<money::Money>> paid; // [place][month]
     QVector<money::Money> paidByMonth;
 
-    // What was charged in each month: the months of the closed periods the charge history keeps
-    // and of each subscriber's current period, as far as today (see readOverview).
+    // What was charged in each month: what the charges of the closed periods and of each
+    // subscriber's current period grew by in it, as far as today; a past month keeps its figure.
     QVector<money::Money> chargedByMonth;
     // The day the charge history began: before its month, periods closed earlier are unknown and
     // the months count only the periods current then.

@@ -58,7 +58,14 @@ DebtStatus DebtStatus::fromRow(const std::function<QVariant(const QString&)>& va
         s.missing = QStringLiteral("нет льготы");
     s.monthsCharged = value(QStringLiteral("months_charged")).toInt();
     s.billedMonths = mode == billing::ChargingMode::InArrears ? months : 0;
+    s.wholeDebt = mode == billing::ChargingMode::InArrears
+                      ? money(QStringLiteral("kopl")).value_or(money::Money())
+                      : s.debt;
     return s;
+}
+
+money::Money DebtStatus::shownDebt() const {
+    return monthsCharged < billedMonths ? wholeDebt : debt;
 }
 
 PaidUpTo DebtStatus::paidUpTo(const QDate& today) const {

@@ -44,9 +44,10 @@ PaidUpTo paidUpTo(money::Money fee, money::Money debt, const QDate& chargingStar
 // One subscriber's debt status as the status statement reads it, to the kopeck.
 struct DebtStatus {
     QString fio;
-    money::Money fee;    // some_value: one month's fee after the benefit (0 without a tariff)
-    money::Money debt;   // xxx
-    QDate chargingStart; // data_zakld
+    money::Money fee;       // some_value: one month's fee after the benefit (0 without a tariff)
+    money::Money debt;      // xxx
+    money::Money wholeDebt; // D, every month charged so far (xxx in advance, kopl in arrears)
+    QDate chargingStart;    // data_zakld
     // "нет тарифа" or "нет льготы" when the subscriber's row has none: fee and debt are not had.
     QString missing;
     int monthsCharged = 0; // whole months charged since the charging start
@@ -64,6 +65,10 @@ struct DebtStatus {
     // all show: none without a tariff or benefit, and none in arrears before the months a notice
     // bills have been charged (the debt shown would take off charges never made).
     PaidUpTo paidUpTo(const QDate& today) const;
+    // The debt the debt status window shows beside "Долг": the debt less the months a notice
+    // bills (xxx) once that many have been charged, as the account statement lists it; before,
+    // the whole debt, since taking off months never charged would show less than is owed.
+    money::Money shownDebt() const;
 };
 
 // Reads the status of the account for the charging mode and months per notice; nothing when no

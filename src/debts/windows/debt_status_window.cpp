@@ -106,11 +106,15 @@ void DebtStatusWindow::showPaidUpTo() {
         [&](const QString& column) { return m_status->fieldMoney(column); },
         settings.chargingInArrears() ? billing::ChargingMode::InArrears : billing::ChargingMode::InAdvance,
         settings.monthsPerNotice());
-    // Without a tariff or benefit there is no debt and no fee: the fields say why.
-    if (!status.missing.isEmpty())
+    // Without a tariff or benefit there is no debt and no fee: the fields say why. In arrears
+    // before the months a notice bills are charged, the debt is the whole one (see shownDebt).
+    if (!status.missing.isEmpty()) {
         for (const char* name : {"DBText2", "DBText3"})
             if (auto* text = findChild<ui::DbText*>(QString::fromLatin1(name)))
                 text->setText(status.missing);
+    } else if (auto* text = findChild<ui::DbText*>(QStringLiteral("DBText2"))) {
+        text->setText(status.shownDebt().toLocaleString());
+    }
     const PaidUpTo paid = status.paidUpTo(billing::Clock::today());
     if (paid.date.isValid())
         m_paidUpTo->setText(paid.date.toString(QStringLiteral("dd/MM/yyyy")));

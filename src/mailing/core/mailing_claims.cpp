@@ -2,6 +2,7 @@
 #include "mailing/core/mailing_claims.h"
 
 #include "platform/db/error.h"
+#include "platform/errors/failure.h"
 
 namespace mailing {
 
@@ -12,12 +13,14 @@ namespace {
 const QString kLock = QStringLiteral("select pg_try_advisory_lock(hashtext('korvel notice mailing'))");
 const QString kUnlock = QStringLiteral("select pg_advisory_unlock(hashtext('korvel notice mailing'))");
 
-const QString kClaim =
-    QStringLiteral("update korvel.abonenti set data_rassilki = :today where id_abonenta = :id "
-                   "and data_rassilki is not distinct from cast(:seen as date)");
-const QString kRelease =
-    QStringLiteral("update korvel.abonenti set data_rassilki = cast(:seen as date) where id_abonenta = :id "
-                   "and data_rassilki = :today");
+// A claim left by a broken-off mailing is taken over (it is this mailing's to send now).
+const QString kClaim = QStringLiteral(
+    "insert into korvel.mailing_claims as c (id_abonenta, claimed_on) select a.id_abonenta, cast(:today as "
+    "date) from korvel.abonenti a where a.id_abonenta = :id and a.data_rassilki is not distinct from "
+    "cast(:seen as date) on conflict (id_abonenta) do update set claimed_on = excluded.claimed_on, "
+    "claimed_at = clock_timestamp(), claimed_by = session_user");
+const QString kRelease = QStringLiteral("delete from korvel.mailing_claims where id_abonenta = :id");
+const QString kUnfinished = QStringLiteral("select id_abonenta, claimed_at from korvel.mailing_claims");
 
 } // namespace
 
@@ -30,8 +33,14 @@ MailingClaims::~MailingClaims() {
 }
 
 bool MailingClaims::lock() {
-    if (!m_locked)
+    if (!m_locked) {
         m_locked = m_session->exec(kLock).scalar().toBool();
+        if (m_locked) {
+            const db::Result left = m_session->read(kUnfinished);
+            for (int r = 0; r < left.rowCount(); ++r)
+                m_unfinished.insert(left.value(r, 0).toLongLong(), left.value(r, 1).toDateTime());
+        }
+    }
     return m_locked;
 }
 
@@ -43,18 +52,31 @@ bool MailingClaims::claim(const Letter& letter) {
                             {QStringLiteral("seen"),
                              letter.mailedOn.isValid() ? QVariant(letter.mailedOn) : QVariant()}})
             .affectedRows();
-    if (rows == 1)
-        m_session->note(QStringLiteral("subscribers"), letter.account);
     return rows == 1;
 }
 
 void MailingClaims::release(const Letter& letter) {
-    m_session->execIgnoringErrors(
-        kRelease,
-        {{QStringLiteral("today"), m_today},
-         {QStringLiteral("id"), letter.account},
-         {QStringLiteral("seen"), letter.mailedOn.isValid() ? QVariant(letter.mailedOn) : QVariant()}});
-    m_session->note(QStringLiteral("subscribers"), letter.account);
+    m_session->execIgnoringErrors(kRelease, {{QStringLiteral("id"), letter.account}});
+}
+
+void MailingClaims::sent(const Letter& letter) {
+    try {
+        markMailed(*m_session, letter.account, m_today);
+    } catch (const errors::Failure&) {
+        // The claim stands: the next mailing sends the letter again and says so.
+    }
+}
+
+db::Result MailingClaims::currentRow(const MailingPlan& plan, const Letter& letter) {
+    notices::NoticeRequest r = plan.request;
+    r.kind = notices::NoticeKind::Selected;
+    r.accounts = {letter.account};
+    const notices::NoticeQuery q = notices::noticeQuery(r);
+    return m_session->read(q.sql, q.params);
+}
+
+QDateTime MailingClaims::unfinished(qint64 account) const {
+    return m_unfinished.value(account);
 }
 
 QString MailingClaims::busyText() {

@@ -20,6 +20,12 @@ namespace mailing {
 
 namespace {
 
+// The mailing date stored and the mailing's claim ended in one statement, once the server has
+// accepted the letter.
+const QString kMarkMailed =
+    QStringLiteral("with c as (delete from korvel.mailing_claims where id_abonenta = :id) "
+                   "update korvel.abonenti set data_rassilki = :day where id_abonenta = :id");
+
 // One row of the notices' rows, as the report's data set of a single notice.
 class OneRow : public report::DataSource {
 public:
@@ -58,9 +64,56 @@ QString planReason(LetterPlan plan, const Letter& l) {
     return QString();
 }
 
+// Lays out one row of the notices as a PDF of its own with the plan's report.
+QByteArray layOut(report::Report& report, const db::Result& rows, int row, QString* error) {
+    report.setDataSource(QStringLiteral("frxDBDataset1"), std::make_shared<OneRow>(rows, row));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("korvel"));
+        if (!report.print(writer)) {
+            if (error)
+                *error = report.errorText();
+            return QByteArray();
+        }
+    }
+    buffer.close();
+    if (bytes.isEmpty() && error)
+        *error = QStringLiteral("пустой документ");
+    return bytes;
+}
+
+// The amount a notices' row asks for, and whether a letter is to be sent for it: none without an
+// amount (no tariff or benefit) or when nothing is due. Sets the letter's amount, plan and missing.
+void judgeAmount(Letter& l, const db::Result& rows, int row) {
+    const std::optional<money::Money> due = rows.money(row, rows.columnIndex(QStringLiteral("kopl")));
+    l.amount = due.value_or(money::Money());
+    if (!due) {
+        l.plan = LetterPlan::NoAmount;
+        l.missing = rows.value(row, QStringLiteral("znachenie")).isNull() ? QStringLiteral("нет тарифа")
+                                                                          : QStringLiteral("нет льготы");
+    } else if (due->isZero() || due->isNegative()) {
+        l.plan = LetterPlan::NothingDue;
+    }
+}
+
+// Whether two notices' rows say the same in every column.
+bool sameRow(const db::Result& a, int rowA, const db::Result& b, int rowB) {
+    if (a.columnCount() != b.columnCount())
+        return false;
+    for (int c = 0; c < a.columnCount(); ++c)
+        if (a.columnName(c) != b.columnName(c) || a.value(rowA, c) != b.value(rowB, c))
+            return false;
+    return true;
+}
+
 // Lays out the PDFs of the letters to be sent on a thread of its own, a few ahead of the
-// sending, so that the layout of one notice overlaps the sending of the one before. Only this
-// thread touches the plan's report.
+// sending, so that the layout of one notice overlaps the sending of the one before. The plan's
+// report is used under a lock of its own: by this thread, and by the sending thread for a notice
+// whose row changed since the plan (layOutAgain).
 class PdfsAhead {
 public:
     PdfsAhead(MailingPlan& plan, const std::atomic_bool* cancel)
@@ -81,6 +134,12 @@ public:
         QByteArray pdf;
         QString error;
     };
+    // The notice of a row read anew, laid out now between the PDFs laid out ahead.
+    QByteArray layOutAgain(const db::Result& rows, QString* error) {
+        std::lock_guard lock(m_report);
+        return layOut(*m_plan.notices.report, rows, 0, error);
+    }
+
     // The next PDF, in the order of the letters; nothing once the layout stopped (cancelled).
     std::optional<Made> next() {
         std::unique_lock lock(m_mutex);
@@ -108,7 +167,10 @@ private:
             }
             Made made;
             made.letter = i;
-            made.pdf = noticePdf(m_plan, i, &made.error);
+            {
+                std::lock_guard layout(m_report);
+                made.pdf = noticePdf(m_plan, i, &made.error);
+            }
             std::lock_guard lock(m_mutex);
             m_ready.push_back(std::move(made));
             m_changed.notify_all();
@@ -121,6 +183,7 @@ private:
     MailingPlan& m_plan;
     const std::atomic_bool* m_cancel;
     std::mutex m_mutex;
+    std::mutex m_report; // the plan's report in use
     std::condition_variable m_changed;
     std::deque<Made> m_ready;
     bool m_stop = false;
@@ -141,38 +204,33 @@ MailingPlan planMailing(db::Session& session, const notices::NoticeRequest& requ
                         const QDate& today) {
     notices::NoticeRequest r = request;
     r.today = today;
-    return planLetters(notices::prepareNotices(session, r), again, today);
+    return planLetters(notices::prepareNotices(session, r), r, again, today);
 }
 
-MailingPlan planLetters(notices::NoticePrint notices, bool again, const QDate& today) {
+MailingPlan planLetters(notices::NoticePrint notices, const notices::NoticeRequest& request, bool again,
+                        const QDate& today) {
     MailingPlan plan;
     plan.today = today;
+    plan.request = request;
+    plan.request.today = today;
     plan.notices = std::move(notices);
     const db::Result& rows = plan.notices.rows;
     const int account = rows.columnIndex(QStringLiteral("id_abonenta"));
     const int address = rows.columnIndex(QStringLiteral("e_mail"));
     const int mailed = rows.columnIndex(QStringLiteral("data_rassilki"));
-    const int amount = rows.columnIndex(QStringLiteral("kopl"));
     for (int i = 0; i < rows.rowCount(); ++i) {
         Letter l;
         l.row = i;
         l.account = rows.value(i, account).toLongLong();
         l.address = address >= 0 ? rows.value(i, address).toString().trimmed() : QString();
         l.mailedOn = mailed >= 0 ? rows.value(i, mailed).toDate() : QDate();
-        const std::optional<money::Money> due = rows.money(i, amount);
-        l.amount = due.value_or(money::Money());
+        judgeAmount(l, rows, i);
         if (l.address.isEmpty())
             l.plan = LetterPlan::NoAddress;
         else if (!isValidAddress(l.address))
             l.plan = LetterPlan::BadAddress;
-        else if (!due) {
-            l.plan = LetterPlan::NoAmount;
-            l.missing = rows.value(i, QStringLiteral("znachenie")).isNull() ? QStringLiteral("нет тарифа")
-                                                                            : QStringLiteral("нет льготы");
-        } else if (due->isZero() || due->isNegative())
-            l.plan = LetterPlan::NothingDue;
-        else if (!again && l.mailedOn.isValid() && l.mailedOn.year() == today.year() &&
-                 l.mailedOn.month() == today.month())
+        else if (l.plan == LetterPlan::Send && !again && l.mailedOn.isValid() &&
+                 l.mailedOn.year() == today.year() && l.mailedOn.month() == today.month())
             l.plan = LetterPlan::MailedThisMonth;
         plan.letters << l;
     }
@@ -184,26 +242,7 @@ QString attachmentName(qint64 account, const QDate& month) {
 }
 
 QByteArray noticePdf(MailingPlan& plan, int letter, QString* error) {
-    report::Report& report = *plan.notices.report;
-    report.setDataSource(QStringLiteral("frxDBDataset1"),
-                         std::make_shared<OneRow>(plan.notices.rows, plan.letters.at(letter).row));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("korvel"));
-        if (!report.print(writer)) {
-            if (error)
-                *error = report.errorText();
-            return QByteArray();
-        }
-    }
-    buffer.close();
-    if (bytes.isEmpty() && error)
-        *error = QStringLiteral("пустой документ");
-    return bytes;
+    return layOut(*plan.notices.report, plan.notices.rows, plan.letters.at(letter).row, error);
 }
 
 MailMessage letterMessage(const MailingPlan& plan, int letter, const MailSettings& settings,
@@ -223,8 +262,7 @@ MailMessage letterMessage(const MailingPlan& plan, int letter, const MailSetting
 }
 
 void markMailed(db::Session& session, qint64 account, const QDate& day) {
-    session.exec(QStringLiteral("update korvel.abonenti set data_rassilki = :day where id_abonenta = :id"),
-                 {{QStringLiteral("day"), day}, {QStringLiteral("id"), account}});
+    session.exec(kMarkMailed, {{QStringLiteral("day"), day}, {QStringLiteral("id"), account}});
     session.note(QStringLiteral("subscribers"), account);
 }
 
@@ -244,7 +282,8 @@ LetterResult plannedResult(const MailingPlan& plan, int letter) {
 QString resultText(const LetterResult& r) {
     switch (r.outcome) {
     case Outcome::Sent:
-        return QStringLiteral("отправлено");
+        return r.reason.isEmpty() ? QStringLiteral("отправлено")
+                                  : QStringLiteral("отправлено (") + r.reason + QLatin1Char(')');
     case Outcome::Skipped:
         return QStringLiteral("пропущено: ") + r.reason;
     case Outcome::Failed:
@@ -273,6 +312,14 @@ LetterClaims::~LetterClaims() = default;
 void sendLetters(MailingPlan& plan, const MailSettings& settings,
                  const std::function<void(const LetterResult&)>& told, const std::atomic_bool* cancel,
                  LetterClaims* claims) {
+    // A letter an earlier mailing claimed but never heard the server accept is sent again, even
+    // though it may be marked as mailed this month.
+    if (claims)
+        for (Letter& l : plan.letters) {
+            l.unfinished = claims->unfinished(l.account);
+            if (l.unfinished.isValid() && l.plan == LetterPlan::MailedThisMonth)
+                l.plan = LetterPlan::Send;
+        }
     SmtpSender sender(settings);
     PdfsAhead pdfs(plan, cancel);
     int connectionFailures = 0;
@@ -309,8 +356,60 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
                     told(r);
                     continue;
                 }
-                sent = sender.send(letterMessage(plan, i, settings, made->pdf));
-                if (claims && !sent.accepted())
+                QByteArray pdf = made->pdf;
+                if (claims) {
+                    // What the subscriber owes now: a payment made since the plan was read changes
+                    // the amount, and the notice with its code is laid out anew.
+                    std::optional<LetterResult> instead;
+                    try {
+                        const db::Result now = claims->currentRow(plan, plan.letters.at(i));
+                        Letter& l = plan.letters[i];
+                        if (now.rowCount() == 0) {
+                            instead = LetterResult{i,
+                                                   r.account,
+                                                   r.address,
+                                                   Outcome::Failed,
+                                                   r.plan,
+                                                   SendFailure::None,
+                                                   QStringLiteral("абонент не найден")};
+                        } else if (!sameRow(plan.notices.rows, l.row, now, 0)) {
+                            judgeAmount(l, now, 0);
+                            if (l.plan != LetterPlan::Send) {
+                                instead = plannedResult(plan, i);
+                            } else {
+                                QString error;
+                                pdf = pdfs.layOutAgain(now, &error);
+                                if (pdf.isEmpty())
+                                    instead =
+                                        LetterResult{i,
+                                                     r.account,
+                                                     r.address,
+                                                     Outcome::Failed,
+                                                     r.plan,
+                                                     SendFailure::NotMade,
+                                                     QStringLiteral("квитанция не сформирована: ") + error};
+                            }
+                        }
+                    } catch (const errors::Failure& e) {
+                        instead = LetterResult{i,
+                                               r.account,
+                                               r.address,
+                                               Outcome::Failed,
+                                               r.plan,
+                                               SendFailure::None,
+                                               QStringLiteral("не удалось прочитать сумму к оплате: ") +
+                                                   e.message()};
+                    }
+                    if (instead) {
+                        claims->release(plan.letters.at(i));
+                        told(*instead);
+                        continue;
+                    }
+                }
+                sent = sender.send(letterMessage(plan, i, settings, pdf));
+                if (claims && sent.accepted())
+                    claims->sent(plan.letters.at(i));
+                else if (claims)
                     claims->release(plan.letters.at(i));
             }
             connectionFailures = sent.failure == SendFailure::NoConnection ? connectionFailures + 1 : 0;
@@ -320,6 +419,10 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
         r.outcome = sent.accepted() ? Outcome::Sent : Outcome::Failed;
         r.failure = sent.failure;
         r.reason = sent.reason;
+        const QDateTime unfinished = plan.letters.at(i).unfinished;
+        if (sent.accepted() && unfinished.isValid())
+            r.reason = QStringLiteral("повторно: отправка %1 прервана до ответа сервера")
+                           .arg(unfinished.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
         told(r);
     }
 }

@@ -175,7 +175,7 @@ std::optional<MailingPlan> MailingWindow::planApart() {
                 [&] { return job.cancelled(); });
             job.setInterrupt({});
             if (prepared && !job.cancelled())
-                plan = planLetters(std::move(*prepared), again, today);
+                plan = planLetters(std::move(*prepared), r, again, today);
         } catch (...) {
             failure = std::current_exception();
         }
