@@ -3,7 +3,7 @@
 # fails when any check fails. (The layer rule, that no core includes QtWidgets, is enforced by the
 # build itself.)
 #   KORVEL_SKIP_CHECKS=all, or a comma-separated list of check names (vocabulary, format, balances,
-#   catches, cache), skips
+#   catches, loops, cache), skips
 #   checks on a local run; CI never sets it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -220,6 +220,33 @@ check_catches() {
     }
 }
 
+# One event loop: a nested loop runs whatever is queued (a timer, a list's refresh, a second click)
+# in the middle of the code that waits in it. The program waits only in a modal window's own loop,
+# and that only in src/platform/ui/modal_loop.cpp (execModal() and its kin); long work runs on a
+# worker behind the progress window or as a window's state with a continuation. Elsewhere in src/
+# and tools/, a QEventLoop, processEvents(), an exec() (a dialog's, a menu's, a drag's) or a
+# static modal getter of Qt (QFileDialog::getOpenFileName, QMessageBox::warning...) is a finding;
+# the program's main loop (app.exec(), QCoreApplication::exec()) is not nested. Comments and
+# string literals do not count.
+check_loops() {
+    git ls-files -z -- src tools | grep -zE '\.(c|cc|cpp|cxx|h|hh|hpp|hxx)$' |
+        grep -zvx 'src/platform/ui/modal_loop\.cpp' | xargs -0 -r perl -ne '
+        my $code = $_;
+        $code =~ s{"(?:\\.|[^"\\\n])*"}{""}g;
+        $code =~ s{//.*$}{};
+        $code =~ s{\b(?:Q(?:Core|Gui)?Application|app|application)\s*(?:::|\.|->)\s*exec\(\s*\)}{}g;
+        if ($code =~ /\bQEventLoop\b|\bprocessEvents\b|\bexec\(\s*\)|\w*(?:[Mm]enu|[Dd]rag)\w*\s*(?:\.|->)\s*exec\(|\bQ(?:File|Color|Font|Input)Dialog::get\w+|\bQMessageBox::(?:information|warning|critical|question|about)\b/) {
+            print "$ARGV:$.: $_";
+            $found = 1;
+        }
+        close ARGV if eof;
+        END { exit($found ? 1 : 0) }
+    ' || {
+        echo "check loops: the lines above wait in an event loop of their own (use ui::execModal() and its kin, runJob or a continuation)"
+        return 1
+    }
+}
+
 # One compiler cache serves every checkout: the same commit cloned at two other paths builds a
 # library, a test program and an optimised object of the second clone from what the first put in
 # the cache (at least 90 % hits). On a warm cache both builds take seconds.
@@ -260,7 +287,7 @@ check_cache() {
 }
 
 status=0
-for check in vocabulary format balances catches cache; do
+for check in vocabulary format balances catches loops cache; do
     if skipped "$check"; then
         echo "check $check: SKIPPED (KORVEL_SKIP_CHECKS=$KORVEL_SKIP_CHECKS)"
     elif "check_$check"; then

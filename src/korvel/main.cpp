@@ -9,6 +9,7 @@
 #include "platform/ui/background_job.h"
 #include "platform/ui/gap_probe.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/modal_loop.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
 #include "platform/ui/statement_wait.h"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     // What stops the start before the workstation exists is said in one box, and the program ends.
     const auto refuseToStart = [](const QString& text) {
         QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, text, QMessageBox::Ok);
-        box.exec();
+        ui::execModal(box);
         return 1;
     };
     try {

@@ -3,16 +3,31 @@
 #pragma once
 
 #include "backup/core/pg_tools.h"
+#include "backup/core/tool_job.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "tests/support/test_database.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
 
 namespace backuptest {
+
+// Starts the job and turns the test's event loop until it has ended.
+inline backup::JobResult runToEnd(backup::ToolJob& job) {
+    QEventLoop loop;
+    QObject::connect(&job, &backup::ToolJob::finished, &loop, &QEventLoop::quit);
+    job.start();
+    if (job.isRunning())
+        loop.exec();
+    return job.result();
+}
+inline backup::JobResult runToEnd(backup::ToolJob&& job) {
+    return runToEnd(job);
+}
 
 // Tables whose rows make the register: addresses, subscribers and their payments.
 inline const QStringList kRegisterTables{QStringLiteral("gorod"), QStringLiteral("street"),

@@ -57,7 +57,7 @@ private slots:
         backup::DatabaseBackup dump(source.settings(), file);
         QStringList lines;
         connect(&dump, &backup::ToolJob::line, this, [&lines](const QString& l) { lines << l; });
-        const backup::JobResult made = dump.runToEnd();
+        const backup::JobResult made = backuptest::runToEnd(dump);
         QVERIFY2(made.outcome == backup::Outcome::Succeeded, qPrintable(made.message));
         QVERIFY(lines.filter(QStringLiteral("pg_dump: ")).size() > 5); // the verbose lines, one by one
         QVERIFY(QFileInfo(file).size() > 0);
@@ -69,7 +69,7 @@ private slots:
         const QString target = source.name() + QStringLiteral("_copy");
         DatabasesToDrop cleanup({target});
         backup::DatabaseRestore first(settingsFor(target), file);
-        const backup::JobResult restored = first.runToEnd();
+        const backup::JobResult restored = backuptest::runToEnd(first);
         QVERIFY2(restored.outcome == backup::Outcome::Succeeded, qPrintable(restored.message));
         QVERIFY(!first.keptPrevious()); // there was no database of that name to keep
         QCOMPARE(registerRows(*connectTo(target)), expected);
@@ -100,7 +100,7 @@ private slots:
         const QDateTime stamp(QDate(2026, 12, 31), QTime(23, 59, 58));
         backup::DatabaseRestore second(settingsFor(target), file);
         second.setStamp(stamp);
-        const backup::JobResult again = second.runToEnd();
+        const backup::JobResult again = backuptest::runToEnd(second);
         QVERIFY2(again.outcome == backup::Outcome::Succeeded, qPrintable(again.message));
         QCOMPARE(second.previousName(), target + QStringLiteral("_before_20261231_235958"));
         QVERIFY(again.message.contains(second.previousName()));
@@ -118,7 +118,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("my.backup"));
         writeFile(file, "the good backup of yesterday");
         backup::DatabaseBackup dump(settingsFor(QStringLiteral("korvel_no_such_db")), file);
-        const backup::JobResult r = dump.runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(dump);
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(QStringLiteral("korvel_no_such_db")), qPrintable(r.message));
         QVERIFY2(r.message.contains(file), qPrintable(r.message));
@@ -159,7 +159,7 @@ private slots:
         QStringList expected = entries() << QStringLiteral("my.backup");
         expected.sort();
         backup::DatabaseBackup dump(source.settings(), file);
-        const backup::JobResult r = dump.runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(dump);
         QVERIFY2(r.outcome == backup::Outcome::Succeeded, qPrintable(r.message));
         QVERIFY(fileBytes(file).startsWith("PGDMP"));
         QCOMPARE(entries(), expected);
@@ -248,7 +248,7 @@ private slots:
                   true);
         backup::DatabaseBackup dump(source.settings(), out.filePath(QStringLiteral("my.backup")));
         dump.setToolDirectories({tools.path()});
-        const backup::JobResult r = dump.runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(dump);
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(QStringLiteral("версии 9 старше")), qPrintable(r.message));
         QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
@@ -309,7 +309,7 @@ private slots:
         testsupport::TestDatabase source;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
-        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+        QCOMPARE(backuptest::runToEnd(backup::DatabaseBackup(source.settings(), file)).outcome,
                  backup::Outcome::Succeeded);
         testsupport::TestDatabase target;
         DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
@@ -319,7 +319,7 @@ private slots:
         const QStringList before = registerRows(*first);
 
         backup::DatabaseRestore restore(target.settings(), file);
-        const backup::JobResult r = restore.runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(restore);
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(QStringLiteral("подключено других сеансов: 2")), qPrintable(r.message));
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});
@@ -334,7 +334,7 @@ private slots:
         fillRegister(*src);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
-        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+        QCOMPARE(backuptest::runToEnd(backup::DatabaseBackup(source.settings(), file)).outcome,
                  backup::Outcome::Succeeded);
         testsupport::TestDatabase target;
         DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
@@ -345,7 +345,7 @@ private slots:
             if (!late && text.startsWith(QStringLiteral("Восстановление в новую базу")))
                 late = target.connect();
         });
-        const backup::JobResult r = restore.runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(restore);
         QVERIFY(late);
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(restore.restoredName()), qPrintable(r.message));
@@ -368,14 +368,14 @@ private slots:
         const QString role = QStringLiteral("oplata_id_abonenta_fkey");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
-        const backup::JobResult made = backup::DatabaseBackup(source.settings(), file).runToEnd();
+        const backup::JobResult made = backuptest::runToEnd(backup::DatabaseBackup(source.settings(), file));
         QCOMPARE(made.outcome, backup::Outcome::Succeeded);
 
         testsupport::TestDatabase target;
         DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
         target.connect()->exec(QStringLiteral("insert into korvel.gorod(city) values ('ЗДЕСЬ')"));
         backup::DatabaseRestore restore(target.settings(), file);
-        const backup::JobResult r = restore.runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(restore);
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         // The key the rows do not meet, named with the table.
         QVERIFY2(r.message.contains(
@@ -417,7 +417,7 @@ private slots:
         t->exec(QStringLiteral("insert into korvel.gorod(city) values ('ЗДЕСЬ')"));
         const QStringList before = registerRows(*t);
         t.reset();
-        const backup::JobResult r = backup::DatabaseRestore(target.settings(), file).runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(backup::DatabaseRestore(target.settings(), file));
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(said), qPrintable(r.message));
         QVERIFY2(r.message.contains(QStringLiteral("не изменена")), qPrintable(r.message));
@@ -431,7 +431,7 @@ private slots:
         testsupport::TestDatabase source;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
-        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+        QCOMPARE(backuptest::runToEnd(backup::DatabaseBackup(source.settings(), file)).outcome,
                  backup::Outcome::Succeeded);
         testsupport::TestDatabase target;
         DatabasesToDrop cleanup({target.name() + QStringLiteral("_")});
@@ -446,7 +446,7 @@ private slots:
         backup::DatabaseRestore restore(target.settings(), file);
         QStringList said;
         connect(&restore, &backup::ToolJob::line, this, [&said](const QString& l) { said << l; });
-        const backup::JobResult r = restore.runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(restore);
         QVERIFY2(r.outcome == backup::Outcome::Succeeded, qPrintable(r.message));
         QVERIFY2(said.contains(
                      QStringLiteral("Удалена база %1, оставшаяся от прерванного восстановления").arg(left)),
@@ -482,7 +482,7 @@ private slots:
         db::ConnectionSettings settings = target.settings();
         if (wrongPassword)
             settings.password = QStringLiteral("not the password");
-        const backup::JobResult r = backup::DatabaseRestore(settings, file).runToEnd();
+        const backup::JobResult r = backuptest::runToEnd(backup::DatabaseRestore(settings, file));
         QCOMPARE(r.outcome, backup::Outcome::Failed);
         QVERIFY2(r.message.contains(said), qPrintable(r.message));
         QCOMPARE(databasesLike(target.name()), QStringList{target.name()});

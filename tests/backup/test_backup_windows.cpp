@@ -199,7 +199,7 @@ private slots:
         fillRegister(*src);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("my.backup"));
-        QCOMPARE(backup::DatabaseBackup(source.settings(), file).runToEnd().outcome,
+        QCOMPARE(backuptest::runToEnd(backup::DatabaseBackup(source.settings(), file)).outcome,
                  backup::Outcome::Succeeded);
         const QString target = source.name() + QStringLiteral("_w");
         DatabasesToDrop cleanup({target});

@@ -1180,6 +1180,51 @@ private slots:
         QCOMPARE(h->workstation->subscribers().rowCount(), 1);
         QCOMPARE(h->dialogs.messages().size(), 1);
     }
+
+    // With the waiting state installed, "ДА" hands the deletion over and returns: while it waits
+    // for the subscriber's row another workstation holds, the event loop turns (counted), and the
+    // window closes with the subscriber gone once the row is let go. A deletion the server breaks
+    // off (the lock time-out) comes back as the failure it is, said once.
+    void deletionWaitsAsAState_data() {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("row let go") << true;
+        QTest::newRow("lock time-out") << false;
+    }
+    void deletionWaitsAsAState() {
+        QFETCH(bool, released);
+        subscribers::SubscriberDeleteDialog* d = windows.deletion;
+        auto other = h->database.connect();
+        other->exec("begin");
+        other->exec("select 1 from korvel.abonenti where id_abonenta = :a for update", {{"a", petrov}});
+        h->session().setParameter("lock_timeout", released ? "120000" : "300");
+        ui::StatementWait wait(h->session());
+        QVERIFY(h->workstation->subscribers().locate(QStringLiteral("id_abonenta"), petrov));
+        d->show();
+        QCOMPARE(d->subscriber().value(0, 0).toLongLong(), petrov);
+        int turns = 0;
+        QTimer counter;
+        connect(&counter, &QTimer::timeout, [&] { ++turns; });
+        counter.start(0);
+        press(d, "Button1");
+        QVERIFY(ui::StatementWait::busy(h->session()));
+        if (released) {
+            QTRY_VERIFY(turns >= 50);
+            QVERIFY(ui::StatementWait::busy(h->session()));
+            other->exec("rollback");
+        }
+        QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
+        QVERIFY(turns > 0);
+        QVERIFY(!d->isVisible());
+        if (released) {
+            QCOMPARE(count("select count(*) from korvel.abonenti"), 1);
+            QVERIFY(h->dialogs.messages().isEmpty());
+        } else {
+            other->exec("rollback");
+            QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
+            QCOMPARE(h->dialogs.messages().size(), 1);
+            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        }
+    }
 };
 
 QTEST_MAIN(TestSubscriberWindows)

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "platform/db/connection_settings.h"
+#include "tests/support/relay_sockets.h"
 
 #include <QString>
 
 #include <atomic>
-#include <memory>
-#include <thread>
 
 namespace testsupport {
 
@@ -17,15 +16,10 @@ namespace testsupport {
 // a COMMIT is relayed, the server's answer is read and thrown away, and both sides are closed:
 // the transaction is committed and the client learns nothing. The connections of settings()
 // come without SSL, so the relay sees the statements.
-class CommitCutter {
+class CommitCutter : public Relay {
 public:
     explicit CommitCutter(const db::ConnectionSettings& server);
-    ~CommitCutter();
-    CommitCutter(const CommitCutter&) = delete;
-    CommitCutter& operator=(const CommitCutter&) = delete;
-
-    // Settings that connect through the relay.
-    db::ConnectionSettings settings() const;
+    ~CommitCutter() override;
     // Writes a service file "korvel" that reaches the server through the relay, readable by its
     // owner only (korvelctl warns about a password others may read). False when it cannot.
     bool writeServiceFile(const QString& path) const;
@@ -34,14 +28,10 @@ public:
     bool cut() const { return m_cut; }
 
 private:
-    void run();
-    void relay(int client);
+    // One connection at a time is all a test needs: the relay serves them in turn.
+    void accepted(int client) override;
 
-    db::ConnectionSettings m_server;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_armed{false}, m_cut{false}, m_stop{false};
-    std::thread m_thread;
+    std::atomic<bool> m_armed{false}, m_cut{false};
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/db/connection_settings.h"
+#include "tests/support/relay_sockets.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,15 +18,10 @@ namespace testsupport {
 // made meanwhile is taken but nothing of it is relayed (the client waits for the server's first
 // answer) until open() is called: a test can tell whether a window waits for a connection of its
 // own or goes on while it is made. Connections through the relay are made without SSL.
-class ConnectionGate {
+class ConnectionGate : public Relay {
 public:
     explicit ConnectionGate(const db::ConnectionSettings& server);
-    ~ConnectionGate();
-    ConnectionGate(const ConnectionGate&) = delete;
-    ConnectionGate& operator=(const ConnectionGate&) = delete;
-
-    // Settings that connect through the relay.
-    db::ConnectionSettings settings() const;
+    ~ConnectionGate() override;
     // Connections made from now on wait at the gate.
     void close();
     // Lets every waiting connection through, and those made later.
@@ -34,18 +30,14 @@ public:
     int waiting() const { return m_waiting; }
 
 private:
-    void run();
+    void accepted(int client) override;
     void relay(int client);
 
-    db::ConnectionSettings m_server;
-    int m_listener = -1;
-    int m_port = 0;
     std::mutex m_lock;
     std::condition_variable m_opened;
     bool m_closed = false;
+    bool m_ending = false; // the gate goes: nobody waits any more
     std::atomic<int> m_waiting{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
     std::vector<std::thread> m_relays; // touched by the listening thread only
 };
 

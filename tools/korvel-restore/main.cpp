@@ -6,6 +6,7 @@
 // service) unless --database names another.
 #include "backup/windows/restore_window.h"
 #include "platform/cli/program_help.h"
+#include "platform/ui/modal_loop.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_translations.h"
 
@@ -58,6 +59,6 @@ int main(int argc, char** argv) {
     }
     ui::QtDialogs dialogs; // parented to the active window: the restore window or its progress
     backup::RestoreWindow window(target, dialogs);
-    window.exec();
+    ui::execModal(window);
     return 0;
 }

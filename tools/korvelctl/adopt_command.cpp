@@ -5,6 +5,7 @@
 #include "platform/db/session.h"
 #include "setup/register_adoption.h"
 #include "tools/korvelctl/commands.h"
+#include "tools/korvelctl/tool_job_run.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,7 +50,7 @@ int runAdopt(const QStringList& args) {
             .arg(settings.database,
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     backup::DatabaseBackup job(session.settings(), file);
-    const backup::JobResult saved = job.runToEnd();
+    const backup::JobResult saved = runToEnd(job);
     if (saved.outcome != backup::Outcome::Succeeded)
         return failure(QStringLiteral("резервная копия не сделана, регистр не изменён: ") + saved.message);
     out << "резервная копия: " << file << "\n" << Qt::flush;

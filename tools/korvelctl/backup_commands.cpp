@@ -3,6 +3,7 @@
 #include "backup/core/database_backup.h"
 #include "backup/core/database_restore.h"
 #include "tools/korvelctl/commands.h"
+#include "tools/korvelctl/tool_job_run.h"
 
 #include <QTextStream>
 
@@ -52,7 +53,7 @@ int runJob(backup::ToolJob& job) {
         out << text << "\n";
         out.flush();
     });
-    const backup::JobResult result = job.runToEnd();
+    const backup::JobResult result = runToEnd(job);
     if (result.outcome != backup::Outcome::Succeeded)
         return failure(result.message);
     out << result.message << "\n";

@@ -5,7 +5,6 @@
 #include "platform/db/error.h"
 #include "platform/db/failure_text.h"
 
-#include <QEventLoop>
 #include <QThread>
 
 #include <utility>
@@ -100,15 +99,6 @@ void ToolJob::cancel() {
     m_cancelRequested = true;
     if (m_process && m_process->state() != QProcess::NotRunning)
         m_process->kill(); // the end is handled when the process is reaped
-}
-
-JobResult ToolJob::runToEnd() {
-    QEventLoop loop;
-    connect(this, &ToolJob::finished, &loop, &QEventLoop::quit);
-    start();
-    if (isRunning())
-        loop.exec();
-    return m_result;
 }
 
 void ToolJob::runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,

@@ -23,8 +23,9 @@ struct JobResult {
 // cancelled job.
 QString resultCaption(Outcome outcome);
 
-// Runs its steps one after the other on the caller's event loop; a client program runs as a
-// child process started with an argument list (no shell), and every line it writes comes out of
+// Runs its steps one after the other on the caller's event loop (it never waits in a loop of its
+// own: a window follows finished(), the command-line tool runs its main loop until then); a client program
+// runs as a child process started with an argument list (no shell), and every line it writes comes out of
 // line() as it arrives. start() may end the job at once (a refusal found before any program
 // ran): check isRunning() after it. finished() comes once, when the job has ended.
 class ToolJob : public QObject {
@@ -38,9 +39,6 @@ public:
     void cancel();
     bool isRunning() const { return m_result.outcome == Outcome::Running; }
     const JobResult& result() const { return m_result; }
-
-    // Starts and waits for the end on a local event loop (the command-line tool's way).
-    JobResult runToEnd();
 
 signals:
     void line(const QString& text);

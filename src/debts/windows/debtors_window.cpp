@@ -261,24 +261,17 @@ void DebtorsWindow::printNotices() {
     // behind the progress window; "Отмена" breaks its statements off.
     db::Session& session = workstation().session();
     std::optional<notices::NoticePrint> print;
-    std::exception_ptr failure;
-    ui::runJob(this, windowTitle(), QStringLiteral("Подготовка квитанций…"), [&](ui::JobControl& job) {
-        try {
+    try {
+        ui::runJob(this, windowTitle(), QStringLiteral("Подготовка квитанций…"), [&](ui::JobControl& job) {
             print = notices::prepareDebtNoticesApart(
                 session, debtors, path,
                 [&](int pid) {
                     job.setInterrupt([&session, pid] { notices::cancelNoticeStatements(session, pid); });
                 },
                 [&] { return job.cancelled(); });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        job.setInterrupt({});
-        return print.has_value();
-    });
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
+            job.setInterrupt({});
+            return print.has_value();
+        });
     } catch (const notices::NoticeError& e) {
         noticeFailure(e, path);
         return;

@@ -164,26 +164,19 @@ std::optional<MailingPlan> MailingWindow::planApart() {
     const bool again = m_again->isChecked();
     db::Session& session = workstation().session();
     std::optional<MailingPlan> plan;
-    std::exception_ptr failure;
+    // What the preparation throws comes back here as it was thrown, for recount() to say.
     ui::runJob(this, windowTitle(), QStringLiteral("Подготовка извещений…"), [&](ui::JobControl& job) {
-        try {
-            std::optional<notices::NoticePrint> prepared = notices::prepareNoticesApart(
-                session, r,
-                [&](int pid) {
-                    job.setInterrupt([&session, pid] { notices::cancelNoticeStatements(session, pid); });
-                },
-                [&] { return job.cancelled(); });
-            job.setInterrupt({});
-            if (prepared && !job.cancelled())
-                plan = planLetters(std::move(*prepared), r, again, today);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::optional<notices::NoticePrint> prepared = notices::prepareNoticesApart(
+            session, r,
+            [&](int pid) {
+                job.setInterrupt([&session, pid] { notices::cancelNoticeStatements(session, pid); });
+            },
+            [&] { return job.cancelled(); });
         job.setInterrupt({});
+        if (prepared && !job.cancelled())
+            plan = planLetters(std::move(*prepared), r, again, today);
         return plan.has_value();
     });
-    if (failure)
-        std::rethrow_exception(failure);
     return plan;
 }
 

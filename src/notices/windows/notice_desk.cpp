@@ -64,27 +64,19 @@ bool NoticeDesk::print(const NoticeRequest& asked, QWidget* parent) const {
     // keeps painting behind the progress window, and "Отмена" breaks the statement off.
     db::Session& session = workstation().session();
     std::optional<NoticePrint> prepared;
-    std::exception_ptr failure;
-    ui::runJob(parent, QStringLiteral("Извещения"), QStringLiteral("Подготовка извещений…"),
-               [&](ui::JobControl& job) {
-                   try {
+    const bool ran = ui::guarded(d, [&] {
+        ui::runJob(parent, QStringLiteral("Извещения"), QStringLiteral("Подготовка извещений…"),
+                   [&](ui::JobControl& job) {
                        prepared = prepareNoticesApart(
                            session, request,
                            [&](int pid) {
                                job.setInterrupt([&session, pid] { cancelNoticeStatements(session, pid); });
                            },
                            [&] { return job.cancelled(); });
-                   } catch (...) {
-                       failure = std::current_exception();
-                   }
-                   job.setInterrupt({});
-                   return prepared.has_value();
-               });
-    if (failure) {
-        ui::guarded(d, [&] { std::rethrow_exception(failure); });
-        return false;
-    }
-    if (!prepared)
+                       return prepared.has_value();
+                   });
+    });
+    if (!ran || !prepared)
         return false;
     NoticePrint& notices = *prepared;
     for (const QString& warning : std::as_const(notices.warnings))

@@ -67,44 +67,41 @@ void archiveRegister(shell::Workstation& workstation, ui::Dialogs& dialogs) {
     // the progress window, so that the windows keep painting while the register is moved; its
     // "Отмена" cancels the statement running on the server and the whole archiving is rolled back.
     // What it changed is announced once it is committed, as the session's own changes are.
-    std::exception_ptr thrown;
     db::Session& session = workstation.session();
-    const ui::JobOutcome outcome = ui::runJob(
-        QApplication::activeWindow(), QStringLiteral("Архивирование"),
-        QStringLiteral("Архивирование реестра платежей…"), [&](ui::JobControl& job) {
-            std::unique_ptr<db::Session> own;
-            try {
-                own = session.openReader();
-            } catch (const db::Error& e) {
-                // Said as a failed copy, as the archiving itself says a server it lost.
-                thrown = std::make_exception_ptr(PaymentError(
-                    PaymentError::Kind::ArchiveFailed, PaymentArchiver::copyFailedText(), e.message()));
-                return false;
-            }
-            workstation.listenTo(*own);
-            job.setInterrupt([cancel = own->cancelHandle()] { cancel.cancel(); });
-            bool done = false;
-            try {
-                if (!job.cancelled()) {
-                    PaymentArchiver(*own).archive();
-                    done = true;
-                }
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-            job.setInterrupt({});
-            return done;
-        });
-    // Cancelled by the operator, who knows it: nothing was archived, nothing to say.
-    if (outcome == ui::JobOutcome::Cancelled)
-        return;
-    // The archiver names its own refusals; anything else (a lost connection) is said as it is. A
-    // copy that failed says the server's own words under the message, which alone tells nothing
-    // of why (a stopped server, a full disk, rights).
     try {
-        if (thrown)
-            std::rethrow_exception(thrown);
+        const ui::JobOutcome outcome =
+            ui::runJob(QApplication::activeWindow(), QStringLiteral("Архивирование"),
+                       QStringLiteral("Архивирование реестра платежей…"), [&](ui::JobControl& job) {
+                           std::unique_ptr<db::Session> own;
+                           try {
+                               own = session.openReader();
+                           } catch (const db::Error& e) {
+                               // Said as a failed copy, as the archiving itself says a server it lost.
+                               throw PaymentError(PaymentError::Kind::ArchiveFailed,
+                                                  PaymentArchiver::copyFailedText(), e.message());
+                           }
+                           workstation.listenTo(*own);
+                           job.setInterrupt([cancel = own->cancelHandle()] { cancel.cancel(); });
+                           if (job.cancelled())
+                               return false;
+                           try {
+                               PaymentArchiver(*own).archive();
+                           } catch (const errors::Failure&) {
+                               // The statement the operator's "Отмена" broke off: a cancel, said by nobody.
+                               if (job.cancelled())
+                                   return false;
+                               throw;
+                           }
+                           job.setInterrupt({});
+                           return true;
+                       });
+        // Cancelled by the operator, who knows it: nothing was archived, nothing to say.
+        if (outcome == ui::JobOutcome::Cancelled)
+            return;
     } catch (const PaymentError& e) {
+        // The archiver names its own refusals; anything else (a lost connection) is said as it
+        // is. A copy that failed says the server's own words under the message, which alone tells
+        // nothing of why (a stopped server, a full disk, rights).
         if (e.kind() == PaymentError::Kind::ArchiveFailed && !e.detail().isEmpty())
             ui::showFailure(dialogs, e.message() + QStringLiteral(":\n") + e.detail());
         else

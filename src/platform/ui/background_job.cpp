@@ -1,10 +1,10 @@
 #include "platform/ui/background_job.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/modal_loop.h"
 #include <QApplication>
 
 #include <QDialog>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -113,42 +113,48 @@ void JobControl::setInterrupt(std::function<void()> interrupt) {
 }
 
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
-                  const std::function<bool(JobControl&)>& work, QString* error,
-                  const JobProgressShown& shown) {
+                  const std::function<bool(JobControl&)>& work, const JobProgressShown& shown) {
     JobControl control;
     bool ok = false;
-    QString thrown;
+    std::exception_ptr failure;
     QThread* thread = QThread::create([&] {
         try {
             ok = work(control);
-        } catch (const std::exception& e) {
-            thrown = QString::fromUtf8(e.what());
         } catch (...) {
-            thrown = QStringLiteral("Неизвестная ошибка");
+            failure = std::current_exception();
         }
+        // Whatever the work broke off with, nothing of it is interrupted any more.
+        control.setInterrupt({});
     });
     JobWindow window(parent, caption, text, control, shown);
     // Queued to this thread: the window is in its loop when it is told to go.
     QObject::connect(thread, &QThread::finished, &window, &JobWindow::finish, Qt::QueuedConnection);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     thread->start();
-    {
-        QEventLoop briefly;
-        QObject::connect(thread, &QThread::finished, &briefly, &QEventLoop::quit, Qt::QueuedConnection);
-        QTimer::singleShot(kWindowDelayMs, &briefly, &QEventLoop::quit);
-        if (!thread->isFinished())
-            briefly.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!thread->isFinished())
-        window.exec();
+    execModalAfter(window, kWindowDelayMs);
     thread->wait();
     delete thread;
     QApplication::restoreOverrideCursor();
-    if (!thrown.isEmpty() && error)
-        *error = thrown;
+    if (failure)
+        std::rethrow_exception(failure);
     if (ok)
         return JobOutcome::Done;
-    return control.cancelled() && thrown.isEmpty() ? JobOutcome::Cancelled : JobOutcome::Failed;
+    return control.cancelled() ? JobOutcome::Cancelled : JobOutcome::Failed;
+}
+
+JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
+                  const std::function<bool(JobControl&)>& work, QString* error,
+                  const JobProgressShown& shown) {
+    try {
+        return runJob(parent, caption, text, work, shown);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+    } catch (...) {
+        if (error)
+            *error = QStringLiteral("Неизвестная ошибка");
+    }
+    return JobOutcome::Failed;
 }
 
 void runDataSetLongWorkInJobs() {

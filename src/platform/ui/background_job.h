@@ -25,7 +25,8 @@ public:
     // Work blocked in one long call the flag cannot reach (a server statement) says here how to
     // break it off; the function runs on the window's thread when the work is asked to stop. It is
     // not called for a cancel that came before it was given: the work checks cancelled() after
-    // giving it. An empty function removes it (before what it refers to goes away).
+    // giving it. An empty function removes it (before what it refers to goes away); runJob()
+    // removes it when the work has ended, returned or thrown.
     void setInterrupt(std::function<void()> interrupt);
     // The follower of a report engine's output: records the step and says whether to go on.
     bool step(qint64 done, qint64 total) {
@@ -48,15 +49,22 @@ enum class JobOutcome { Done, Failed, Cancelled };
 // that work goes on and the event loop runs on: every window keeps painting, timers fire. Work
 // that takes longer than half a second gets a modal window (objectName "JobProgress", caption
 // `caption`) with `text`, a progress bar ("ProgressBar") and "Отмена" ("CancelButton") over
-// `parent`; before it shows, the operator's input waits. "Отмена", Escape and the close box
+// `parent`; before it shows, the operator's input waits. The wait is the window's own modal loop
+// (execModalAfter()), the one nested loop of the program. "Отмена", Escape and the close box
 // ask the work to stop and keep the window until it has. The work must not touch widgets or
 // anything the windows use meanwhile. Done when the work returned true; Cancelled when it returned
-// false after a cancel; Failed when it returned false otherwise or threw (the exception's text in
-// *error when given). `shown`, when given, is called on this thread whenever the window shows
-// new progress, for a window that has a progress bar of its own.
+// false after a cancel; Failed when it returned false otherwise. What the work threw is thrown
+// here, on the caller's thread, as it was thrown (its type kept), once the window has gone: the
+// caller catches it where it catches its own failures. `shown`, when given, is called on this
+// thread whenever the window shows new progress, for a window that has a progress bar of its own.
 using JobProgressShown = std::function<void(qint64 done, qint64 total)>;
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
-                  const std::function<bool(JobControl&)>& work, QString* error = nullptr,
+                  const std::function<bool(JobControl&)>& work, const JobProgressShown& shown = {});
+
+// As above, for the windows that still want a failure as text: what the work threw is caught and
+// its text given in *error (Failed). Kept only until those windows catch the typed failure.
+JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
+                  const std::function<bool(JobControl&)>& work, QString* error,
                   const JobProgressShown& shown = {});
 
 // Hands the long reads and sorts of every data set (db::DataSet::setLongWorkRunner()) to runJob()

@@ -1,5 +1,6 @@
 // Read-only data grid over a data set: columns, sorting, selection, footers and layouts.
 #include "platform/ui/db_grid.h"
+#include "platform/ui/modal_loop.h"
 
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
@@ -702,7 +703,7 @@ void DbGrid::popupMenu(const QPoint& globalPos, const QList<QAction*>& windowAct
     appendMenuTail(m_menu);
     // Run modally, as Qt runs a menu of the widget's actions: the chosen item has done its work
     // when the right click has been handled.
-    m_menu->exec(globalPos);
+    execMenu(*m_menu, globalPos);
 }
 
 bool DbGrid::routeContextMenu(QEvent* event, bool fromViewport) {

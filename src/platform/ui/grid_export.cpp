@@ -82,13 +82,12 @@ bool exportGrid(const DbGrid& grid, Dialogs& dialogs) {
     // "Отмена" leaves no file.
     spreadsheet::DataSetSheet sheet(*grid.dataSet(), exportColumns(grid));
     QString error;
-    const JobOutcome outcome = runJob(
-        grid.window(), kExportCaption, QStringLiteral("Запись файла %1").arg(QFileInfo(path).fileName()),
-        [&](JobControl& control) {
-            sheet.setProgress([&control](int row, int rows) { return !control.step(row, rows); });
-            return spreadsheet::writeSheet(sheet, path, *format, &error);
-        },
-        &error);
+    const JobOutcome outcome =
+        runJob(grid.window(), kExportCaption,
+               QStringLiteral("Запись файла %1").arg(QFileInfo(path).fileName()), [&](JobControl& control) {
+                   sheet.setProgress([&control](int row, int rows) { return !control.step(row, rows); });
+                   return spreadsheet::writeSheet(sheet, path, *format, &error);
+               });
     if (outcome == JobOutcome::Failed)
         showFailure(dialogs, error);
     return outcome == JobOutcome::Done;

@@ -1,12 +1,11 @@
 // Qt implementation of the dialogs seam.
 #include "platform/ui/qt_dialogs.h"
+#include "platform/ui/modal_loop.h"
 
 #include "platform/ui/window_stacking.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,7 +52,7 @@ bool ask(QWidget* parent, const QString& caption, const QString& text, bool canc
     keepWideEnough(box);
     // Above a window that stays on top, not under it where nobody sees it.
     stackAbove(&box, parent);
-    box.exec();
+    execModal(box);
     return box.clickedButton() == ok;
 }
 
@@ -82,7 +81,7 @@ void QtDialogs::message(const QString& caption, const QString& text) {
     keepWideEnough(box);
     // Above a window that stays on top, not under it where nobody sees it.
     stackAbove(&box, parent);
-    box.exec();
+    execModal(box);
 }
 
 bool QtDialogs::question(const QString& caption, const QString& text) {
@@ -94,29 +93,29 @@ bool QtDialogs::cautiousQuestion(const QString& caption, const QString& text) {
 }
 
 QString QtDialogs::openFile(const QString& caption, const QString& filter, const QString& dir) {
-    return QFileDialog::getOpenFileName(parentWidget(), caption, dir, qtFilter(filter));
+    return chooseOpenFile(parentWidget(), caption, dir, qtFilter(filter));
 }
 
 QString QtDialogs::saveFile(const QString& caption, const QString& filter, const QString& dir) {
-    return QFileDialog::getSaveFileName(parentWidget(), caption, dir, qtFilter(filter));
+    return chooseSaveFile(parentWidget(), caption, dir, qtFilter(filter));
 }
 
 QString QtDialogs::saveFileAs(const QString& caption, const QString& filter, const QString& dir,
                               int* chosenFilter) {
     const QString filters = qtFilter(filter);
     QString selected;
-    const QString path = QFileDialog::getSaveFileName(parentWidget(), caption, dir, filters, &selected);
+    const QString path = chooseSaveFile(parentWidget(), caption, dir, filters, &selected);
     if (chosenFilter)
         *chosenFilter = qMax(0, int(filters.split(QStringLiteral(";;")).indexOf(selected)));
     return path;
 }
 
 QString QtDialogs::choosePicture(const QString& caption, const QString& filter, const QString& dir) {
-    return QFileDialog::getOpenFileName(parentWidget(), caption, dir, qtFilter(filter));
+    return chooseOpenFile(parentWidget(), caption, dir, qtFilter(filter));
 }
 
 QColor QtDialogs::chooseColor(const QColor& initial) {
-    return QColorDialog::getColor(initial.isValid() ? initial : QColor(Qt::white), parentWidget());
+    return ui::chooseColor(parentWidget(), initial.isValid() ? initial : QColor(Qt::white));
 }
 
 int QtDialogs::showModal(QDialog* dialog) {
@@ -124,7 +123,7 @@ int QtDialogs::showModal(QDialog* dialog) {
         return QDialog::Rejected;
     // Opened from a window that stays on top (the subscriber window), it comes up above it.
     stackAboveOpener(dialog);
-    return dialog->exec();
+    return execModal(*dialog);
 }
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include "platform/db/dataset.h"
 #include "platform/settings/office_settings.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/modal_loop.h"
 #include "platform/ui/window_stacking.h"
 #include "shell/base/shell_context.h"
 #include "shell/core/workstation.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -58,6 +58,61 @@ void ContractCommands::editTemplate() {
     report(runOffice([&](office::WordProcessor& wp) { return wp.openTemplate(templateFile); }));
 }
 
+namespace {
+
+// The small window that says what is awaited while the office works. Escape and the close box
+// cancel as its button does; it closes itself once the office work has ended, never before.
+class OfficeWait : public QDialog {
+public:
+    explicit OfficeWait(std::atomic_bool& cancelled) : m_cancelled(cancelled) {
+        setObjectName(QStringLiteral("OfficeWaitDialog"));
+        setWindowTitle(QStringLiteral("LibreOffice"));
+        setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(this);
+        // Cancelling ends the office of the workstation's pipe with every document open in it: the
+        // operator is told before choosing it.
+        m_text = new QLabel(QStringLiteral("Ожидание ответа LibreOffice…"), this);
+        m_text->setObjectName(QStringLiteral("WaitText"));
+        auto* warning =
+            new QLabel(QStringLiteral("«Отмена» закроет LibreOffice вместе со всеми открытыми в нём "
+                                      "документами; несохранённые изменения в них будут потеряны."),
+                       this);
+        warning->setObjectName(QStringLiteral("CancelWarning"));
+        warning->setWordWrap(true);
+        m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+        m_cancel->setObjectName(QStringLiteral("CancelButton"));
+        layout->addWidget(m_text);
+        layout->addWidget(warning);
+        setMinimumWidth(fontMetrics().averageCharWidth() * 60); // the warning on two or three lines
+        layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+        connect(m_cancel, &QPushButton::clicked, this, &OfficeWait::reject);
+    }
+
+    // The office work has ended: the window may go.
+    void finish() {
+        m_finished = true;
+        done(QDialog::Accepted);
+    }
+
+    void reject() override {
+        if (m_finished) {
+            QDialog::reject();
+            return;
+        }
+        m_cancelled = true;
+        m_cancel->setEnabled(false);
+        m_text->setText(QStringLiteral("LibreOffice завершается…"));
+    }
+
+private:
+    std::atomic_bool& m_cancelled;
+    QLabel* m_text;
+    QPushButton* m_cancel;
+    bool m_finished = false;
+};
+
+} // namespace
+
 office::OfficeResult
 ContractCommands::runOffice(const std::function<office::OfficeResult(office::WordProcessor&)>& work) {
     std::atomic_bool cancelled{false};
@@ -69,46 +124,12 @@ ContractCommands::runOffice(const std::function<office::OfficeResult(office::Wor
     wp.setCancelCheck([&cancelled] { return cancelled.load(); });
     office::OfficeResult result;
     std::unique_ptr<QThread> thread(QThread::create([&] { result = work(wp); }));
-
-    QDialog wait;
-    wait.setObjectName(QStringLiteral("OfficeWaitDialog"));
-    wait.setWindowTitle(QStringLiteral("LibreOffice"));
-    wait.setWindowModality(Qt::ApplicationModal);
-    auto* layout = new QVBoxLayout(&wait);
-    // Cancelling ends the office of the workstation's pipe with every document open in it: the
-    // operator is told before choosing it.
-    auto* text = new QLabel(QStringLiteral("Ожидание ответа LibreOffice…"), &wait);
-    text->setObjectName(QStringLiteral("WaitText"));
-    auto* warning = new QLabel(QStringLiteral("«Отмена» закроет LibreOffice вместе со всеми открытыми в нём "
-                                              "документами; несохранённые изменения в них будут потеряны."),
-                               &wait);
-    warning->setObjectName(QStringLiteral("CancelWarning"));
-    warning->setWordWrap(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &wait);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    layout->addWidget(text);
-    layout->addWidget(warning);
-    wait.setMinimumWidth(wait.fontMetrics().averageCharWidth() * 60); // the warning on two or three lines
-    layout->addWidget(cancel, 0, Qt::AlignHCenter);
-    const auto stop = [&] {
-        cancelled = true;
-        cancel->setEnabled(false);
-        text->setText(QStringLiteral("LibreOffice завершается…"));
-    };
-    QObject::connect(cancel, &QPushButton::clicked, &wait, stop);
-    // Escape closes the window as a cancel; it stays up until the office work has ended.
-    QObject::connect(&wait, &QDialog::rejected, &wait, [&] {
-        stop();
-        wait.show();
-    });
-
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    OfficeWait wait(cancelled);
+    // Queued to this thread: the window is in its modal loop when it is told to go.
+    QObject::connect(thread.get(), &QThread::finished, &wait, &OfficeWait::finish, Qt::QueuedConnection);
     thread->start();
-    wait.show();
-    loop.exec();
+    ui::execModal(wait);
     thread->wait();
-    wait.hide();
     return result;
 }
 

@@ -28,8 +28,9 @@ public:
     int companyId() const { return m_selection.companyId; }
 
 private:
-    // Runs the office work on a thread of its own; meanwhile a small window says what is awaited
-    // and offers "Отмена" (Escape), and the workstation keeps painting.
+    // Runs the office work on a thread of its own; meanwhile a small modal window
+    // ("OfficeWaitDialog") says what is awaited and offers "Отмена" (Escape), and the workstation
+    // keeps painting: the wait is that window's own modal loop (ui::execModal()).
     office::OfficeResult runOffice(const std::function<office::OfficeResult(office::WordProcessor&)>& work);
     void report(const office::OfficeResult& result);
 

@@ -2,6 +2,7 @@
 
 #include "platform/errors/failure.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/modal_loop.h"
 
 #include <QMessageBox>
 
@@ -10,7 +11,7 @@ namespace shell {
 GuardedApplication::GuardedApplication(int& argc, char** argv)
     : QApplication(argc, argv), m_onFailure([](const QString& text) {
           QMessageBox box(QMessageBox::Critical, ui::kFailureCaption, text, QMessageBox::Ok);
-          box.exec();
+          ui::execModal(box);
       }) {}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {

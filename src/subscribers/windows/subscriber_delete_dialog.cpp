@@ -5,6 +5,7 @@
 #include "platform/ui/db_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/statement_wait.h"
 #include "shell/core/workstation.h"
 #include "subscribers/core/subscriber_deletion.h"
 #include "subscribers/core/subscriber_statements.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace subscribers {
 
@@ -58,10 +61,7 @@ SubscriberDeleteDialog::SubscriberDeleteDialog(const shell::ShellContext& contex
     buttons->addWidget(no);
     top->addLayout(buttons);
 
-    connect(yes, &QPushButton::clicked, this, [this] {
-        ui::guarded(dialogs(), [this] { deleteSubscriber(); });
-        accept();
-    });
+    connect(yes, &QPushButton::clicked, this, [this] { deleteSubscriber(); });
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -91,12 +91,34 @@ void SubscriberDeleteDialog::hideEvent(QHideEvent* event) {
 }
 
 void SubscriberDeleteDialog::deleteSubscriber() {
-    if (!m_subscriber->isOpen() || m_subscriber->isEmpty())
+    if (!m_subscriber->isOpen() || m_subscriber->isEmpty()) {
+        accept();
         return;
+    }
     const qint64 account = m_subscriber->value(0, kSubscriberIdColumn).toLongLong();
-    QString refusal;
-    if (!SubscriberDeletion::remove(workstation().session(), account, &refusal))
-        dialogs().message(ui::kFailureCaption, refusal);
+    db::Session& session = workstation().session();
+    struct Outcome {
+        bool removed = false;
+        QString refusal;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    // The deletion may wait for the rows another workstation holds (a payment being recorded for
+    // the subscriber): the wait is a state of the window, with the waiting window's "Отмена", and
+    // the window closes once it is over.
+    ui::StatementWait::run(
+        session, this,
+        [&session, account, outcome] {
+            outcome->removed = SubscriberDeletion::remove(session, account, &outcome->refusal);
+        },
+        [this, outcome](std::exception_ptr failure) {
+            ui::guarded(dialogs(), [&] {
+                if (failure)
+                    std::rethrow_exception(failure);
+                if (!outcome->removed)
+                    dialogs().message(ui::kFailureCaption, outcome->refusal);
+            });
+            accept();
+        });
 }
 
 } // namespace subscribers

@@ -259,7 +259,6 @@ void TariffChangeWindow::save() {
                 failure.reset();
             return result.has_value();
         },
-        nullptr,
         [this](qint64 done, qint64 total) {
             m_progress->setMaximum(int(qMax<qint64>(total, 1)));
             m_progress->setValue(int(done));

@@ -6,10 +6,10 @@
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/print_queue.h"
 #include "platform/ui/background_job.h"
+#include "platform/ui/modal_loop.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -173,16 +173,16 @@ PreviewDialog::PreviewDialog(std::shared_ptr<const PageSource> source, QWidget* 
     m_view->setFocus();
 
     m_chooseFile = [this](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить в PDF"), proposedFilePath(),
-                                            QStringLiteral("Документ PDF (*.pdf)"));
+        return ::ui::chooseSaveFile(parent, QStringLiteral("Сохранить в PDF"), proposedFilePath(),
+                                    QStringLiteral("Документ PDF (*.pdf)"));
     };
     m_reportError = [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
-        box.exec();
+        ::ui::execModal(box);
     };
     m_reportNotice = [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Внимание"), text, QMessageBox::Ok, parent);
-        box.exec();
+        ::ui::execModal(box);
     };
     updatePageControls(0);
     fitTheScreen();
@@ -294,8 +294,7 @@ bool PreviewDialog::savePdf() {
         [&](::ui::JobControl& job) {
             return PagePainter::writePdf(*source, path, &error, 600,
                                          [&job](int done, int total) { return job.step(done, total); });
-        },
-        &error);
+        });
     if (outcome == ::ui::JobOutcome::Failed && m_reportError)
         m_reportError(this,
                       error.isEmpty() ? QStringLiteral("Не удалось записать файл %1").arg(path) : error);
@@ -312,7 +311,7 @@ bool PreviewDialog::print() {
     dialog.setMinMax(1, m_source->pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
-    if (dialog.exec() != QDialog::Accepted)
+    if (::ui::execModal(dialog) != QDialog::Accepted)
         return false;
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
@@ -342,8 +341,7 @@ bool PreviewDialog::printOn(QPrinter& printer, int from, int to) {
                 return PagePainter::writePdf(
                     *source, path, &error, 600, [&job](int done, int total) { return job.step(done, total); },
                     from, to);
-            },
-            &error);
+            });
         stopped = PagePainter::stoppedText(true, 0, pages);
     } else {
         // The pages are drawn into a spool of our own and reach the queue only once every one is
@@ -377,8 +375,7 @@ bool PreviewDialog::printOn(QPrinter& printer, int from, int to) {
                 if (!cancelPrintJob(id))
                     stopped = PagePainter::stoppedText(false, pages, pages);
                 return false;
-            },
-            &error);
+            });
     }
     if (outcome == ::ui::JobOutcome::Failed && m_reportError)
         m_reportError(this, error.isEmpty() ? QStringLiteral("Печать прервана") : error);
@@ -389,7 +386,7 @@ bool PreviewDialog::printOn(QPrinter& printer, int from, int to) {
 
 void showPreview(std::shared_ptr<const PageSource> source, QWidget* parent) {
     PreviewDialog dialog(std::move(source), parent);
-    dialog.exec();
+    ::ui::execModal(dialog);
 }
 
 void showPreview(const Report& report, QWidget* parent) {
