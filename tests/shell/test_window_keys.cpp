@@ -178,8 +178,8 @@ private slots:
 
     // Return in every field and on every button of every window, and Escape in each: Return on
     // a button clicks that button once; Return elsewhere clicks the window's default once (or
-    // nothing, where it names none); Escape closes the window once and clicks nothing; no press
-    // shows more than one message.
+    // nothing, where it names none); Escape closes the window once, clicks nothing and opens no
+    // dialog; no press shows more than one message.
     void everyWindowEveryKey_data() {
         QTest::addColumn<QString>("window");
         for (const QString& name : openers().keys())
@@ -213,6 +213,7 @@ private slots:
                 counts.clicks.clear();
                 finished = 0;
                 const int messages = dialogs.messages().size();
+                const int asked = dialogs.unexpected().size();
                 const int modals = dialogs.modalWindows().size();
                 QPushButton* expected = qobject_cast<QPushButton*>(target);
                 if (!expected)
@@ -224,8 +225,12 @@ private slots:
                 target->setFocus();
                 QTest::keyClick(target, Qt::Key(key));
 
-                QVERIFY2(dialogs.messages().size() - messages <= 1, qPrintable(what));
+                // The press's message (at most one) is taken here; the questions, file and colour
+                // dialogs a Return opened are cancelled on purpose and acknowledged with it.
+                QVERIFY2(dialogs.takeMessages().size() - messages <= 1, qPrintable(what));
+                const QStringList opened = dialogs.takeUnexpected().mid(asked);
                 if (key == Qt::Key_Escape) {
+                    QVERIFY2(opened.isEmpty(), qPrintable(what + ": " + opened.join("; ")));
                     QVERIFY2(counts.total() == 0, qPrintable(what));
                     QVERIFY2(finished == 1 && !w->isVisible(), qPrintable(what));
                 } else {
@@ -240,10 +245,7 @@ private slots:
                         other->reject();
             }
         }
-        // What the presses showed was counted press by press above (no more than one message
-        // each); the questions, file and colour dialogs they opened were cancelled on purpose.
-        dialogs.messages();
-        dialogs.unexpected();
+        QVERIFY(dialogs.unasserted().isEmpty());
     }
 
     // The main window: Enter in the search runs one search, on a focused button one click;
@@ -256,7 +258,7 @@ private slots:
         QSignalSpy period(&s.ws, &shell::Workstation::periodTextChanged);
         s.logIn();
         QVERIFY(s.window.isVisible());
-        QTest::qWait(50); // the activation the window gets after it is shown
+        QVERIFY(QTest::qWaitForWindowActive(&s.window)); // the activation it gets once shown
         QCOMPARE(period.count(), 1);
 
         QSignalSpy card(&s.window, &shell::MainWindow::subscriberCardRequested);
