@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The skip check on a planted run: a JUnit file as ctest writes it, with a test function that called
 # QSKIP (two data rows) and a program ctest did not run. Every skip is listed with its reason; with an
-# allow-list the check passes only when each skipped function and program is on it, and names the
-# one that is not.
+# allow-list the check passes only when each skipped function (or its data row) and program is on
+# it, and names the one that is not.
 #   test_skipped_tests.sh SCRIPT   (scripts/skipped_tests.sh)
 set -euo pipefail
 check=${1:?usage: test_skipped_tests.sh scripts/skipped_tests.sh}
@@ -46,13 +46,13 @@ grep -qF 'test_first_run: not run (SKIP_RETURN_CODE=77)' <<<"$out" || fail "the 
 grep -q 'TestMoney' <<<"$out" && fail "a test that ran is listed: $out"
 
 # Both listed (a comment and blank lines between): passes.
-printf '# what this machine cannot run\n\nTestPrintQueue::printsThroughTheQueue  no CUPS server\ntest_first_run  no cluster\n' \
+printf '# what this machine cannot run\n\nTestPrintQueue::printsThroughTheQueue: no CUPS server\ntest_first_run: no cluster\n' \
     >"$work/allowed"
 out=$(bash "$check" --allowed "$work/allowed" "$work/junit.xml") || fail "a listed skip failed the check: $out"
 grep -q 'NOT ALLOWED' <<<"$out" && fail "a listed skip is marked: $out"
 
 # The planted skip no line lists: the check fails and names it (and only it).
-printf 'test_first_run  no cluster\nTestPrintQueue::printsThroughTheQueu  a name that is not the function\n' \
+printf 'test_first_run: no cluster\nTestPrintQueue::printsThroughTheQueu: a name that is not the function\n' \
     >"$work/allowed"
 if out=$(bash "$check" --allowed "$work/allowed" "$work/junit.xml"); then
     fail "an unlisted skip passed the check: $out"
@@ -60,4 +60,12 @@ fi
 [ "$(grep -c 'NOT ALLOWED TestPrintQueue::printsThroughTheQueue' <<<"$out")" -eq 2 ] ||
     fail "the unlisted function's rows are not named: $out"
 grep -q 'NOT ALLOWED test_first_run' <<<"$out" && fail "the listed program is marked: $out"
+
+# One data row listed: that row passes, the other row of the function fails the check.
+printf 'test_first_run: no cluster\nTestPrintQueue::printsThroughTheQueue(one page): one page only\n' >"$work/allowed"
+if out=$(bash "$check" --allowed "$work/allowed" "$work/junit.xml"); then
+    fail "a row not listed passed the check: $out"
+fi
+grep -qF 'NOT ALLOWED TestPrintQueue::printsThroughTheQueue(two pages)' <<<"$out" || fail "the unlisted row is not named: $out"
+grep -qF 'NOT ALLOWED TestPrintQueue::printsThroughTheQueue(one page)' <<<"$out" && fail "the listed row is marked: $out"
 echo "PASS: the skips are listed, and an unlisted one fails the check"

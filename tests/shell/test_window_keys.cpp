@@ -193,6 +193,21 @@ private slots:
         QDialog* w = open(s, dialogs);
         QVERIFY(w);
         QVERIFY(w->isVisible());
+        // What a window says as it opens: the tariff change warns (a backup first), the settings
+        // miss the test's logo; no other window says anything then. Taken when it is the first
+        // message not taken yet.
+        const QString opening =
+            window == QLatin1String("tariff change") ? QStringLiteral("Перед изменением тарифа")
+            : window == QLatin1String("settings") ? QStringLiteral("Отсутствует файл логотипа")
+                                                  : QString();
+        const auto takeOpening = [&dialogs, &opening] {
+            const QStringList left = dialogs.unasserted();
+            if (!opening.isEmpty() && !left.isEmpty() && left.first().contains(opening))
+                return !dialogs.takeMessage().text.isEmpty();
+            return false;
+        };
+        QCOMPARE(takeOpening(), !opening.isEmpty());
+        QVERIFY2(dialogs.unasserted().isEmpty(), qPrintable(dialogs.unasserted().join("; ")));
         auto* base = qobject_cast<ui::BaseWindow*>(w);
         QVERIFY(base);
         const QList<QWidget*> targets = keyTargets(w);
@@ -206,8 +221,10 @@ private slots:
 
         for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
             for (QWidget* target : targets) {
-                if (!w->isVisible())
+                if (!w->isVisible()) {
                     dialogs.showModal(w);
+                    takeOpening();
+                }
                 if (!reachable(target, w))
                     continue; // hidden by design or by an earlier press (a change, a form)
                 counts.clicks.clear();
@@ -245,7 +262,7 @@ private slots:
                         other->reject();
             }
         }
-        QVERIFY(dialogs.unasserted().isEmpty());
+        QVERIFY2(dialogs.unasserted().isEmpty(), qPrintable(dialogs.unasserted().join("; ")));
     }
 
     // The main window: Enter in the search runs one search, on a focused button one click;
