@@ -66,13 +66,9 @@ DebtorQuery DebtorStatements::filtered(const std::optional<money::Money>& minimu
 DebtorQuery DebtorStatements::printed(const std::optional<money::Money>& minimum,
                                       const std::optional<QString>& city) {
     DebtorQuery q = debtorsOver(minimum, city);
-    // The debt is computed once per subscriber in the inner select (OFFSET 0 keeps the planner
-    // from merging it into the outer one, which evaluated the debt again for every row it printed
-    // after filtering on it).
     q.sql = QStringLiteral("select id_abonenta, fio, city, street, n_dom_s_literoy, korpus, nlk, xxx "
-                           "from (select id_abonenta, fio, city, street, n_dom_s_literoy, korpus, nlk, xxx "
-                           "from korvel.d_dolg1 offset 0) d where ") +
-            q.sql + QStringLiteral(" ORDER BY id_abonenta ASC");
+                           "from korvel.d_dolg1 where ") +
+            q.sql + QStringLiteral(" ORDER BY korvel.d_dolg1.id_abonenta ASC");
     return q;
 }
 
