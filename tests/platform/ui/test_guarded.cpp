@@ -66,7 +66,10 @@ private slots:
         ui::ScriptedDialogs dialogs;
         QVERIFY(ui::guarded(dialogs, [] {}));
         QVERIFY(!ui::guarded(dialogs, [] { throw db::Error(QStringLiteral("нет связи")); }));
-        QCOMPARE(dialogs.takeMessages().size(), 1);
+        QCOMPARE(dialogs.messages().size(), 1);
+        const ui::ScriptedDialogs::Message shown = dialogs.takeMessage();
+        QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
+        QVERIFY2(shown.text.contains(QStringLiteral("нет связи")), qPrintable(shown.text));
     }
 };
 
