@@ -40,9 +40,15 @@ export QT_QPA_PLATFORM=offscreen LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 cd "$build"
 mkdir -p Testing
 set +e
-ctest --output-on-failure -j2 "$@" | tee Testing/last-run.log
+# The JUnit file keeps every test's output (a passing test's whole), so that the skips are found.
+rm -f Testing/junit.xml
+ctest --output-on-failure -j2 --output-junit Testing/junit.xml --test-output-size-passed 4000000 "$@" |
+    tee Testing/last-run.log
 status=${PIPESTATUS[0]}
 set -e
+# What was skipped (a test function's QSKIP or a program ctest did not run), each with its reason;
+# CI fails on a skip not on .ci/allowed-skips.
+[ ! -f Testing/junit.xml ] || "$root/scripts/skipped_tests.sh" Testing/junit.xml || true
 # The slowest tests, so that a suite growing slow is seen where it grows.
 echo "Slowest tests:"
 grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' Testing/last-run.log |

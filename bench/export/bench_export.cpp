@@ -7,6 +7,7 @@
 #include "bankexport/core/register_statement.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/floors.h"
+#include "notices/codes/notice_codes.h"
 #include "platform/db/error.h"
 #include "platform/db/session.h"
 #include "setup/schema_installer.h"
@@ -48,6 +49,23 @@ CoreRun exportThroughCore(db::Session& s, const bankexport::ExportRequest& reque
     return run;
 }
 
+// The template layout writes the company's taxpayer number into the register's header: a
+// register generated for the benchmark has no requisites, so it is given a valid one (the first
+// requisites row, made when there is none). Only ever the benchmark's own database.
+void ensureTaxpayerNumber(db::Session& s, QTextStream& out) {
+    if (notices::isPayeeInn(bankexport::RegisterExport::companyInn(s)))
+        return;
+    out << "the register has no valid taxpayer number: the benchmark's requisites get one" << Qt::endl;
+    const QString inn = QStringLiteral("7701234567");
+    const db::Result first = s.exec(QStringLiteral("select id from korvel.dann order by id ASC limit 1"));
+    if (first.rowCount() > 0)
+        s.exec(QStringLiteral("update korvel.dann set inn = :inn where id = :id"),
+               {{QStringLiteral("inn"), inn}, {QStringLiteral("id"), first.value(0, 0)}});
+    else
+        s.exec(QStringLiteral("insert into korvel.dann (id, nazvanie, inn) values (1, :name, :inn)"),
+               {{QStringLiteral("name"), QStringLiteral("ООО \"Бенчмарк\"")}, {QStringLiteral("inn"), inn}});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,10 +73,16 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     const QString database =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("korvel_bench_export");
+    if (database == QLatin1String("my")) {
+        out << "bench_export: the benchmark writes its own requisites, never into the register \"my\""
+            << Qt::endl;
+        return 1;
+    }
     try {
         bench::ensureRegisterDatabase(database, kSubscribers, out);
         db::Session s{database};
         s.open();
+        ensureTaxpayerNumber(s, out);
         QTemporaryDir dir;
         const QString sql = bankexport::registerStatement(billing::ChargingMode::InArrears, 1, false);
         copyThroughPsql(s.settings(), sql,

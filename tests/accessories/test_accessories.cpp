@@ -294,10 +294,10 @@ private slots:
         }
         QVERIFY(!accessories::openManual(m_h->dialogs, app.path()));
         QCOMPARE(m_h->dialogs.messages().size(), 1);
-        QCOMPARE(m_h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(m_h->dialogs.lastMessage().text.startsWith(says),
-                 qPrintable(m_h->dialogs.lastMessage().text));
-        QVERIFY(m_h->dialogs.lastMessage().text.contains(app.path()));
+        QCOMPARE(m_h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(m_h->dialogs.takeLastMessage().text.startsWith(says),
+                 qPrintable(m_h->dialogs.takeLastMessage().text));
+        QVERIFY(m_h->dialogs.takeLastMessage().text.contains(app.path()));
     }
 
     // The about box through the real modal loop: its texts, closed by Escape.
@@ -374,8 +374,8 @@ private slots:
         qputenv("PATH", QFile::encodeName(empty.path()));
         QVERIFY(m_h->commands.run(shell::CommandId::Calculator));
         QCOMPARE(m_h->dialogs.messages().size(), 1);
-        QCOMPARE(m_h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(m_h->dialogs.lastMessage().text,
+        QCOMPARE(m_h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(m_h->dialogs.takeLastMessage().text,
                  QStringLiteral(
                      "Калькулятор не найден. Установите один из калькуляторов: gnome-calculator, kcalc, "
                      "galculator, mate-calc, qalculate-gtk, xcalc."));

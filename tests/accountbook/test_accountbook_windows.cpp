@@ -278,7 +278,7 @@ private slots:
         QTemporaryDir dir;
         h->dialogs.answerFile(dir.filePath(QStringLiteral("выписка")));
         clickButton(s, "ButtonPdf");
-        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->takeMessageTexts().join('\n')));
         QCOMPARE(head(dir.filePath(QStringLiteral("выписка.pdf")), 5), QByteArray("%PDF-"));
         // "Печать" shows the statement in the report preview.
         clickButton(s, "ButtonPrint");
@@ -345,7 +345,7 @@ private slots:
         clickButton(s, "ButtonPdf");
         watcher.stop();
         QCOMPARE(step, 2);
-        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->takeMessageTexts().join('\n')));
         QCOMPARE(head(dir.filePath(QStringLiteral("выписка.pdf")), 5), QByteArray("%PDF-"));
     }
 
@@ -378,7 +378,7 @@ private slots:
             QTRY_VERIFY(w.statement->statement().has_value());
         tick.stop();
         QCOMPARE(turns, 20);
-        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->takeMessageTexts().join('\n')));
         window->close();
     }
 
@@ -404,7 +404,7 @@ private slots:
         QTRY_COMPARE(child<QLabel>(s, "LabelSubscriber")->text(), QStringLiteral("Чтение выписки отменено"));
         tick.stop();
         QVERIFY(!w.statement->statement());
-        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->messageTexts().join('\n')));
+        QVERIFY2(h->dialogs.messages().isEmpty(), qPrintable(h->takeMessageTexts().join('\n')));
         s->close();
     }
 

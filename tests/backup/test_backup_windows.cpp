@@ -77,8 +77,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 60000);
 
         QCOMPARE(h.dialogs.messages().size(), 1);
-        QCOMPARE(h.dialogs.lastMessage().caption, caption);
-        QVERIFY2(h.dialogs.lastMessage().text.contains(said), qPrintable(h.dialogs.lastMessage().text));
+        QCOMPARE(h.dialogs.takeLastMessage().caption, caption);
+        QVERIFY2(h.dialogs.takeLastMessage().text.contains(said),
+                 qPrintable(h.dialogs.takeLastMessage().text));
         QVERIFY(w->findChild<QLabel*>(QStringLiteral("Elapsed"))
                     ->text()
                     .startsWith(QStringLiteral("Прошло времени: 0:00:")));
@@ -87,7 +88,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(file + QStringLiteral(".part")));
         if (caption == QStringLiteral("Успех")) {
             QVERIFY2(log.contains(QStringLiteral("pg_dump: ")), qPrintable(log));
-            QVERIFY(h.dialogs.lastMessage().text.contains(
+            QVERIFY(h.dialogs.takeLastMessage().text.contains(
                 backup::DatabaseBackup::sizeText(QFileInfo(file).size())));
         }
     }
@@ -119,9 +120,10 @@ private slots:
         QVERIFY(h.commands.run(shell::CommandId::Backup));
         QVERIFY(h.dialogs.modalWindows().isEmpty());
         QCOMPARE(h.dialogs.messages().size(), 1);
-        QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(h.dialogs.lastMessage().text.contains(file) && h.dialogs.lastMessage().text.contains(said),
-                 qPrintable(h.dialogs.lastMessage().text));
+        QCOMPARE(h.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h.dialogs.takeLastMessage().text.contains(file) &&
+                     h.dialogs.takeLastMessage().text.contains(said),
+                 qPrintable(h.dialogs.takeLastMessage().text));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() &&
                 !QFileInfo(QStringLiteral("/dev/full")).isFile());
@@ -150,7 +152,7 @@ private slots:
         });
         QVERIFY(h.commands.run(shell::CommandId::Backup));
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Внимание"));
+        QCOMPARE(h.dialogs.takeLastMessage().caption, QStringLiteral("Внимание"));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
@@ -185,9 +187,9 @@ private slots:
             QVERIFY(h.dialogs.messages().isEmpty());
         } else {
             QVERIFY(h.mainWindow->isVisible());
-            QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QVERIFY2(h.dialogs.lastMessage().text.contains(program),
-                     qPrintable(h.dialogs.lastMessage().text));
+            QCOMPARE(h.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QVERIFY2(h.dialogs.takeLastMessage().text.contains(program),
+                     qPrintable(h.dialogs.takeLastMessage().text));
         }
     }
 
@@ -215,13 +217,13 @@ private slots:
         QCOMPARE(dialogs.fileRequests().first().filter, QStringLiteral("backup|*.backup"));
         dialogs.answerQuestion(true);
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(dialogs.messages().size(), 1);
-        QVERIFY(dialogs.messages().first().question);
-        QVERIFY(dialogs.messages().first().text.contains(target + QStringLiteral("_before_")));
+        QCOMPARE(dialogs.takeMessages().size(), 1);
+        QVERIFY(dialogs.takeMessages().first().question);
+        QVERIFY(dialogs.takeMessages().first().text.contains(target + QStringLiteral("_before_")));
         QCOMPARE(dialogs.modalWindows().size(), 1);
         QDialog* progress = dialogs.modalWindows().first();
         QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 60000);
-        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
         QVERIFY(progress->findChild<QPlainTextEdit*>(QStringLiteral("Log"))
                     ->toPlainText()
                     .contains(QStringLiteral("pg_restore: ")));
@@ -249,7 +251,7 @@ private slots:
         }
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("RestoreButton")), Qt::LeftButton);
         QCOMPARE(dialogs.messages().size(), 1);
-        QVERIFY(dialogs.lastMessage().text.startsWith(said));
+        QVERIFY(dialogs.takeLastMessage().text.startsWith(said));
         QVERIFY(dialogs.modalWindows().isEmpty());
         QVERIFY(!window.lastRestore());
     }

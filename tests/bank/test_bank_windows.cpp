@@ -188,7 +188,7 @@ void TestBankWindows::scan() {
     auto* field = WindowHarness::child<QLineEdit>(w, QStringLiteral("Edit1"));
     QTest::keyClicks(field, typed);
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(h->messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(h->takeMessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(payments(), recorded);
     QCOMPARE(summa(100245), recorded.isEmpty() ? QStringLiteral("120.50") : QStringLiteral("470.50"));
     QStringList shown;
@@ -315,12 +315,12 @@ void TestBankWindows::scanSequence() {
         QVERIFY2(w->focusWidget() == field, qPrintable(step));
     }
     // A message ending in "…" is compared up to it.
-    QStringList shown = h->messageTexts();
+    QStringList shown = h->takeMessageTexts();
     for (int i = 0; i < qMin(shown.size(), messages.size()); ++i)
         if (messages[i].endsWith(QStringLiteral("…")) && shown[i].startsWith(messages[i].chopped(1)))
             shown[i] = messages[i];
     QCOMPARE(shown, messages);
-    h->dialogs.unexpected();
+    h->dialogs.takeUnexpected();
     QCOMPARE(payments(),
              QString(recorded).replace(QStringLiteral("{date}"), date->nullableDate().toString(Qt::ISODate)));
     if (steps.contains(QStringLiteral("keyday")) || steps.contains(QStringLiteral("mouseday")))
@@ -338,10 +338,10 @@ void TestBankWindows::scanWithServerStopped() {
     QTest::keyClick(field, Qt::Key_Return);
     h->serverBack();
     QCOMPARE(h->dialogs.messages().size(), 1);
-    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
     QVERIFY2(
-        h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
-        qPrintable(h->dialogs.lastMessage().text));
+        h->dialogs.takeLastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
+        qPrintable(h->dialogs.takeLastMessage().text));
     QCOMPARE(other->exec(QStringLiteral("select count(*) from korvel.oplata")).scalar().toLongLong(), 0);
     QVERIFY(field->text().isEmpty());
     QCOMPARE(w->focusWidget(), field);
@@ -376,7 +376,7 @@ void TestBankWindows::scansFollowOneAnother() {
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(field->text().isEmpty());
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 3);
-    QCOMPARE(h->messageTexts(), QStringList{payments::PaymentDesk::noTaxpayerNumberText()});
+    QCOMPARE(h->takeMessageTexts(), QStringList{payments::PaymentDesk::noTaxpayerNumberText()});
 }
 
 void TestBankWindows::scannerThroughExec() {
@@ -487,12 +487,12 @@ void TestBankWindows::scanStates() {
         QTest::keyClicks(filter, account.isEmpty() ? barcode : QString(barcode).replace(10, 6, account),
                          Qt::NoModifier, 0);
         QTest::keyClick(filter, Qt::Key_Return);
-        QTRY_COMPARE(qint64(h->dialogs.messages().size()) +
+        QTRY_COMPARE(qint64(h->dialogs.takeMessages().size()) +
                          h->count(QStringLiteral("select count(*) from korvel.oplata")),
                      qint64(1));
         QCOMPARE(filter->text(), QStringLiteral("1002"));
         if (!account.isEmpty()) {
-            QCOMPARE(h->dialogs.lastMessage().text, kUnknownAccount);
+            QCOMPARE(h->dialogs.takeLastMessage().text, kUnknownAccount);
             QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label4"))->text(), account);
             QCOMPARE(payments(), QString());
             return;
@@ -504,7 +504,7 @@ void TestBankWindows::scanStates() {
             QTest::keyClick(field, Qt::Key_Return);
         }
         // The question names the first payment, as the register holds it.
-        const QString asked = h->dialogs.lastMessage().text;
+        const QString asked = h->dialogs.takeLastMessage().text;
         QVERIFY2(
             asked ==
                 QStringLiteral("Извещение уже оплачено: л. счет 100245, 350,00 руб. (№%1 от %2, Офис). "
@@ -520,13 +520,13 @@ void TestBankWindows::scanStates() {
         QTest::keyClicks(field, qr);
         QTest::keyClick(field, Qt::Key_Return);
         if (state == QLatin1String("foreignqr"))
-            QCOMPARE(h->dialogs.lastMessage().text,
+            QCOMPARE(h->dialogs.takeLastMessage().text,
                      payments::PaymentDesk::foreignPayeeText("7707083893", ""));
         else
             QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label5"))->text(),
                      QStringLiteral("1583,33"));
     }
-    QCOMPARE(h->dialogs.messages().size(), asked.size());
+    QCOMPARE(h->dialogs.takeMessages().size(), asked.size());
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label4"))->text(), QStringLiteral("100245"));
     QCOMPARE(date->nullableDate(), chosen);
     QCOMPARE(payments(), QString(recorded).replace(QStringLiteral("{date}"), chosen.toString(Qt::ISODate)));
@@ -551,12 +551,12 @@ void TestBankWindows::scanInDoubt() {
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(h->cutter->cut());
     const qint64 id = h->scalar(QStringLiteral("select oplata_id from korvel.oplata")).toLongLong();
-    QCOMPARE(h->dialogs.lastMessage().text, payments::PaymentDesk::recordedAfterDoubtText(id));
+    QCOMPARE(h->dialogs.takeLastMessage().text, payments::PaymentDesk::recordedAfterDoubtText(id));
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("1"));
     h->dialogs.answerQuestion(false);
     QTest::keyClicks(field, QStringLiteral("50505050501002451000000350"));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Извещение уже оплачено")));
+    QVERIFY(h->dialogs.takeLastMessage().text.startsWith(QStringLiteral("Извещение уже оплачено")));
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 1);
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("1"));
     QCOMPARE(w->focusWidget(), field);
@@ -611,7 +611,7 @@ void TestBankWindows::scanWhileServerWaits() {
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(payments(), "100245 " + today + " 350.00 Офис | 100203 " + today + " 100.00 Офис");
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label6"))->text(), QStringLiteral("2"));
-    QVERIFY(h->messageTexts().isEmpty());
+    QVERIFY(h->takeMessageTexts().isEmpty());
     QCOMPARE(w->focusWidget(), field);
 }
 
@@ -750,8 +750,8 @@ void TestBankWindows::cashierAtTheWindow() {
         QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
         if (held)
             holder->exec(QStringLiteral("rollback"));
-        const QVector<ui::ScriptedDialogs::Message> shown = h->dialogs.messages();
-        h->dialogs.unexpected();
+        const QVector<ui::ScriptedDialogs::Message> shown = h->dialogs.takeMessages();
+        h->dialogs.takeUnexpected();
         h->dialogs.clear();
         int questions = 0;
         QStringList said;
@@ -856,8 +856,8 @@ void TestBankWindows::importByFormat() {
                     .startsWith(formats->currentText().mid(2, 10)));
     }
     importThroughWindow(w, placeFile(file));
-    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Импорт успешно завершен."));
     QCOMPARE(payments(), recorded);
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label9"))->text(), result);
     QCOMPARE(WindowHarness::child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->value(), 100);
@@ -890,7 +890,7 @@ void TestBankWindows::cancelledImportRecordsNothing() {
     locker.open();
     locker.exec(QStringLiteral("begin"));
     locker.exec(QStringLiteral("lock table korvel.reestr in access exclusive mode"));
-    const int messages = h->dialogs.messages().size();
+    const int messages = h->dialogs.takeMessages().size();
     bool cancelled = false;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, this, [&] {
@@ -907,13 +907,13 @@ void TestBankWindows::cancelledImportRecordsNothing() {
     if (!cancelled)
         locker.exec(QStringLiteral("rollback"));
     QVERIFY(cancelled);
-    QCOMPARE(h->dialogs.messages().size(), messages); // a cancel is no failure
+    QCOMPARE(h->dialogs.takeMessages().size(), messages); // a cancel is no failure
     QCOMPARE(payments(), QString());
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.reestr")), 0);
     QCOMPARE(WindowHarness::child<QProgressBar>(w, QStringLiteral("ProgressBar1"))->value(), 0);
     // Imported afterwards as if never tried.
     WindowHarness::click(w, QStringLiteral("Button1"));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Импорт успешно завершен."));
     QCOMPARE(payments(), QStringLiteral("100203 2014-09-16 250.50 Банк | 100245 2014-09-17 300.00 Банк"));
     w->close();
 }
@@ -931,7 +931,7 @@ void TestBankWindows::importThroughExec() {
         return d->exec();
     });
     QVERIFY(h->commands.run(shell::CommandId::PaymentImport));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Импорт успешно завершен."));
     QCOMPARE(summa(100245), QStringLiteral("420.50"));
     QCOMPARE(h->count(QStringLiteral("select count(*) from pg_tables where tablename like 'oplatar%'")), 0);
 }
@@ -946,23 +946,23 @@ void TestBankWindows::importRefusals() {
     importThroughWindow(w, file);
     QVERIFY(h->dialogs.expectMessage(QStringLiteral("Импорт успешно завершен.")));
     importThroughWindow(w, file);
-    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-    QCOMPARE(h->dialogs.lastMessage().text,
+    QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(h->dialogs.takeLastMessage().text,
              QStringLiteral("Файл реестра с данным номером уже был загружен в базу!"));
 
     importThroughWindow(
         w, writeFile(QStringLiteral("bad.csv"), QStringLiteral("16.09.2014;1;100203;И;2O.00\n")));
     QCOMPARE(
-        h->dialogs.lastMessage().text,
+        h->dialogs.takeLastMessage().text,
         QStringLiteral("Ошибка чтения файла.\nСтрока 1: 16.09.2014;1;100203;И;2O.00\n"
                        "сумма «2O.00» записана неверно (нужны цифры, точка и не больше двух знаков копеек)"));
     importThroughWindow(w,
                         writeFile(QStringLiteral("other.csv"), QStringLiteral("16.09.2014;1;555;И;20.00\n")));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка импорта информации!"));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Ошибка импорта информации!"));
     QCOMPARE(WindowHarness::child<QLabel>(w, QStringLiteral("Label9"))->text(),
              QStringLiteral("Лицевой счет 555 не зарегистрирован"));
     importThroughWindow(w, writeFile(QStringLiteral("notes.sql"), QStringLiteral("select 1;\n")));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Формат файла не распознан"));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Формат файла не распознан"));
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 2);
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.reestr")), 1);
 }
@@ -990,7 +990,7 @@ void TestBankWindows::ownLayout() {
              "100245;12.34;" + today + ";Касса ТСЖ\n100203;7;" + today + ";Касса ТСЖ");
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 0);
     WindowHarness::click(w, QStringLiteral("Button1"));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Импорт успешно завершен."));
     QCOMPARE(payments(), "100245 " + today + " 12.34 Касса ТСЖ | 100203 " + today + " 7.00 Касса ТСЖ");
 }
 
@@ -1042,8 +1042,8 @@ void TestBankWindows::acceptedFiles() {
     // Delete asks; Cancel keeps the row, OK deletes it.
     h->dialogs.answerQuestion(false);
     QTest::keyClick(grid, Qt::Key_Delete);
-    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!"));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Вы уверены, что хотите удалить эту запись?"));
+    QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание!"));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Вы уверены, что хотите удалить эту запись?"));
     QCOMPARE(grid->model()->rowCount(), 3);
     h->dialogs.answerQuestion(true);
     QTest::keyClick(grid, Qt::Key_Delete);
@@ -1052,14 +1052,14 @@ void TestBankWindows::acceptedFiles() {
 
     // The context menu deletes at once; the file can then be imported again.
     WindowHarness::selectRow(grid, QStringLiteral("payments.csv"));
-    const int questions = h->dialogs.messages().size();
+    const int questions = h->dialogs.takeMessages().size();
     grid->actions().first()->trigger();
-    QCOMPARE(h->dialogs.messages().size(), questions);
+    QCOMPARE(h->dialogs.takeMessages().size(), questions);
     QCOMPARE(grid->model()->rowCount(), 1);
     w->close();
     importer = h->run(shell::CommandId::PaymentImport);
     WindowHarness::click(importer, QStringLiteral("Button1"));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Импорт успешно завершен."));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Импорт успешно завершен."));
     QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.oplata")), 4);
 }
 

@@ -468,21 +468,21 @@ void TestPaymentImport::concurrentImportsOfOneFile() {
     }
     // Wait until both wait for the lock.
     int waiting = 0;
-    for (int tries = 0; tries < 200; ++tries) {
-        // Asked outside the holder's transaction, which would keep showing its first snapshot.
-        waiting = m_session
-                      ->exec(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                            "current_database() and wait_event_type = 'Lock'"))
-                      .scalar()
-                      .toInt();
-        if (waiting == 2)
-            break;
-        QTest::qWait(50);
-    }
+    const bool bothWaiting = QTest::qWaitFor(
+        [&] {
+            // Asked outside the holder's transaction, which would keep showing its first snapshot.
+            waiting = m_session
+                          ->exec(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                "current_database() and wait_event_type = 'Lock'"))
+                          .scalar()
+                          .toInt();
+            return waiting == 2;
+        },
+        10000);
     holder->exec(QStringLiteral("COMMIT"));
     for (std::thread& w : workers)
         w.join();
-    QCOMPARE(waiting, 2);
+    QVERIFY2(bothWaiting, qPrintable(QStringLiteral("%1 waiting for the lock").arg(waiting)));
 
     QList<Tried::Status> statuses{outcomes[0].status, outcomes[1].status};
     std::sort(statuses.begin(), statuses.end());

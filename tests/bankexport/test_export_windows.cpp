@@ -134,8 +134,8 @@ void TestExportWindows::templateLayoutBuiltAndSaved() {
     const QString path = h->dir.filePath(QStringLiteral("банк"));
     save(path);
     QCOMPARE(h->dialogs.fileRequests().last().filter, QStringLiteral("txt|*.txt|202|*.202"));
-    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-    QCOMPARE(h->dialogs.lastMessage().text,
+    QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
+    QCOMPARE(h->dialogs.takeLastMessage().text,
              QStringLiteral("Реестр абонентов сохранен в файл ") + path + ".txt");
     QCOMPARE(fileBytes(path + ".txt"), golden(QStringLiteral("template_arrears.txt")));
 
@@ -177,9 +177,9 @@ void TestExportWindows::sberbankOfOneCityThenAll() {
     save(path);
     QCOMPARE(fileBytes(path), golden(QStringLiteral("sberbank_arrears.txt")));
     // A cancelled save dialog does nothing.
-    const int messages = h->dialogs.messages().size();
+    const int messages = h->dialogs.takeMessages().size();
     QTest::mouseClick(WindowHarness::child<QPushButton>(m_window, QStringLiteral("BitBtn2")), Qt::LeftButton);
-    QCOMPARE(h->dialogs.messages().size(), messages);
+    QCOMPARE(h->dialogs.takeMessages().size(), messages);
 }
 
 // The register is read on a thread of its own: while the server holds the read (another session
@@ -193,7 +193,7 @@ void TestExportWindows::cancelledBuildKeepsTheRegisterShown() {
     locker.open();
     locker.exec(QStringLiteral("begin"));
     locker.exec(QStringLiteral("lock table korvel.abonenti in access exclusive mode"));
-    const int messages = h->dialogs.messages().size();
+    const int messages = h->dialogs.takeMessages().size();
     bool barShown = false, repainted = false, cancelled = false;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, this, [&] {
@@ -220,7 +220,7 @@ void TestExportWindows::cancelledBuildKeepsTheRegisterShown() {
     QVERIFY(cancelled);
     QVERIFY(barShown);
     QCOMPARE(memo->toPlainText(), shown);
-    QCOMPARE(h->dialogs.messages().size(), messages); // a cancel is no failure
+    QCOMPARE(h->dialogs.takeMessages().size(), messages); // a cancel is no failure
     QVERIFY(!WindowHarness::child<QWidget>(m_window, QStringLiteral("ProgressBar1"))->isVisible());
 }
 
@@ -235,8 +235,8 @@ void TestExportWindows::badLengthKeepsTheRegisterShown() {
     retype(edit(t, 44), QStringLiteral("1,5")); // row 6
     QTest::keyClick(t, Qt::Key_Escape);
     build();
-    QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-    QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Длина поля в строке 6 не является числом"));
+    QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Длина поля в строке 6 не является числом"));
     QCOMPARE(WindowHarness::child<QPlainTextEdit>(m_window, QStringLiteral("Memo2"))->toPlainText(), shown);
     QVERIFY(!WindowHarness::child<QWidget>(m_window, QStringLiteral("ProgressBar1"))->isVisible());
 }

@@ -168,10 +168,10 @@ private slots:
         QCOMPARE(edit->text(), shown);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(listed(d), accounts);
-        QCOMPARE(h->dialogs.messages().size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QCOMPARE(h->dialogs.lastMessage().text, message);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.takeLastMessage().text, message);
         }
         QVERIFY(d->isVisible());
     }
@@ -185,10 +185,10 @@ private slots:
         retype(edit, QStringLiteral("500"));
         QTest::keyClick(edit, Qt::Key_Return);
         h->serverBack();
-        QCOMPARE(h->dialogs.messages().size(), 1);
-        QVERIFY2(
-            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
-            qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
+        QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(
+                     QStringLiteral("Связь с сервером базы данных потеряна")),
+                 qPrintable(h->dialogs.takeLastMessage().text));
         QCOMPARE(listed(d), before);
     }
 
@@ -274,8 +274,8 @@ private slots:
         QDialog* d = openDebtors();
         const int shown = h->dialogs.modalWindows().size();
         QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Отсутствует шаблон квитанций"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Отсутствует шаблон квитанций"));
         QCOMPARE(h->dialogs.modalWindows().size(), shown);
     }
 
@@ -376,10 +376,10 @@ private slots:
         QCOMPARE(shownDate->cursorPosition(), 0);
         QVERIFY(shownDate->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) <
                 shownDate->contentsRect().width());
-        QCOMPARE(h->dialogs.messages().size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание"));
-            QCOMPARE(h->dialogs.lastMessage().text, message);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание"));
+            QCOMPARE(h->dialogs.takeLastMessage().text, message);
         }
     }
 
@@ -409,7 +409,7 @@ private slots:
         QCOMPARE(child<QLabel>(s, "DBText3")->text(), missing);
         QCOMPARE(child<QLineEdit>(s, "DBDateTimeEditEh2")->text(), QString());
         QCOMPARE(h->dialogs.messages().size(), 1);
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Долг не начисляется: ") + missing);
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Долг не начисляется: ") + missing);
     }
 
     // A zero tariff, through the real modal loop closed with Enter: the message and no date.
@@ -430,9 +430,9 @@ private slots:
         });
         QCOMPARE(s->exec(), int(QDialog::Accepted));
         QCOMPARE(shownDate, QString());
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Тариф равен нулю"));
-        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Тариф равен нулю"));
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
     }
 };
 

@@ -175,8 +175,8 @@ private slots:
         if (edit2)
             WindowHarness::type(edit2, typed2);
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, empty);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, empty);
         QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.") + table), before);
 
         // Add: typed as the operator types, stored in capitals (and exactly to the kopeck).
@@ -184,9 +184,9 @@ private slots:
         QCOMPARE(edit1->text(), typed.toUpper());
         if (edit2)
             QCOMPARE(edit2->text(), typed2.toUpper());
-        const int messages = h->dialogs.messages().size();
+        const int messages = h->dialogs.takeMessages().size();
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.messages().size(), messages);
+        QCOMPARE(h->dialogs.takeMessages().size(), messages);
         QCOMPARE(h->count(countSql, {{"v", stored}}), 1);
         QVERIFY(edit1->text().isEmpty());
         if (edit2) {
@@ -199,8 +199,8 @@ private slots:
         // The same again: refused by the database, reported, entries cleared, still one row.
         WindowHarness::type(edit1, typed);
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, duplicate);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, duplicate);
         QCOMPARE(h->count(countSql, {{"v", stored}}), 1);
         QVERIFY(edit1->text().isEmpty());
         QCOMPARE(h->workstation->session().inTransaction(), false);
@@ -296,17 +296,17 @@ private slots:
         QVERIFY(WindowHarness::selectRow(listGrid(w), shown, column));
         auto* bound = WindowHarness::child<QLineEdit>(w, "DBEditEh1");
         QVERIFY(!bound->isVisible());
-        const int messages = h->dialogs.messages().size();
+        const int messages = h->dialogs.takeMessages().size();
         WindowHarness::click(w, "BitBtn3");
         if (!warning.isEmpty()) {
-            QCOMPARE(h->dialogs.messages().size(), messages + 1);
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!!!"));
-            QVERIFY(h->dialogs.lastMessage().text.startsWith(QString(34, ' ') + "Внимание!!! \n" +
-                                                             QString(18, ' ')));
-            QVERIFY(h->dialogs.lastMessage().text.endsWith(
+            QCOMPARE(h->dialogs.takeMessages().size(), messages + 1);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание!!!"));
+            QVERIFY(h->dialogs.takeLastMessage().text.startsWith(QString(34, ' ') + "Внимание!!! \n" +
+                                                                 QString(18, ' ')));
+            QVERIFY(h->dialogs.takeLastMessage().text.endsWith(
                 "\n\"Изменить тариф\" пункт \"Правка\" Главного меню"));
         } else {
-            QCOMPARE(h->dialogs.messages().size(), messages);
+            QCOMPARE(h->dialogs.takeMessages().size(), messages);
         }
         QVERIFY(bound->isVisible());
         bound->selectAll();
@@ -314,7 +314,7 @@ private slots:
         WindowHarness::click(w, "BitBtn1");
         QCOMPARE(h->count(check), 1);
         QVERIFY(!bound->isVisible());
-        QCOMPARE(h->dialogs.messages().size(), messages + (warning.isEmpty() ? 0 : 1));
+        QCOMPARE(h->dialogs.takeMessages().size(), messages + (warning.isEmpty() ? 0 : 1));
         w->close();
     }
 
@@ -346,7 +346,7 @@ private slots:
         QVERIFY(!bound->isVisible());
         WindowHarness::click(w, "BitBtn1"); // nothing pending: the add path, with its empty-entry message
         QCOMPARE(h->scalar(dump).toString(), before);
-        QVERIFY(h->dialogs.lastMessage().text.startsWith("Введите"));
+        QVERIFY(h->dialogs.takeLastMessage().text.startsWith("Введите"));
         w->close();
     }
 
@@ -424,16 +424,16 @@ private slots:
         ui::DbGrid* grid = listGrid(w);
         QVERIFY(WindowHarness::selectRow(grid, shown, column));
         WindowHarness::click(w, "BitBtn2");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, message);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, message);
         QCOMPARE(h->count(gone), 1);
 
         for (const QString& statement : release.split(';'))
             h->session().exec(statement);
-        const int messages = h->dialogs.messages().size();
+        const int messages = h->dialogs.takeMessages().size();
         QVERIFY(WindowHarness::selectRow(grid, shown, column));
         WindowHarness::click(w, "BitBtn2");
-        QCOMPARE(h->dialogs.messages().size(), messages); // deleted at once, no question
+        QCOMPARE(h->dialogs.takeMessages().size(), messages); // deleted at once, no question
         QCOMPARE(h->count(gone), 0);
         w->close();
     }
@@ -495,7 +495,7 @@ private slots:
         WindowHarness::click(w, "BitBtn3");
         QVERIFY(takeChangeWarning(*h, CommandId::Tariffs));
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text,
+        QCOMPARE(h->dialogs.takeLastMessage().text,
                  QStringLiteral("Введите или измените значение тарифа в рублях!"));
         QVERIFY(!WindowHarness::child<QLineEdit>(w, "DBEditEh1")->isVisible());
         QVERIFY(!WindowHarness::child<QLineEdit>(w, "DBEditEh2")->isVisible());
@@ -582,8 +582,8 @@ private slots:
         bound->selectAll();
         WindowHarness::type(bound, "город");
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY(h->dialogs.lastMessage().text.contains("gorod_city_key"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY(h->dialogs.takeLastMessage().text.contains("gorod_city_key"));
         QVERIFY(bound->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.gorod where city = 'ВТОРОЙ'"), 1);
         w->close();
@@ -719,15 +719,15 @@ private slots:
         auto* edit1 = WindowHarness::child<QLineEdit>(w, "Edit1");
         edit1->setFocus();
         QTest::keyClicks(edit1, typed);
-        const int messages = h->dialogs.messages().size();
+        const int messages = h->dialogs.takeMessages().size();
         QTest::keyClick(edit1, Qt::Key_Return);
         if (refusal.isEmpty()) {
-            QCOMPARE(h->dialogs.messages().size(), messages);
+            QCOMPARE(h->dialogs.takeMessages().size(), messages);
             QCOMPARE(h->count(check), 1);
             QVERIFY(edit1->text().isEmpty());
         } else {
-            QCOMPARE(h->dialogs.messages().size(), messages + 1);
-            QCOMPARE(h->dialogs.lastMessage().text, refusal);
+            QCOMPARE(h->dialogs.takeMessages().size(), messages + 1);
+            QCOMPARE(h->dialogs.takeLastMessage().text, refusal);
             QCOMPARE(h->count(check), 0);
             QCOMPARE(edit1->text(), typed);
         }
@@ -744,7 +744,8 @@ private slots:
         bound->selectAll();
         QTest::keyClicks(bound, "150");
         QTest::keyClick(bound, Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Льгота задаётся в процентах, от 0 до 100"));
+        QCOMPARE(h->dialogs.takeLastMessage().text,
+                 QStringLiteral("Льгота задаётся в процентах, от 0 до 100"));
         QCOMPARE(h->count("select count(*) from korvel.lgota where znachl = 10"), 1);
         QVERIFY(bound->isVisible());
         w->close();

@@ -172,7 +172,7 @@ private slots:
         QTest::keyClick(text, Qt::Key_Return);
         h->serverBack();
         QCOMPARE(h->dialogs.messages().size(), 1);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
         QCOMPARE(list->currentRow(), 0);
     }
 };

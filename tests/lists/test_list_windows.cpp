@@ -171,8 +171,8 @@ private slots:
         QCOMPARE(edit->text(), typed);
         QTest::keyClick(edit, Qt::Key_Return);
         if (rows < 0) {
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QCOMPARE(h->dialogs.lastMessage().text, lists::kNotANumberText);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.takeLastMessage().text, lists::kNotANumberText);
             QCOMPARE(count->text(), QStringLiteral("3"));
             QCOMPARE(w.disconnected->list().rowCount(), 3);
         } else {
@@ -209,8 +209,17 @@ private slots:
     // list stays on its entrance (it is not reopened on the whole register); reconnected there,
     // the subscriber leaves this list.
     void disconnectedEdit() {
-        const QString mainList = h->workstation->subscribers().selectSql();
-        const int mainRows = h->workstation->subscribers().rowCount();
+        // The accounts the main list shows, in its order.
+        const auto shownAccounts = [this] {
+            QList<qint64> out;
+            const db::DataSet& list = h->workstation->subscribers();
+            for (int r = 0; r < list.rowCount(); ++r)
+                out << list.value(r, QStringLiteral("id_abonenta")).toLongLong();
+            return out;
+        };
+        const QList<qint64> mainList = shownAccounts();
+        QVERIFY(!mainList.isEmpty());
+        QVERIFY(h->count("select count(*) from korvel.abonenti") > mainList.size());
         QDialog* window = h->run(CommandId::Disconnected);
         auto* grid = child<ui::DbGrid>(window, "DBGridEh1");
         const int row = rowOf(grid, owes50);
@@ -220,8 +229,7 @@ private slots:
         QVERIFY(editors.editor->isVisible());
         QCOMPARE(editors.editor->mode(), subscribers::SubscriberWindow::Mode::Change);
         QCOMPARE(editors.editor->record().fieldValue(QStringLiteral("id_abonenta")).toLongLong(), owes50);
-        QCOMPARE(h->workstation->subscribers().selectSql(), mainList);
-        QCOMPARE(h->workstation->subscribers().rowCount(), mainRows);
+        QCOMPARE(shownAccounts(), mainList);
 
         QTest::mouseClick(child<QCheckBox>(editors.editor, "DBCheckBoxEh1"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(editors.editor, "BitBtn3"), Qt::LeftButton);
@@ -232,9 +240,7 @@ private slots:
 
         QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
-        QCOMPARE(h->workstation->subscribers().selectSql(),
-                 billing::ChargeStatements::subscriberList(h->workstation->chargingMode(),
-                                                           h->workstation->settings().monthsPerNotice()));
+        QCOMPARE(shownAccounts(), mainList);
     }
 
     // The real modal loop: the window comes up with its list and Escape ends it; its size and
@@ -287,8 +293,8 @@ private slots:
         retype(edit, typed);
         QTest::keyClick(edit, Qt::Key_Return);
         if (rows < 0) {
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QCOMPARE(h->dialogs.lastMessage().text, lists::kNotANumberText);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.takeLastMessage().text, lists::kNotANumberText);
             QCOMPARE(count->text(), QStringLiteral("0"));
             QVERIFY(w.subscriberList->list().isOpen());
         } else {
@@ -370,9 +376,9 @@ private slots:
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY(!h->dialogs.messages().isEmpty());
         QCOMPARE(h->dialogs.messages().size(), 1);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(h->dialogs.lastMessage().text.contains(QStringLiteral("не полностью")),
-                 qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h->dialogs.takeLastMessage().text.contains(QStringLiteral("не полностью")),
+                 qPrintable(h->dialogs.takeLastMessage().text));
         const int read = w.subscriberList->list().rowCount();
         QVERIFY(read < 3005);
         QVERIFY(w.subscriberList->list().isBroken());
@@ -384,7 +390,7 @@ private slots:
         chooseFromContextMenu(grid, 0, 1); // "Печать списка"
         QCOMPARE(w.subscriberList->lastPrintout()->pageCount() > 1, true);
         QCOMPARE(count->text(), QStringLiteral("3005"));
-        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
         h->dialogs.modalWindows().last()->close();
     }
 
@@ -399,8 +405,8 @@ private slots:
                           {{QStringLiteral("t"), place.tariff}});
         QDialog* window = h->run(CommandId::TariffChange);
         QCOMPARE(window->windowTitle(), QStringLiteral("Изменение тарифа"));
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!!!"));
-        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChangeWindow::kBackupWarning);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание!!!"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, tariffs::TariffChangeWindow::kBackupWarning);
         QVERIFY(chooseTariff(window, place.tariff));
         auto* value = child<QLineEdit>(window, "DBEditEh1");
         QCOMPARE(value->text(), QStringLiteral("300,00"));
@@ -413,20 +419,21 @@ private slots:
         // A value that cannot be read is refused before anything is asked.
         retype(value, QStringLiteral("3,5,0"));
         QTest::keyClick(value, Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::kInvalidValueText);
+        QCOMPARE(h->dialogs.takeLastMessage().text, tariffs::TariffChange::kInvalidValueText);
         QCOMPARE(h->count("select count(*) from korvel.abonenti where summa = 0"), 1);
 
         retype(value, QStringLiteral("350,5"));
         h->dialogs.answerQuestion(false);
         QTest::keyClick(value, Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::questionText(4, kToday));
-        QVERIFY(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Изменить тариф для 4 абонентов?")));
-        QVERIFY(h->dialogs.lastMessage().text.contains(QStringLiteral("31.01.2024")));
+        QCOMPARE(h->dialogs.takeLastMessage().text, tariffs::TariffChange::questionText(4, kToday));
+        QVERIFY(
+            h->dialogs.takeLastMessage().text.startsWith(QStringLiteral("Изменить тариф для 4 абонентов?")));
+        QVERIFY(h->dialogs.takeLastMessage().text.contains(QStringLiteral("31.01.2024")));
         QCOMPARE(h->count("select count(*) from korvel.abonenti where summa = 0"), 1);
 
         h->dialogs.answerQuestion(true);
         QTest::keyClick(value, Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
         QCOMPARE(
             h->count("select count(*) from korvel.abonenti where dolg = 800 and summa = 0 and summa2 = 100 "
                      "and data_zakld = '2024-01-31'"),
@@ -455,8 +462,8 @@ private slots:
         retype(description, QStringLiteral("другой"));
         h->dialogs.answerQuestion(true);
         QTest::mouseClick(child<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::kDuplicateText);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, tariffs::TariffChange::kDuplicateText);
         QCOMPARE(h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
                      .toString(),
                  before);
@@ -481,7 +488,7 @@ private slots:
         });
         h->dialogs.answerQuestion(true);
         QTest::mouseClick(child<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
-        QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::kCancelledText);
+        QCOMPARE(h->dialogs.takeLastMessage().text, tariffs::TariffChange::kCancelledText);
         QCOMPARE(h->scalar("select string_agg(a::text, ';' order by id_abonenta) from korvel.abonenti a")
                      .toString(),
                  before);

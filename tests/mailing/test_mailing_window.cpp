@@ -302,7 +302,7 @@ void TestMailingWindow::settingsKeepThePasswordApart() {
     testsupport::retype(child<QLineEdit>(dialog, "Edit4"), QStringLiteral("kassa@"));
     QTest::keyClick(child<QLineEdit>(dialog, "Edit4"), Qt::Key_Return);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(s.h.dialogs.lastMessage().text, QStringLiteral("Неверный адрес отправителя"));
+    QCOMPARE(s.h.dialogs.takeLastMessage().text, QStringLiteral("Неверный адрес отправителя"));
     QVERIFY(!QFile::exists(s.passwordFile));
     testsupport::retype(child<QLineEdit>(dialog, "Edit4"), QStringLiteral("kassa@example.org"));
     QTest::keyClick(child<QLineEdit>(dialog, "Edit4"), Qt::Key_Return);
@@ -343,7 +343,7 @@ void TestMailingWindow::claimsConnectWhileTheWindowTurns() {
     tick.stop();
     QCOMPARE(turns, 20);
     QCOMPARE(s.server.received().size(), 3);
-    QVERIFY2(s.h.dialogs.messages().isEmpty(), qPrintable(s.h.messageTexts().join('\n')));
+    QVERIFY2(s.h.dialogs.messages().isEmpty(), qPrintable(s.h.takeMessageTexts().join('\n')));
     QTest::keyClick(w, Qt::Key_Escape);
 }
 

@@ -344,9 +344,10 @@ private slots:
         s.press(form, qPrintable(button));
         QCOMPARE(s.previews, 0);
         QCOMPARE(s.dialogs.messages().size(), 1);
-        QCOMPARE(s.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(s.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
         message.replace(QLatin1String("APP"), s.dir.path());
-        QVERIFY2(s.dialogs.lastMessage().text.contains(message), qPrintable(s.dialogs.lastMessage().text));
+        QVERIFY2(s.dialogs.takeLastMessage().text.contains(message),
+                 qPrintable(s.dialogs.takeLastMessage().text));
         QVERIFY(form->isVisible());
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("0"));
         QVERIFY(!s.shown("NoticePreview"));
@@ -457,8 +458,8 @@ private slots:
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         };
         runFromMenu();
-        QCOMPARE(s.dialogs.lastMessage().text, QStringLiteral("Не выбрано ни одного абонента."));
-        QCOMPARE(s.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(s.dialogs.takeLastMessage().text, QStringLiteral("Не выбрано ни одного абонента."));
+        QCOMPARE(s.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
         QVERIFY(!s.shown("NoticePreview"));
 
         const int section = grid->columnOfField(QStringLiteral("n_kvartiri"));
@@ -490,8 +491,8 @@ private slots:
         s.ws.session().exec(QStringLiteral("alter view korvel.d_abonenta rename to d_abonenta_old"));
         s.highlight({kB});
         s.commands.action(CommandId::PrintSelected)->trigger();
-        QCOMPARE(s.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY(s.dialogs.lastMessage().text.contains(QStringLiteral("d_abonenta")));
+        QCOMPARE(s.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY(s.dialogs.takeLastMessage().text.contains(QStringLiteral("d_abonenta")));
         QVERIFY(!s.shown("NoticePreview"));
         QVERIFY(!s.shown("TForm26"));
         QVERIFY(s.subscriberGrid()->selectedRows().isEmpty());
@@ -508,7 +509,7 @@ private slots:
         QCOMPARE(child<QCheckBox>(form, "CheckBox7")->text(), QStringLiteral("Июль"));
         QCOMPARE(s.open(CommandId::PrintMonths), static_cast<QDialog*>(form));
         s.press(form, "BitBtn1");
-        QCOMPARE(s.dialogs.lastMessage().text, QStringLiteral("Не выбрано ни одного абонента."));
+        QCOMPARE(s.dialogs.takeLastMessage().text, QStringLiteral("Не выбрано ни одного абонента."));
         QVERIFY(form->isVisible());
         QTest::keyClick(form, Qt::Key_Escape);
         QVERIFY(!form->isVisible());
@@ -517,15 +518,15 @@ private slots:
         s.catchPreview();
         QTimer::singleShot(0, form, [&] {
             QTest::keyClick(form, Qt::Key_Return);
-            QCOMPARE(s.dialogs.lastMessage().text, QStringLiteral("Не выбран ни один месяц"));
-            QCOMPARE(s.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(s.dialogs.takeLastMessage().text, QStringLiteral("Не выбран ни один месяц"));
+            QCOMPARE(s.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
             QVERIFY(form->isVisible());
             for (const char* month : {"CheckBox6", "CheckBox2", "CheckBox5"})
                 QTest::mouseClick(child<QCheckBox>(form, month), Qt::LeftButton, {}, QPoint(5, 5));
             QTest::keyClick(form, Qt::Key_Return);
         });
         QCOMPARE(form->exec(), int(QDialog::Accepted));
-        QCOMPARE(s.dialogs.messages().size(), 2);
+        QCOMPARE(s.dialogs.takeMessages().size(), 2);
         QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), QStringLiteral("Февраль Май Июнь "));
         QCOMPARE(s.previews, 1);
         const QString text = s.notices;

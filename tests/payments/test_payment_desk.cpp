@@ -123,8 +123,8 @@ private slots:
         QTest::keyClick(amount, Qt::Key_Return);
         if (answer >= 0) {
             QCOMPARE(h->dialogs.messages().size(), 1);
-            QVERIFY2(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Записать платеж ")),
-                     qPrintable(h->dialogs.lastMessage().text));
+            QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(QStringLiteral("Записать платеж ")),
+                     qPrintable(h->dialogs.takeLastMessage().text));
         }
         QCOMPARE(h->scalar("select coalesce(string_agg(summa_platega::text, ' '), '') from korvel.oplata")
                      .toString(),
@@ -163,7 +163,7 @@ private slots:
             h->serverBack();
         QCOMPARE(h->cutter->cut(), atCommit);
         QCOMPARE(h->dialogs.messages().size(), 1);
-        const QString text = h->dialogs.lastMessage().text;
+        const QString text = h->dialogs.takeLastMessage().text;
         QCOMPARE(payments(), atCommit ? 1 : 0);
         if (atCommit) {
             // The payment's key, looked up once reconnected: it is there.
@@ -184,8 +184,8 @@ private slots:
             h->dialogs.answerQuestion(false);
         QTest::keyClick(amount, Qt::Key_Return);
         if (atCommit) {
-            QCOMPARE(h->dialogs.messages().size(), 2);
-            const QString asked = h->dialogs.lastMessage().text;
+            QCOMPARE(h->dialogs.takeMessages().size(), 2);
+            const QString asked = h->dialogs.takeLastMessage().text;
             QVERIFY2(asked.startsWith(QStringLiteral("Платеж уже записан: л. счет 100245, 44,44 руб. (№")),
                      qPrintable(asked));
         }
@@ -230,7 +230,7 @@ private slots:
         QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(clicked, cancel);
         QCOMPARE(h->dialogs.messages().size(), 1);
-        const QString text = h->dialogs.lastMessage().text;
+        const QString text = h->dialogs.takeLastMessage().text;
         if (cancel)
             QVERIFY2(text.startsWith(QStringLiteral("Запрос прерван; ничего не записано")), qPrintable(text));
         else
@@ -294,7 +294,7 @@ private slots:
                 .toString(),
             QStringLiteral("350.00 78.00"));
         QCOMPARE(paid(kAccount), 928_rub);
-        QVERIFY(h->messageTexts().isEmpty());
+        QVERIFY(h->takeMessageTexts().isEmpty());
         QCOMPARE(entry->focusWidget(), child<QLineEdit>(entry, "DBEditEh3"));
     }
 

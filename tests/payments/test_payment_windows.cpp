@@ -183,14 +183,14 @@ private slots:
         QTest::keyClicks(amount, "13");
         QTest::keyClick(amount, Qt::Key_Return);
         QCOMPARE(h->dialogs.messages().size(), 1);
-        QVERIFY(h->dialogs.lastMessage().text.contains(QStringLiteral("refused")));
+        QVERIFY(h->dialogs.takeLastMessage().text.contains(QStringLiteral("refused")));
         QCOMPARE(paid(kAccount), *Money::parse("500"));
         QCOMPARE(announced.count(), 0);
 
         retype(account, "100245");
         retype(amount, "20,25");
         QTest::keyClick(amount, Qt::Key_Return);
-        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
         QCOMPARE(announced.count(), 1);
         QCOMPARE(announced[0][0].value<QList<qint64>>(), QList<qint64>{kAccount});
         QCOMPARE(reloaded.count(), 0); // just the payer's row
@@ -248,8 +248,8 @@ private slots:
         WindowHarness::type(child<QLineEdit>(entry, "DBEditEh2"), amount);
         QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
         QCOMPARE(h->dialogs.messages().size(), 1);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, message);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, message);
         QCOMPARE(payments(), 0);
         QCOMPARE(paid(kAccount), *Money::parse("500"));
         // The typed payment stays for correction.
@@ -301,7 +301,7 @@ private slots:
         else
             QTest::keyClicks(date, typed);
         QTest::keyClick(date, Qt::Key_Return);
-        QCOMPARE(h->messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(h->takeMessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(payments(), recorded.isValid() ? 1 : 0);
         if (recorded.isValid())
             QCOMPARE(h->scalar("select data_platega from korvel.oplata").toDate(), recorded);
@@ -319,10 +319,10 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(entry, "DBEditEh2"), "350");
         QTest::keyClick(child<QLineEdit>(entry, "DBEditEh2"), Qt::Key_Return);
         h->serverBack();
-        QCOMPARE(h->dialogs.messages().size(), 1);
-        QVERIFY2(
-            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
-            qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
+        QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(
+                     QStringLiteral("Связь с сервером базы данных потеряна")),
+                 qPrintable(h->dialogs.takeLastMessage().text));
         QCOMPARE(other->exec("select count(*) from korvel.oplata").scalar().toLongLong(), 0);
         // The typed payment stays to be added once the server is back.
         QCOMPARE(child<QLineEdit>(entry, "DBEditEh3")->text(), QStringLiteral("100245"));
@@ -333,8 +333,8 @@ private slots:
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
         h->serverBack();
-        QCOMPARE(h->dialogs.messages().size(), 2); // the question, then the failure
-        const QString text = h->dialogs.lastMessage().text;
+        QCOMPARE(h->dialogs.takeMessages().size(), 2); // the question, then the failure
+        const QString text = h->dialogs.takeLastMessage().text;
         // The message, then what the server (here: the connection library) said.
         QVERIFY2(text.startsWith(QStringLiteral("Ошибка копирования информации в архивную таблицу:\n")) &&
                      text.size() > 60,
@@ -383,10 +383,10 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(journal, "Edit2"), "100245");
         QTest::mouseClick(child<QPushButton>(journal, "BitBtn6"), Qt::LeftButton);
         h->serverBack();
-        QCOMPARE(h->dialogs.messages().size(), 1);
-        QVERIFY2(
-            h->dialogs.lastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
-            qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
+        QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(
+                     QStringLiteral("Связь с сервером базы данных потеряна")),
+                 qPrintable(h->dialogs.takeLastMessage().text));
         QCOMPARE(other->exec("select count(*) from korvel.oplata").scalar().toLongLong(), 6);
     }
 
@@ -619,10 +619,12 @@ private slots:
             holder->exec("rollback");
             QTRY_VERIFY(!ui::StatementWait::busy(h->session()));
         }
-        QCOMPARE(h->dialogs.messages().size(), 2);
-        QCOMPARE(h->dialogs.messages()[0].text, QStringLiteral("Вы уверены, что хотите удалить платежку?"));
-        QCOMPARE(h->dialogs.messages()[1].text, QStringLiteral("Списать данные средства со счета клиента?"));
-        QCOMPARE(h->dialogs.messages()[1].caption, QStringLiteral("Внимание!"));
+        QCOMPARE(h->dialogs.takeMessages().size(), 2);
+        QCOMPARE(h->dialogs.takeMessages()[0].text,
+                 QStringLiteral("Вы уверены, что хотите удалить платежку?"));
+        QCOMPARE(h->dialogs.takeMessages()[1].text,
+                 QStringLiteral("Списать данные средства со счета клиента?"));
+        QCOMPARE(h->dialogs.takeMessages()[1].caption, QStringLiteral("Внимание!"));
         QCOMPARE(payments(), 5);
         QCOMPARE(paid(kAccount), *Money::parse(summaAfter));
         QCOMPARE(child<QLabel>(journal, "Label14")->text(), QStringLiteral("2"));
@@ -639,13 +641,13 @@ private slots:
         QCOMPARE(h->count("select count(*) from korvel.spisarh"), 0);
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Архивирование завершено успешно"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Архивирование завершено успешно"));
         QCOMPARE(payments(), 0);
         h->fixture().payment(kAccount, QDate(2016, 11, 30), 70_rub, "Офис");
         h->dialogs.answerQuestion(true);
         QVERIFY(h->commands.run(CommandId::ArchiveRegister));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Ошибка создания таблицы архива"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Ошибка создания таблицы архива"));
         QCOMPARE(payments(), 1);
 
         QDialog* archives = h->run(CommandId::Archives);
@@ -671,7 +673,7 @@ private slots:
         auto* grid = child<ui::DbGrid>(journal, "DBGridEh2");
         clickRow(grid, 0);
         grid->actions().first()->trigger();
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Архив платежей не изменяется"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Архив платежей не изменяется"));
         QCOMPARE(h->count("select count(*) from korvel.oplata" + name), 6);
         QCOMPARE(paid(kAccount), *Money::parse("500"));
 

@@ -40,16 +40,9 @@ QString scalar(db::Session& s, const QString& sql) {
     return s.read(sql).scalar().toString();
 }
 
-// Waits for a condition of the servers, asked every 50 ms; false after a minute.
+// Waits for a condition of the servers; false when it has not come within a minute.
 template <typename Condition> bool eventually(Condition condition) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return QTest::qWaitFor(condition, 60000);
 }
 
 // Where a batch command meets the server's loss.
@@ -302,8 +295,8 @@ private slots:
         } else {
             // The keys typed while the window was up went to F7 afterwards: the Enter on the
             // emptied account asks for it, and nothing more is recorded.
-            QTRY_COMPARE(dialogs.messages().size(), 2);
-            QCOMPARE(dialogs.messages().last().text, QStringLiteral("Введите лицевой счет"));
+            QTRY_COMPARE(dialogs.takeMessages().size(), 2);
+            QCOMPARE(dialogs.takeMessages().last().text, QStringLiteral("Введите лицевой счет"));
         }
         QCOMPARE(scalar(*primary, "select count(*) || ' ' || sum(summa_platega) from korvel.oplata"),
                  QStringLiteral("1 350.00"));

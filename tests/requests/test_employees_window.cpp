@@ -61,12 +61,12 @@ private slots:
         auto* name = child<QLineEdit>(w, "Edit1");
         auto* status = child<QComboBox>(w, "ComboBox1");
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Введите или измените ФИО сотрудника!"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Введите или измените ФИО сотрудника!"));
         name->setFocus();
         WindowHarness::type(name, QStringLiteral("Петров П.П."));
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Выберите статс сотрудника!"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Выберите статс сотрудника!"));
         // Letters typed into the status box give no status of their own.
         status->setFocus();
         QTest::keyClicks(status, QStringLiteral("xyz"));
@@ -83,10 +83,10 @@ private slots:
 
         // The same name again is refused and the name cleared.
         WindowHarness::type(name, QStringLiteral("  ИВАНОВ "));
-        const int messages = h->dialogs.messages().size();
+        const int messages = h->dialogs.takeMessages().size();
         QTest::keyClick(name, Qt::Key_Return);
-        QCOMPARE(h->dialogs.messages().size(), messages + 1);
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Такой сотрудник уже зарегестрирован"));
+        QCOMPARE(h->dialogs.takeMessages().size(), messages + 1);
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Такой сотрудник уже зарегестрирован"));
         QVERIFY(name->text().isEmpty());
         QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.sotrudnik")), 2);
 
@@ -94,7 +94,7 @@ private slots:
         QTest::keyClicks(name, QString(150, QLatin1Char('W')));
         QCOMPARE(name->text().size(), 100);
         QTest::keyClick(name, Qt::Key_Return);
-        QCOMPARE(h->dialogs.messages().size(), messages + 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), messages + 1);
         QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.sotrudnik")), 3);
     }
 
@@ -167,8 +167,8 @@ private slots:
 
         h->dialogs.answerQuestion(false);
         press(w, "BitBtn2");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание!!!"));
-        QCOMPARE(h->dialogs.lastMessage().text,
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание!!!"));
+        QCOMPARE(h->dialogs.takeLastMessage().text,
                  QStringLiteral("Удаления выбраного сотрудника из данной таблицы приведет к удалению "
                                 "связанной информации из таблицы Заявки! "));
         QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.zayavka")), 4);

@@ -228,8 +228,8 @@ private slots:
         QTest::keyClick(date, Qt::Key_Delete);
         QVERIFY(date->isNull());
         press(dialog, "Button1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Введите дату"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Введите дату"));
         QVERIFY(dialog->isVisible());
 
         date->setNullableDate(QDate(2016, 3, 2));
@@ -238,8 +238,8 @@ private slots:
         done->setFocus();
         WindowHarness::type(done, QStringLiteral("ЗАМЕНЁН ЗАМОК"));
         press(dialog, "Button1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Сохранено."));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Сохранено."));
         QVERIFY(!dialog->isVisible());
         QCOMPARE(h->scalar(QStringLiteral(
                                "select concat_ws('|', status, data_vipolneniya, id_sotrudnika, chto_sdelsno, "
@@ -259,7 +259,7 @@ private slots:
         other->exec(QStringLiteral("delete from korvel.zayavka where id_zayavki = :z"),
                     {{QStringLiteral("z"), r4}});
         press(dialog, "Button1");
-        QCOMPARE(h->dialogs.lastMessage().text, kChangedElsewhere);
+        QCOMPARE(h->dialogs.takeLastMessage().text, kChangedElsewhere);
         QVERIFY(dialog->isVisible());
         dialog->close();
     }
@@ -324,13 +324,13 @@ private slots:
             QStringLiteral("select count(*) from korvel.zayavka where id_zayavki = :z and ");
         QCOMPARE(h->count(where + kept, ids), 1);
         if (refused) {
-            QCOMPARE(h->dialogs.lastMessage().text, kChangedElsewhere);
+            QCOMPARE(h->dialogs.takeLastMessage().text, kChangedElsewhere);
             // The window shows what is stored now and stays.
             QVERIFY(dialog->isVisible());
             if (!completing)
                 QCOMPARE(child<ui::DbMemo>(dialog, "DBMemo1")->toPlainText(), QStringLiteral("ДРУГОЙ"));
         } else {
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
             QCOMPARE(h->count(where + (completing ? QStringLiteral("chto_sdelsno = 'ЗАМЕНЁН ЗАМОК'")
                                                   : QStringLiteral("text_zayavki = 'ПЕРВАЯ!'")),
                               ids),
@@ -351,8 +351,8 @@ private slots:
         memo->moveCursor(QTextCursor::End);
         WindowHarness::type(memo, QStringLiteral(" ЗАЯВКА"));
         press(editor, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Заявка зарегестрирована"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Заявка зарегестрирована"));
         QCOMPARE(text(r2), QStringLiteral("ВТОРАЯ ЗАЯВКА"));
         QVERIFY(editor->isVisible());
         // Gone meanwhile: said, not passed over.
@@ -361,8 +361,8 @@ private slots:
                     {{QStringLiteral("z"), r2}});
         WindowHarness::type(memo, QStringLiteral("!"));
         press(editor, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, kChangedElsewhere);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, kChangedElsewhere);
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(!editor->isVisible());
         // The journal was re-read when the editor closed.
@@ -404,9 +404,9 @@ private slots:
         clickCell(grid("DBGridEh2"), rowOf(r3));
         const int shownWindows = h->dialogs.modalWindows().size();
         trigger("N1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(h->dialogs.lastMessage().text.contains(QStringLiteral("заявка.fr3")),
-                 qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h->dialogs.takeLastMessage().text.contains(QStringLiteral("заявка.fr3")),
+                 qPrintable(h->dialogs.takeLastMessage().text));
         QCOMPARE(h->dialogs.modalWindows().size(), shownWindows);
     }
 

@@ -67,8 +67,8 @@ private slots:
         QCOMPARE(child<ui::DbDateEdit>(w, "DBDateTimeEditEh3")->nullableDate(), QDate::currentDate());
         auto refused = [&](const QString& expected) {
             press(w, "BitBtn1");
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QCOMPARE(h->dialogs.lastMessage().text, expected);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.takeLastMessage().text, expected);
             QCOMPARE(requests(), 0);
         };
         refused(QStringLiteral("Выберите город"));
@@ -108,8 +108,8 @@ private slots:
         WindowHarness::type(memo, QStringLiteral("НЕТ ЗВУКА"));
 
         press(w, "Button1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Заявка зарегестрирована"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Заявка зарегестрирована"));
         QCOMPARE(requests(), 1);
         const int first = *windows.registration->storedRequest();
         QCOMPARE(
@@ -124,11 +124,11 @@ private slots:
         QVERIFY2(printed.contains(QStringLiteral("НЕТ ЗВУКА")), qPrintable(printed));
 
         // Printed again, and stored again: still the one request, and no second message.
-        const int messages = h->dialogs.messages().size();
+        const int messages = h->dialogs.takeMessages().size();
         press(w, "Button1");
         press(w, "BitBtn1");
         QCOMPARE(requests(), 1);
-        QCOMPARE(h->dialogs.messages().size(), messages);
+        QCOMPARE(h->dialogs.takeMessages().size(), messages);
         QVERIFY(previewText(h->dialogs, m_pdfDir).contains(QStringLiteral("№ %1").arg(first)));
 
         // "Новая" keeps the address: the next request is stored and printed, not the first.
@@ -195,7 +195,7 @@ private slots:
                                  : entrance == m_emptyBlock ? 2
                                                             : 3));
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Заявка зарегестрирована"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Заявка зарегестрирована"));
         QCOMPARE(h->scalar(QStringLiteral("select id_podezd from korvel.zayavka")).toInt(), entrance);
         w->close();
     }
@@ -216,7 +216,7 @@ private slots:
         const int shown = h->dialogs.modalWindows().size();
         press(w, "Button1");
         // The window's message, then what the server said.
-        const QString said = h->dialogs.lastMessage().text;
+        const QString said = h->dialogs.takeLastMessage().text;
         QVERIFY2(
             said.startsWith(QStringLiteral("Ошибка добавления заявки\nСервер базы данных отказался записать "
                                            "изменения")) &&
@@ -227,7 +227,7 @@ private slots:
         // Corrected, it is stored.
         WindowHarness::type(memo, QStringLiteral("Y"));
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Заявка зарегестрирована"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Заявка зарегестрирована"));
         QCOMPARE(requests(), 1);
         w->close();
     }
@@ -248,7 +248,7 @@ private slots:
         memo->setFocus();
         WindowHarness::type(memo, QStringLiteral("НЕТ ЗВУКА"));
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Заявка зарегестрирована"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Заявка зарегестрирована"));
         QCOMPARE(h->count(QStringLiteral("select count(*) from korvel.zayavka where data_vvoda is null")), 1);
         w->close();
     }

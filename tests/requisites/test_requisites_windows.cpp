@@ -416,7 +416,7 @@ void TestRequisitesWindows::bannerChangedElsewhereIsKept() {
     memo->moveCursor(QTextCursor::End);
     WindowHarness::type(memo, QStringLiteral("МОЙ"));
     QTest::keyClick(window, Qt::Key_Escape);
-    QCOMPARE(h.dialogs.lastMessage().text,
+    QCOMPARE(h.dialogs.takeLastMessage().text,
              QStringLiteral(
                  "Данные изменены на другом рабочем месте. Запись перечитана, изменения не сохранены."));
     QVERIFY(window->isVisible());
@@ -455,7 +455,7 @@ void TestRequisitesWindows::companyChangedElsewhereIsKept() {
     h.database.connect()->exec(elsewhere);
     WindowHarness::type(name, QStringLiteral("-2"));
     WindowHarness::click(window, QStringLiteral("BitBtn1"));
-    QCOMPARE(h.dialogs.lastMessage().text,
+    QCOMPARE(h.dialogs.takeLastMessage().text,
              QStringLiteral(
                  "Данные изменены на другом рабочем месте. Запись перечитана, изменения не сохранены."));
     const QString companies = QStringLiteral("select string_agg(nazvanie || '|' || coalesce(tel, ''), ',') "
@@ -510,8 +510,8 @@ void TestRequisitesWindows::officeCannotStart() {
     QVERIFY(h.workstation->subscribers().currentRow() >= 0);
     QVERIFY(h.commands.run(shell::CommandId(command)));
     QCOMPARE(h.dialogs.messages().size(), 1);
-    QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-    QCOMPARE(h.dialogs.lastMessage().text, QStringLiteral("Ошибка при открытии Word"));
+    QCOMPARE(h.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(h.dialogs.takeLastMessage().text, QStringLiteral("Ошибка при открытии Word"));
     QCOMPARE(h.dialogs.modalWindows().size(), 0);
 }
 
@@ -602,7 +602,7 @@ void TestRequisitesWindows::officeThatHangsIsEnded() {
     QVERIFY(h.commands.run(shell::CommandId(command)));
     QVERIFY(waitingShown);
     QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
-    QCOMPARE(h.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(h.takeMessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(testsupport::killTestOffice(hung), 0);
 }
 
@@ -615,9 +615,9 @@ void TestRequisitesWindows::missingTemplateIsReported() {
     h.workstation->openLists();
     QVERIFY(h.commands.run(shell::CommandId::Contract));
     QCOMPARE(h.dialogs.messages().size(), 1);
-    QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-    QVERIFY2(h.dialogs.lastMessage().text.contains(h.workstation->contractTemplatePath()),
-             qPrintable(h.dialogs.lastMessage().text));
+    QCOMPARE(h.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+    QVERIFY2(h.dialogs.takeLastMessage().text.contains(h.workstation->contractTemplatePath()),
+             qPrintable(h.dialogs.takeLastMessage().text));
 }
 
 // Where LibreOffice has no windows (libreoffice-writer-nogui), "Договор на обслуживание" gives the
@@ -665,9 +665,9 @@ void TestRequisitesWindows::officeWithoutWindowsShowsAPdf() {
 
     QVERIFY(h.commands.run(shell::CommandId::ContractTemplate));
     QCOMPARE(h.dialogs.messages().size(), 1);
-    QCOMPARE(h.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-    QVERIFY2(h.dialogs.lastMessage().text.contains(QStringLiteral("sudo apt install libreoffice-writer")),
-             qPrintable(h.dialogs.lastMessage().text));
+    QCOMPARE(h.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+    QVERIFY2(h.dialogs.takeLastMessage().text.contains(QStringLiteral("sudo apt install libreoffice-writer")),
+             qPrintable(h.dialogs.takeLastMessage().text));
 }
 
 QTEST_MAIN(TestRequisitesWindows)

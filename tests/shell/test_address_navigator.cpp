@@ -173,8 +173,7 @@ private slots:
         clickRow(navigator.cityGrid(), 0);
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(navigator.lists().entrances().selectSql(),
-                 shell::address_sql::entrances(EntranceLink::City, true));
+        QCOMPARE(houses(navigator.lists().entrances()), QStringLiteral("1,1,5")); // АРСК's entrances
     }
 };
 

@@ -165,8 +165,8 @@ private slots:
         QCOMPARE(shell.find<QAction>("N41")->isVisible(), administrator);
         QVERIFY(shell.find<QAction>("N58")->isVisible());
         if (!admitted) {
-            QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Пароль неверен"));
+            QCOMPARE(shell.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(shell.dialogs.takeLastMessage().text, QStringLiteral("Пароль неверен"));
             QVERIFY(shell.window.loginDialog()->isVisible()); // stays for another try
             QVERIFY(shell.window.loginDialog()->findChild<QLineEdit*>("Edit1")->text().isEmpty());
         }
@@ -266,7 +266,7 @@ private slots:
         db::DataSet& entrances = shell.ws.entrances();
         QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
         QCOMPARE(shell.ws.subscribers().rowCount(), 3);
-        const int before = shell.dialogs.messages().size();
+        const int before = shell.dialogs.takeMessages().size();
         // The database refuses new connections, as a stopped server would.
         db::ConnectionSettings elsewhere = m_db->settings();
         elsewhere.database = "postgres";
@@ -276,9 +276,9 @@ private slots:
         admin->exec("select pg_terminate_backend(:p, 5000)", {{"p", shell.ws.session().backendPid()}});
 
         shell.clickRow(shell.grid("DBGridEh4"), 1); // МИРА
-        QCOMPARE(shell.dialogs.messages().size(), before + 1);
-        QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY(!shell.dialogs.lastMessage().text.isEmpty());
+        QCOMPARE(shell.dialogs.takeMessages().size(), before + 1);
+        QCOMPARE(shell.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY(!shell.dialogs.takeLastMessage().text.isEmpty());
         QCOMPARE(columnValues(entrances, "n_dom_s_literoy"), (QStringList{"3", "5"}));
         QCOMPARE(shell.ws.subscribers().rowCount(), 3);
         QCOMPARE(shell.label("Label6"), QStringLiteral("2"));
@@ -375,7 +375,7 @@ private slots:
         auto* edit = list->findChild<QLineEdit*>("Edit1");
         auto* add = list->findChild<QPushButton*>("BitBtn1");
         add->click();
-        QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Введите пароль."));
+        QCOMPARE(shell.dialogs.takeLastMessage().text, QStringLiteral("Введите пароль."));
         edit->setText("первый");
         add->click();
         QVERIFY(edit->text().isEmpty());
@@ -383,13 +383,13 @@ private slots:
         shell.dialogs.clear();
         edit->setText("первый");
         add->click();
-        QCOMPARE(shell.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(shell.dialogs.lastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        QCOMPARE(shell.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(shell.dialogs.takeLastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
         QCOMPARE(list->passwords().state(), db::DataSetState::Browse);
         QVERIFY(edit->text().isEmpty());
         edit->setText("слишком длинный пароль");
         add->click();
-        QCOMPARE(shell.dialogs.messages().size(), 2);
+        QCOMPARE(shell.dialogs.takeMessages().size(), 2);
         list->findChild<QPushButton*>("BitBtn3")->click();
         QCOMPARE(list->passwords().rowCount(), 0);
         QCOMPARE(m_db->connect()->exec("select count(*) from korvel.parol").scalar().toLongLong(), 0);

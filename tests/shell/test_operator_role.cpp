@@ -544,9 +544,9 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("novyi1"));
         QTest::mouseClick(passwords->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
         QCOMPARE(dialogs.messages().size(), 1);
-        QVERIFY2(dialogs.lastMessage().text.startsWith(
+        QVERIFY2(dialogs.takeLastMessage().text.startsWith(
                      QStringLiteral("Менять список паролей может только администратор базы данных")),
-                 qPrintable(dialogs.lastMessage().text));
+                 qPrintable(dialogs.takeLastMessage().text));
         dialogs.clear();
         QCOMPARE(scalar("select count(*) from korvel.parol"), QStringLiteral("0"));
         passwords->close();

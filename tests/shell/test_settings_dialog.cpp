@@ -176,7 +176,7 @@ private slots:
     void freshWorkstationKeepsColumns() {
         QSignalSpy applied(m_ws.get(), &shell::Workstation::settingsApplied);
         auto d = open();
-        QCOMPARE(m_dialogs->messages().size(), 0);
+        QCOMPARE(m_dialogs->takeMessages().size(), 0);
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox1")->isChecked());
         QVERIFY(!child<QCheckBox>(d.get(), "CheckBox22")->isChecked()); // "Пароль"
         QVERIFY(child<QCheckBox>(d.get(), "CheckBox64")->isChecked());
@@ -328,8 +328,8 @@ private slots:
         QVERIFY(QDir(m_ws->reportDir()).removeRecursively());
         auto d = open(SettingsDialog::Page::Printing);
         QCOMPARE(m_dialogs->messages().size(), 1);
-        QCOMPARE(m_dialogs->lastMessage().caption, QString());
-        QCOMPARE(m_dialogs->lastMessage().text, QStringLiteral("Отсутствует файл логотипа"));
+        QCOMPARE(m_dialogs->takeLastMessage().caption, QString());
+        QCOMPARE(m_dialogs->takeLastMessage().text, QStringLiteral("Отсутствует файл логотипа"));
         auto* image = child<QLabel>(d.get(), "Image1");
         QVERIFY(image->pixmap().isNull());
 
@@ -349,12 +349,12 @@ private slots:
         m_dialogs->answerFile(logoPath());
         QTest::mouseClick(child<QPushButton>(d.get(), "Button1"), Qt::LeftButton);
         QCOMPARE(bytes(logoPath()), current);
-        QCOMPARE(m_dialogs->messages().size(), 1);
+        QCOMPARE(m_dialogs->takeMessages().size(), 1);
         QVERIFY(m_dialogs->unexpected().isEmpty());
 
         d->close();
         auto again = open(SettingsDialog::Page::Printing);
-        QCOMPARE(m_dialogs->messages().size(), 1); // the logo is there now
+        QCOMPARE(m_dialogs->takeMessages().size(), 1); // the logo is there now
     }
 
     // "Печать пустых квитанций" lives as long as the program: kept between openings, given to

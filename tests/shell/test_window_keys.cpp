@@ -178,8 +178,8 @@ private slots:
 
     // Return in every field and on every button of every window, and Escape in each: Return on
     // a button clicks that button once; Return elsewhere clicks the window's default once (or
-    // nothing, where it names none); Escape closes the window once and clicks nothing; no press
-    // shows more than one message.
+    // nothing, where it names none); Escape closes the window once, clicks nothing and opens no
+    // dialog; no press shows more than one message.
     void everyWindowEveryKey_data() {
         QTest::addColumn<QString>("window");
         for (const QString& name : openers().keys())
@@ -193,6 +193,21 @@ private slots:
         QDialog* w = open(s, dialogs);
         QVERIFY(w);
         QVERIFY(w->isVisible());
+        // What a window says as it opens: the tariff change warns (a backup first), the settings
+        // miss the test's logo; no other window says anything then. Taken when it is the first
+        // message not taken yet.
+        const QString opening =
+            window == QLatin1String("tariff change") ? QStringLiteral("Перед изменением тарифа")
+            : window == QLatin1String("settings") ? QStringLiteral("Отсутствует файл логотипа")
+                                                  : QString();
+        const auto takeOpening = [&dialogs, &opening] {
+            const QStringList left = dialogs.unasserted();
+            if (!opening.isEmpty() && !left.isEmpty() && left.first().contains(opening))
+                return !dialogs.takeMessage().text.isEmpty();
+            return false;
+        };
+        QCOMPARE(takeOpening(), !opening.isEmpty());
+        QVERIFY2(dialogs.unasserted().isEmpty(), qPrintable(dialogs.unasserted().join("; ")));
         auto* base = qobject_cast<ui::BaseWindow*>(w);
         QVERIFY(base);
         const QList<QWidget*> targets = keyTargets(w);
@@ -206,13 +221,16 @@ private slots:
 
         for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
             for (QWidget* target : targets) {
-                if (!w->isVisible())
+                if (!w->isVisible()) {
                     dialogs.showModal(w);
+                    takeOpening();
+                }
                 if (!reachable(target, w))
                     continue; // hidden by design or by an earlier press (a change, a form)
                 counts.clicks.clear();
                 finished = 0;
                 const int messages = dialogs.messages().size();
+                const int asked = dialogs.unexpected().size();
                 const int modals = dialogs.modalWindows().size();
                 QPushButton* expected = qobject_cast<QPushButton*>(target);
                 if (!expected)
@@ -224,8 +242,12 @@ private slots:
                 target->setFocus();
                 QTest::keyClick(target, Qt::Key(key));
 
-                QVERIFY2(dialogs.messages().size() - messages <= 1, qPrintable(what));
+                // The press's message (at most one) is taken here; the questions, file and colour
+                // dialogs a Return opened are cancelled on purpose and acknowledged with it.
+                QVERIFY2(dialogs.takeMessages().size() - messages <= 1, qPrintable(what));
+                const QStringList opened = dialogs.takeUnexpected().mid(asked);
                 if (key == Qt::Key_Escape) {
+                    QVERIFY2(opened.isEmpty(), qPrintable(what + ": " + opened.join("; ")));
                     QVERIFY2(counts.total() == 0, qPrintable(what));
                     QVERIFY2(finished == 1 && !w->isVisible(), qPrintable(what));
                 } else {
@@ -240,10 +262,7 @@ private slots:
                         other->reject();
             }
         }
-        // What the presses showed was counted press by press above (no more than one message
-        // each); the questions, file and colour dialogs they opened were cancelled on purpose.
-        dialogs.messages();
-        dialogs.unexpected();
+        QVERIFY2(dialogs.unasserted().isEmpty(), qPrintable(dialogs.unasserted().join("; ")));
     }
 
     // The main window: Enter in the search runs one search, on a focused button one click;
@@ -256,7 +275,7 @@ private slots:
         QSignalSpy period(&s.ws, &shell::Workstation::periodTextChanged);
         s.logIn();
         QVERIFY(s.window.isVisible());
-        QTest::qWait(50); // the activation the window gets after it is shown
+        QVERIFY(QTest::qWaitForWindowActive(&s.window)); // the activation it gets once shown
         QCOMPARE(period.count(), 1);
 
         QSignalSpy card(&s.window, &shell::MainWindow::subscriberCardRequested);

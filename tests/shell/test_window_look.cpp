@@ -3,6 +3,7 @@
 // shortcuts, the panel labels keep their place and Tab follows the screen. The test runs at the
 // display's scale and again at QT_SCALE_FACTOR=2.
 #include "korvel/window_installers.h"
+#include "platform/db/dataset.h"
 #include "platform/report/ui/page_view.h"
 #include "platform/report/ui/preview_dialog.h"
 #include "platform/ui/db_grid.h"
@@ -70,6 +71,31 @@ struct Shell {
         return dialogs.modalWindows().isEmpty() ? nullptr : dialogs.modalWindows().last().data();
     }
 };
+
+// Whether the data set, read to its end, holds only rows whose field has the value.
+bool showsOnly(const db::DataSet& rows, const QString& field, const QVariant& value) {
+    if (rows.isReading())
+        return false;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, field) != value)
+            return false;
+    return true;
+}
+
+// Waits until every grid of the window has read its rows, then lets the window lay out what
+// came (the layouts and the views' own deferred layouts are run, not waited for); false when a
+// grid is still reading after the wait.
+bool settled(QWidget* window) {
+    const bool read = QTest::qWaitFor([window] {
+        for (ui::DbGrid* grid : window->findChildren<ui::DbGrid*>())
+            if (grid->dataSet() && grid->dataSet()->isReading())
+                return false;
+        return true;
+    });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    return read;
+}
 
 // The lines of a title show its words in order, each line a run of whole words or such a run
 // shortened in the middle (its first and last letters kept), and fit the width: no title is cut
@@ -299,13 +325,13 @@ private slots:
         s.window.showNormal();
         s.window.resize(789, 485);
         QTRY_COMPARE(s.window.size(), QSize(789, 485));
-        QTest::qWait(20);
-        keepShot(&s.window, "main");
-        checkGridTitles(&s.window, true);
         auto* subscribers = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh1"));
         auto* header = static_cast<ui::GridHeader*>(subscribers->horizontalHeader());
-        QCOMPARE(header->lineCount(), 2);
-        QVERIFY(header->length() >= subscribers->viewport()->width());
+        // The header lays itself out for the new width after the resize's events.
+        QTRY_COMPARE(header->lineCount(), 2);
+        QTRY_VERIFY(header->length() >= subscribers->viewport()->width());
+        keepShot(&s.window, "main");
+        checkGridTitles(&s.window, true);
         auto* streets = s.window.findChild<ui::DbGrid*>(QStringLiteral("DBGridEh4"));
         QCOMPARE(static_cast<ui::GridHeader*>(streets->horizontalHeader())->lineCount(), 1);
         QCOMPARE(streets->horizontalHeader()->length(), streets->viewport()->width());
@@ -313,8 +339,7 @@ private slots:
         // Made wide, the grid has room to spare: it fits its width again, titles still whole.
         s.window.resize(1600, 700);
         QTRY_COMPARE(s.window.width(), 1600);
-        QTest::qWait(20);
-        QCOMPARE(header->length(), subscribers->viewport()->width());
+        QTRY_COMPARE(header->length(), subscribers->viewport()->width());
         checkGridTitles(&s.window, true);
         // Squeezed by the operator, a column shortens its title in the middle, never cuts it.
         header->resizeSection(subscribers->columnOfField("fio"), 30);
@@ -348,7 +373,10 @@ private slots:
                     QTest::keyClick(entrances, Qt::Key_Down);
                 }
                 ++entrancesSeen;
-                QTest::qWait(10);
+                // The subscriber grid follows the entrance made current.
+                const QVariant entrance =
+                    s.ws.entrances().value(s.ws.entrances().currentRow(), QStringLiteral("id_podezd"));
+                QTRY_VERIFY(showsOnly(s.ws.subscribers(), QStringLiteral("id_podezd"), entrance));
                 for (const char* field : {"fio", "street", "znachenie", "ssumma", "xxx"}) {
                     const int c = subscribers->columnOfField(QLatin1String(field));
                     QVERIFY2(c >= 0 && !subscribers->isColumnHidden(c), field);
@@ -391,7 +419,7 @@ private slots:
         QDialog* w = s.lastWindow();
         QVERIFY(w && w->isVisible());
         auto* preview = qobject_cast<report::ui::PreviewDialog*>(w);
-        QVERIFY2(preview, qPrintable(w->objectName() + ": " + s.dialogs.lastMessage().text));
+        QVERIFY2(preview, qPrintable(w->objectName() + ": " + s.dialogs.takeLastMessage().text));
         QVERIFY(QTest::qWaitForWindowExposed(preview));
         keepShot(preview, preview->objectName());
         const QRect room = preview->screen()->availableGeometry();
@@ -452,7 +480,7 @@ private slots:
         QDialog* w = s.lastWindow();
         QVERIFY(w && w->isVisible());
         takeOpeningMessage(s.dialogs, CommandId(command));
-        QTest::qWait(10);
+        QVERIFY(settled(w));
         keepShot(w, w->objectName());
         checkGridTitles(w, false);
         // Wide enough for its title in the title bar (a window of a fixed size keeps its size).
@@ -518,7 +546,7 @@ private slots:
         // one at twice the scale) its labels have less than they need whatever it does.
         if (command == kMainWindow && w->minimumSizeHint().width() > w->screen()->availableGeometry().width())
             QSKIP("the screen is narrower than the main window's panels need");
-        QTest::qWait(20);
+        QVERIFY(settled(w));
         keepShot(w, w->objectName() + "-first");
         const QStringList cut = cutTexts(w, freeText);
         QVERIFY2(cut.isEmpty(), qPrintable(w->objectName() + ": " + cut.join("; ")));
@@ -541,7 +569,7 @@ private slots:
                 const int wider = w->width() + int(missing);
                 w->resize(wider, w->height());
                 QTRY_COMPARE(w->width(), wider);
-                QTest::qWait(20);
+                QVERIFY(settled(w));
                 const QStringList whenWide = cutTexts(w, freeText);
                 QVERIFY2(whenWide.isEmpty(),
                          qPrintable(w->objectName() + " widened: " + whenWide.join("; ")));

@@ -45,16 +45,16 @@ private slots:
         ui::ScriptedDialogs dialogs;
         shell::reportSettingsWriteFailures(dialogs);
         QVERIFY(!shell::prepareWorkstationFiles(paths, dialogs));
-        QCOMPARE(dialogs.messages().size(), 2);
-        QCOMPARE(dialogs.messages()[0].caption, QStringLiteral("Ошибка"));
-        QVERIFY(dialogs.messages()[0].text.contains(paths.reportDir()));
-        QCOMPARE(dialogs.messages()[1].caption, QStringLiteral("Ошибка"));
-        QVERIFY(dialogs.messages()[1].text.contains(paths.iniPath()));
+        QCOMPARE(dialogs.takeMessages().size(), 2);
+        QCOMPARE(dialogs.takeMessages()[0].caption, QStringLiteral("Ошибка"));
+        QVERIFY(dialogs.takeMessages()[0].text.contains(paths.reportDir()));
+        QCOMPARE(dialogs.takeMessages()[1].caption, QStringLiteral("Ошибка"));
+        QVERIFY(dialogs.takeMessages()[1].text.contains(paths.iniPath()));
 
         settings::WorkstationSettings s(paths.iniPath());
         s.setMainWindowState(0);
         s.setColorText("255");
-        QCOMPARE(dialogs.messages().size(), 2);
+        QCOMPARE(dialogs.takeMessages().size(), 2);
     }
 
     void programIconDrawsAtEverySize_data() {

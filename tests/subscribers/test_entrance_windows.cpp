@@ -74,8 +74,8 @@ private slots:
         QVERIFY(!WindowHarness::child<QWidget>(w, "DBText1")->isVisible());
         auto press = [&](const QString& expected) {
             WindowHarness::click(w, "BitBtn1");
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QCOMPARE(h->dialogs.lastMessage().text, expected);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.takeLastMessage().text, expected);
             QCOMPARE(h->count("select count(*) from korvel.podezd"), 0);
         };
         press("Выберите город");
@@ -90,9 +90,9 @@ private slots:
         setDate(w, "DBDateTimeEditEh2", QDate(2030, 1, 31));
         press("Введите дату монтажа");
         setDate(w, "DBDateTimeEditEh1", QDate(2024, 2, 1));
-        const int messages = h->dialogs.messages().size();
+        const int messages = h->dialogs.takeMessages().size();
         WindowHarness::click(w, "BitBtn1");
-        QCOMPARE(h->dialogs.messages().size(), messages);
+        QCOMPARE(h->dialogs.takeMessages().size(), messages);
         // No maker, code, letter or count needed; the empty building is stored as "-".
         QCOMPARE(
             h->scalar(
@@ -129,7 +129,7 @@ private slots:
         fillNew(w, "МОСКВА", "ТВЕРСКАЯ", 5, 1);
         WindowHarness::click(w, "BitBtn1");
         // The window's text alone: no index or SQL under it.
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Такая запись в базе уже имеется"));
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 2);
         QCOMPARE(windows.editor->record().state(), db::DataSetState::Insert);
         QCOMPARE(WindowHarness::child<QLineEdit>(w, "DBEditEh1")->text(), QStringLiteral("5"));
@@ -283,7 +283,7 @@ private slots:
                      1);
         }
         QVERIFY(!w->isVisible());
-        QCOMPARE(h->dialogs.messages().size(), refused ? 1 : 0);
+        QCOMPARE(h->dialogs.takeMessages().size(), refused ? 1 : 0);
     }
 
     // The "+" of the maker box opens the makers window the main window opens; what is added there
@@ -396,12 +396,12 @@ private slots:
 
         w = h->run(CommandId::DeleteEntrance);
         WindowHarness::click(w, "Button1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(h->dialogs.lastMessage().text.startsWith(QStringLiteral(
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(QStringLiteral(
                      " В этом подъезде имеются зарегестрированные абоненты!\n Для удаления выбраного "
                      "подьезда необходимо удалить \n информацию из таблицы абоненты! \n")) &&
-                     h->dialogs.lastMessage().text.contains(QStringLiteral("abonenti")),
-                 qPrintable(h->dialogs.lastMessage().text));
+                     h->dialogs.takeLastMessage().text.contains(QStringLiteral("abonenti")),
+                 qPrintable(h->dialogs.takeLastMessage().text));
         QVERIFY(!w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 1);
 
@@ -411,7 +411,7 @@ private slots:
         QVERIFY(!w->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.podezd"), 0);
         QCOMPARE(h->workstation->entrances().rowCount(), 0);
-        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
     }
 
     void chargeDate_data() {

@@ -100,8 +100,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!w->isVisible());
         if (typedIntoApartment)
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Внимание"));
-        QCOMPARE(h->dialogs.messages().size(), typedIntoApartment ? 1 : 0);
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание"));
+        QCOMPARE(h->dialogs.takeMessages().size(), typedIntoApartment ? 1 : 0);
         QCOMPARE(stored("dolg::text || '|' || d_otkl || '|' || n_kvartiri"), QStringLiteral("0.00|0|1"));
         QCOMPARE(h->count("select count(*) from korvel.abonenti"), 1);
     }
@@ -130,7 +130,7 @@ private slots:
             w->close();
         else
             QTest::keyClick(name, Qt::Key_Escape);
-        const ui::ScriptedDialogs::Message asked = h->dialogs.lastMessage();
+        const ui::ScriptedDialogs::Message asked = h->dialogs.takeLastMessage();
         QCOMPARE(asked.caption, QStringLiteral("Внимание"));
         QCOMPARE(asked.text, QStringLiteral("Введённые данные не сохранены. Закрыть окно без сохранения?"));
         // "Отмена" is the default: Escape followed by a reflexive Enter keeps what was typed.
@@ -144,7 +144,7 @@ private slots:
             QVERIFY(!w->isVisible());
             QCOMPARE(stored("fio"), QStringLiteral("СИДОРОВ"));
         }
-        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
     }
 
     // A notice mailed to the subscriber while the window is open sets the mailing date, which the

@@ -68,7 +68,7 @@ void press(QWidget* window, const QString& name) {
 void closeLeavingInput(WindowHarness& h, QDialog* w) {
     h.dialogs.answerQuestion(true);
     w->close();
-    QCOMPARE(h.dialogs.lastMessage().text,
+    QCOMPARE(h.dialogs.takeLastMessage().text,
              QStringLiteral("Введённые данные не сохранены. Закрыть окно без сохранения?"));
     QVERIFY(!w->isVisible());
 }
@@ -151,8 +151,8 @@ private slots:
         chooseAddress(w, "1");
         fillPerson(w, "12", "иванов и.и.");
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
-        QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Абонент добавлен успешно."));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Абонент добавлен успешно."));
         QCOMPARE(h->scalar("select concat_ws('|', fio, n_kvartiri, data_zakld, summa, d_otkl, otkl) from "
                            "korvel.abonenti "
                            "where n_kvartiri = 12")
@@ -173,7 +173,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
         QCOMPARE(h->workstation->subscribers().rowCount(), 3);
-        QCOMPARE(h->dialogs.messages().size(), 2);
+        QCOMPARE(h->dialogs.takeMessages().size(), 2);
     }
 
     void registrationChecksInOrder() {
@@ -191,13 +191,13 @@ private slots:
         };
         for (const auto& [message, fix] : steps) {
             press(w, "BitBtn1");
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QCOMPARE(h->dialogs.lastMessage().text, QString::fromUtf8(message));
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.takeLastMessage().text, QString::fromUtf8(message));
             QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
             fix();
         }
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
         QCOMPARE(count("select count(*) from korvel.abonenti"), 3);
         w->close();
     }
@@ -251,7 +251,7 @@ private slots:
         }
         press(w, change || id == CommandId::NewSubscriberInEntrance ? "BitBtn3" : "BitBtn1");
         // A duplicate is said with the server's text under the window's message.
-        const QString shown = h->dialogs.lastMessage().text;
+        const QString shown = h->dialogs.takeLastMessage().text;
         if (message == kDuplicate)
             QVERIFY2(shown.startsWith(kDuplicate + "\n") && shown.contains("abonenti"), qPrintable(shown));
         else
@@ -308,7 +308,7 @@ private slots:
         for (int i = 0; i < daysBack; ++i)
             QTest::keyClick(date, Qt::Key_Down);
         press(w, "BitBtn1");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
         QCOMPARE(h->scalar("select otkl::text || '|' || data_otkl from korvel.abonenti where fio = 'ЛЬВОВ'")
                      .toString(),
                  QStringLiteral("true|") + QDate::currentDate().addDays(-daysBack).toString(Qt::ISODate));
@@ -371,9 +371,9 @@ private slots:
         QCOMPARE(e->text(), typed);
         press(w, "BitBtn3");
         if (stored.isEmpty()) {
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QVERIFY2(h->dialogs.lastMessage().text.contains(typed),
-                     qPrintable(h->dialogs.lastMessage().text));
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QVERIFY2(h->dialogs.takeLastMessage().text.contains(typed),
+                     qPrintable(h->dialogs.takeLastMessage().text));
             QVERIFY(w->isVisible());
             QCOMPARE(h->scalar(sql, {{"a", petrov}}).toString(), before);
             closeLeavingInput(*h, w);
@@ -403,7 +403,7 @@ private slots:
         typeInto(w, "DBEditEh10", "0");
         typeInto(w, "DBEditEh4", "ЗВОНИТЬ");
         press(w, "BitBtn3");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
         QVERIFY(w->isVisible());
         QCOMPARE(h->scalar("select summa || '|' || n_phone from korvel.abonenti where id_abonenta = :a",
                            {{"a", petrov}})
@@ -485,8 +485,8 @@ private slots:
         QSignalSpy announced(h->workstation.get(), &shell::Workstation::subscribersChanged);
 
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kChangedElsewhere);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, subscribers::SubscriberChecks::kChangedElsewhere);
         QVERIFY(w->isVisible());
         QCOMPARE(whole(), before);
         QCOMPARE(announced.size(), 0);
@@ -538,9 +538,9 @@ private slots:
             QVERIFY(!w->isVisible());
             QCOMPARE(now, typed);
         } else {
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-            QVERIFY2(h->dialogs.lastMessage().text.startsWith(QStringLiteral("Адрес электронной почты")),
-                     qPrintable(h->dialogs.lastMessage().text));
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(QStringLiteral("Адрес электронной почты")),
+                     qPrintable(h->dialogs.takeLastMessage().text));
             QVERIFY(w->isVisible());
             QCOMPARE(now, before);
         }
@@ -559,7 +559,7 @@ private slots:
             h->scalar("select a::text from korvel.abonenti a where id_abonenta = :a", {{"a", petrov}})
                 .toString();
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh4"), Qt::Key_Return);
-        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kBusy);
+        QCOMPARE(h->dialogs.takeLastMessage().text, subscribers::SubscriberChecks::kBusy);
         QVERIFY(w->isVisible());
         other->exec("rollback");
         QCOMPARE(h->scalar("select a::text from korvel.abonenti a where id_abonenta = :a", {{"a", petrov}})
@@ -647,7 +647,7 @@ private slots:
         auto other = h->database.connect();
         QVERIFY(subscribers::SubscriberDeletion::remove(*other, petrov));
         press(w, "BitBtn3");
-        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kChangedElsewhere);
+        QCOMPARE(h->dialogs.takeLastMessage().text, subscribers::SubscriberChecks::kChangedElsewhere);
         QVERIFY(!w->isVisible());
         QCOMPARE(count("select count(*) from korvel.abonenti"), 1);
     }
@@ -756,8 +756,8 @@ private slots:
         press(w, "BitBtn3");
         QVERIFY(w->isVisible());
         QCOMPARE(h->dialogs.messages().size(), 1);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text,
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text,
                  QStringLiteral("Число \"99999999999\" в поле \"Было отключено\" не подходит: введите целое "
                                 "число от 0 до 2147483647"));
         QCOMPARE(text(w, "DBEditEh12"), QStringLiteral("99999999999"));
@@ -804,7 +804,7 @@ private slots:
         } else {
             fillPerson(w, "3", "ОРЛОВ");
             press(w, "BitBtn1");
-            QCOMPARE(h->dialogs.lastMessage().text, QStringLiteral("Абонент добавлен успешно."));
+            QCOMPARE(h->dialogs.takeLastMessage().text, QStringLiteral("Абонент добавлен успешно."));
             QCOMPARE(h->scalar("select id_podezd from korvel.abonenti where fio = 'ОРЛОВ'").toInt(), plain);
             // The building "А" narrows the list to its own entrance.
             pick(w, "DBLookupComboBox4", "А");
@@ -849,8 +849,8 @@ private slots:
         QVERIFY(start->isNull());
         const QString store = id == CommandId::NewSubscriber ? "BitBtn1" : "BitBtn3";
         press(w, store);
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kNoChargeStart);
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(h->dialogs.takeLastMessage().text, subscribers::SubscriberChecks::kNoChargeStart);
         QVERIFY(w->isVisible());
         QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
         QCOMPARE(
@@ -897,7 +897,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), other);
             QCoreApplication::processEvents(); // said once the focus has moved
         }
-        QCOMPARE(h->messageTexts(),
+        QCOMPARE(h->takeMessageTexts(),
                  QStringList{QStringLiteral("Даты 31.02.2024 не существует: в поле оставлена прежняя дата, "
                                             "введите верную")});
         QCOMPARE(date->nullableDate(), before);
@@ -906,7 +906,7 @@ private slots:
         // Said once: the next Enter stores.
         QTest::keyClick(WindowHarness::child<QWidget>(w, "DBEditEh2"), Qt::Key_Return);
         QVERIFY(!w->isVisible());
-        QCOMPARE(h->messageTexts().size(), 1);
+        QCOMPARE(h->takeMessageTexts().size(), 1);
         QCOMPARE(count("select count(*) from korvel.abonenti where fio = 'ПЕТРОВА'"), 1);
     }
 
@@ -975,8 +975,8 @@ private slots:
         QVERIFY(WindowHarness::child<QWidget>(w, "DBLookupComboBox1")->isVisible());
         h->dialogs.answerQuestion(ok);
         chooseAddress(w, "2");
-        QVERIFY(h->dialogs.lastMessage().question);
-        QCOMPARE(h->dialogs.lastMessage().text,
+        QVERIFY(h->dialogs.takeLastMessage().question);
+        QCOMPARE(h->dialogs.takeLastMessage().text,
                  QStringLiteral("Установить дату начала начислений по новому подъезду (30.06.2031)?"));
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());
@@ -985,7 +985,7 @@ private slots:
                       {{"a", petrov}})
                 .toString(),
             QStringLiteral("%1|%2").arg(entrance2).arg(start));
-        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
     }
 
     // A tariff added through the window's "+" can be chosen at once.
@@ -1056,11 +1056,11 @@ private slots:
         fillPerson(w, "7", "ГУСЕВ");
         // No number typed is not a duplicate: it is asked for.
         press(w, "BitBtn3");
-        QCOMPARE(h->dialogs.lastMessage().text, subscribers::SubscriberChecks::kNoAccount);
+        QCOMPARE(h->dialogs.takeLastMessage().text, subscribers::SubscriberChecks::kNoAccount);
         QVERIFY(w->isVisible());
         typeInto(w, "DBEditEh19", QString::number(petrov));
         press(w, "BitBtn3");
-        QVERIFY(h->dialogs.lastMessage().text.startsWith(kDuplicate + "\n"));
+        QVERIFY(h->dialogs.takeLastMessage().text.startsWith(kDuplicate + "\n"));
         typeInto(w, "DBEditEh19", "424242");
         press(w, "BitBtn3");
         QVERIFY(!w->isVisible());
@@ -1129,14 +1129,14 @@ private slots:
         subscribers::SubscriberCard* card = windows.card;
         card->openFor(QString::number(petrov));
         press(card, "Button2");
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QVERIFY2(h->dialogs.lastMessage().text.contains("Квитанция.fr3"),
-                 qPrintable(h->dialogs.lastMessage().text));
-        const int messages = h->dialogs.messages().size();
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(h->dialogs.takeLastMessage().text.contains("Квитанция.fr3"),
+                 qPrintable(h->dialogs.takeLastMessage().text));
+        const int messages = h->dialogs.takeMessages().size();
 
         testsupport::copyReportTemplates(h->workstation->reportDir());
         press(card, "Button2");
-        QCOMPARE(h->dialogs.messages().size(), messages);
+        QCOMPARE(h->dialogs.takeMessages().size(), messages);
         QDialog* preview = h->dialogs.modalWindows().last();
         QCOMPARE(preview->objectName(), QStringLiteral("NoticePreview"));
         preview->close();
@@ -1168,7 +1168,7 @@ private slots:
             press(d, "Button1");
         });
         QVERIFY(!d->isVisible());
-        QCOMPARE(h->dialogs.lastMessage().text,
+        QCOMPARE(h->dialogs.takeLastMessage().text,
                  QStringLiteral(" Удаление данного абонента невозможно!\n Обратитесь к администратору! "));
         QCOMPARE(count("select count(*) from korvel.oplata"), 2);
         QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
@@ -1178,7 +1178,7 @@ private slots:
         QCOMPARE(count("select count(*) from korvel.oplata"), 0);
         QCOMPARE(count("select count(*) from korvel.abonenti"), 1);
         QCOMPARE(h->workstation->subscribers().rowCount(), 1);
-        QCOMPARE(h->dialogs.messages().size(), 1);
+        QCOMPARE(h->dialogs.takeMessages().size(), 1);
     }
 
     // With the waiting state installed, "ДА" hands the deletion over and returns: while it waits

@@ -118,9 +118,9 @@ public:
                        .arg(database.name(), allow ? QStringLiteral("true") : QStringLiteral("false")));
     }
 
-    QStringList messageTexts() const {
+    QStringList takeMessageTexts() {
         QStringList out;
-        for (const auto& m : dialogs.messages())
+        for (const auto& m : dialogs.takeMessages())
             out << m.text;
         return out;
     }

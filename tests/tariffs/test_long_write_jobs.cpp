@@ -99,10 +99,10 @@ private slots:
             QCOMPARE(h->scalar(kState).toString(), before);
             QCOMPARE(announced.count(), 0);
             if (tariff)
-                QCOMPARE(h->dialogs.lastMessage().text, tariffs::TariffChange::kCancelledText);
+                QCOMPARE(h->dialogs.takeLastMessage().text, tariffs::TariffChange::kCancelledText);
             return;
         }
-        QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Успех"));
+        QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Успех"));
         if (tariff) {
             QCOMPARE(
                 h->count(

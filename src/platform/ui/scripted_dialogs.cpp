@@ -91,11 +91,19 @@ int ScriptedDialogs::showModal(QDialog* dialog) {
 }
 
 const QVector<ScriptedDialogs::Message>& ScriptedDialogs::messages() const {
+    return m_messages;
+}
+
+QVector<ScriptedDialogs::Message> ScriptedDialogs::takeMessages() {
     m_taken.fill(true);
     return m_messages;
 }
 
 ScriptedDialogs::Message ScriptedDialogs::lastMessage() const {
+    return m_messages.isEmpty() ? Message() : m_messages.last();
+}
+
+ScriptedDialogs::Message ScriptedDialogs::takeLastMessage() {
     if (m_messages.isEmpty())
         return Message();
     m_taken.last() = true;
@@ -121,7 +129,11 @@ bool ScriptedDialogs::expectMessage(const QString& text) {
 }
 
 const QStringList& ScriptedDialogs::unexpected() const {
-    m_unexpectedSeen = m_unexpected.size();
+    return m_unexpected;
+}
+
+QStringList ScriptedDialogs::takeUnexpected() {
+    m_unexpectedSeen = int(m_unexpected.size());
     return m_unexpected;
 }
 

@@ -15,10 +15,10 @@ namespace ui {
 // The dialogs seam of the window tests. Nothing the window shows may go by unseen: when the
 // dialogs are destroyed at the end of a test function (or in its cleanup()), the test fails if a
 // message was shown that the test did not read, a question came that nobody answered, or a file
-// or colour dialog came that nobody scripted. A test reads a message by taking it
-// (takeMessage(), expectMessage()) or through lastMessage() (that message) and messages() (all
-// shown so far); it acknowledges unanswered dialogs by reading unexpected(). A test that failed
-// already is not failed again for what it left.
+// or colour dialog came that nobody scripted. Looking takes nothing: messages(), lastMessage()
+// and unexpected() only show what came. A test acknowledges what it has read by taking it
+// (takeMessage(), expectMessage(), takeLastMessage(), takeMessages()) and the unanswered dialogs
+// by takeUnexpected(). A test that failed already is not failed again for what it left.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Message {
@@ -75,10 +75,14 @@ public:
     void answerColor(const QColor& color) { m_colors.enqueue(color); }
     void onNextModal(std::function<int(QDialog*)> script) { m_modalScripts.enqueue(std::move(script)); }
 
-    // Messages and questions in the order they were shown; reading them takes every one.
+    // Messages and questions in the order they were shown, taken or not; takes nothing.
     const QVector<Message>& messages() const;
-    // The last message or question shown (an empty one when none was); reading it takes it.
+    // The same, every one of them taken now.
+    QVector<Message> takeMessages();
+    // The last message or question shown (an empty one when none was); takes nothing.
     Message lastMessage() const;
+    // The same, taken now.
+    Message takeLastMessage();
     // The first message (not a question) the test has not taken yet, taken now; an empty one
     // when there is none.
     Message takeMessage();
@@ -87,8 +91,10 @@ public:
     const QVector<FileRequest>& fileRequests() const { return m_fileRequests; }
     // Windows shown through showModal, in order (null once a window is deleted).
     const QVector<QPointer<QDialog>>& modalWindows() const { return m_modal; }
-    // Descriptions of dialogs that had no queued answer; reading them acknowledges them.
+    // Descriptions of dialogs that had no queued answer, in order; takes nothing.
     const QStringList& unexpected() const;
+    // The same, acknowledged now.
+    QStringList takeUnexpected();
     // What the test has not seen: messages not taken and dialogs nobody answered, each described
     // on a line of its own ("message: Ошибка: ..."). Reading this takes nothing.
     QStringList unasserted() const;
@@ -101,11 +107,11 @@ private:
     QString nextFile(FileKind kind, const QString& caption, const QString& filter, const QString& dir);
 
     QVector<Message> m_messages;
-    mutable QVector<bool> m_taken; // beside m_messages: read by the test (questions count as read)
+    QVector<bool> m_taken; // beside m_messages: read by the test (questions count as read)
     QVector<FileRequest> m_fileRequests;
     QVector<QPointer<QDialog>> m_modal;
     QStringList m_unexpected;
-    mutable int m_unexpectedSeen = 0; // the first so many of m_unexpected were read
+    int m_unexpectedSeen = 0; // the first so many of m_unexpected were read
     QQueue<bool> m_answers;
     QQueue<QString> m_files;
     QQueue<int> m_fileFilters; // beside m_files: the filter pair chosen, -1 for the file's own

@@ -103,8 +103,8 @@ private:
         if (!m_cupsd.waitForStarted())
             return QStringLiteral("cupsd: ") + m_cupsd.errorString();
         qputenv("CUPS_SERVER", QFile::encodeName(socket));
-        for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i)
-            QTest::qWait(50);
+        if (!QTest::qWaitFor([&socket] { return QFileInfo::exists(socket); }))
+            return QStringLiteral("cupsd made no socket at ") + socket;
         if (const QString why =
                 run(QStringLiteral("lpadmin"),
                     {QStringLiteral("-p"), QStringLiteral("korvel_pdf"), QStringLiteral("-E"),
@@ -121,10 +121,14 @@ private:
     QString jobFile(const QString& title) {
         const QStringList pending = {QStringLiteral("-W"), QStringLiteral("not-completed"),
                                      QStringLiteral("-o"), QStringLiteral("korvel_pdf")};
-        QString said;
-        for (int i = 0; i < 600 && run(QStringLiteral("lpstat"), pending, &said).isEmpty() && !said.isEmpty();
-             ++i)
-            QTest::qWait(100);
+        const bool finished = QTest::qWaitFor(
+            [&] {
+                QString said;
+                return !run(QStringLiteral("lpstat"), pending, &said).isEmpty() || said.isEmpty();
+            },
+            60000);
+        if (!finished)
+            return QString();
         const QStringList found = QDir(m_out).entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
         return found.isEmpty() ? QString() : QDir(m_out).filePath(found.first());
     }

@@ -330,8 +330,8 @@ private slots:
             QVERIFY(host.scripted.messages().isEmpty());
         } else {
             QCOMPARE(host.scripted.messages().size(), 1);
-            QCOMPARE(host.scripted.lastMessage().caption, QStringLiteral("Ошибка"));
-            QVERIFY(host.scripted.lastMessage().text.contains(QStringLiteral("долги.xlsx")));
+            QCOMPARE(host.scripted.takeLastMessage().caption, QStringLiteral("Ошибка"));
+            QVERIFY(host.scripted.takeLastMessage().text.contains(QStringLiteral("долги.xlsx")));
         }
     }
 };

@@ -54,12 +54,12 @@ private slots:
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(dialogs.messages().size(), 1);
-        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(dialogs.lastMessage().text, shown);
+        QCOMPARE(dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(dialogs.takeLastMessage().text, shown);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(runs, 2);
         QCOMPARE(finished, 1);
-        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages().size(), 1); // the second run showed nothing more
     }
 
     void guardedTellsWhetherWorkFinished() {
@@ -67,6 +67,9 @@ private slots:
         QVERIFY(ui::guarded(dialogs, [] {}));
         QVERIFY(!ui::guarded(dialogs, [] { throw db::Error(QStringLiteral("нет связи")); }));
         QCOMPARE(dialogs.messages().size(), 1);
+        const ui::ScriptedDialogs::Message shown = dialogs.takeMessage();
+        QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
+        QVERIFY2(shown.text.contains(QStringLiteral("нет связи")), qPrintable(shown.text));
     }
 };
 

@@ -203,12 +203,13 @@ private slots:
         d.answerQuestion(true);
         QVERIFY(d.question(QStringLiteral("Внимание"), QStringLiteral("Удалить?")));
         QVERIFY(!d.question(QStringLiteral("Внимание"), QStringLiteral("Ещё?"))); // nothing queued: Cancel
-        QCOMPARE(d.messages().size(), 3);
-        QCOMPARE(d.messages()[0].caption, QStringLiteral("Ошибка"));
-        QCOMPARE(d.messages()[0].text, QStringLiteral(" Пароль неверен\n"));
-        QVERIFY(!d.messages()[0].question);
-        QVERIFY(d.messages()[1].question);
-        QCOMPARE(d.unexpected().size(), 1);
+        const QVector<ui::ScriptedDialogs::Message> shown = d.takeMessages();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(shown[0].text, QStringLiteral(" Пароль неверен\n"));
+        QVERIFY(!shown[0].question);
+        QVERIFY(shown[1].question);
+        QCOMPARE(d.takeUnexpected().size(), 1);
 
         d.answerFile(QStringLiteral("/tmp/a.jpg"));
         QCOMPARE(d.choosePicture(QStringLiteral("Логотип"), QStringLiteral("JPEG Image File (*.jpg)|*.jpg")),
@@ -219,12 +220,13 @@ private slots:
         d.answerColor(QColor(0, 255, 0));
         QCOMPARE(d.chooseColor(), QColor(0, 255, 0));
         QVERIFY(!d.chooseColor().isValid());
-        QCOMPARE(d.unexpected().size(), 3);
+        QCOMPARE(d.takeUnexpected().size(), 3);
     }
 
-    // What a window showed and the test did not read is listed, and fails the test when the
-    // dialogs go; reading a message (taking it, the last one, all of them) or the unanswered
-    // dialogs clears it.
+    // What a window showed and the test did not take is listed, and fails the test when the
+    // dialogs go; taking a message (the first, one by its text, the last one, all of them) or the
+    // unanswered dialogs clears it. Looking at them (messages(), lastMessage(), unexpected())
+    // takes nothing.
     void scriptedDialogsListWhatWasNotRead() {
         ui::ScriptedDialogs d;
         d.message(QStringLiteral("Ошибка"), QStringLiteral("первая"));
@@ -237,17 +239,22 @@ private slots:
             d.unasserted(),
             (QStringList{QStringLiteral("message: Ошибка: первая"), QStringLiteral("message: Успех: вторая"),
                          QStringLiteral("message: Ошибка: третья"), QStringLiteral("file dialog: Файл")}));
+        const QStringList all = d.unasserted();
+        QCOMPARE(d.messages().size(), 4);
         QCOMPARE(d.lastMessage().text, QStringLiteral("третья"));
+        QCOMPARE(d.unexpected(), QStringList{QStringLiteral("file dialog: Файл")});
+        QCOMPARE(d.unasserted(), all); // looked at, not taken
+        QCOMPARE(d.takeLastMessage().text, QStringLiteral("третья"));
         QVERIFY(d.expectMessage(QStringLiteral("вторая")));
         QVERIFY(!d.expectMessage(QStringLiteral("вторая"))); // taken once
         QCOMPARE(d.unasserted(), (QStringList{QStringLiteral("message: Ошибка: первая"),
                                               QStringLiteral("file dialog: Файл")}));
         QCOMPARE(d.takeMessage().text, QStringLiteral("первая"));
         QCOMPARE(d.takeMessage().text, QString()); // none left
-        QCOMPARE(d.unexpected().size(), 1);
+        QCOMPARE(d.takeUnexpected().size(), 1);
         QVERIFY(d.unasserted().isEmpty());
         d.message(QStringLiteral("Ошибка"), QStringLiteral("четвёртая"));
-        QCOMPARE(d.messages().size(), 5); // the question among them
+        QCOMPARE(d.takeMessages().size(), 5); // the question among them
         QVERIFY(d.unasserted().isEmpty());
 
         // The check itself: an unread message fails the running test as the dialogs go.
