@@ -1222,7 +1222,7 @@ private slots:
             other->exec("rollback");
             QCOMPARE(count("select count(*) from korvel.abonenti"), 2);
             QCOMPARE(h->dialogs.messages().size(), 1);
-            QCOMPARE(h->dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
         }
     }
 };
