@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -85,7 +86,7 @@ struct Station {
         if (withTemplates)
             testsupport::copyReportTemplates(ws.reportDir());
         ws.settings().setCheckBox(103, true); // offer the charge date after a print
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         ws.openLists();
         window.show();
     }
@@ -108,6 +109,16 @@ struct Station {
     QDialog* open(CommandId id) {
         commands.run(id);
         return dialogs.modalWindows().isEmpty() ? nullptr : dialogs.modalWindows().last().data();
+    }
+    // "Печать пустых квитанций" as the operator leaves it in the settings dialog.
+    void setPrintBlankNotices(bool on) {
+        QDialog* settings = open(CommandId::Settings);
+        QVERIFY(settings && settings->objectName() == QLatin1String("TForm42"));
+        child<QTabWidget>(settings, "PageControl2")->setCurrentIndex(1); // "Печать"
+        auto* box = child<QCheckBox>(settings, "CheckBox92");
+        if (box->isChecked() != on)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        settings->close();
     }
     void press(QWidget* window, const char* button) {
         auto* b = child<QPushButton>(window, button);
@@ -278,7 +289,7 @@ private slots:
         s.ws.settings().setMonthsIndex(1); // three months
         s.ws.settings().setCheckBox(64, true);
         s.ws.settings().setCheckBox(94, doubleNotices);
-        s.ws.setPrintBlankNotices(blank);
+        s.setPrintBlankNotices(blank);
         QDialog* form = s.open(CommandId::PrintEntrance);
         QCOMPARE(form->objectName(), QStringLiteral("TForm35"));
         s.catchPreview();
@@ -333,7 +344,7 @@ private slots:
         Station s(!setup.startsWith(QLatin1String("no templates")));
         if (setup.contains(QLatin1String("double"))) {
             s.ws.settings().setCheckBox(94, true);
-            s.ws.setPrintBlankNotices(true);
+            s.setPrintBlankNotices(true);
         }
         if (setup == QLatin1String("threshold"))
             s.ws.settings().setDebtThreshold(QStringLiteral("1.2.3"));

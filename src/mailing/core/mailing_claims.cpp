@@ -44,7 +44,7 @@ bool MailingClaims::claim(const Letter& letter) {
                              letter.mailedOn.isValid() ? QVariant(letter.mailedOn) : QVariant()}})
             .affectedRows();
     if (rows == 1)
-        m_session->note(QStringLiteral("subscribers"), letter.account);
+        m_session->note(db::Topic::Subscribers, letter.account);
     return rows == 1;
 }
 
@@ -54,7 +54,7 @@ void MailingClaims::release(const Letter& letter) {
         {{QStringLiteral("today"), m_today},
          {QStringLiteral("id"), letter.account},
          {QStringLiteral("seen"), letter.mailedOn.isValid() ? QVariant(letter.mailedOn) : QVariant()}});
-    m_session->note(QStringLiteral("subscribers"), letter.account);
+    m_session->note(db::Topic::Subscribers, letter.account);
 }
 
 QString MailingClaims::busyText() {

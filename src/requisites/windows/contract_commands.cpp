@@ -29,10 +29,13 @@ ContractCommands::ContractCommands(const shell::ShellContext& context, const Com
     : m_context(context), m_selection(selection), m_office(std::move(options)) {}
 
 void ContractCommands::printContract() {
+    printContractOf(QVariantMap());
+}
+
+void ContractCommands::printContractOf(const QVariantMap& onScreen) {
     shell::Workstation& ws = m_context.workstation;
     // The subscriber window's subscriber as it shows it, when it asked for one.
     const QString templateFile = ws.contractTemplatePath();
-    const QVariantMap onScreen = ws.takeContractSubscriber();
     if (!onScreen.isEmpty()) {
         const QList<notices::ContractField> fields =
             notices::contractFieldsOf(ws.session(), onScreen, m_selection.companyId);

@@ -6,6 +6,7 @@
 #include "shell/base/shell_context.h"
 
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 namespace requisites {
@@ -23,6 +24,9 @@ public:
                      office::OfficeOptions options = office::OfficeOptions::defaults());
 
     void printContract();
+    // The contract of the subscriber as the subscriber window shows it (by the contract's column
+    // names); empty: of the main list's current subscriber, as printContract().
+    void printContractOf(const QVariantMap& onScreen);
     void editTemplate();
     // The company whose requisites the next contract carries (0: the first by id).
     int companyId() const { return m_selection.companyId; }

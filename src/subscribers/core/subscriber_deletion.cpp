@@ -40,7 +40,8 @@ bool SubscriberDeletion::remove(db::Session& session, qint64 account, QString* r
         }
         throw;
     }
-    session.note(QStringLiteral("subscribers"), account);
+    session.note(db::Topic::Subscribers, account);
+    session.note(db::Topic::Entrances); // the entrance list counts its subscribers
     transaction.commit();
     return true;
 }
