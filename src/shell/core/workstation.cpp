@@ -210,9 +210,11 @@ void Workstation::topicChanged(db::Topic topic, const db::Changes& changes) {
         emit entrancesChanged();
         return;
     case db::Topic::Directories:
-        // The streets follow the city by its key, so a renamed or added street is read anew here.
+        // The streets follow the city by its key, so a renamed or added street is read anew here;
+        // the entrances show their city's, street's and firm's names.
         reread(cities());
         reread(streets());
+        reread(entrances());
         emit directoriesChanged();
         return;
     case db::Topic::Requisites:

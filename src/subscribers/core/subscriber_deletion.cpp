@@ -41,7 +41,6 @@ bool SubscriberDeletion::remove(db::Session& session, qint64 account, QString* r
         throw;
     }
     session.note(db::Topic::Subscribers, account);
-    session.note(db::Topic::Entrances); // the entrance list counts its subscribers
     transaction.commit();
     return true;
 }

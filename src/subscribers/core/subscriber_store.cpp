@@ -103,8 +103,6 @@ qint64 SubscriberStore::insert(const SubscriberValues& given, bool accountTyped)
     const qint64 account = r.scalar().toLongLong();
     billing::BalanceWriter(m_session).setOpeningBalances(account, opening);
     m_session.note(db::Topic::Subscribers, account);
-    // The entrance list counts its subscribers.
-    m_session.note(db::Topic::Entrances, values.value(QStringLiteral("id_podezd")).toLongLong());
     transaction.commit();
     return account;
 }
@@ -165,9 +163,6 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
             writer.setPaidOutsideCharge(account, amount);
     }
     m_session.note(db::Topic::Subscribers, account);
-    // The entrance list counts its subscribers; the subscriber may have moved to another one.
-    m_session.note(db::Topic::Entrances, {stored.value(0, QStringLiteral("id_podezd")).toLongLong(),
-                                          values.value(QStringLiteral("id_podezd")).toLongLong()});
     transaction.commit();
     return Outcome::Stored;
 }
