@@ -11,6 +11,7 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/base/command_map.h"
 #include "shell/base/window_on_demand.h"
+#include "shell/core/logo_file.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/main_window.h"
 #include "tests/platform/report/pdf_tools.h"
@@ -110,10 +111,14 @@ struct Station {
         commands.run(id);
         return dialogs.modalWindows().isEmpty() ? nullptr : dialogs.modalWindows().last().data();
     }
-    // "Печать пустых квитанций" as the operator leaves it in the settings dialog.
+    // "Печать пустых квитанций" as the operator leaves it in the settings dialog (which says so
+    // when the report folder has no logo).
     void setPrintBlankNotices(bool on) {
+        const bool logo = shell::LogoFile(ws.reportDir()).exists();
         QDialog* settings = open(CommandId::Settings);
         QVERIFY(settings && settings->objectName() == QLatin1String("TForm42"));
+        if (!logo)
+            QVERIFY(dialogs.expectMessage(QStringLiteral("Отсутствует файл логотипа")));
         child<QTabWidget>(settings, "PageControl2")->setCurrentIndex(1); // "Печать"
         auto* box = child<QCheckBox>(settings, "CheckBox92");
         if (box->isChecked() != on)
@@ -352,9 +357,10 @@ private slots:
             s.ws.session().exec(QStringLiteral("alter view korvel.d_abonenta rename to d_abonenta_old"));
         QDialog* form = s.open(CommandId::PrintEntrance);
         s.catchPreview();
+        const qsizetype shown = s.dialogs.messages().size();
         s.press(form, qPrintable(button));
         QCOMPARE(s.previews, 0);
-        QCOMPARE(s.dialogs.messages().size(), 1);
+        QCOMPARE(s.dialogs.messages().size(), shown + 1);
         QCOMPARE(s.dialogs.lastMessage().caption, QStringLiteral("Ошибка"));
         message.replace(QLatin1String("APP"), s.dir.path());
         QVERIFY2(s.dialogs.lastMessage().text.contains(message), qPrintable(s.dialogs.lastMessage().text));

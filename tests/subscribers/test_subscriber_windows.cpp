@@ -1000,6 +1000,8 @@ private slots:
         h->dialogs.onNextModal([&](QDialog* d) {
             tariffs = d;
             h->fixture().tariff(450_rub, "ЛИФТ");
+            // As the tariffs window's write notes it once committed.
+            h->session().note(db::Topic::Directories);
             d->close();
             return int(QDialog::Accepted);
         });
