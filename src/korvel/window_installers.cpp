@@ -8,6 +8,7 @@
 #include "bank/windows/install_bank_windows.h"
 #include "bankexport/windows/install_export_windows.h"
 #include "billing/clock.h"
+#include "contracts/windows/contract_commands.h"
 #include "debts/windows/install_debt_windows.h"
 #include "directories/windows/install_windows.h"
 #include "lists/windows/install_list_windows.h"
@@ -15,7 +16,6 @@
 #include "notices/windows/install_notice_windows.h"
 #include "payments/windows/install_payment_windows.h"
 #include "requests/windows/install_request_windows.h"
-#include "requisites/windows/contract_commands.h"
 #include "requisites/windows/install_requisites_windows.h"
 #include "shell/base/shell_context.h"
 #include "shell/windows/main_window.h"
@@ -41,7 +41,7 @@ void installWindows(const shell::ShellContext& context) {
     const subscribers::EntranceWindows entranceWindows = subscribers::installEntranceWindows(context);
     // The subscriber window's "Печать" makes the contract through the contract commands, which
     // come with the requisites windows below.
-    auto contracts = std::make_shared<requisites::ContractCommands*>(nullptr);
+    auto contracts = std::make_shared<contracts::ContractCommands*>(nullptr);
     const subscribers::SubscriberWindows subscriberWindows =
         subscribers::installSubscriberWindows(context, [contracts](const QVariantMap& onScreen) {
             if (*contracts)

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace notices {
+namespace contracts {
 
 // The subscriber with the address of its entrance; the apartment as shown (number and letter).
 inline const QString kContractSubscriberSql = QStringLiteral(
@@ -16,4 +16,4 @@ inline const QString kRequisitesFirstSql =
     QStringLiteral("select * from korvel.dann order by id ASC limit 1");
 inline const QString kRequisitesByIdSql = QStringLiteral("select * from korvel.dann where id = :id");
 
-} // namespace notices
+} // namespace contracts

@@ -66,7 +66,7 @@ int editMargins(const QLineEdit& edit) {
 
 } // namespace
 
-RequisitesWindow::RequisitesWindow(const shell::ShellContext& context, CompanySelection& selection)
+RequisitesWindow::RequisitesWindow(const shell::ShellContext& context, contracts::CompanySelection& selection)
     : WorkstationWindow(context, QStringLiteral("TForm22"), QStringLiteral("Реквизиты")),
       m_selection(selection) {
     setWindowFlag(Qt::Tool);

@@ -1,15 +1,15 @@
 // The commands that reach the word processor: a subscriber's contract and the contract template.
 #pragma once
 
+#include "contracts/windows/company_selection.h"
 #include "platform/office/word_processor.h"
-#include "requisites/windows/company_selection.h"
 #include "shell/base/shell_context.h"
 
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 
-namespace requisites {
+namespace contracts {
 
 // "Договор на обслуживание": the contract of the main window's current subscriber, with the
 // requisites of the company selected in the requisites window, left open in LibreOffice.
@@ -42,4 +42,4 @@ private:
     office::WordProcessor m_office;
 };
 
-} // namespace requisites
+} // namespace contracts
