@@ -3,7 +3,7 @@
 # fails when any check fails. (The layer rule, that no core includes QtWidgets, is enforced by the
 # build itself.)
 #   KORVEL_SKIP_CHECKS=all, or a comma-separated list of check names (vocabulary, format, balances,
-#   catches, loops, cache), skips
+#   catches, loops, announcements, cache), skips
 #   checks on a local run; CI never sets it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -247,6 +247,20 @@ check_loops() {
     }
 }
 
+# A change is announced by the unit of work that made it: the cores and the data sets note its
+# topic on the session, and the workstation's one listener re-reads the shared lists. A window that
+# announces a change by hand (notifyEntrancesChanged() and the like) or re-reads the workstation's
+# city, street, entrance or subscriber list itself after a write is a finding.
+check_announcements() {
+    git grep --untracked -nE -e '\bnotify(Entrances|Directories|Subscribers|Streets|Cities|Requisites)Changed\b' \
+        -e '\b(cities|streets|entrances|subscribers)\(\)[[:space:]]*(\.|->)[[:space:]]*refresh(Rows)?[[:space:]]*\(' \
+        -- src ':!src/shell/core/workstation.cpp' ':!src/shell/core/workstation.h' && {
+        echo "check announcements: the lines above announce a change by hand (note its db::Topic on the session instead)"
+        return 1
+    }
+    return 0
+}
+
 # One compiler cache serves every checkout: the same commit cloned at two other paths builds a
 # library, a test program and an optimised object of the second clone from what the first put in
 # the cache (at least 90 % hits). On a warm cache both builds take seconds.
@@ -287,7 +301,7 @@ check_cache() {
 }
 
 status=0
-for check in vocabulary format balances catches loops cache; do
+for check in vocabulary format balances catches loops announcements cache; do
     if skipped "$check"; then
         echo "check $check: SKIPPED (KORVEL_SKIP_CHECKS=$KORVEL_SKIP_CHECKS)"
     elif "check_$check"; then

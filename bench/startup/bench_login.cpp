@@ -67,7 +67,7 @@ Round loginRound(const QString& dataDir) {
     ui::QtDialogs dialogs;
     shell::CommandRegistry commands;
     shell::MainWindow window(workstation, dialogs, commands);
-    shell::installWindows(window.context());
+    korvel::installWindows(window.context());
     workstation.openLists();
 
     QElapsedTimer clock;

@@ -9,7 +9,7 @@ using namespace balance_sql;
 
 namespace {
 
-const QString kTopic = QStringLiteral("subscribers");
+constexpr db::Topic kTopic = db::Topic::Subscribers;
 const QString kAccount = QStringLiteral("id_abonenta");
 
 QVariant amountValue(const std::optional<money::Money>& amount) {

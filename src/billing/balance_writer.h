@@ -164,7 +164,7 @@ struct OpeningBalances {
 // transaction of its own: the caller's unit of work (a payment with its row in the register, an
 // import with its file, a tariff change run, a subscriber's registration or change) holds them, so
 // they stand or fall with it. Amounts are bound as exact decimal text. Every row changed is noted
-// on the session as "subscribers" with its account (db::Session::note), for the views to show once
+// on the session as db::Topic::Subscribers with its account (db::Session::note), for the views to show once
 // the unit is committed. Throws db::Error when the server refuses.
 class BalanceWriter {
 public:
@@ -192,7 +192,7 @@ public:
     // closed period in korvel.charge_history and the account journal as well: of the next
     // `rows` of them (every one when nullopt) whose accounts follow `after`, their rows locked in
     // the order of their accounts; every value comes from the row being closed. The tariff as a
-    // whole is noted ("subscribers" without accounts): every row of it may have changed. When any
+    // whole is noted (db::Topic::Subscribers without accounts): every row of it may have changed. When any
     // period closed, the overview's kept figures are forgotten in the same unit of work.
     ClosedPeriods closePeriods(qint64 tariff, bool paidAhead, qint64 after, std::optional<qint64> rows);
 

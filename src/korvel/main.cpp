@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                                                                  : db::failureText(e);
     };
     try {
-        shell::installWindows(mainWindow.context());
+        korvel::installWindows(mainWindow.context());
     } catch (const db::Error& e) {
         return refuseToStart(listFailureText(e));
     }

@@ -6,8 +6,8 @@ namespace shell {
 struct ShellContext;
 }
 
-namespace shell {
+namespace korvel {
 
 void installWindows(const shell::ShellContext& context);
 
-} // namespace shell
+} // namespace korvel

@@ -94,7 +94,7 @@ QString TestContract::exportedText(qint64 account, int companyId) {
     QFile::remove(out);
     office::WordProcessor wp(m_options);
     const office::OfficeResult r =
-        notices::ContractPrinter(*m_session, wp, m_template).exportTo(account, out, companyId);
+        contracts::ContractPrinter(*m_session, wp, m_template).exportTo(account, out, companyId);
     if (!r.ok())
         return QStringLiteral("failed: ") + r.reason;
     QFile f(out);
@@ -107,12 +107,12 @@ void TestContract::fieldsFollowTheRegister() {
     // Dates in the Russian form whatever the locale the program runs under.
     const QLocale workstation;
     QLocale::setDefault(QLocale::c());
-    const QList<notices::ContractField> fields = notices::readContractFields(*m_session, m_account);
+    const QList<contracts::ContractField> fields = contracts::readContractFields(*m_session, m_account);
     QLocale::setDefault(workstation);
     QStringList placeholders;
     for (const auto& f : fields)
         placeholders << f.first;
-    QCOMPARE(placeholders, notices::contractPlaceholders());
+    QCOMPARE(placeholders, contracts::contractPlaceholders());
     QHash<QString, QString> v;
     for (const auto& f : fields)
         v.insert(f.first, f.second);
@@ -122,7 +122,7 @@ void TestContract::fieldsFollowTheRegister() {
     QCOMPARE(v.value(QStringLiteral("#ООО «Ваша организация»#")), QStringLiteral("ООО «ДОМОФОН»"));
     QCOMPARE(v.value(QStringLiteral("#tel.a#")), QStringLiteral("8-900-1"));
     // Without a passport everything of it is empty, not "NULL" or a null date's text.
-    const auto plain = notices::readContractFields(*m_session, m_plain);
+    const auto plain = contracts::readContractFields(*m_session, m_plain);
     QCOMPARE(plain.at(1).second, QString());
     QCOMPARE(plain.at(4).second, QString());
     QCOMPARE(plain.at(10).second, QStringLiteral("13"));
@@ -135,7 +135,7 @@ void TestContract::everyPlaceholderOfTheTemplateIsFilled() {
     QVERIFY(dot.exists());
     const QString text = exportedText(m_account);
     QVERIFY2(!text.startsWith(QLatin1String("failed")), qPrintable(text));
-    for (const QString& p : notices::contractPlaceholders())
+    for (const QString& p : contracts::contractPlaceholders())
         QVERIFY2(!text.contains(p, Qt::CaseInsensitive), qPrintable(p));
     QVERIFY(!text.contains(QLatin1Char('#')));
     QVERIFY(text.contains(QStringLiteral("и СМИТ & ВЕССОН $1, паспорт серия 28 04 № 123456, выдан ОВД ^ЦЕНТР "
@@ -191,8 +191,8 @@ void TestContract::missingSubscriberIsRefusedBeforeTheOffice() {
     office::OfficeOptions nowhere = m_options;
     nowhere.soffice = m_dir.filePath(QStringLiteral("no/soffice"));
     office::WordProcessor wp(nowhere);
-    QVERIFY_THROWS_EXCEPTION(notices::NoSuchSubscriber,
-                             notices::ContractPrinter(*m_session, wp, m_template).show(m_account + 1000));
+    QVERIFY_THROWS_EXCEPTION(contracts::NoSuchSubscriber,
+                             contracts::ContractPrinter(*m_session, wp, m_template).show(m_account + 1000));
 }
 
 int TestContract::korvelctl(const QStringList& args, const QProcessEnvironment& env, QString* output) {

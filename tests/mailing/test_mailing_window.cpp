@@ -61,8 +61,10 @@ struct Station {
         testsupport::copyReportTemplates(h.workstation->reportDir());
         mailing::writeMailSettings(h.workstation->settings().file(), server.settings());
         passwordFile = h.dir.filePath(QStringLiteral("config/korvel/smtp-password"));
-        h.workstation->setSubscriberSelection([this] { return selected; }, [] {});
-        windows = mailing::installMailingWindows(*h.context, passwordFile);
+        mailing::MailingLinks links;
+        links.selection = shell::SubscriberSelection{[this] { return selected; }, [] {}};
+        links.administrator = &administrator;
+        windows = mailing::installMailingWindows(*h.context, links, passwordFile);
         h.workstation->openLists();
     }
     ~Station() {
@@ -99,6 +101,7 @@ struct Station {
             .toDate();
     }
 
+    shell::AdministratorMode administrator; // the windows below refer to it
     testsupport::WindowHarness h;
     mailtest::SmtpTestServer server;
     mailing::MailingWindows windows{};
@@ -287,7 +290,7 @@ void TestMailingWindow::settingsKeepThePasswordApart() {
     // Only the administrator changes the mail settings.
     QVERIFY(!child<QPushButton>(w, "BitBtn3")->isEnabled());
     QTest::keyClick(w, Qt::Key_Escape);
-    s.h.workstation->enterAdministratorMode();
+    s.administrator.enter();
     w = s.open();
     s.click("BitBtn3");
     QDialog* dialog = s.h.dialogs.modalWindows().last();

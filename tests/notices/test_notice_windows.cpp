@@ -11,6 +11,7 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/base/command_map.h"
 #include "shell/base/window_on_demand.h"
+#include "shell/core/logo_file.h"
 #include "shell/core/workstation.h"
 #include "shell/windows/main_window.h"
 #include "tests/platform/report/pdf_tools.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -85,7 +87,7 @@ struct Station {
         if (withTemplates)
             testsupport::copyReportTemplates(ws.reportDir());
         ws.settings().setCheckBox(103, true); // offer the charge date after a print
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         ws.openLists();
         window.show();
     }
@@ -108,6 +110,20 @@ struct Station {
     QDialog* open(CommandId id) {
         commands.run(id);
         return dialogs.modalWindows().isEmpty() ? nullptr : dialogs.modalWindows().last().data();
+    }
+    // "Печать пустых квитанций" as the operator leaves it in the settings dialog (which says so
+    // when the report folder has no logo).
+    void setPrintBlankNotices(bool on) {
+        const bool logo = shell::LogoFile(ws.reportDir()).exists();
+        QDialog* settings = open(CommandId::Settings);
+        QVERIFY(settings && settings->objectName() == QLatin1String("TForm42"));
+        if (!logo)
+            QVERIFY(dialogs.expectMessage(QStringLiteral("Отсутствует файл логотипа")));
+        child<QTabWidget>(settings, "PageControl2")->setCurrentIndex(1); // "Печать"
+        auto* box = child<QCheckBox>(settings, "CheckBox92");
+        if (box->isChecked() != on)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        settings->close();
     }
     void press(QWidget* window, const char* button) {
         auto* b = child<QPushButton>(window, button);
@@ -278,7 +294,7 @@ private slots:
         s.ws.settings().setMonthsIndex(1); // three months
         s.ws.settings().setCheckBox(64, true);
         s.ws.settings().setCheckBox(94, doubleNotices);
-        s.ws.setPrintBlankNotices(blank);
+        s.setPrintBlankNotices(blank);
         QDialog* form = s.open(CommandId::PrintEntrance);
         QCOMPARE(form->objectName(), QStringLiteral("TForm35"));
         s.catchPreview();
@@ -333,7 +349,7 @@ private slots:
         Station s(!setup.startsWith(QLatin1String("no templates")));
         if (setup.contains(QLatin1String("double"))) {
             s.ws.settings().setCheckBox(94, true);
-            s.ws.setPrintBlankNotices(true);
+            s.setPrintBlankNotices(true);
         }
         if (setup == QLatin1String("threshold"))
             s.ws.settings().setDebtThreshold(QStringLiteral("1.2.3"));
@@ -341,9 +357,10 @@ private slots:
             s.ws.session().exec(QStringLiteral("alter view korvel.d_abonenta rename to d_abonenta_old"));
         QDialog* form = s.open(CommandId::PrintEntrance);
         s.catchPreview();
+        const qsizetype shown = s.dialogs.messages().size();
         s.press(form, qPrintable(button));
         QCOMPARE(s.previews, 0);
-        QCOMPARE(s.dialogs.messages().size(), 1);
+        QCOMPARE(s.dialogs.messages().size(), shown + 1);
         QCOMPARE(s.dialogs.takeLastMessage().caption, QStringLiteral("Ошибка"));
         message.replace(QLatin1String("APP"), s.dir.path());
         QVERIFY2(s.dialogs.takeLastMessage().text.contains(message),

@@ -1,12 +1,12 @@
 // RequisitesWindow, BannerWindow and the contract commands, driven by key presses and clicks.
 #include "contracts/core/contract_fields.h"
+#include "contracts/windows/contract_commands.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_line_edit.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/window_color.h"
 #include "requisites/windows/banner_window.h"
-#include "requisites/windows/contract_commands.h"
 #include "requisites/windows/install_requisites_windows.h"
 #include "requisites/windows/requisites_window.h"
 #include "tests/platform/office/test_office.h"
@@ -328,7 +328,7 @@ void TestRequisitesWindows::selectedCompanyFillsContracts() {
 
     testsupport::Fixture f = h.fixture();
     const qint64 account = f.subscriber(testsupport::Fixture::subscriberIn(f.place()));
-    const auto fields = notices::readContractFields(h.session(), account, s->w.contracts->companyId());
+    const auto fields = contracts::readContractFields(h.session(), account, s->w.contracts->companyId());
     QCOMPARE(fields.at(11).first, QStringLiteral("#ООО «Ваша организация»#"));
     QCOMPARE(fields.at(11).second, QStringLiteral("ВТОРАЯ"));
 }

@@ -37,7 +37,7 @@ namespace {
 struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         window.start(); // the main lists are read after the login, as in main()
     }
     shell::Workstation ws;
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(shell.dialogs.modalWindows().first().data(), shell.window.loginDialog());
         shell.login(typed);
         QCOMPARE(shell.window.isVisible(), admitted);
-        QCOMPARE(shell.ws.isAdministrator(), administrator);
+        QCOMPARE(shell.window.administratorMode().isOn(), administrator);
         QCOMPARE(shell.find<QAction>("N33")->isVisible(), administrator);
         QCOMPARE(shell.find<QAction>("N41")->isVisible(), administrator);
         QVERIFY(shell.find<QAction>("N58")->isVisible());

@@ -507,7 +507,7 @@ private slots:
         shell::CommandRegistry commands;
         shell::Workstation ws(std::move(session), m_dir->filePath("dat.ini"), m_dir->path());
         shell::MainWindow window(ws, dialogs, commands);
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         ws.openLists();
         window.start();
         QLineEdit* login = window.loginDialog()->findChild<QLineEdit*>(QStringLiteral("Edit1"));

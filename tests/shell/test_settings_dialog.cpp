@@ -37,6 +37,7 @@ class TestSettingsDialog : public QObject {
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<shell::Workstation> m_ws;
+    std::unique_ptr<shell::AdministratorMode> m_administrator; // off until a test turns it on
     std::unique_ptr<ui::ScriptedDialogs> m_dialogs;
     shell::CommandRegistry m_commands; // nothing registered: the dialogs stand alone
 
@@ -62,7 +63,7 @@ class TestSettingsDialog : public QObject {
     shell::ShellContext context() { return {*m_ws, *m_dialogs, m_commands, nullptr}; }
     // Opens a dialog on the page; it stays open for the test to drive.
     std::unique_ptr<SettingsDialog> open(SettingsDialog::Page page = SettingsDialog::Page::Tables) {
-        auto d = std::make_unique<SettingsDialog>(context());
+        auto d = std::make_unique<SettingsDialog>(context(), *m_administrator);
         const int r = d->openOnPage(page);
         if (r != ui::ScriptedDialogs::kStillOpen || !d->isVisible())
             qFatal("the dialog did not stay open");
@@ -76,6 +77,7 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_ws = std::make_unique<shell::Workstation>(m_db->connect(), iniPath(), m_dir->path());
         m_ws->openLists();
+        m_administrator = std::make_unique<shell::AdministratorMode>();
         m_dialogs = std::make_unique<ui::ScriptedDialogs>();
         // A logo, so that only the logo tests see the missing-logo message.
         QVERIFY(QDir().mkpath(m_ws->reportDir()));
@@ -83,6 +85,7 @@ private slots:
     }
     void cleanup() {
         m_dialogs.reset();
+        m_administrator.reset();
         m_ws.reset();
         m_dir.reset();
         m_db.reset();
@@ -308,7 +311,7 @@ private slots:
                  QStringLiteral("У Вас нет прав на изменение настроек обратитесь к администратору!"));
         QVERIFY(!months->isVisible() && !arrears->isVisible() && notice->isVisible());
 
-        m_ws->enterAdministratorMode();
+        m_administrator->enter();
         QVERIFY(months->isVisible() && arrears->isVisible() && !notice->isVisible());
         QCOMPARE(
             arrears->toolTip(),
@@ -358,15 +361,15 @@ private slots:
     }
 
     // "Печать пустых квитанций" lives as long as the program: kept between openings, given to
-    // the workstation (where notice printing reads it), never stored.
+    // notice printing (which reads the dialog's) when the dialog closes, never stored.
     void blankNoticesNotStored() {
         auto d = open(SettingsDialog::Page::Printing);
         auto* box = child<QCheckBox>(d.get(), "CheckBox92");
         QVERIFY(!box->isChecked());
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
-        QVERIFY(!m_ws->printBlankNotices()); // taken when the dialog closes
+        QVERIFY(!d->printBlankNotices()); // taken when the dialog closes
         d->close();
-        QVERIFY(m_ws->printBlankNotices());
+        QVERIFY(d->printBlankNotices());
         QCOMPARE(raw("CheckBoxsnast", "CheckBox92"), kMissing);
         QVERIFY(d->openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
         QVERIFY(box->isChecked());
@@ -374,8 +377,9 @@ private slots:
 
         m_ws->settings().setCheckBox(92, true); // even a key written by hand is not read
         shell::Workstation restarted(m_db->connect(), iniPath(), m_dir->path());
-        QVERIFY(!restarted.printBlankNotices());
-        SettingsDialog dialog(shell::ShellContext{restarted, *m_dialogs, m_commands, nullptr});
+        SettingsDialog dialog(shell::ShellContext{restarted, *m_dialogs, m_commands, nullptr},
+                              *m_administrator);
+        QVERIFY(!dialog.printBlankNotices());
         QVERIFY(dialog.openOnPage(SettingsDialog::Page::Printing) == ui::ScriptedDialogs::kStillOpen);
         QVERIFY(!child<QCheckBox>(&dialog, "CheckBox92")->isChecked());
         dialog.close();
@@ -386,7 +390,7 @@ private slots:
         shell::CommandRegistry commands;
         QWidget mainWindow;
         const shell::ShellContext ctx{*m_ws, *m_dialogs, commands, &mainWindow};
-        SettingsDialog* d = SettingsDialog::install(ctx);
+        SettingsDialog* d = SettingsDialog::install(ctx, *m_administrator);
         QCOMPARE(d->parent(), &mainWindow);
         QCOMPARE(d->objectName(), QStringLiteral("TForm42"));
         QCOMPARE(d->windowTitle(), QStringLiteral("Настройки"));

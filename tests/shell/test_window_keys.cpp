@@ -37,7 +37,7 @@ namespace {
 struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir, ui::Dialogs& d)
         : ws(db.connect(), dir + "/dat.ini", dir), dialogs(d), window(ws, dialogs, commands) {
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         ws.openLists();
     }
     shell::Workstation ws;
@@ -358,7 +358,7 @@ private slots:
         s.window.start(); // blocks in the login's exec() until the master code is taken
         driver.stop();
         QCOMPARE(boxes, 1);
-        QVERIFY(s.ws.isAdministrator());
+        QVERIFY(s.window.administratorMode().isOn());
         QVERIFY(s.window.isVisible());
     }
 
@@ -375,7 +375,7 @@ private slots:
         QFETCH(int, family);
         ui::QtDialogs dialogs;
         Shell s(*m_db, m_dir->path(), dialogs);
-        s.ws.enterAdministratorMode();
+        s.window.administratorMode().enter();
         s.window.show();
         auto session = m_db->connect();
         const auto count = [&](const char* sql) {

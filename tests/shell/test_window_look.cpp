@@ -50,7 +50,7 @@ constexpr int kMainWindow = -1;
 struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir, bool logIn = true)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         ws.openLists();
         window.start();
         if (!logIn)

@@ -27,7 +27,7 @@ namespace {
 struct Shell {
     Shell(const testsupport::TestDatabase& db, const QString& dir)
         : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         window.start(); // the main lists are read after the login, as in main()
     }
     void logIn() {

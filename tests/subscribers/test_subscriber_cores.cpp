@@ -104,7 +104,7 @@ private slots:
     void storeNotesWhatItStored() {
         QList<QList<qint64>> delivered;
         m_session->setChangeListener(
-            [&delivered](const db::Changes& c) { delivered << c.keys("subscribers"); });
+            [&delivered](const db::Changes& c) { delivered << c.keys(db::Topic::Subscribers); });
         SubscriberStore store(*m_session);
         const subscribers::SubscriberValues v{{"id_podezd", m_place.entrance},
                                               {"n_kvartiri", 7},

@@ -39,7 +39,7 @@ private slots:
         ui::ScriptedDialogs dialogs;
         shell::CommandRegistry commands;
         shell::MainWindow window(ws, dialogs, commands);
-        shell::installWindows(window.context());
+        korvel::installWindows(window.context());
         ws.openLists();
         auto* search = window.findChild<QLineEdit*>("Edit1");
         QVERIFY(search);

@@ -88,6 +88,8 @@ class TestSubscriberWindows : public QObject {
 
     std::unique_ptr<WindowHarness> h;
     subscribers::SubscriberWindows windows{};
+    // What the subscriber window's "Печать" asks the contract commands for.
+    std::function<void(const QVariantMap&)> contractPrinter;
     int entrance1 = 0, entrance2 = 0, tariff = 0, benefit = 0, blankBenefit = 0;
     qint64 petrov = 0;
 
@@ -135,7 +137,11 @@ private slots:
         s.fio = "СИДОРОВ";
         f.subscriber(s);
         directories::installWindows(*h->context);
-        windows = subscribers::installSubscriberWindows(*h->context);
+        contractPrinter = {};
+        windows = subscribers::installSubscriberWindows(*h->context, [this](const QVariantMap& onScreen) {
+            if (contractPrinter)
+                contractPrinter(onScreen);
+        });
         h->workstation->openLists();
         QCOMPARE(h->workstation->subscribers().value(0, "fio").toString(), QStringLiteral("ПЕТРОВ"));
     }
@@ -930,7 +936,7 @@ private slots:
     // address chosen in the window; right after a registration, the one just stored.
     void printTheSubscriberOnScreen() {
         QList<QVariantMap> printed;
-        h->commands.add(CommandId::Contract, [&] { printed << h->workstation->takeContractSubscriber(); });
+        contractPrinter = [&](const QVariantMap& onScreen) { printed << onScreen; };
         QDialog* w = h->run(CommandId::NewSubscriber);
         chooseAddress(w, "2");
         fillPerson(w, "4", "ЗАЙЦЕВ");
@@ -953,7 +959,6 @@ private slots:
         QCOMPARE(printed.size(), 2);
         QCOMPARE(printed.last().value("fio").toString(), QStringLiteral("ВОЛКОВ"));
         QCOMPARE(printed.last().value("nlk").toString(), QStringLiteral("5"));
-        QVERIFY(h->workstation->takeContractSubscriber().isEmpty());
         closeLeavingInput(*h, w);
     }
 
@@ -995,6 +1000,8 @@ private slots:
         h->dialogs.onNextModal([&](QDialog* d) {
             tariffs = d;
             h->fixture().tariff(450_rub, "ЛИФТ");
+            // As the tariffs window's write notes it once committed.
+            h->session().note(db::Topic::Directories);
             d->close();
             return int(QDialog::Accepted);
         });
@@ -1006,17 +1013,29 @@ private slots:
     }
 
     // "Печать" prints the contract of the subscriber just stored: it is made the main window's
-    // current subscriber and the contract command runs; without that command the button is off.
+    // current subscriber and the contract of the current one is asked for; without a contract
+    // print linked the button is off.
     void printMakesTheStoredSubscriberCurrent() {
-        QDialog* w = h->run(CommandId::NewSubscriber);
-        QVERIFY(!WindowHarness::child<QWidget>(w, "Button1")->isEnabled());
-        w->close();
+        {
+            shell::CommandRegistry commands;
+            const shell::ShellContext context{*h->workstation, h->dialogs, commands, h->mainWindow.get()};
+            const subscribers::SubscriberWindows unlinked = subscribers::installSubscriberWindows(context);
+            QVERIFY(commands.run(CommandId::NewSubscriber));
+            QDialog* bare = unlinked.editor;
+            chooseAddress(bare, "2");
+            fillPerson(bare, "4", "ЗАЙЦЕВ");
+            QVERIFY(!WindowHarness::child<QWidget>(bare, "Button1")->isEnabled());
+            closeLeavingInput(*h, bare);
+            delete bare;
+        }
         QStringList printed;
-        h->commands.add(CommandId::Contract, [&] {
+        // Empty values ask for the main list's current subscriber; a change gives the one shown.
+        contractPrinter = [&](const QVariantMap& onScreen) {
             db::DataSet& main = h->workstation->subscribers();
-            printed << main.value(main.currentRow(), "fio").toString();
-        });
-        w = h->run(CommandId::NewSubscriber);
+            printed << (onScreen.isEmpty() ? main.value(main.currentRow(), "fio").toString()
+                                           : onScreen.value("fio").toString());
+        };
+        QDialog* w = h->run(CommandId::NewSubscriber);
         QVERIFY(!WindowHarness::child<QWidget>(w, "Button1")->isEnabled());
         chooseAddress(w, "2");
         fillPerson(w, "4", "ЗАЙЦЕВ");
@@ -1043,7 +1062,8 @@ private slots:
         const int street =
             h->scalar("select id_street from korvel.podezd where id_podezd = :p", {{"p", entrance1}}).toInt();
         h->fixture().entrance(street, 5, 3, QString(), "-");
-        h->workstation->notifyEntrancesChanged();
+        // As the entrance editor's write notes it once committed.
+        h->workstation->session().note(db::Topic::Entrances);
         pick(w, "DBLookupComboboxEh1", "3");
         w->close();
     }

@@ -46,14 +46,14 @@ int runContract(const QStringList& args) {
     if (!paths.prepare(&copyError))
         return failure(copyError);
     const QString templateFile = paths.contractTemplatePath();
-    notices::ContractPrinter printer(session, wordProcessor, templateFile);
+    contracts::ContractPrinter printer(session, wordProcessor, templateFile);
     try {
         const office::OfficeResult result = printer.exportTo(accountNumber, a.value(out));
         if (result.status == office::OfficeResult::Status::CannotStart)
             return failure(QStringLiteral("LibreOffice cannot be started: ") + result.reason);
         if (!result.ok())
             return failure(result.reason);
-    } catch (const notices::NoSuchSubscriber&) {
+    } catch (const contracts::NoSuchSubscriber&) {
         return failure(QStringLiteral("no subscriber with account %1").arg(accountNumber));
     }
     QTextStream(stdout) << "contract of " << accountNumber << " written to " << a.value(out) << "\n";

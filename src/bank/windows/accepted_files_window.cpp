@@ -25,6 +25,8 @@ AcceptedFilesWindow::AcceptedFilesWindow(const shell::ShellContext& context)
     resize(480, 420); // room for the bank's file names and a screenful of them
     m_files->setKeyField(QStringLiteral("id_reestr"));
     m_files->setDeleteSql(sql::kDeleteAcceptedFile);
+    // The record of a file, shown nowhere else: its payments stay as they are.
+    m_files->setWriteTopic(db::Topic::None);
 
     m_grid = new ui::DbGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));

@@ -5,7 +5,7 @@
 
 #include <QDate>
 
-namespace notices {
+namespace contracts {
 
 namespace {
 
@@ -143,4 +143,4 @@ QList<ContractField> readContractFields(db::Session& session, qint64 account, in
     return out;
 }
 
-} // namespace notices
+} // namespace contracts

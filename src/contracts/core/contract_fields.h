@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
-namespace notices {
+namespace contracts {
 
 // A subscriber the contract was asked for is not in the register: "Абонент N не найден".
 class NoSuchSubscriber : public errors::Failure {
@@ -40,4 +40,4 @@ QList<ContractField> readContractFields(db::Session& session, qint64 account, in
 // street, n_dom_s_literoy, korpus, n_podezda, nlk, n_phone), as the subscriber window shows them.
 QList<ContractField> contractFieldsOf(db::Session& session, const QVariantMap& subscriber, int companyId = 0);
 
-} // namespace notices
+} // namespace contracts

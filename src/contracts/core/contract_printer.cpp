@@ -2,7 +2,7 @@
 
 #include "contracts/core/contract_fields.h"
 
-namespace notices {
+namespace contracts {
 
 ContractPrinter::ContractPrinter(db::Session& session, office::WordProcessor& office, QString templateFile)
     : m_session(session), m_office(office), m_template(std::move(templateFile)) {}
@@ -19,4 +19,4 @@ office::OfficeResult ContractPrinter::editTemplate() {
     return m_office.openTemplate(m_template);
 }
 
-} // namespace notices
+} // namespace contracts

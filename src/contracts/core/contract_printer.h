@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace notices {
+namespace contracts {
 
 // Fills the contract template with the subscriber's and the company's data (readContractFields)
 // and either leaves the new document open in the word processor or stores it to a file.
@@ -26,4 +26,4 @@ private:
     QString m_template;
 };
 
-} // namespace notices
+} // namespace contracts

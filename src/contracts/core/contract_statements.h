@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace notices {
+namespace contracts {
 
 // The subscriber with the address of its entrance; the apartment as shown (number and letter).
 inline const QString kContractSubscriberSql = QStringLiteral(
@@ -12,10 +12,8 @@ inline const QString kContractSubscriberSql = QStringLiteral(
     "p.n_podezda from korvel.abonenti a left join korvel.d_podezda p on p.id_podezd = a.id_podezd "
     "where a.id_abonenta = :id_abonenta");
 
-// The companies in the order the requisites window lists them; the first is the default one.
-inline const QString kRequisitesListSql = QStringLiteral("select * from korvel.dann order by id ASC");
 inline const QString kRequisitesFirstSql =
     QStringLiteral("select * from korvel.dann order by id ASC limit 1");
 inline const QString kRequisitesByIdSql = QStringLiteral("select * from korvel.dann where id = :id");
 
-} // namespace notices
+} // namespace contracts

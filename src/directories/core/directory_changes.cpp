@@ -12,7 +12,7 @@ void noteTouchedSubscribers(db::Session& session, const db::Result& returned) {
     accounts.reserve(returned.rowCount());
     for (int r = 0; r < returned.rowCount(); ++r)
         accounts << returned.value(r, 0).toLongLong();
-    session.note(QStringLiteral("subscribers"), accounts);
+    session.note(db::Topic::Subscribers, accounts);
 }
 
 } // namespace directories

@@ -71,6 +71,7 @@ DirectoryWindow::DirectoryWindow(const shell::ShellContext& context, DirectoryDe
     m_list->setInsertSql(m_description.insert);
     m_list->setModifySql(m_description.modify);
     m_list->setDeleteSql(m_description.remove);
+    m_list->setWriteTopic(db::Topic::Directories, m_description.keyField);
     if (m_master)
         m_list->setMaster(m_master.get(), {m_description.linkField});
     // Whichever way a change is stored ("+", or moving off the edited row), it is announced once
@@ -293,7 +294,6 @@ void DirectoryWindow::startChange() {
 void DirectoryWindow::closingSteps() {
     m_list->cancel();
     setBoundEditsVisible(false);
-    workstation().notifyDirectoriesChanged();
 }
 
 void DirectoryWindow::announceTouchedSubscribers(const db::Result& returned) {

@@ -9,9 +9,6 @@ class StreetsWindow : public DirectoryWindow {
     Q_OBJECT
 public:
     explicit StreetsWindow(const shell::ShellContext& context);
-
-protected:
-    void closingSteps() override;
 };
 
 } // namespace directories

@@ -263,7 +263,7 @@ MailMessage letterMessage(const MailingPlan& plan, int letter, const MailSetting
 
 void markMailed(db::Session& session, qint64 account, const QDate& day) {
     session.exec(kMarkMailed, {{QStringLiteral("day"), day}, {QStringLiteral("id"), account}});
-    session.note(QStringLiteral("subscribers"), account);
+    session.note(db::Topic::Subscribers, account);
 }
 
 LetterResult plannedResult(const MailingPlan& plan, int letter) {

@@ -8,16 +8,17 @@
 
 namespace mailing {
 
-MailingWindows installMailingWindows(const shell::ShellContext& ctx, const QString& passwordFile) {
+MailingWindows installMailingWindows(const shell::ShellContext& ctx, const MailingLinks& links,
+                                     const QString& passwordFile) {
     MailingWindows w;
     const QString file = passwordFile.isEmpty() ? passwordFilePath() : passwordFile;
     w.settings = shell::OnDemand<MailSettingsDialog>(
         ctx.commands, [ctx, file] { return new MailSettingsDialog(ctx, file); });
-    w.mailing =
-        shell::addWindowOnDemand(ctx, shell::CommandId::MailNotices,
-                                 shell::OnDemand<MailingWindow>(ctx.commands, [ctx, settings = w.settings] {
-                                     return new MailingWindow(ctx, settings);
-                                 }));
+    w.mailing = shell::addWindowOnDemand(
+        ctx, shell::CommandId::MailNotices,
+        shell::OnDemand<MailingWindow>(ctx.commands, [ctx, settings = w.settings, links] {
+            return new MailingWindow(ctx, settings, links);
+        }));
     return w;
 }
 

@@ -27,10 +27,11 @@
 
 namespace mailing {
 
-MailingWindow::MailingWindow(const shell::ShellContext& context, MailSettingsDialog* settingsDialog)
+MailingWindow::MailingWindow(const shell::ShellContext& context, MailSettingsDialog* settingsDialog,
+                             MailingLinks links)
     : shell::WorkstationWindow(context, QStringLiteral("MailingWindow"),
                                QStringLiteral("Рассылка квитанций")),
-      m_settingsDialog(settingsDialog) {
+      m_settingsDialog(settingsDialog), m_links(std::move(links)) {
     auto* layout = new QVBoxLayout(this);
     auto* choice = new QGridLayout;
     layout->addLayout(choice);
@@ -125,7 +126,7 @@ void MailingWindow::showEvent(QShowEvent* event) {
                               cities.value(r, QStringLiteral("id_gorod")));
         if (current.isValid())
             m_cities->setCurrentIndex(m_cities->findData(current));
-        m_settings->setEnabled(workstation().isAdministrator() && m_settingsDialog);
+        m_settings->setEnabled(administrator() && m_settingsDialog);
         m_results->clear();
         m_totalsLabel->clear();
         m_progress->setValue(0);
@@ -152,7 +153,7 @@ notices::NoticeRequest MailingWindow::request() const {
     } else if (kind == notices::NoticeKind::City) {
         r.id = m_cities->currentData().toLongLong();
     } else if (kind == notices::NoticeKind::Selected) {
-        r.accounts = ws.selectedSubscribers();
+        r.accounts = m_links.selection.accounts();
     }
     return r;
 }
@@ -208,7 +209,7 @@ void MailingWindow::setSending(bool sending) {
     for (QWidget* w : std::initializer_list<QWidget*>{m_entrance, m_city, m_cities, m_all, m_selected,
                                                       m_again, m_send, m_close})
         w->setEnabled(!sending);
-    m_settings->setEnabled(!sending && workstation().isAdministrator() && m_settingsDialog);
+    m_settings->setEnabled(!sending && administrator() && m_settingsDialog);
     m_cancel->setEnabled(sending);
 }
 

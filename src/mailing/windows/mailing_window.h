@@ -2,6 +2,8 @@
 #pragma once
 
 #include "mailing/core/notice_mailing.h"
+#include "shell/base/administrator_mode.h"
+#include "shell/base/subscriber_selection.h"
 #include "shell/base/workstation_window.h"
 
 #include <atomic>
@@ -21,6 +23,13 @@ namespace mailing {
 
 class MailSettingsDialog;
 
+// What the mailing window reaches through the composition root.
+struct MailingLinks {
+    shell::SubscriberSelection selection; // "Выделенные абоненты": the main window's highlighted ones
+    // The mail settings open only in administrator mode; none: never.
+    const shell::AdministratorMode* administrator = nullptr;
+};
+
 // The choice of the notice window (the current entrance of the main window, a city, everybody,
 // the subscribers highlighted in the main window) and how many of them have an address. "Отправить"
 // mails them off the GUI thread with a progress bar; "Отмена" stops after the message in hand.
@@ -31,7 +40,7 @@ class MailSettingsDialog;
 class MailingWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    MailingWindow(const shell::ShellContext& context, MailSettingsDialog* settingsDialog);
+    MailingWindow(const shell::ShellContext& context, MailSettingsDialog* settingsDialog, MailingLinks links);
     ~MailingWindow() override;
 
     bool isSending() const { return m_thread != nullptr; }
@@ -53,8 +62,10 @@ private:
     void told(const LetterResult& result);
     void finished();
     void setSending(bool sending);
+    bool administrator() const { return m_links.administrator && m_links.administrator->isOn(); }
 
     MailSettingsDialog* m_settingsDialog;
+    MailingLinks m_links;
     QRadioButton* m_entrance = nullptr;
     QRadioButton* m_city = nullptr;
     QComboBox* m_cities = nullptr;

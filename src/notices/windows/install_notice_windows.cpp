@@ -10,7 +10,7 @@ namespace notices {
 
 NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeLinks& links) {
     using shell::CommandId;
-    const NoticeDesk desk(ctx, links.offerChargeDate);
+    const NoticeDesk desk(ctx, links);
     NoticeWindows w;
     w.notices = shell::addWindowOnDemand(
         ctx, CommandId::PrintEntrance,
@@ -26,15 +26,14 @@ NoticeWindows installNoticeWindows(const shell::ShellContext& ctx, const NoticeL
 }
 
 void printSelectedSubscribers(const NoticeDesk& desk, QWidget* parent) {
-    shell::Workstation& ws = desk.workstation();
     NoticeRequest request = desk.request(NoticeKind::Selected);
-    request.accounts = ws.selectedSubscribers();
+    request.accounts = desk.selection().accounts();
     if (request.accounts.isEmpty()) {
         ui::showFailure(desk.dialogs(), nobodyChosenMessage());
         return;
     }
     const bool printed = desk.print(request, parent);
-    ws.clearSubscriberSelection();
+    desk.selection().clearAll();
     if (printed)
         desk.offerChargeDate(NoticeKind::Selected);
 }

@@ -16,12 +16,6 @@ struct NoticeWindows {
     shell::OnDemand<MonthsWindow> months;
 };
 
-// What the notice windows reach through the composition root.
-struct NoticeLinks {
-    ChargeDateOffer offerChargeDate;         // the entrances' charge date dialog
-    std::function<void()> openPrintSettings; // the settings dialog on its "Печать" page
-};
-
 // Registers PrintEntrance (NoticeWindow), PrintMonths (MonthsWindow) and PrintSelected, the notices of the
 // subscribers highlighted in the main window's subscriber grid, in grid order. NoticeWindow and
 // MonthsWindow are made (parented to the context's main window) when first opened, and kept.

@@ -43,9 +43,8 @@ QList<int> MonthsWindow::tickedMonths() const {
 }
 
 void MonthsWindow::printChosen() {
-    shell::Workstation& ws = m_desk.workstation();
     NoticeRequest request = m_desk.request(NoticeKind::SelectedMonths);
-    request.accounts = ws.selectedSubscribers();
+    request.accounts = m_desk.selection().accounts();
     if (request.accounts.isEmpty()) {
         ui::showFailure(dialogs(), nobodyChosenMessage());
         return;
@@ -57,7 +56,7 @@ void MonthsWindow::printChosen() {
     }
     m_list->setText(tickedMonthsText(request.monthsTicked));
     const bool printed = m_desk.print(request, this);
-    ws.clearSubscriberSelection();
+    m_desk.selection().clearAll();
     accept();
     if (printed)
         m_desk.offerChargeDate(NoticeKind::SelectedMonths);

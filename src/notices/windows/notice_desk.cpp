@@ -15,12 +15,13 @@
 
 namespace notices {
 
-NoticeDesk::NoticeDesk(const shell::ShellContext& context, ChargeDateOffer offer)
-    : m_context(context), m_offer(std::move(offer)) {}
+NoticeDesk::NoticeDesk(const shell::ShellContext& context, NoticeLinks links)
+    : m_context(context), m_links(std::move(links)) {}
 
 NoticeRequest NoticeDesk::request(NoticeKind kind) const {
     shell::Workstation& ws = workstation();
-    return noticeRequest(kind, ws.settings(), ws.reportDir(), ws.printBlankNotices());
+    const bool blank = m_links.printBlankNotices && m_links.printBlankNotices();
+    return noticeRequest(kind, ws.settings(), ws.reportDir(), blank);
 }
 
 qint64 NoticeDesk::currentEntrance() const {
@@ -97,8 +98,8 @@ bool NoticeDesk::print(const NoticeRequest& asked, QWidget* parent) const {
 }
 
 void NoticeDesk::offerChargeDate(NoticeKind kind) const {
-    if (m_offer && workstation().settings().offerChargeDateAfterPrint())
-        m_offer(chargeDateScope(kind));
+    if (m_links.offerChargeDate && workstation().settings().offerChargeDateAfterPrint())
+        m_links.offerChargeDate(chargeDateScope(kind));
 }
 
 } // namespace notices

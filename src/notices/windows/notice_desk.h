@@ -5,6 +5,7 @@
 #include "notices/core/notice_print.h"
 #include "notices/core/notice_setup.h"
 #include "shell/base/shell_context.h"
+#include "shell/base/subscriber_selection.h"
 
 #include <functional>
 
@@ -16,12 +17,24 @@ namespace notices {
 // links it to the entrances' charge date dialog).
 using ChargeDateOffer = std::function<void(ChargeDateScope)>;
 
+// What the notice windows reach through the composition root.
+struct NoticeLinks {
+    ChargeDateOffer offerChargeDate;         // the entrances' charge date dialog
+    std::function<void()> openPrintSettings; // the settings dialog on its "Печать" page
+    // "Печать пустых квитанций" as the settings dialog was left (never stored: off at every start
+    // of the program); none: off.
+    std::function<bool()> printBlankNotices;
+    shell::SubscriberSelection selection; // the main window's highlighted subscribers
+};
+
 class NoticeDesk {
 public:
-    NoticeDesk(const shell::ShellContext& context, ChargeDateOffer offer);
+    NoticeDesk(const shell::ShellContext& context, NoticeLinks links);
 
     // The request of a print of that kind as dat.ini and the blank-notice choice make it.
     NoticeRequest request(NoticeKind kind) const;
+    // The subscribers highlighted in the main window, and clearing them after their print.
+    const shell::SubscriberSelection& selection() const { return m_links.selection; }
     // The current row of the main window's entrance list; 0 when there is none.
     qint64 currentEntrance() const;
 
@@ -42,7 +55,7 @@ public:
 
 private:
     shell::ShellContext m_context;
-    ChargeDateOffer m_offer;
+    NoticeLinks m_links;
 };
 
 } // namespace notices

@@ -173,7 +173,7 @@ PaymentRecorder::Deletion PaymentRecorder::deletePayment(qint64 paymentId, bool 
     if (writeOff)
         d.writtenOff = billing::BalanceWriter(m_session).writeOff(d.account, d.amount);
     // The payer's debt counts the payment even when the paid sum stays.
-    m_session.note(QStringLiteral("subscribers"), d.account);
+    m_session.note(db::Topic::Subscribers, d.account);
     transaction.commit();
     return d;
 }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <stdexcept>
 
 namespace db {
 
@@ -658,12 +659,32 @@ Params DataSet::statementBindings(const QString& sql) const {
     return bound;
 }
 
+void DataSet::setWriteTopic(Topic topic, const QString& keyColumn) {
+    m_writeTopic = topic;
+    m_writeKey = keyColumn.toLower();
+}
+
+void DataSet::requireWriteTopic() const {
+    if (!m_writeTopic)
+        throw std::logic_error("db::DataSet: a write without a topic (setWriteTopic() was not called)");
+}
+
+void DataSet::noteWrite(const QVariant& key) {
+    bool number = false;
+    const qint64 k = key.toLongLong(&number);
+    if (number)
+        m_session.note(*m_writeTopic, k);
+    else
+        m_session.note(*m_writeTopic);
+}
+
 void DataSet::post() {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
     const QString& sql = m_state == DataSetState::Insert ? m_insertSql : m_modifySql;
     if (sql.isEmpty())
         throw Error(QStringLiteral("Набор данных не допускает изменений"));
+    requireWriteTopic();
     // A text given to an amount column is stored only when it is an amount to the kopeck: the
     // server would round "1.999" to 2,00 without a word.
     for (const QString& f : std::as_const(m_touched)) {
@@ -687,11 +708,15 @@ void DataSet::post() {
     Result r = m_session.exec(withReturning, p); // throws: state and rows unchanged
     if (wantKey && r.rowCount() > 0)
         key = r.value(0, 0);
+    const QVariant written = m_writeKey.isEmpty()    ? QVariant()
+                             : m_writeKey == keyName ? key
+                                                     : m_buffer.value(m_writeKey);
     const int row = m_current;
     m_buffer.clear();
     m_oldValues.clear();
     m_touched.clear();
     setState(DataSetState::Browse);
+    noteWrite(written);
     emit posted(r);
     reread(key, row);
 }
@@ -711,6 +736,7 @@ void DataSet::remove() {
         return;
     if (m_deleteSql.isEmpty())
         throw Error(QStringLiteral("Набор данных не допускает удаления"));
+    requireWriteTopic();
     if (m_state != DataSetState::Browse)
         cancel();
     Params pool = m_params;
@@ -725,6 +751,7 @@ void DataSet::remove() {
         p.insert(name, pool.value(name));
     }
     m_session.exec(m_deleteSql, p);
+    noteWrite(m_writeKey.isEmpty() ? QVariant() : pool.value(m_writeKey));
     reread(QVariant(), m_current);
 }
 

@@ -1,6 +1,7 @@
 // A query with named parameters and its rows, with attached insert, modify and delete statements.
 #pragma once
 
+#include "platform/db/changes.h"
 #include "platform/db/error.h"
 #include "platform/db/params.h"
 #include "platform/db/result.h"
@@ -12,6 +13,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -114,6 +116,13 @@ public:
     void setInsertSql(const QString& sql) { m_insertSql = sql; }
     void setModifySql(const QString& sql) { m_modifySql = sql; }
     void setDeleteSql(const QString& sql) { m_deleteSql = sql; }
+    // What a write through the attached statements changes: after post() or remove() ran its
+    // statement, the topic is noted on the session with the written row's value of keyColumn
+    // (the whole topic when that is not a number), so the windows that show it catch up once it
+    // is committed. Topic::None says that nobody else shows what it writes. A data set that
+    // writes must have been told one or the other: post() and remove() without it throw
+    // std::logic_error before anything is sent.
+    void setWriteTopic(Topic topic, const QString& keyColumn = QString());
     // Column whose value identifies a row (used to keep the current row across re-reads).
     void setKeyField(const QString& field) { m_keyField = field; }
     const QString& keyField() const { return m_keyField; }
@@ -301,10 +310,16 @@ private:
     void setState(DataSetState state);
     QVariant currentKey() const;
     void moveToKeyOrClamp(const QVariant& key, int fallbackRow);
+    // Throws std::logic_error when no write topic was given (see setWriteTopic()).
+    void requireWriteTopic() const;
+    // Notes the write topic with the written row's key.
+    void noteWrite(const QVariant& key);
 
     Session& m_session;
     QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql;
     QString m_keyField;
+    std::optional<Topic> m_writeTopic; // see setWriteTopic()
+    QString m_writeKey;
     Params m_params;
     QPointer<DataSet> m_master;
     QStringList m_linkFields;

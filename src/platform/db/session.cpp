@@ -545,19 +545,19 @@ void Session::copyIn(const QString& copySql, const QByteArray& data) {
     }
 }
 
-void Session::note(const QString& topic) {
+void Session::note(Topic topic) {
     Changes c;
     c.note(topic);
     keep(std::move(c));
 }
 
-void Session::note(const QString& topic, qint64 key) {
+void Session::note(Topic topic, qint64 key) {
     Changes c;
     c.note(topic, key);
     keep(std::move(c));
 }
 
-void Session::note(const QString& topic, const QList<qint64>& keys) {
+void Session::note(Topic topic, const QList<qint64>& keys) {
     Changes c;
     c.note(topic, keys);
     keep(std::move(c));

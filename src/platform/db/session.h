@@ -148,17 +148,17 @@ public:
     // Transaction guards open on this session (0 outside a transaction).
     int transactionDepth() const { return m_depth; }
 
-    // What the unit of work changed ("subscribers" with an account, or without a key for all of
-    // them), noted by the core that changed it after its statement succeeded. The notes are kept
+    // What the unit of work changed (Topic::Subscribers with an account, or without a key for all
+    // of them), noted by the core that changed it after its statement succeeded. The notes are kept
     // with the innermost open guard: a savepoint rolled back drops its own, a released one hands
     // them to the guard around it, and the outermost guard delivers them all once, to the
     // listener, after its COMMIT succeeded; a rollback, a refused COMMIT or one whose answer was
     // lost delivers nothing. Outside any guard (a statement that committed by itself) the note
     // is delivered at once. Inside a transaction begun by hand (BEGIN without a guard) the notes
     // of the outermost guard are delivered when that guard is released.
-    void note(const QString& topic);
-    void note(const QString& topic, qint64 key);
-    void note(const QString& topic, const QList<qint64>& keys);
+    void note(Topic topic);
+    void note(Topic topic, qint64 key);
+    void note(Topic topic, const QList<qint64>& keys);
     // The one receiver of the changes, called on the thread that committed. What it throws is
     // caught and logged (category "korvel.db.notes"), never thrown into the unit of work, which
     // is committed by then. An empty function removes it; without one, notes are dropped.

@@ -1,11 +1,12 @@
 // BannerWindow "Текст на квитанции": one memo over the banner row, stored when the window closes.
 #include "requisites/windows/banner_window.h"
 
+#include "platform/db/changed_elsewhere.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/guarded.h"
-#include "requisites/windows/requisites_statements.h"
+#include "requisites/core/requisites_statements.h"
 #include "shell/core/workstation.h"
 
 #include <QShowEvent>
@@ -21,6 +22,7 @@ BannerWindow::BannerWindow(const shell::ShellContext& context)
     m_banner->setKeyField(QStringLiteral("id_ban"));
     m_banner->setModifySql(kBannerModifySql);
     m_banner->setInsertSql(kBannerInsertSql);
+    m_banner->setWriteTopic(db::Topic::None); // read when notices are printed, shown nowhere else
     m_banner->setOptionalFields({QStringLiteral("text_baner")});
     connect(m_banner.get(), &db::DataSet::failed, this, [this](const db::Error& e) { showError(e); });
 
@@ -66,9 +68,9 @@ void BannerWindow::done(int result) {
         else if (m_banner->state() == db::DataSetState::Edit || m_banner->state() == db::DataSetState::Insert)
             m_banner->post();
     } catch (const db::Error& e) {
-        const bool changedElsewhere = e.sqlState() == kChangedElsewhereState;
+        const bool changedElsewhere = db::isChangedElsewhere(e);
         if (changedElsewhere)
-            showFailure(kChangedElsewhereText);
+            showFailure(db::kChangedElsewhereText);
         else
             showError(e);
         m_banner->cancel();

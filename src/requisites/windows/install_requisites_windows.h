@@ -4,16 +4,19 @@
 #include "platform/office/word_processor.h"
 #include "shell/base/window_on_demand.h"
 
+namespace contracts {
+class ContractCommands;
+}
+
 namespace requisites {
 
 class RequisitesWindow;
 class BannerWindow;
-class ContractCommands;
 
 struct RequisitesWindows {
-    shell::OnDemand<RequisitesWindow> requisites; // made when first opened
-    shell::OnDemand<BannerWindow> banner;         // made when first opened
-    ContractCommands* contracts = nullptr;        // lives as long as the context's command registry
+    shell::OnDemand<RequisitesWindow> requisites;     // made when first opened
+    shell::OnDemand<BannerWindow> banner;             // made when first opened
+    contracts::ContractCommands* contracts = nullptr; // lives as long as the context's command registry
 };
 
 // The context must outlive the windows (the composition root keeps it for the program's life).

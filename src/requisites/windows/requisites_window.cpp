@@ -2,6 +2,7 @@
 #include "requisites/windows/requisites_window.h"
 
 #include "notices/codes/notice_codes.h"
+#include "platform/db/changed_elsewhere.h"
 #include "platform/db/dataset.h"
 #include "platform/db/error.h"
 #include "platform/ui/db_grid.h"
@@ -10,8 +11,8 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/warning_label.h"
 #include "platform/ui/whole_values.h"
+#include "requisites/core/requisites_statements.h"
 #include "requisites/core/settings_journal.h"
-#include "requisites/windows/requisites_statements.h"
 #include "shell/core/workstation.h"
 
 #include <QAction>
@@ -65,7 +66,7 @@ int editMargins(const QLineEdit& edit) {
 
 } // namespace
 
-RequisitesWindow::RequisitesWindow(const shell::ShellContext& context, CompanySelection& selection)
+RequisitesWindow::RequisitesWindow(const shell::ShellContext& context, contracts::CompanySelection& selection)
     : WorkstationWindow(context, QStringLiteral("TForm22"), QStringLiteral("Реквизиты")),
       m_selection(selection) {
     setWindowFlag(Qt::Tool);
@@ -74,6 +75,7 @@ RequisitesWindow::RequisitesWindow(const shell::ShellContext& context, CompanySe
     m_list->setInsertSql(kRequisitesInsertSql);
     m_list->setModifySql(kRequisitesModifySql);
     m_list->setDeleteSql(kRequisitesDeleteSql);
+    m_list->setWriteTopic(db::Topic::Requisites, QStringLiteral("id"));
     QStringList optional;
     for (const Field& f : kFields)
         optional << QString::fromLatin1(f.name);
@@ -221,10 +223,10 @@ void RequisitesWindow::save() {
     } catch (const db::Error& e) {
         // Changed or deleted on another workstation: the window shows what is stored now. Any
         // other refusal keeps the input to be corrected.
-        if (e.sqlState() != kChangedElsewhereState) {
+        if (!db::isChangedElsewhere(e)) {
             showError(e);
         } else {
-            showFailure(kChangedElsewhereText);
+            showFailure(db::kChangedElsewhereText);
             m_list->cancel();
             ui::guarded(dialogs(), [&] { m_list->refresh(); });
         }

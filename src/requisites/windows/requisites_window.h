@@ -1,7 +1,7 @@
 // RequisitesWindow "Реквизиты": the company requisites printed on notices and filled into contracts.
 #pragma once
 
-#include "requisites/windows/company_selection.h"
+#include "contracts/windows/company_selection.h"
 #include "shell/base/workstation_window.h"
 
 #include <QHash>
@@ -24,7 +24,7 @@ namespace requisites {
 class RequisitesWindow : public shell::WorkstationWindow {
     Q_OBJECT
 public:
-    RequisitesWindow(const shell::ShellContext& context, CompanySelection& selection);
+    RequisitesWindow(const shell::ShellContext& context, contracts::CompanySelection& selection);
     ~RequisitesWindow() override;
 
     db::DataSet& companies() { return *m_list; }
@@ -46,7 +46,7 @@ private:
     void showChanges();
     static constexpr int kChangesShown = 500;
 
-    CompanySelection& m_selection;
+    contracts::CompanySelection& m_selection;
     std::unique_ptr<db::DataSet> m_list;
     QHash<QString, QLineEdit*> m_edits; // by field name
     QLabel* m_qrWarning = nullptr;

@@ -6,8 +6,6 @@
 
 namespace shell::sql {
 
-inline const QString kRequisites = QStringLiteral("select * from korvel.dann ORDER BY id ASC");
-
 // Entrances whose last charge date lies before the date (spliced in the "#YYYY-MM-DD#" form the
 // server reads as a date; the date is the program's own, never typed text).
 inline QString entrancesDueBefore(const QDate& date) {

@@ -3,6 +3,7 @@
 #include "billing/charge_statements.h"
 #include "billing/period_text.h"
 #include "platform/db/error.h"
+#include "requisites/core/requisites_statements.h"
 #include "shell/core/main_lists.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ Workstation::Workstation(std::unique_ptr<db::Session> session, const QString& in
     m_address = std::make_unique<AddressLists>(*m_session, shape);
     m_subscribers = make(QString(), QStringLiteral("id_abonenta"));
     m_subscribers->setMaster(&entrances(), {QStringLiteral("id_podezd")});
-    m_requisites = make(sql::kRequisites, QStringLiteral("id"));
+    m_requisites = make(requisites::kRequisitesSelectSql, QStringLiteral("id"));
     for (db::DataSet* d : {&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get()})
         connect(d, &db::DataSet::failed, this, &Workstation::failed);
     m_session->setChangeListener([this](const db::Changes& changes) { changesCommitted(changes); });
@@ -104,20 +105,6 @@ void Workstation::rebuildChargeStatements() {
     m_subscribers->open();
 }
 
-void Workstation::setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear) {
-    m_readSelection = std::move(read);
-    m_clearSelection = std::move(clear);
-}
-
-QList<qint64> Workstation::selectedSubscribers() const {
-    return m_readSelection ? m_readSelection() : QList<qint64>();
-}
-
-void Workstation::clearSubscriberSelection() {
-    if (m_clearSelection)
-        m_clearSelection();
-}
-
 void Workstation::requestSubscriberEdit(qint64 account) {
     emit subscriberEditRequested(account);
 }
@@ -152,13 +139,6 @@ void Workstation::refreshLists() {
             d->refresh();
 }
 
-void Workstation::enterAdministratorMode() {
-    if (m_administrator)
-        return;
-    m_administrator = true;
-    emit administratorModeEntered();
-}
-
 void Workstation::applySettings() {
     try {
         rebuildChargeStatements();
@@ -187,35 +167,61 @@ void Workstation::listenTo(db::Session& worker) {
 }
 
 void Workstation::changesCommitted(const db::Changes& changes) {
-    const QString topic = QStringLiteral("subscribers");
-    if (!changes.touches(topic))
-        return;
-    // Just the rows of the accounts noted, unless the change reached subscribers it did not list.
-    const QList<qint64> accounts = changes.touchesAll(topic) ? QList<qint64>() : changes.keys(topic);
+    // Masters before their details: a city's list before the entrances, the entrances before
+    // their subscribers.
+    for (db::Topic topic :
+         {db::Topic::Directories, db::Topic::Requisites, db::Topic::Entrances, db::Topic::Subscribers})
+        if (changes.touches(topic))
+            topicChanged(topic, changes);
+}
+
+void Workstation::reread(db::DataSet& list) {
     try {
-        if (m_subscribers->isOpen()) {
-            if (accounts.isEmpty())
-                m_subscribers->refresh();
-            else
-                m_subscribers->refreshRows(accounts);
-        }
+        if (list.isOpen())
+            list.refresh();
     } catch (const db::Error& e) {
         // The change is committed; the list shows what it showed and catches up on the next refresh.
         emit failed(e);
     }
-    emit subscribersChanged(accounts);
 }
 
-void Workstation::notifyEntrancesChanged() {
-    if (entrances().isOpen())
-        entrances().refresh();
-    emit entrancesChanged();
-}
-
-void Workstation::notifyDirectoriesChanged() {
-    if (cities().isOpen())
-        cities().refresh();
-    emit directoriesChanged();
+void Workstation::topicChanged(db::Topic topic, const db::Changes& changes) {
+    switch (topic) {
+    case db::Topic::None:
+        return;
+    case db::Topic::Subscribers: {
+        // Just the rows of the accounts noted, unless the change reached subscribers it did not list.
+        const QList<qint64> accounts = changes.touchesAll(topic) ? QList<qint64>() : changes.keys(topic);
+        try {
+            if (m_subscribers->isOpen()) {
+                if (accounts.isEmpty())
+                    m_subscribers->refresh();
+                else
+                    m_subscribers->refreshRows(accounts);
+            }
+        } catch (const db::Error& e) {
+            emit failed(e);
+        }
+        emit subscribersChanged(accounts);
+        return;
+    }
+    case db::Topic::Entrances:
+        reread(entrances());
+        emit entrancesChanged();
+        return;
+    case db::Topic::Directories:
+        // The streets follow the city by its key, so a renamed or added street is read anew here;
+        // the entrances show their city's, street's and firm's names.
+        reread(cities());
+        reread(streets());
+        reread(entrances());
+        emit directoriesChanged();
+        return;
+    case db::Topic::Requisites:
+        reread(*m_requisites);
+        emit requisitesChanged();
+        return;
+    }
 }
 
 } // namespace shell

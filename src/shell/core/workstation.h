@@ -11,10 +11,8 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
-#include <QVariantMap>
 #include <functional>
 #include <memory>
-#include <utility>
 
 namespace shell {
 
@@ -23,10 +21,10 @@ enum class EntranceMode { ByStreet, ByCity, DueBefore };
 
 // Owns what the windows share, so that they need not reach into each other: the database
 // session, dat.ini, the chain of lists city → street → entrance → subscriber,
-// the requisites and the period text. A change of subscribers is announced by the unit of work
-// that made it: the cores note it on the session, and the workstation's listener on the session
-// re-reads the rows once the change is committed. Windows that change entrances or directories
-// call the notify functions; the main window listens to the signals.
+// the requisites and the period text. Every change is announced by the unit of work that made
+// it: the cores and the data sets that write note its topic on the session, and the
+// workstation's one listener on the session re-reads the shared list of each topic once the
+// change is committed, then emits the topic's signal, once per committed unit of work.
 //
 // A main list that fails to follow its master (the server went away, say) keeps the rows it
 // showed; the failure comes out of failed(), once, for the window to show.
@@ -50,12 +48,6 @@ public:
     // until set.
     QString programsDir() const { return m_programsDir.isEmpty() ? m_appDir : m_programsDir; }
     void setProgramsDir(const QString& dir) { m_programsDir = dir; }
-
-    // The subscriber the next contract is made for when it is not (or not as shown) the main
-    // list's current one: the subscriber window puts its values here (by the contract's column
-    // names) before it runs the contract command, which takes them. Empty: the current subscriber.
-    void setContractSubscriber(const QVariantMap& values) { m_contractSubscriber = values; }
-    QVariantMap takeContractSubscriber() { return std::exchange(m_contractSubscriber, {}); }
 
     // The city, street and entrance lists of the main window.
     AddressLists& addressLists() { return *m_address; }
@@ -97,21 +89,6 @@ public:
     // server is back. Throws.
     void refreshLists();
 
-    bool isAdministrator() const { return m_administrator; }
-    void enterAdministratorMode();
-
-    // "Печать пустых квитанций" (CheckBox92 of the settings dialog): not stored, false at every
-    // start of the program; the settings dialog sets it when it closes, notice printing reads it.
-    bool printBlankNotices() const { return m_printBlankNotices; }
-    void setPrintBlankNotices(bool on) { m_printBlankNotices = on; }
-
-    // The subscribers highlighted in the main window's subscriber grid: the main window names
-    // how to read them (accounts in grid order) and how to clear them; the notice prints of
-    // chosen subscribers use them. Without a source nobody is selected.
-    void setSubscriberSelection(std::function<QList<qint64>()> read, std::function<void()> clear);
-    QList<qint64> selectedSubscribers() const;
-    void clearSubscriberSelection();
-
     // Sets the lock and statement time-outs of dat.ini on the session (see WorkstationSettings);
     // done at construction. Throws.
     void applyTimeouts();
@@ -127,12 +104,7 @@ public:
     // what its units of work note is delivered like the session's own, on this object's thread.
     void listenTo(db::Session& worker);
 
-    // Cross-window notifications, each once, after the change is committed.
-    void notifyEntrancesChanged();
-    void notifyDirectoriesChanged();
-
 signals:
-    void administratorModeEntered();
     void settingsApplied();
     void colorChanged(int colorNumber);
     void periodTextChanged(const QString& text);
@@ -141,8 +113,11 @@ signals:
     // Emitted once per committed unit of work, after the subscriber list has re-read them.
     void subscribersChanged(const QList<qint64>& accounts);
     void subscriberEditRequested(qint64 account);
+    // Entrances, directories (cities, streets, firms, tariffs...) and requisites were changed:
+    // emitted once per committed unit of work, after the lists that show them were re-read.
     void entrancesChanged();
     void directoriesChanged();
+    void requisitesChanged();
     void entranceModeChanged(shell::EntranceMode mode);
     // A main list failed to follow its master or to switch its statement; it shows what it
     // showed before. The message is the server's.
@@ -150,23 +125,21 @@ signals:
 
 private:
     bool setEntranceStatement(EntranceMode mode, const std::function<void()>& reopen);
-    // The session's listener: re-reads the subscriber rows a committed unit of work noted and
-    // emits subscribersChanged(); a failure to re-read comes out of failed().
+    // The session's listener: for each topic a committed unit of work noted, re-reads the shared
+    // list that shows it and emits the topic's signal; a failure to re-read comes out of failed().
     void changesCommitted(const db::Changes& changes);
+    void topicChanged(db::Topic topic, const db::Changes& changes);
+    // Re-reads an open list keeping its position; a failure comes out of failed().
+    void reread(db::DataSet& list);
 
     std::unique_ptr<db::Session> m_session;
     settings::WorkstationSettings m_settings;
     QString m_appDir;
     QString m_programsDir;
-    QVariantMap m_contractSubscriber;
     std::unique_ptr<AddressLists> m_address;
     std::unique_ptr<db::DataSet> m_subscribers, m_requisites;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;
-    bool m_administrator = false;
-    bool m_printBlankNotices = false;
-    std::function<QList<qint64>()> m_readSelection;
-    std::function<void()> m_clearSelection;
 };
 
 } // namespace shell

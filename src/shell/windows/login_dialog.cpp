@@ -62,8 +62,6 @@ void LoginDialog::confirm() {
         m_edit->setFocus();
         return;
     }
-    if (m_result == LoginResult::Administrator)
-        m_workstation.enterAdministratorMode();
     m_edit->clear();
     accept();
 }

@@ -116,16 +116,6 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     defineGridColumns();
     buildCommands();
     connectLists();
-    // The notice prints of chosen subscribers read and clear the grid's highlighted rows.
-    m_ws.setSubscriberSelection(
-        [this] {
-            QList<qint64> accounts;
-            for (const QVariant& key : m_subscribers->selectedKeys())
-                accounts << key.toLongLong();
-            return accounts;
-        },
-        [this] { clearSubscriberSelection(); });
-
     // The login (second in the start-up order) and the password list are the shell's own.
     m_login = new LoginDialog(m_context);
     connect(m_login, &LoginDialog::loggedIn, this, &MainWindow::onLoggedIn);
@@ -137,7 +127,7 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     m_commands.setFailureHandler(
         [this](const QString& text) { m_dialogs.message(ui::kFailureCaption, text); });
 
-    connect(&m_ws, &Workstation::administratorModeEntered, this, [this] {
+    connect(&m_administrator, &AdministratorMode::entered, this, [this] {
         for (shell::CommandId id : {shell::CommandId::Passwords, shell::CommandId::Requisites})
             m_commands.action(id)->setVisible(true);
     });
@@ -166,8 +156,13 @@ MainWindow::MainWindow(Workstation& workstation, ui::Dialogs& dialogs, shell::Co
     });
 }
 
-MainWindow::~MainWindow() {
-    m_ws.setSubscriberSelection({}, {});
+MainWindow::~MainWindow() = default;
+
+QList<qint64> MainWindow::selectedSubscribers() const {
+    QList<qint64> accounts;
+    for (const QVariant& key : m_subscribers->selectedKeys())
+        accounts << key.toLongLong();
+    return accounts;
 }
 
 void MainWindow::buildLayout() {
@@ -521,7 +516,9 @@ PasswordList* MainWindow::passwordList() const {
     return m_passwords.get();
 }
 
-void MainWindow::onLoggedIn(LoginResult) {
+void MainWindow::onLoggedIn(LoginResult result) {
+    if (result == LoginResult::Administrator)
+        m_administrator.enter();
     // The main lists are read once the password is accepted, so the login never waits for them;
     // lists the caller opened already are kept.
     if (!m_ws.subscribers().isOpen()) {

@@ -3,6 +3,7 @@
 
 #include "platform/db/error.h"
 #include "platform/ui/dialogs_owner.h"
+#include "shell/base/administrator_mode.h"
 #include "shell/base/shell_context.h"
 #include "shell/base/window_on_demand.h"
 #include "shell/core/login_check.h"
@@ -60,6 +61,8 @@ public:
     const db::Error* listFailure() const { return m_listFailure ? &*m_listFailure : nullptr; }
 
     LoginDialog* loginDialog() const { return m_login; }
+    // Turned on by a login with the master code.
+    AdministratorMode& administratorMode() { return m_administrator; }
     // The password list, made now when it is not yet (it is made when first opened).
     PasswordList* passwordList() const;
 
@@ -72,6 +75,11 @@ public:
     void onActivated();
     // Today's date and weekday and the counters.
     void showToday();
+
+    // The subscribers highlighted in the subscriber grid, accounts in grid order, and clearing
+    // the highlight: what the prints and mailings of chosen subscribers are linked to.
+    QList<qint64> selectedSubscribers() const;
+    void clearSubscriberSelection();
 
 signals:
     // The search wants the subscriber card for a name or account (the card opens it when it exists).
@@ -89,7 +97,6 @@ private:
     void applyColumnVisibility();
     void applyColor();
     void updateCounters();
-    void clearSubscriberSelection();
     // Switches the entrance list (by city, by street) and sets the counters; a failure is ignored.
     void switchEntrances(bool (Workstation::*show)());
     void onLoggedIn(LoginResult result);
@@ -98,6 +105,7 @@ private:
 
     Workstation& m_ws;
     ui::Dialogs& m_dialogs;
+    AdministratorMode m_administrator;
     shell::CommandRegistry& m_commands;
     shell::ShellContext m_context;
     LoginDialog* m_login = nullptr;

@@ -31,6 +31,7 @@ PasswordList::PasswordList(const shell::ShellContext& context)
       m_list(std::make_unique<db::DataSet>(context.workstation.session(), LoginCheck::kListSql)) {
     setWindowFlags(Qt::Tool);
     m_list->setDeleteSql(LoginCheck::kDeleteSql);
+    m_list->setWriteTopic(db::Topic::None); // the logins are shown in this list only
     m_list->setKeyField(QStringLiteral("id_parol"));
 
     m_grid = new ui::DbGrid(this);

@@ -86,9 +86,9 @@ QLabel* warningLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-SettingsDialog::SettingsDialog(const shell::ShellContext& context)
+SettingsDialog::SettingsDialog(const shell::ShellContext& context, const AdministratorMode& administrator)
     : shell::WorkstationWindow(context, QStringLiteral("TForm42"), QStringLiteral("Настройки")),
-      m_workstation(context.workstation) {
+      m_workstation(context.workstation), m_administrator(administrator) {
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl2"));
@@ -103,8 +103,7 @@ SettingsDialog::SettingsDialog(const shell::ShellContext& context)
     // pressed, the logo's file dialog for one); every setting is taken when the dialog closes.
     setDefaultButton(nullptr);
 
-    connect(&m_workstation, &Workstation::administratorModeEntered, this,
-            &SettingsDialog::updateChargingAccess);
+    connect(&m_administrator, &AdministratorMode::entered, this, &SettingsDialog::updateChargingAccess);
 
     // Notice printing reads Edit1 before the dialog has ever been shown.
     loadFromSettings();
@@ -112,8 +111,11 @@ SettingsDialog::SettingsDialog(const shell::ShellContext& context)
     applyWorkstationColor();
 }
 
-OnDemand<SettingsDialog> SettingsDialog::install(const shell::ShellContext& ctx) {
-    return addWindowOnDemand(ctx, shell::CommandId::Settings, windowOnDemand<SettingsDialog>(ctx),
+OnDemand<SettingsDialog> SettingsDialog::install(const shell::ShellContext& ctx,
+                                                 const AdministratorMode& administrator) {
+    const OnDemand<SettingsDialog> dialog(
+        ctx.commands, [ctx, &administrator] { return new SettingsDialog(ctx, administrator); });
+    return addWindowOnDemand(ctx, shell::CommandId::Settings, dialog,
                              [](SettingsDialog* dialog) { dialog->openOnPage(Page::Tables); });
 }
 
@@ -320,7 +322,7 @@ void SettingsDialog::loadFromSettings() {
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
         if (settings::WorkstationSettings::isStoredCheckBox(it.key()))
             it.value()->setChecked(s.storedCheckBox(it.key()));
-    m_boxes.value(92)->setChecked(m_workstation.printBlankNotices());
+    m_boxes.value(92)->setChecked(m_printBlankNotices);
     m_debtEdit->setText(s.debtThreshold());
     m_colorEdit->setText(s.colorText());
     m_months->setCurrentIndex(s.monthsIndex());
@@ -353,11 +355,11 @@ void SettingsDialog::storeSettings() {
     s.setDebtThreshold(m_debtEdit->text());
     if (m_ceilingMonths->value() != s.paymentCeilingMonths())
         s.setPaymentCeilingMonths(m_ceilingMonths->value());
-    m_workstation.setPrintBlankNotices(m_boxes.value(92)->isChecked());
+    m_printBlankNotices = m_boxes.value(92)->isChecked();
 }
 
 void SettingsDialog::updateChargingAccess() {
-    const bool admin = m_workstation.isAdministrator();
+    const bool admin = m_administrator.isOn();
     m_boxes.value(64)->setVisible(admin);
     m_months->setVisible(admin);
     m_noRights->setVisible(!admin);

@@ -1,6 +1,7 @@
 // TForm42 "Настройки": the workstation settings dialog (columns, printing, logo, colour, charging).
 #pragma once
 
+#include "shell/base/administrator_mode.h"
 #include "shell/base/window_on_demand.h"
 #include "shell/base/workstation_window.h"
 
@@ -28,14 +29,20 @@ public:
     // The pages of PageControl2, in order.
     enum class Page { Tables = 0, Printing, Colors, Charging, Other };
 
-    explicit SettingsDialog(const shell::ShellContext& context);
+    // The charging page opens once the administrator mode is on.
+    SettingsDialog(const shell::ShellContext& context, const AdministratorMode& administrator);
 
     // Registers the command Settings (the menu item "Настройки" opens the dialog on its first
     // page); the dialog is made as a child of the main window when first asked for, and kept.
-    static OnDemand<SettingsDialog> install(const shell::ShellContext& ctx);
+    static OnDemand<SettingsDialog> install(const shell::ShellContext& ctx,
+                                            const AdministratorMode& administrator);
 
     // Shows the dialog modally on the page; returns what Dialogs::showModal returns.
     int openOnPage(Page page);
+
+    // "Печать пустых квитанций" (CheckBox92) as the dialog was last closed: not stored, off at
+    // every start of the program; notice printing reads it (linked by the composition root).
+    bool printBlankNotices() const { return m_printBlankNotices; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +69,7 @@ private:
     void monthsChosen(int index);
 
     Workstation& m_workstation;
+    const AdministratorMode& m_administrator;
     QHash<int, QCheckBox*> m_boxes; // every box of the dialog by its number, CheckBox92 too
     QTabWidget* m_pages = nullptr;
     QLineEdit* m_debtEdit = nullptr;  // Edit1
@@ -72,6 +80,7 @@ private:
     QLabel* m_logo = nullptr;            // Image1
     QLabel* m_noRights = nullptr;        // Label9
     bool m_loading = false;
+    bool m_printBlankNotices = false;
 };
 
 } // namespace shell

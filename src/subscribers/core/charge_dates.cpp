@@ -8,6 +8,7 @@ namespace subscribers {
 
 void ChargeDates::setForAllEntrances(db::Session& session, const QDate& date) {
     session.exec(sql::chargeDateForAllEntrances(date));
+    session.note(db::Topic::Entrances);
 }
 
 } // namespace subscribers

@@ -40,7 +40,7 @@ bool SubscriberDeletion::remove(db::Session& session, qint64 account, QString* r
         }
         throw;
     }
-    session.note(QStringLiteral("subscribers"), account);
+    session.note(db::Topic::Subscribers, account);
     transaction.commit();
     return true;
 }

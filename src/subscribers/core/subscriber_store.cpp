@@ -75,8 +75,6 @@ std::optional<qint64> daysOf(const SubscriberValues& values, const QString& fiel
     return days;
 }
 
-const QString kTopic = QStringLiteral("subscribers");
-
 } // namespace
 
 const QStringList& SubscriberStore::moneyFields() {
@@ -104,7 +102,7 @@ qint64 SubscriberStore::insert(const SubscriberValues& given, bool accountTyped)
         m_session.exec(statement + QStringLiteral(" RETURNING id_abonenta"), bindingsFor(statement, values));
     const qint64 account = r.scalar().toLongLong();
     billing::BalanceWriter(m_session).setOpeningBalances(account, opening);
-    m_session.note(kTopic, account);
+    m_session.note(db::Topic::Subscribers, account);
     transaction.commit();
     return account;
 }
@@ -164,7 +162,7 @@ SubscriberStore::Outcome SubscriberStore::modify(qint64 account, const Subscribe
         else
             writer.setPaidOutsideCharge(account, amount);
     }
-    m_session.note(kTopic, account);
+    m_session.note(db::Topic::Subscribers, account);
     transaction.commit();
     return Outcome::Stored;
 }

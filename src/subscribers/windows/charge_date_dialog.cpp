@@ -24,6 +24,7 @@ ChargeDateDialog::ChargeDateDialog(const shell::ShellContext& context)
     m_record->setInsertSql(sql::kEntranceInsert);
     m_record->setModifySql(sql::kEntranceChargeDateModify);
     m_record->setDeleteSql(sql::kEntranceDelete);
+    m_record->setWriteTopic(db::Topic::Entrances, QStringLiteral("id_podezd"));
 
     auto* dateLabel = new QLabel(QStringLiteral("Дата начисления"), this);
     dateLabel->setObjectName(QStringLiteral("Label2"));
@@ -111,7 +112,6 @@ void ChargeDateDialog::storeForCurrent() {
     if (!ui::guarded(dialogs(), [&] {
             if (m_record->state() == db::DataSetState::Edit)
                 m_record->post();
-            workstation().notifyEntrancesChanged();
         }))
         return;
     accept();
@@ -122,7 +122,6 @@ void ChargeDateDialog::storeForAll() {
     if (!ui::guarded(dialogs(), [&] {
             m_record->cancel(); // every entrance gets the date, this one included
             ChargeDates::setForAllEntrances(workstation().session(), date);
-            workstation().notifyEntrancesChanged();
         }))
         return;
     setAllEntrancesMode(false);

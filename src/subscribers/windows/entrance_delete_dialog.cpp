@@ -23,6 +23,7 @@ EntranceDeleteDialog::EntranceDeleteDialog(const shell::ShellContext& context)
       m_record(std::make_unique<db::DataSet>(context.workstation.session(), sql::kEntrance)) {
     m_record->setKeyField(QStringLiteral("id_podezd"));
     m_record->setDeleteSql(sql::kEntranceDelete);
+    m_record->setWriteTopic(db::Topic::Entrances, QStringLiteral("id_podezd"));
 
     auto* label = new QLabel(QStringLiteral("Вы действительно хотите удалить выделенный подъезд?"), this);
     label->setObjectName(QStringLiteral("Label1"));
@@ -86,9 +87,6 @@ void EntranceDeleteDialog::showEvent(QShowEvent* event) {
 void EntranceDeleteDialog::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->close();
-        if (m_deleted) {
-            ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
-        }
     }
     ui::BaseWindow::hideEvent(event);
 }

@@ -37,6 +37,7 @@ EntranceEditor::EntranceEditor(const shell::ShellContext& context)
     m_record->setInsertSql(sql::kEntranceInsert);
     m_record->setModifySql(sql::kEntranceModify);
     m_record->setDeleteSql(sql::kEntranceDelete);
+    m_record->setWriteTopic(db::Topic::Entrances, QStringLiteral("id_podezd"));
     // What a new entrance may leave empty; the rest is checked before it is stored.
     m_record->setOptionalFields({QStringLiteral("id_firmi"), QStringLiteral("koll_abon"),
                                  QStringLiteral("parol"), QStringLiteral("data_nachis"),
@@ -266,7 +267,6 @@ void EntranceEditor::store() {
             refuseChange(e);
             return;
         }
-        ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
         accept();
         return;
     }
@@ -301,7 +301,6 @@ void EntranceEditor::store() {
             showError(e);
         return;
     }
-    ui::guarded(dialogs(), [&] { workstation().notifyEntrancesChanged(); });
     // Ready for the next entrance.
     startNewEntrance();
 }
@@ -335,11 +334,6 @@ void EntranceEditor::refuseChange(const db::Error& e) {
 void EntranceEditor::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->cancel();
-        ui::guarded(dialogs(), [&] {
-            workstation().notifyEntrancesChanged();
-            if (workstation().streets().isOpen())
-                workstation().streets().refresh();
-        });
     }
     ui::BaseWindow::hideEvent(event);
 }

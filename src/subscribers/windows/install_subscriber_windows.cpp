@@ -9,10 +9,11 @@
 
 namespace subscribers {
 
-SubscriberWindows installSubscriberWindows(const shell::ShellContext& ctx) {
+SubscriberWindows installSubscriberWindows(const shell::ShellContext& ctx, ContractPrint printContract) {
     using shell::CommandId;
     SubscriberWindows w;
-    w.editor = shell::windowOnDemand<SubscriberWindow>(ctx);
+    w.editor = shell::OnDemand<SubscriberWindow>(
+        ctx.commands, [ctx, printContract] { return new SubscriberWindow(ctx, printContract); });
     w.card = shell::windowOnDemand<SubscriberCard>(ctx);
     w.deletion = shell::addWindowOnDemand<SubscriberDeleteDialog>(ctx, CommandId::DeleteSubscriber);
     const shell::OnDemand<SubscriberWindow> editor = w.editor;

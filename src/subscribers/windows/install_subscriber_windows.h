@@ -2,10 +2,10 @@
 #pragma once
 
 #include "shell/base/window_on_demand.h"
+#include "subscribers/windows/subscriber_window.h"
 
 namespace subscribers {
 
-class SubscriberWindow;
 class SubscriberCard;
 class SubscriberDeleteDialog;
 
@@ -19,8 +19,8 @@ struct SubscriberWindows {
 // Makes the subscriber window, the card and the deletion dialog on demand and registers the commands
 // NewSubscriber (mode A), NewSubscriberInEntrance (mode B), EditSubscriber (mode C) and
 // DeleteSubscriber. The card is opened by the main window's search (SubscriberCard::openFor). The
-// subscriber window's "+" buttons run the commands Tariffs and Benefits; its "Печать" runs
-// Contract, when that command has a handler, for the subscriber it made current.
-SubscriberWindows installSubscriberWindows(const shell::ShellContext& ctx);
+// subscriber window's "+" buttons run the commands Tariffs and Benefits; its "Печать" prints the
+// contract through the link (off without one).
+SubscriberWindows installSubscriberWindows(const shell::ShellContext& ctx, ContractPrint printContract = {});
 
 } // namespace subscribers

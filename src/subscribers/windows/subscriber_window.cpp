@@ -46,9 +46,10 @@ const QString kNoDatePicked = QStringLiteral("1");
 
 } // namespace
 
-SubscriberWindow::SubscriberWindow(const shell::ShellContext& context)
+SubscriberWindow::SubscriberWindow(const shell::ShellContext& context, ContractPrint printContract)
     : shell::WorkstationWindow(context, QStringLiteral("TForm12"),
-                               QStringLiteral("Добавление нового абонента")) {
+                               QStringLiteral("Добавление нового абонента")),
+      m_printContract(std::move(printContract)) {
     m_calendarFlag = kNoDatePicked;
     db::Session& session = workstation().session();
     auto list = [&session](const QString& sql, const QString& key) {
@@ -62,6 +63,7 @@ SubscriberWindow::SubscriberWindow(const shell::ShellContext& context)
     m_currentDays = list(sql::kCurrentDisconnectionDays, kIdAbonenta);
     m_record = list(sql::kSubscriber, kIdAbonenta);
     m_record->setModifySql(sql::kSubscriberModify);
+    m_record->setWriteTopic(db::Topic::Subscribers, kIdAbonenta);
     m_address->setParam(kIdPodezd, QVariant());
     m_currentDays->setParam(kIdAbonenta, QVariant());
     m_record->setParam(kIdAbonenta, QVariant());
@@ -422,7 +424,6 @@ void SubscriberWindow::showEvent(QShowEvent* event) {
         const bool registering = m_mode != Mode::Change;
         applyModeLayout();
         m_calendarFlag = kNoDatePicked;
-        m_storedAccounts.clear();
         m_lastStored = 0;
         m_editedAccount = 0;
         ui::guarded(dialogs(), [&] {
@@ -759,7 +760,6 @@ void SubscriberWindow::storeFinished(std::exception_ptr failure, qint64 account,
     }
     if (inserted)
         m_lastStored = account;
-    m_storedAccounts.insert(account);
     m_calendarFlag = kNoDatePicked;
     m_record->cancel();
     accept();
@@ -789,7 +789,7 @@ bool SubscriberWindow::newSubscriberTyped() const {
 void SubscriberWindow::updatePrintButton() {
     const bool something =
         m_mode == Mode::Change ? m_editedAccount != 0 : newSubscriberTyped() || m_lastStored != 0;
-    m_print->setEnabled(something && commands().has(shell::CommandId::Contract));
+    m_print->setEnabled(something && m_printContract);
 }
 
 // The subscriber as the window shows it, by the columns the contract reads.
@@ -818,7 +818,7 @@ QVariantMap SubscriberWindow::contractValues() const {
 // shows; right after a registration (nothing typed yet for the next one) the one just stored. The
 // main window's current subscriber is made this one where it can be.
 void SubscriberWindow::printContract() {
-    if (!commands().has(shell::CommandId::Contract))
+    if (!m_printContract)
         return;
     const bool typed = newSubscriberTyped();
     const qint64 account = m_mode == Mode::Change ? m_editedAccount : typed ? 0 : m_lastStored;
@@ -835,10 +835,8 @@ void SubscriberWindow::printContract() {
             return;
         }
     }
-    if (m_mode == Mode::Change || typed)
-        ws.setContractSubscriber(contractValues());
-    commands().run(shell::CommandId::Contract);
-    ws.takeContractSubscriber(); // never left for a later contract
+    // The subscriber as shown when it is not (or not as shown) the main list's current one.
+    m_printContract(m_mode == Mode::Change || typed ? contractValues() : QVariantMap());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -856,10 +854,6 @@ void SubscriberWindow::keyPressEvent(QKeyEvent* event) {
 void SubscriberWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_record->cancel();
-        // The entrances list counts and dates what is registered in it; the subscribers were
-        // announced when each was stored.
-        if (!m_storedAccounts.isEmpty())
-            ui::guarded(dialogs(), [this] { workstation().notifyEntrancesChanged(); });
         m_mode = Mode::Register;
         applyModeLayout();
     }

@@ -6,6 +6,7 @@
 
 #include <QVariantMap>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -32,6 +33,11 @@ class DbText;
 
 namespace subscribers {
 
+// The contract of a subscriber given by its values as the subscriber window shows them (by the
+// contract's column names), or of the main list's current subscriber when they are empty. Linked
+// by the composition root to the contract commands.
+using ContractPrint = std::function<void(const QVariantMap& onScreen)>;
+
 // Three ways in:
 //  - register (A): the address is chosen in the window; "+" (BitBtn1) stores and the window stays
 //    open on a new subscriber of the same house, so that apartments follow one another;
@@ -44,7 +50,8 @@ class SubscriberWindow : public shell::WorkstationWindow {
 public:
     enum class Mode { Register, RegisterInEntrance, Change };
 
-    explicit SubscriberWindow(const shell::ShellContext& context);
+    // Without a contract print, "Печать" (Button1) is off.
+    SubscriberWindow(const shell::ShellContext& context, ContractPrint printContract);
     ~SubscriberWindow() override;
 
     void openForRegistration();
@@ -118,7 +125,7 @@ private:
     qint64 m_requestedAccount = 0; // mode C: the subscriber to open on
     qint64 m_editedAccount = 0;    // mode C
     qint64 m_lastStored = 0;       // the subscriber last stored by this window
-    QSet<qint64> m_storedAccounts; // stored since the window opened
+    ContractPrint m_printContract; // "Печать"
     QVariantMap m_readValues;      // mode C: the record as read when the change began
     bool m_storing = false;        // the store's statements wait for the server
     QVariantMap m_shownValues;     // the record as shown before the operator typed anything

@@ -93,7 +93,8 @@ TariffChangeResult TariffChange::runOnce(const TariffChangeRequest& request, con
                     {QStringLiteral("opisanie"), description},
                     {tariffKey, request.tariff}});
     // Every subscriber of the tariff is charged the new value from here on.
-    m_session.note(QStringLiteral("subscribers"));
+    m_session.note(db::Topic::Subscribers);
+    m_session.note(db::Topic::Directories, qint64(request.tariff));
     return result;
 }
 

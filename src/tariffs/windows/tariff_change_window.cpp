@@ -286,7 +286,6 @@ void TariffChangeWindow::save() {
     });
     showCurrentTariff();
     {
-        ui::guarded(dialogs(), [this] { workstation().notifyDirectoriesChanged(); });
         dialogs().message(QStringLiteral("Успех"),
                           QStringLiteral("Тариф изменен. Закрыт период начислений у %1 абонентов из %2.")
                               .arg(result->closed)

@@ -45,6 +45,7 @@ class TestDataSet : public QObject {
         d->setInsertSql("insert into city(city) values (:city)");
         d->setModifySql("update city set city = :city where id_gorod = :old_id_gorod");
         d->setDeleteSql("delete from city where id_gorod = :id_gorod");
+        d->setWriteTopic(db::Topic::Directories, "id_gorod");
         d->setKeyField("id_gorod");
         return d;
     }
@@ -170,6 +171,7 @@ private slots:
         // A new detail row starts with the master's key.
         c->setCurrentRow(1);
         s.setInsertSql("insert into street(id_gorod, street) values (:id_gorod, :street)");
+        s.setWriteTopic(db::Topic::None);
         s.append();
         s.setValue("street", "НОВАЯ");
         s.post();
@@ -219,6 +221,67 @@ private slots:
         QCOMPARE(d->fieldValue("city").toString(), QStringLiteral("ЯЛТА"));
     }
 
+    // A write notes its topic with the written row's key, delivered once it is committed (at
+    // once outside a transaction, with the transaction's commit inside one, never after a
+    // rollback); a data set never told its topic refuses to write before anything is sent.
+    void writesNoteTheirTopic() {
+        QList<QList<qint64>> noted;
+        m_s->setChangeListener([&noted](const db::Changes& c) {
+            QCOMPARE(c.topics(), QList<db::Topic>{db::Topic::Directories});
+            noted << c.keys(db::Topic::Directories);
+        });
+        auto d = cities();
+        d->open();
+        d->append();
+        d->setValue("city", "ТОМСК");
+        d->post();
+        const qint64 tomsk =
+            m_s->exec("select id_gorod from city where city = 'ТОМСК'").scalar().toLongLong();
+        QCOMPARE(noted, (QList<QList<qint64>>{{tomsk}}));
+        QVERIFY(d->locate("city", "ОМСК"));
+        d->setValue("city", "ОМСК-2");
+        d->post();
+        QCOMPARE(noted.last(), QList<qint64>{1});
+        QVERIFY(d->locate("city", "ТОМСК"));
+        d->remove();
+        QCOMPARE(noted.last(), QList<qint64>{tomsk});
+        QCOMPARE(noted.size(), 3);
+
+        noted.clear();
+        {
+            db::Transaction undone(*m_s);
+            QVERIFY(d->locate("city", "ЯЛТА"));
+            d->remove();
+        }
+        QVERIFY(noted.isEmpty());
+        d->refresh();
+        {
+            db::Transaction kept(*m_s);
+            QVERIFY(d->locate("city", "ЯЛТА"));
+            d->remove();
+            QVERIFY(noted.isEmpty());
+            kept.commit();
+        }
+        QCOMPARE(noted, (QList<QList<qint64>>{{3}}));
+
+        noted.clear();
+        DataSet undecided(*m_s, "select * from city order by id_gorod");
+        undecided.setKeyField("id_gorod");
+        undecided.setInsertSql("insert into city(city) values (:city)");
+        undecided.setDeleteSql("delete from city where id_gorod = :id_gorod");
+        undecided.open();
+        undecided.append();
+        undecided.setValue("city", "ТВЕРЬ");
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, undecided.post());
+        undecided.cancel();
+        QVERIFY(undecided.locate("city", "АБАКАН"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, undecided.remove());
+        QCOMPARE(m_s->exec("select string_agg(city, ',' order by id_gorod) from city").scalar().toString(),
+                 QStringLiteral("ОМСК-2,АБАКАН"));
+        QVERIFY(noted.isEmpty());
+        m_s->setChangeListener({});
+    }
+
     // Every name of an attached statement needs a value or a declaration; a field set that no
     // statement and no column knows is refused too.
     void postBindsStrictly() {
@@ -254,6 +317,7 @@ private slots:
         m_s->exec("create view city_v as select * from city");
         DataSet d(*m_s, "select * from city_v order by id_gorod");
         d.setModifySql("update city set city = :city where id_gorod = :old_id_gorod");
+        d.setWriteTopic(db::Topic::None);
         d.setKeyField("id_gorod");
         d.open();
         QSignalSpy failed(&d, &DataSet::failed);
@@ -400,6 +464,7 @@ private slots:
         DataSet d(*m_s, "select * from a order by id");
         d.setKeyField("id");
         d.setModifySql("update a set amount = :amount where id = :old_id");
+        d.setWriteTopic(db::Topic::None);
         d.open();
         d.setSortText("amount ASC");
         QCOMPARE(column(d, "id"), (QStringList{"8", "3", "9", "7", "6", "5", "4", "2", "1"}));

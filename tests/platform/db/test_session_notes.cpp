@@ -18,7 +18,7 @@ std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db)
     return s;
 }
 
-const QString kTopic = QStringLiteral("subscribers");
+constexpr db::Topic kTopic = db::Topic::Subscribers;
 
 // A delivery as the tests write it: the keys in order, "*" first when the topic was noted whole.
 QString describe(const db::Changes& c) {

@@ -70,6 +70,7 @@ private:
         ds->setKeyField(QStringLiteral("id"));
         ds->setModifySql(QStringLiteral("update rec set name = :name, amount = :amount, d = :d, flag = :flag,"
                                         " city = :city, memo = :memo where id = :old_id"));
+        ds->setWriteTopic(db::Topic::None);
         ds->open();
         return ds;
     }

@@ -1,4 +1,4 @@
-#include "requisites/windows/contract_commands.h"
+#include "contracts/windows/contract_commands.h"
 
 #include "contracts/core/contract_fields.h"
 #include "contracts/core/contract_printer.h"
@@ -22,20 +22,23 @@
 #include <atomic>
 #include <memory>
 
-namespace requisites {
+namespace contracts {
 
 ContractCommands::ContractCommands(const shell::ShellContext& context, const CompanySelection& selection,
                                    office::OfficeOptions options)
     : m_context(context), m_selection(selection), m_office(std::move(options)) {}
 
 void ContractCommands::printContract() {
+    printContractOf(QVariantMap());
+}
+
+void ContractCommands::printContractOf(const QVariantMap& onScreen) {
     shell::Workstation& ws = m_context.workstation;
     // The subscriber window's subscriber as it shows it, when it asked for one.
     const QString templateFile = ws.contractTemplatePath();
-    const QVariantMap onScreen = ws.takeContractSubscriber();
     if (!onScreen.isEmpty()) {
-        const QList<notices::ContractField> fields =
-            notices::contractFieldsOf(ws.session(), onScreen, m_selection.companyId);
+        const QList<contracts::ContractField> fields =
+            contracts::contractFieldsOf(ws.session(), onScreen, m_selection.companyId);
         report(runOffice([&](office::WordProcessor& wp) { return wp.newDocument(templateFile, fields); }));
         return;
     }
@@ -47,8 +50,8 @@ void ContractCommands::printContract() {
     // A subscriber deleted on another workstation since the list was read is "Абонент N не найден".
     ui::guarded(m_context.dialogs, [&] {
         // Read here: the session belongs to this thread; only the office is waited for elsewhere.
-        const QList<notices::ContractField> fields =
-            notices::readContractFields(ws.session(), account.toLongLong(), m_selection.companyId);
+        const QList<contracts::ContractField> fields =
+            contracts::readContractFields(ws.session(), account.toLongLong(), m_selection.companyId);
         report(runOffice([&](office::WordProcessor& wp) { return wp.newDocument(templateFile, fields); }));
     });
 }
@@ -155,4 +158,4 @@ void ContractCommands::report(const office::OfficeResult& result) {
                 .arg(result.viewerFile));
 }
 
-} // namespace requisites
+} // namespace contracts

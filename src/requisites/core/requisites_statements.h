@@ -1,14 +1,12 @@
 // Statements of the company requisites and of the banner printed on notices.
 #pragma once
 
-#include "contracts/core/contract_statements.h"
-
 #include <QString>
 
 namespace requisites {
 
 // The companies, first by id: the one shown at start and filled into contracts.
-inline const QString& kRequisitesSelectSql = notices::kRequisitesListSql;
+inline const QString kRequisitesSelectSql = QStringLiteral("select * from korvel.dann order by id ASC");
 inline const QString kRequisitesInsertSql = QStringLiteral(
     "insert into korvel.dann (nazvanie, fio, adres, r_shet, k_shet, inn, kpp, bik, bank, tel, ogrn, okpo) "
     "values "
@@ -39,11 +37,5 @@ inline const QString kBannerModifySql = QStringLiteral(
 inline const QString kBannerInsertSql = QStringLiteral(
     "with written as (insert into korvel.baner (text_baner) select :text_baner where not exists "
     "(select 1 from korvel.baner) returning id_ban) select korvel.row_written(count(*)) from written");
-
-// The SQLSTATE of korvel.row_written's refusal (the row changed since it was read), and what the
-// operator is told then.
-inline const QString kChangedElsewhereState = QStringLiteral("KV001");
-inline const QString kChangedElsewhereText =
-    QStringLiteral("Данные изменены на другом рабочем месте. Запись перечитана, изменения не сохранены.");
 
 } // namespace requisites

@@ -1,14 +1,15 @@
 // The commands that reach the word processor: a subscriber's contract and the contract template.
 #pragma once
 
+#include "contracts/windows/company_selection.h"
 #include "platform/office/word_processor.h"
-#include "requisites/windows/company_selection.h"
 #include "shell/base/shell_context.h"
 
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
-namespace requisites {
+namespace contracts {
 
 // "Договор на обслуживание": the contract of the main window's current subscriber, with the
 // requisites of the company selected in the requisites window, left open in LibreOffice.
@@ -23,6 +24,9 @@ public:
                      office::OfficeOptions options = office::OfficeOptions::defaults());
 
     void printContract();
+    // The contract of the subscriber as the subscriber window shows it (by the contract's column
+    // names); empty: of the main list's current subscriber, as printContract().
+    void printContractOf(const QVariantMap& onScreen);
     void editTemplate();
     // The company whose requisites the next contract carries (0: the first by id).
     int companyId() const { return m_selection.companyId; }
@@ -39,4 +43,4 @@ private:
     office::WordProcessor m_office;
 };
 
-} // namespace requisites
+} // namespace contracts

@@ -1,7 +1,7 @@
 // Which company's requisites the contracts carry: the one current in the requisites window.
 #pragma once
 
-namespace requisites {
+namespace contracts {
 
 // Shared by the requisites window, which sets it as the operator selects a company, and the
 // contract commands, which read it. 0: the first company by id.
@@ -9,4 +9,4 @@ struct CompanySelection {
     int companyId = 0;
 };
 
-} // namespace requisites
+} // namespace contracts
