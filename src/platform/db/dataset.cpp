@@ -70,9 +70,13 @@ DataSet::DataSet(Session& session, const QString& selectSql, QObject* parent)
 }
 
 // The cursor's connection goes with the data set; its transaction ends with it. A page on its way
-// is waited for first: the worker uses the reader.
+// is waited for first: the worker uses the reader. So are the reads of the statement on their way,
+// told to stop at their next page.
 DataSet::~DataSet() {
     dropBackgroundPage();
+    dropPendingRead();
+    for (const std::unique_ptr<PendingRead>& read : m_droppedReads)
+        read->worker.join();
 }
 
 void DataSet::setSelectSql(const QString& sql) {
@@ -129,6 +133,8 @@ void DataSet::onMasterRowChanged() {
     if (!changed && m_master->currentRow() >= 0 && !m_stale)
         return;
     try {
+        if (startRead(Landing::firstRow(true)))
+            return;
         runSelect();
     } catch (const Error& e) {
         m_stale = true;
@@ -177,7 +183,7 @@ bool DataSet::readFurther(int* from) {
         *from = 0;
         return true;
     }
-    if (isReading()) {
+    if (isReading() && !isLoading()) {
         try {
             fetchPage();
             return true;
@@ -193,6 +199,12 @@ bool DataSet::readFurther(int* from) {
 
 int DataSet::findRow(int field, const QVariant& value) {
     int from = 0;
+    // The rows shown while a first page is on its way are the old ones: every row is read anew.
+    if (isLoading()) {
+        if (longReads())
+            return readAllAndFind({field, value});
+        readWholeAgain(); // drops the page on its way
+    }
     do {
         if (const int at = RowMatch(m_result, field, value).firstIn(m_order, from); at >= 0)
             return at;
@@ -206,6 +218,8 @@ int DataSet::findRow(int field, const QVariant& value) {
 
 void DataSet::reread(const QVariant& key, int row) {
     try {
+        if (startRead(Landing::at(key, row)))
+            return;
         runSelect();
     } catch (const Error& e) {
         m_current = rowCount() == 0 ? -1 : qBound(0, row, rowCount() - 1);
@@ -225,6 +239,14 @@ void DataSet::open() {
         for (const QString& f : m_linkFields)
             setParam(f,
                      m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+    if (startRead(Landing::firstRow(false))) {
+        // Open and empty until the first page comes.
+        m_current = -1;
+        setState(DataSetState::Browse);
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+        return;
+    }
     runSelect();
     m_current = rowCount() > 0 ? 0 : -1;
     setState(DataSetState::Browse);
@@ -256,6 +278,8 @@ void DataSet::refresh() {
         cancel();
     const QVariant key = currentKey();
     const int row = m_current;
+    if (startRead(Landing::at(key, row)))
+        return;
     runSelect();
     moveToKeyOrClamp(key, row);
     emit rowsReset();
@@ -349,7 +373,10 @@ void DataSet::reopen(const QString& selectSql, DataSet* master, const QStringLis
             setParam(f,
                      m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
     try {
-        runSelect();
+        // A paged data set reads on a worker: a statement refused then is told by failed(), and
+        // the data set keeps the new statement, stale.
+        if (!startRead(Landing::firstRow(true)))
+            runSelect();
     } catch (const Error&) {
         m_selectSql = oldSql;
         setMaster(oldMaster, oldLink);
@@ -459,6 +486,8 @@ bool DataSet::setCurrentRow(int row) {
             return true;
     }
     m_current = row;
+    if (isLoading())
+        m_movedWhileLoading = true;
     emit currentRowChanged(m_current);
     return true;
 }
