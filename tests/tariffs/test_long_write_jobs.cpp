@@ -6,6 +6,7 @@
 #include "tariffs/core/tariff_change.h"
 #include "tariffs/windows/install_tariff_windows.h"
 #include "tariffs/windows/tariff_change_window.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/held_table_job.h"
 #include "tests/support/window_harness.h"
 
@@ -136,6 +137,7 @@ private slots:
                     ->dataSet()
                     ->locate(QStringLiteral("id_tarifa"), place.tariff));
         db::DataSet& subscribers = window->subscribers();
+        QVERIFY(testsupport::firstPageTaken(subscribers));
         QCOMPARE(subscribers.rowCount(), db::kListPageRows);
         QVERIFY(!subscribers.isComplete());
         int turns = 0;

@@ -153,13 +153,19 @@ void DataSet::onMasterRowChanged() {
 }
 
 Params DataSet::selectBindings() const {
+    QVariantMap linkValues;
+    if (m_master && m_master->currentRow() >= 0)
+        for (const QString& f : m_linkFields)
+            linkValues.insert(f, m_master->value(m_master->currentRow(), f));
+    return bindingsWith(linkValues);
+}
+
+Params DataSet::bindingsWith(const QVariantMap& linkValues) const {
     Params given = m_params;
     if (m_master) {
         for (const QString& f : m_linkFields)
             if (!given.contains(normalisedName(f)))
-                given.insert(normalisedName(f), m_master->currentRow() >= 0
-                                                    ? m_master->value(m_master->currentRow(), f)
-                                                    : QVariant());
+                given.insert(normalisedName(f), linkValues.value(f));
     }
     const QStringList names = translateNamedParameters(m_selectSql).names;
     QStringList attached;
@@ -248,6 +254,25 @@ void DataSet::open() {
         return;
     }
     runSelect();
+    m_current = rowCount() > 0 ? 0 : -1;
+    setState(DataSetState::Browse);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::openOn(const Result& rows) {
+    if (isOpen())
+        return;
+    if (m_master)
+        for (const QString& f : m_linkFields)
+            setParam(f,
+                     m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+    stopReading();
+    m_result = rows;
+    m_broken = false;
+    m_readError = Error();
+    m_stale = false;
+    applySort();
     m_current = rowCount() > 0 ? 0 : -1;
     setState(DataSetState::Browse);
     emit rowsReset();

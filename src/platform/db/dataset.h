@@ -145,6 +145,16 @@ public:
 
     void setMaster(DataSet* master, const QStringList& linkFields);
     DataSet* master() const { return m_master; }
+    const QStringList& linkFields() const { return m_linkFields; }
+
+    // Opening on rows read elsewhere (several lists read on a worker in one snapshot): the
+    // parameters the statement is read with when the master's current row holds these values of
+    // the link fields (one not given is NULL). Throws Error as open() would.
+    Params bindingsWith(const QVariantMap& linkValues) const;
+    // Opens the data set on rows of its statement read elsewhere with bindingsWith() of the
+    // master's current row, as open() does once it has read them (the rows are the whole
+    // statement's, whatever the page size). Nothing when it is open already.
+    void openOn(const Result& rows);
 
     void open();
     void close();
