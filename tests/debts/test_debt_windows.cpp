@@ -73,7 +73,7 @@ class TestDebtWindows : public QObject {
     Register reg{};
 
     QDialog* openDebtors() {
-        QDialog* d = h->run(CommandId::Debtors);
+        QDialog* d = h->runAndRead(CommandId::Debtors);
         if (d && !QTest::qWaitForWindowExposed(d))
             qWarning("the debtors list is not exposed");
         return d;

@@ -77,7 +77,7 @@ private slots:
         QDialog* window = nullptr;
         if (tariff) {
             tariffs::installTariffWindows(*h->context);
-            window = h->run(CommandId::TariffChange);
+            window = h->runAndRead(CommandId::TariffChange);
             QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
             testsupport::retype(WindowHarness::child<QLineEdit>(window, "DBEditEh1"), QStringLiteral("350"));
         } else {
