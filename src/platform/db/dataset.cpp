@@ -628,6 +628,16 @@ void DataSet::applySort() {
 }
 
 bool DataSet::locate(const QString& field, const QVariant& value) {
+    // The rows shown while a first page is on its way are the old ones (none after open()): every
+    // row is read now, and searched.
+    if (isLoading()) {
+        try {
+            fetchAll();
+        } catch (const Error& e) {
+            emit failed(e);
+            return false;
+        }
+    }
     const int f = fieldIndex(field);
     if (f < 0)
         return false;

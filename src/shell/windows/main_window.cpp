@@ -527,8 +527,10 @@ void MainWindow::onLoggedIn(LoginResult) {
     // opened already are kept. A failure to read them ends the program (main() says why).
     if (!m_ws.subscribers().isOpen())
         m_ws.openListsInBackground([this](const std::optional<db::Error>& failure) {
-            if (!failure)
+            if (!failure) {
+                updateCounters();
                 return;
+            }
             m_listFailure = *failure;
             close();
         });
