@@ -17,6 +17,7 @@
 #include "accountbook/core/payment_sources.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/floors.h"
+#include "bench/support/stall_meter.h"
 #include "billing/charge_statements.h"
 #include "billing/clock.h"
 #include "debts/core/debt_statements.h"
@@ -124,6 +125,8 @@ Row measure(const QString& database, int subscribers, int archives) {
             auto d = db::keyedList(s, list, QStringLiteral("id_abonenta"));
             d->setPageRows(db::kListPageRows);
             d->open();
+            // The first page comes from a worker.
+            bench::spinUntil([&] { return !d->isLoading(); });
         },
         [&] {
             s.read(QStringLiteral("select * from (") + list +

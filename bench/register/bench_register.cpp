@@ -6,6 +6,7 @@
 // lookup by name and by account number.
 #include "bench/support/bench_support.h"
 #include "bench/support/floors.h"
+#include "bench/support/stall_meter.h"
 #include "billing/charge_statements.h"
 #include "debts/core/debt_statements.h"
 #include "lists/core/list_statements.h"
@@ -101,6 +102,8 @@ FirstScreen readFirstScreen(db::Session& s, const QString& sql) {
     db::DataSet d(s, sql);
     d.setPageRows(db::kListPageRows);
     d.open();
+    // The first page comes from a worker.
+    bench::spinUntil([&] { return !d.isLoading(); });
     qint64 checksum = 0;
     for (int r = 0; r < qMin(40, d.rowCount()); ++r)
         for (int f = 0; f < d.fieldCount(); ++f)

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             d->open();
+            // The first page comes from a worker.
+            bench::spinUntil([&] { return !d->isLoading(); });
             const qint64 ms = t.elapsed();
             firstScreenMs = firstScreenMs < 0 ? ms : qMin(firstScreenMs, ms);
         }
@@ -117,12 +119,14 @@ int main(int argc, char** argv) {
             {
                 ShownList d(s, subscriberList, key);
                 d->open();
+                bench::spinUntil([&] { return !d->isLoading(); });
                 report("title-click sort (fio) of the list just opened",
                        bench::measureStall([&] { d->toggleSort(QStringLiteral("fio")); }));
             }
             {
                 ShownList d(s, subscriberList, key);
                 d->open();
+                bench::spinUntil([&] { return !d->isLoading(); });
                 report("search for the last row's account, not read yet", bench::measureStall([&] {
                            if (!d->locate(key, lastAccount))
                                throw db::Error(QStringLiteral("the last row was not found"));
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
             {
                 ShownList d(s, debtors, key);
                 d->open();
+                bench::spinUntil([&] { return !d->isLoading(); });
                 const QString path = dir.filePath(QStringLiteral("debtors.xlsx"));
                 report("debtors exported to XLSX", bench::measureStall([&] {
                            d->fetchAll();

@@ -162,5 +162,8 @@ int main(int argc, char** argv) {
         return refuseToStart(listFailureText(*failure));
     if (mainWindow.isClosed())
         return 0; // the login was cancelled
-    return application.exec();
+    const int status = application.exec();
+    if (const db::Error* failure = mainWindow.listFailure())
+        return refuseToStart(listFailureText(*failure));
+    return status;
 }

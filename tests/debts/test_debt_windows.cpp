@@ -29,8 +29,11 @@ using namespace testsupport::literals;
 
 namespace {
 
+// The debtors listed, once the list's rows have come (a list switched reads them on a worker).
 QList<qint64> listed(QWidget* window) {
     QList<qint64> out;
+    if (!testsupport::WindowHarness::listsRead(window))
+        return {-1};
     const db::DataSet* d = child<ui::DbGrid>(window, "DBGridEh1")->dataSet();
     for (int r = 0; d && d->isOpen() && r < d->rowCount(); ++r)
         out << d->value(r, QStringLiteral("id_abonenta")).toLongLong();
@@ -38,6 +41,8 @@ QList<qint64> listed(QWidget* window) {
 }
 
 QString footer(QWidget* window, const char* field) {
+    if (!testsupport::WindowHarness::listsRead(window))
+        return QStringLiteral("(not read)");
     return child<ui::DbGrid>(window, "DBGridEh1")
         ->footerText(QString::fromLatin1(field))
         .replace(QChar(0x00A0), QLatin1Char(' '));
@@ -73,7 +78,7 @@ class TestDebtWindows : public QObject {
     Register reg{};
 
     QDialog* openDebtors() {
-        QDialog* d = h->run(CommandId::Debtors);
+        QDialog* d = h->runAndRead(CommandId::Debtors);
         if (d && !QTest::qWaitForWindowExposed(d))
             qWarning("the debtors list is not exposed");
         return d;
@@ -176,20 +181,24 @@ private slots:
         QVERIFY(d->isVisible());
     }
 
-    // The server gone under the list: one message naming the lost connection, the list as it was.
+    // The server gone under the list: one message naming the lost connection. The list switched
+    // to is read on a worker, and when its rows cannot be read it shows none (not the rows of the
+    // list before, which are another statement's).
     void minimumWithServerStopped() {
         QDialog* d = openDebtors();
-        const QList<qint64> before = listed(d);
+        QVERIFY(!listed(d).isEmpty());
         auto other = h->stopServer();
         auto* edit = child<QLineEdit>(d, "Edit3");
         retype(edit, QStringLiteral("500"));
         QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(WindowHarness::listsRead(d));
         h->serverBack();
-        QCOMPARE(h->dialogs.takeMessages().size(), 1);
-        QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(
-                     QStringLiteral("Связь с сервером базы данных потеряна")),
-                 qPrintable(h->dialogs.takeLastMessage().text));
-        QCOMPARE(listed(d), before);
+        QCOMPARE(h->dialogs.messages().size(), 1);
+        QVERIFY2(
+            h->dialogs.takeLastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
+            qPrintable(h->dialogs.lastMessage().text));
+        QCOMPARE(listed(d), QList<qint64>());
+        QVERIFY(w.debtors->debtors().isStale());
     }
 
     // Every opening starts over, whatever the last visit chose.

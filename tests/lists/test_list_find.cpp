@@ -111,7 +111,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, found);
         QFETCH(bool, unread);
-        QDialog* window = h->run(CommandId(command));
+        QDialog* window = h->runAndRead(CommandId(command));
         QVERIFY(window);
         auto* g = WindowHarness::child<ui::DbGrid>(window, grid);
         QVERIFY(g && g->dataSet());
@@ -158,7 +158,7 @@ private slots:
     // The server gone while the rest of the list is to be read for a search: the failure is
     // said once, as "Ошибка", and the current row stays.
     void serverGoneWhileSearching() {
-        QDialog* window = h->run(CommandId::SubscriberList);
+        QDialog* window = h->runAndRead(CommandId::SubscriberList);
         auto* g = WindowHarness::child<ui::DbGrid>(window, "DBGridEh2");
         db::DataSet* list = g->dataSet();
         QVERIFY(!list->isComplete());

@@ -15,6 +15,7 @@
 #include "tariffs/core/tariff_change.h"
 #include "tariffs/windows/install_tariff_windows.h"
 #include "tariffs/windows/tariff_change_window.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ private slots:
     void disconnectedFilter() {
         QFETCH(QString, typed);
         QFETCH(int, rows);
-        QDialog* window = h->run(CommandId::Disconnected);
+        QDialog* window = h->runAndRead(CommandId::Disconnected);
         QCOMPARE(window, static_cast<QDialog*>(w.disconnected));
         QCOMPARE(window->windowTitle(), QStringLiteral("Отключенные квартиры"));
         auto* count = child<QLabel>(window, "Label6");
@@ -177,10 +178,12 @@ private slots:
             QCOMPARE(w.disconnected->list().rowCount(), 3);
         } else {
             QVERIFY(h->dialogs.messages().isEmpty());
+            QVERIFY(WindowHarness::listsRead(window));
             QCOMPARE(count->text(), QString::number(rows));
             QCOMPARE(w.disconnected->list().rowCount(), rows);
         }
         QTest::mouseClick(child<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
+        QVERIFY(WindowHarness::listsRead(window));
         QCOMPARE(count->text(), QStringLiteral("3"));
     }
 
@@ -188,7 +191,7 @@ private slots:
     // has the heading and the shown columns.
     void disconnectedPrint() {
         h->workstation->settings().setCheckBox(61, false); // "Долг"
-        QDialog* window = h->run(CommandId::Disconnected);
+        QDialog* window = h->runAndRead(CommandId::Disconnected);
         auto* grid = child<ui::DbGrid>(window, "DBGridEh1");
         QVERIFY(!grid->isColumnVisible(QStringLiteral("xxx")));
         QVERIFY(grid->isColumnVisible(QStringLiteral("prichina")));
@@ -220,7 +223,7 @@ private slots:
         const QList<qint64> mainList = shownAccounts();
         QVERIFY(!mainList.isEmpty());
         QVERIFY(h->count("select count(*) from korvel.abonenti") > mainList.size());
-        QDialog* window = h->run(CommandId::Disconnected);
+        QDialog* window = h->runAndRead(CommandId::Disconnected);
         auto* grid = child<ui::DbGrid>(window, "DBGridEh1");
         const int row = rowOf(grid, owes50);
         QVERIFY(row >= 0);
@@ -235,6 +238,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(editors.editor, "BitBtn3"), Qt::LeftButton);
         QVERIFY(!editors.editor->isVisible());
         QCOMPARE(h->count("select count(*) from korvel.abonenti where otkl"), 2);
+        QVERIFY(WindowHarness::listsRead(window)); // read anew after the change
         QCOMPARE(child<QLabel>(window, "Label6")->text(), QStringLiteral("2"));
         QCOMPARE(rowOf(grid, owes50), -1);
 
@@ -248,7 +252,8 @@ private slots:
     // screen) at its usual height.
     void disconnectedModal() {
         QTimer::singleShot(0, w.disconnected, [this] {
-            QCOMPARE(child<QLabel>(w.disconnected, "Label6")->text(), QStringLiteral("3"));
+            const bool read = WindowHarness::listsRead(w.disconnected);
+            const QString count = child<QLabel>(w.disconnected, "Label6")->text();
             const QSize first = w.disconnected->size();
             // Every column in view, unless the screen is too narrow for them.
             const bool columnsInView = !w.disconnected->grid()->horizontalScrollBar()->isVisible() ||
@@ -257,6 +262,8 @@ private slots:
             w.disconnected->resize(800, 500);
             // Escape before the checks: a failed one leaves no modal loop running.
             QTest::keyClick(w.disconnected, Qt::Key_Escape);
+            QVERIFY(read);
+            QCOMPARE(count, QStringLiteral("3"));
             QCOMPARE(first.height(), 386);
             QVERIFY2(columnsInView, qPrintable(QString::number(first.width())));
         });
@@ -264,7 +271,7 @@ private slots:
         QVERIFY(!w.disconnected->list().isOpen());
         QCOMPARE(h->workstation->settings().windowSize(14), QSize(800, 500));
         QVERIFY(h->workstation->settings().file().sectionExists(QStringLiteral("Form14DBGridEh1")));
-        QCOMPARE(h->run(CommandId::Disconnected)->size(), QSize(800, 500));
+        QCOMPARE(h->runAndRead(CommandId::Disconnected)->size(), QSize(800, 500));
     }
 
     void subscriberListFilter_data() {
@@ -281,7 +288,7 @@ private slots:
     void subscriberListFilter() {
         QFETCH(QString, typed);
         QFETCH(int, rows);
-        QDialog* window = h->run(CommandId::SubscriberList);
+        QDialog* window = h->runAndRead(CommandId::SubscriberList);
         QCOMPARE(window->windowTitle(), QStringLiteral("Список абонентов"));
         auto* count = child<QLabel>(window, "Label1");
         QCOMPARE(count->text(), QStringLiteral("5"));
@@ -289,6 +296,7 @@ private slots:
         // A filter first, so that an empty one has something to bring back from.
         WindowHarness::type(edit, QStringLiteral("999"));
         QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(WindowHarness::listsRead(window));
         QCOMPARE(count->text(), QStringLiteral("0"));
         retype(edit, typed);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -299,6 +307,7 @@ private slots:
             QVERIFY(w.subscriberList->list().isOpen());
         } else {
             QVERIFY(h->dialogs.messages().isEmpty());
+            QVERIFY(WindowHarness::listsRead(window));
             QCOMPARE(count->text(), QString::number(rows));
             QCOMPARE(w.subscriberList->list().rowCount(), rows);
         }
@@ -309,7 +318,7 @@ private slots:
     void subscriberListEditAndPrint() {
         QCOMPARE(h->workstation->subscribers().fieldValue(QStringLiteral("id_abonenta")).toLongLong(),
                  overpaid400);
-        QDialog* window = h->run(CommandId::SubscriberList);
+        QDialog* window = h->runAndRead(CommandId::SubscriberList);
         auto* grid = child<ui::DbGrid>(window, "DBGridEh2");
         QVERIFY(grid->multiSelect());
         const int row = rowOf(grid, otherTariff);
@@ -338,7 +347,7 @@ private slots:
         WindowHarness::type(child<QLineEdit>(window, "Edit1"), QStringLiteral("999"));
         QTest::mouseClick(child<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
         QTest::keyClick(window, Qt::Key_Escape);
-        h->run(CommandId::SubscriberList);
+        h->runAndRead(CommandId::SubscriberList);
         QCOMPARE(child<QLabel>(window, "Label1")->text(), QStringLiteral("5"));
     }
 
@@ -359,7 +368,7 @@ private slots:
             QStringLiteral("select coalesce(string_agg(pid::text, ','), '') from pg_stat_activity "
                            "where datname = current_database() and pid <> pg_backend_pid()");
         const QStringList before = h->scalar(others).toString().split(QLatin1Char(','));
-        QDialog* window = h->run(CommandId::SubscriberList);
+        QDialog* window = h->runAndRead(CommandId::SubscriberList);
         auto* count = child<QLabel>(window, "Label1");
         auto* grid = child<ui::DbGrid>(window, "DBGridEh2");
         QVERIFY(w.subscriberList->list().isReading());
@@ -403,13 +412,15 @@ private slots:
         h->session().exec(QStringLiteral("update korvel.abonenti set data_zakld = '2023-10-31', summa = 100, "
                                          "dolg = 0, otkl = false, data_otkl = null where id_tarifa = :t"),
                           {{QStringLiteral("t"), place.tariff}});
-        QDialog* window = h->run(CommandId::TariffChange);
+        QDialog* window = h->runAndRead(CommandId::TariffChange);
         QCOMPARE(window->windowTitle(), QStringLiteral("Изменение тарифа"));
         QCOMPARE(h->dialogs.takeLastMessage().caption, QStringLiteral("Внимание!!!"));
         QCOMPARE(h->dialogs.takeLastMessage().text, tariffs::TariffChangeWindow::kBackupWarning);
         QVERIFY(chooseTariff(window, place.tariff));
         auto* value = child<QLineEdit>(window, "DBEditEh1");
         QCOMPARE(value->text(), QStringLiteral("300,00"));
+        // The tariff's subscribers come from a worker.
+        QVERIFY(testsupport::firstPageTaken(tariffWindow->subscribers()));
         QCOMPARE(tariffWindow->subscribers().rowCount(), 4);
         // 300 × 3 − 100 = 800, as stored below
         QCOMPARE(tariffWindow->subscribers().money(0, QStringLiteral("xxx")),
@@ -451,7 +462,7 @@ private slots:
     // server's unique-key text), and nothing changes.
     void tariffChangeDuplicatingAnotherTariff() {
         h->fixture().tariff(350_rub, QStringLiteral("ДРУГОЙ"));
-        QDialog* window = h->run(CommandId::TariffChange);
+        QDialog* window = h->runAndRead(CommandId::TariffChange);
         QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
         QVERIFY(chooseTariff(window, place.tariff));
         const QString before =
@@ -473,7 +484,7 @@ private slots:
 
     // "Отмена" pressed while the run goes on: nothing is changed, and the window is as before.
     void tariffChangeCancelled() {
-        QDialog* window = h->run(CommandId::TariffChange);
+        QDialog* window = h->runAndRead(CommandId::TariffChange);
         QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
         tariffWindow->setBatchSize(1);
         QVERIFY(chooseTariff(window, place.tariff));

@@ -10,6 +10,7 @@
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/password_list.h"
+#include "tests/support/connection_gate.h"
 #include "tests/support/dataset_values.h"
 #include "tests/support/test_database.h"
 
@@ -35,8 +36,9 @@ namespace {
 
 // One running workstation: context, scripted dialogs and the main window.
 struct Shell {
-    Shell(const testsupport::TestDatabase& db, const QString& dir)
-        : ws(db.connect(), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
+    Shell(const testsupport::TestDatabase& db, const QString& dir) : Shell(db.connect(), dir) {}
+    Shell(std::unique_ptr<db::Session> session, const QString& dir)
+        : ws(std::move(session), dir + "/dat.ini", dir), window(ws, dialogs, commands) {
         korvel::installWindows(window.context());
         window.start(); // the main lists are read after the login, as in main()
     }
@@ -54,10 +56,14 @@ struct Shell {
     }
     ui::DbGrid* grid(const char* name) { return find<ui::DbGrid>(name); }
     QString label(const char* name) { return find<QLabel>(name)->text(); }
-    void login(const QString& password) {
+    // Logs in and, unless told not to, waits until the main lists have been read (the window
+    // shows before them) or their failure has closed the window.
+    void login(const QString& password, bool waitForLists = true) {
         auto* login = window.loginDialog();
         login->findChild<QLineEdit*>("Edit1")->setText(password);
         login->findChild<QPushButton*>("BitBtn1")->click();
+        if (waitForLists && window.isVisible())
+            QTRY_VERIFY(ws.requisites().isOpen() || window.isClosed());
     }
     void clickTitle(ui::DbGrid* g, const QString& field) {
         const int section = g->columnOfField(field);
@@ -192,8 +198,8 @@ private slots:
     }
 
     // The login shows while another session holds the subscriber register; the lists are read
-    // once the password is accepted, filled when the window appears, and a failure to read them
-    // then leaves the window hidden and the program ending with the server's refusal.
+    // once the password is accepted, the window showing meanwhile, and a failure to read them
+    // then closes the window and ends the program with the server's refusal.
     void listsAreReadAfterTheLogin_data() {
         QTest::addColumn<bool>("heldThroughLogin");
         QTest::newRow("released before the password") << false;
@@ -211,7 +217,10 @@ private slots:
         QVERIFY(!shell.ws.cities().isOpen());
         if (!heldThroughLogin)
             other->exec("commit");
-        shell.login("9086");
+        shell.login("9086", false);
+        QVERIFY(shell.window.isVisible());
+        QVERIFY(!shell.window.isClosed());
+        QTRY_VERIFY(shell.ws.requisites().isOpen() || shell.window.isClosed());
         QCOMPARE(shell.window.isVisible(), !heldThroughLogin);
         QCOMPARE(shell.window.isClosed(), heldThroughLogin);
         QCOMPARE(shell.window.listFailure() != nullptr, heldThroughLogin);
@@ -222,6 +231,42 @@ private slots:
         QVERIFY(shell.ws.subscribers().rowCount() > 0);
         QCOMPARE(shell.label("Label8"), QString::number(shell.ws.subscribers().rowCount()));
         QCOMPARE(shell.label("Label6"), QString::number(shell.ws.entrances().rowCount()));
+    }
+
+    // The main window shows as soon as the password is accepted: the main lists are read on a
+    // connection of their own, held here at a gate while the event loop turns, and fill the
+    // window, its counters too, when they come.
+    void windowShowsBeforeItsLists() {
+        testsupport::ConnectionGate gate(m_db->connect()->connectedSettings());
+        auto session = std::make_unique<db::Session>(gate.settings());
+        session->open();
+        Shell shell(std::move(session), m_dir->path());
+        // Opened whatever happens, before the shell goes: its lists' reading is let through.
+        const struct OpenAtEnd {
+            testsupport::ConnectionGate& gate;
+            ~OpenAtEnd() { gate.open(); }
+        } openAtEnd{gate};
+        gate.close();
+        shell.login("9086", false);
+        QVERIFY(shell.window.isVisible());
+        for (db::DataSet* list : {&shell.ws.cities(), &shell.ws.streets(), &shell.ws.entrances(),
+                                  &shell.ws.subscribers(), &shell.ws.requisites()})
+            QVERIFY(!list->isOpen());
+        QCOMPARE(shell.grid("DBGridEh1")->model()->rowCount(), 0);
+        int turns = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (turns < 20 && gate.waiting() > 0 && ++turns == 20)
+                gate.open();
+        });
+        tick.start(0);
+        QTRY_VERIFY(shell.ws.requisites().isOpen());
+        QCOMPARE(turns, 20);
+        QVERIFY(!shell.window.isClosed());
+        QCOMPARE(columnValues(shell.ws.entrances(), "n_dom_s_literoy"), (QStringList{"3", "5"}));
+        QCOMPARE(shell.label("Label6"), QStringLiteral("2"));
+        QCOMPARE(shell.label("Label8"), QStringLiteral("3"));
+        QCOMPARE(shell.grid("DBGridEh1")->model()->rowCount(), 3);
     }
 
     void entranceModesAndCounters() {

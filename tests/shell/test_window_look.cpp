@@ -15,6 +15,7 @@
 #include "shell/windows/login_dialog.h"
 #include "shell/windows/main_window.h"
 #include "tests/shell/cut_texts.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_files.h"
 #include "tools/sample_register/demo_register.h"
@@ -542,6 +543,10 @@ private slots:
             w = s.lastWindow();
         }
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        // Looked at once its lists have come (a list's rows are read on a worker).
+        for (ui::DbGrid* grid : w->findChildren<ui::DbGrid*>())
+            if (grid->dataSet())
+                QVERIFY(testsupport::firstPageTaken(*grid->dataSet()));
         // The main window opens maximised: on a screen narrower than its panels need (a small
         // one at twice the scale) its labels have less than they need whatever it does.
         if (command == kMainWindow && w->minimumSizeHint().width() > w->screen()->availableGeometry().width())

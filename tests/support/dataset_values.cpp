@@ -1,5 +1,7 @@
 #include "tests/support/dataset_values.h"
 
+#include <QSignalSpy>
+
 namespace testsupport {
 
 QStringList columnValues(const db::DataSet& d, const QString& field) {
@@ -7,6 +9,15 @@ QStringList columnValues(const db::DataSet& d, const QString& field) {
     for (int i = 0; i < d.rowCount(); ++i)
         out << d.value(i, field).toString();
     return out;
+}
+
+bool firstPageTaken(db::DataSet& d) {
+    // The loop is left as the page is announced, before the timer that asks for the next one.
+    QSignalSpy announced(&d, &db::DataSet::readStateChanged);
+    while (d.isLoading())
+        if (!announced.wait(30000))
+            return false;
+    return true;
 }
 
 } // namespace testsupport

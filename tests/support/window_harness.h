@@ -9,6 +9,7 @@
 #include "tests/support/commit_cutter.h"
 #include "tests/support/connection_gate.h"
 #include "tests/support/controls.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/test_database.h"
 
 #include <QAbstractItemModel>
@@ -85,6 +86,22 @@ public:
         QVERIFY2(b, qPrintable(name));
         b->click();
     }
+    // Waits in the event loop until the lists of the window's grids have taken their first
+    // pages, which a paged list reads on a worker (as the operator waits to see the rows); false
+    // when one did not come within 30 s.
+    static bool listsRead(QWidget* window) {
+        for (ui::DbGrid* grid : window->findChildren<ui::DbGrid*>())
+            if (grid->dataSet() && !firstPageTaken(*grid->dataSet()))
+                return false;
+        return true;
+    }
+    // Runs a main-window command and returns the window it showed, once its lists have been read
+    // (null when it showed none or they did not come).
+    QDialog* runAndRead(shell::CommandId command) {
+        QDialog* window = run(command);
+        return window && listsRead(window) ? window : nullptr;
+    }
+
     // Makes the row whose first shown column reads text current in the grid; false when none.
     static bool selectRow(ui::DbGrid* grid, const QString& text, int column = 0) {
         QAbstractItemModel* m = grid->model();

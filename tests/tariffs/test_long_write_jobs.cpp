@@ -6,6 +6,7 @@
 #include "tariffs/core/tariff_change.h"
 #include "tariffs/windows/install_tariff_windows.h"
 #include "tariffs/windows/tariff_change_window.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/held_table_job.h"
 #include "tests/support/window_harness.h"
 
@@ -76,7 +77,7 @@ private slots:
         QDialog* window = nullptr;
         if (tariff) {
             tariffs::installTariffWindows(*h->context);
-            window = h->run(CommandId::TariffChange);
+            window = h->runAndRead(CommandId::TariffChange);
             QVERIFY(h->dialogs.expectMessage(tariffs::TariffChangeWindow::kBackupWarning));
             testsupport::retype(WindowHarness::child<QLineEdit>(window, "DBEditEh1"), QStringLiteral("350"));
         } else {
@@ -136,6 +137,7 @@ private slots:
                     ->dataSet()
                     ->locate(QStringLiteral("id_tarifa"), place.tariff));
         db::DataSet& subscribers = window->subscribers();
+        QVERIFY(testsupport::firstPageTaken(subscribers));
         QCOMPARE(subscribers.rowCount(), db::kListPageRows);
         QVERIFY(!subscribers.isComplete());
         int turns = 0;

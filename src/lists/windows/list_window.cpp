@@ -84,7 +84,9 @@ void ListWindow::switchList(const QString& sql, const db::Params& params) {
     fresh->setPageRows(m_list->pageRows());
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         fresh->setParam(it.key(), it.value());
-    fresh->open(); // throws, and the old list stays
+    // Throws when the statement cannot be bound, and the old list stays; the rows themselves are
+    // read on a worker, and a read that fails is told by failed() when it would have come.
+    fresh->open();
     const QVector<ui::GridColumn> columns = m_grid->columns();
     m_grid->setDataSet(fresh.get());
     m_grid->setColumns(columns);

@@ -71,9 +71,13 @@ DataSet::DataSet(Session& session, const QString& selectSql, QObject* parent)
 }
 
 // The cursor's connection goes with the data set; its transaction ends with it. A page on its way
-// is waited for first: the worker uses the reader.
+// is waited for first: the worker uses the reader. So are the reads of the statement on their way,
+// told to stop at their next page.
 DataSet::~DataSet() {
     dropBackgroundPage();
+    dropPendingRead();
+    for (const std::unique_ptr<PendingRead>& read : m_droppedReads)
+        read->worker.join();
 }
 
 void DataSet::setSelectSql(const QString& sql) {
@@ -130,6 +134,8 @@ void DataSet::onMasterRowChanged() {
     if (!changed && m_master->currentRow() >= 0 && !m_stale)
         return;
     try {
+        if (startRead(Landing::firstRow(true)))
+            return;
         runSelect();
     } catch (const Error& e) {
         m_stale = true;
@@ -148,13 +154,19 @@ void DataSet::onMasterRowChanged() {
 }
 
 Params DataSet::selectBindings() const {
+    QVariantMap linkValues;
+    if (m_master && m_master->currentRow() >= 0)
+        for (const QString& f : m_linkFields)
+            linkValues.insert(f, m_master->value(m_master->currentRow(), f));
+    return bindingsWith(linkValues);
+}
+
+Params DataSet::bindingsWith(const QVariantMap& linkValues) const {
     Params given = m_params;
     if (m_master) {
         for (const QString& f : m_linkFields)
             if (!given.contains(normalisedName(f)))
-                given.insert(normalisedName(f), m_master->currentRow() >= 0
-                                                    ? m_master->value(m_master->currentRow(), f)
-                                                    : QVariant());
+                given.insert(normalisedName(f), linkValues.value(f));
     }
     const QStringList names = translateNamedParameters(m_selectSql).names;
     QStringList attached;
@@ -178,7 +190,7 @@ bool DataSet::readFurther(int* from) {
         *from = 0;
         return true;
     }
-    if (isReading()) {
+    if (isReading() && !isLoading()) {
         try {
             fetchPage();
             return true;
@@ -194,6 +206,12 @@ bool DataSet::readFurther(int* from) {
 
 int DataSet::findRow(int field, const QVariant& value) {
     int from = 0;
+    // The rows shown while a first page is on its way are the old ones: every row is read anew.
+    if (isLoading()) {
+        if (longReads())
+            return readAllAndFind({field, value});
+        readWholeAgain(); // drops the page on its way
+    }
     do {
         if (const int at = RowMatch(m_result, field, value).firstIn(m_order, from); at >= 0)
             return at;
@@ -207,6 +225,8 @@ int DataSet::findRow(int field, const QVariant& value) {
 
 void DataSet::reread(const QVariant& key, int row) {
     try {
+        if (startRead(Landing::at(key, row)))
+            return;
         runSelect();
     } catch (const Error& e) {
         m_current = rowCount() == 0 ? -1 : qBound(0, row, rowCount() - 1);
@@ -226,7 +246,34 @@ void DataSet::open() {
         for (const QString& f : m_linkFields)
             setParam(f,
                      m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+    if (startRead(Landing::firstRow(false))) {
+        // Open and empty until the first page comes.
+        m_current = -1;
+        setState(DataSetState::Browse);
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+        return;
+    }
     runSelect();
+    m_current = rowCount() > 0 ? 0 : -1;
+    setState(DataSetState::Browse);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::openOn(const Result& rows) {
+    if (isOpen())
+        return;
+    if (m_master)
+        for (const QString& f : m_linkFields)
+            setParam(f,
+                     m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+    stopReading();
+    m_result = rows;
+    m_broken = false;
+    m_readError = Error();
+    m_stale = false;
+    applySort();
     m_current = rowCount() > 0 ? 0 : -1;
     setState(DataSetState::Browse);
     emit rowsReset();
@@ -257,6 +304,8 @@ void DataSet::refresh() {
         cancel();
     const QVariant key = currentKey();
     const int row = m_current;
+    if (startRead(Landing::at(key, row)))
+        return;
     runSelect();
     moveToKeyOrClamp(key, row);
     emit rowsReset();
@@ -350,7 +399,10 @@ void DataSet::reopen(const QString& selectSql, DataSet* master, const QStringLis
             setParam(f,
                      m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
     try {
-        runSelect();
+        // A paged data set reads on a worker: a statement refused then is told by failed(), and
+        // the data set keeps the new statement, stale.
+        if (!startRead(Landing::firstRow(true)))
+            runSelect();
     } catch (const Error&) {
         m_selectSql = oldSql;
         setMaster(oldMaster, oldLink);
@@ -460,6 +512,8 @@ bool DataSet::setCurrentRow(int row) {
             return true;
     }
     m_current = row;
+    if (isLoading())
+        m_movedWhileLoading = true;
     emit currentRowChanged(m_current);
     return true;
 }
@@ -575,6 +629,16 @@ void DataSet::applySort() {
 }
 
 bool DataSet::locate(const QString& field, const QVariant& value) {
+    // The rows shown while a first page is on its way are the old ones (none after open()): every
+    // row is read now, and searched.
+    if (isLoading()) {
+        try {
+            fetchAll();
+        } catch (const Error& e) {
+            emit failed(e);
+            return false;
+        }
+    }
     const int f = fieldIndex(field);
     if (f < 0)
         return false;

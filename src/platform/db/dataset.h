@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -56,7 +57,19 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 //
 // First screen first: a data set given setPageRows(n) reads its statement through a PagedReader
 // (a cursor on a connection of its own, one read-only snapshot), n rows at a time: open() and
-// refresh() read the first page only, so a list of the whole register shows at once. Further
+// refresh() read the first page only, so a list of the whole register shows at once. That first
+// page is read on a worker thread: open(), refresh(), a master's move and the re-read after post()
+// or remove() start the read and return at once, and the data set is loading (isLoading()) until
+// the page has come. Meanwhile it shows the rows it had (none after open()): every row shown is
+// one the database gave a moment before, a view keeps its place and its selection, and nothing
+// is shown that does not exist. The page is taken on the data set's own thread and announced
+// (rowsReset(), currentRowChanged(), readStateChanged()); a read begun meanwhile supersedes the
+// one on its way, whose rows are dropped. A sorted data set's worker reads every page and sorts
+// them before they are taken. What needs every row at once while a first page is on its way
+// (locate(), fetchAll(), snapshot(), a sort) drops it and reads the whole as it does for a list
+// not read to its end (below). A first page the reader could not give (a second connection
+// refused, the statement refused) is read whole on the session's connection when it would have
+// come; when that fails too, failed() says why and the data set keeps its rows, stale. Further
 // pages are read when a view asks for them (fetchMore(), as a grid scrolls) and, page by page, on
 // a worker thread of the data set's own while the event loop runs on, until the last row is read
 // (isComplete()): the thread that owns the data set only appends each page when it has come, so
@@ -90,8 +103,10 @@ public:
     int pageRows() const { return m_pageRows; }
     // Every row of the statement is read (always so without pages, and for a closed data set).
     bool isComplete() const { return !isReading() && !m_broken; }
-    // Pages are still to be read.
+    // Pages are still to be read (the first one too, while loading).
     bool isReading() const;
+    // The statement is being read anew by a worker and its first page has not come yet (see above).
+    bool isLoading() const { return bool(m_pendingRead); }
     // The reader broke before the last row: the rows are a part of the statement's (see above).
     bool isBroken() const { return m_broken; }
     // The last failure of the paged reading (a break, or a second connection refused), empty
@@ -139,6 +154,16 @@ public:
 
     void setMaster(DataSet* master, const QStringList& linkFields);
     DataSet* master() const { return m_master; }
+    const QStringList& linkFields() const { return m_linkFields; }
+
+    // Opening on rows read elsewhere (several lists read on a worker in one snapshot): the
+    // parameters the statement is read with when the master's current row holds these values of
+    // the link fields (one not given is NULL). Throws Error as open() would.
+    Params bindingsWith(const QVariantMap& linkValues) const;
+    // Opens the data set on rows of its statement read elsewhere with bindingsWith() of the
+    // master's current row, as open() does once it has read them (the rows are the whole
+    // statement's, whatever the page size). Nothing when it is open already.
+    void openOn(const Result& rows);
 
     void open();
     void close();
@@ -253,17 +278,31 @@ signals:
     void posted(const db::Result& returned);
 
 private:
+    // Where the current row goes when the rows read anew are taken.
+    struct Landing {
+        bool onKey = false; // on the row of `key` (else at `row`, within the rows); false: the first row
+        QVariant key;
+        int row = -1;
+        bool endEdit = false; // an edit or insert going on is dropped (the master moved)
+        static Landing firstRow(bool endEdit) { return {false, QVariant(), -1, endEdit}; }
+        static Landing at(const QVariant& key, int row) { return {true, key, row, false}; }
+    };
     void onMasterRowChanged();
+    // Reads the rows of an unpaged data set on the session's connection. Throws Error, and then
+    // the rows stay as they were.
     void runSelect();
-    // Opens the reader and returns its first page: on a worker through the runner of long work
-    // when there is one. Throws Error.
-    Result readFirstPage(const Params& bindings);
-    // The rows of the statement: the first page through the reader (all pages when sorted), or
-    // every row on the session's connection. Throws Error.
-    Result readRows(const Params& bindings, Error* readError);
-    // The statement read whole on the session's own connection, for a reader that broke: the
-    // rows are replaced (rowsReset(); the current row kept on its key). Throws Error, and then the
-    // rows stay as they were.
+    // A paged data set starts reading its statement anew on a worker (superseding a read on its
+    // way) and returns true; the rows are taken when they come (onReadDone()). False for an
+    // unpaged data set, which reads with runSelect().
+    bool startRead(const Landing& landing);
+    struct PendingRead; // a read of the statement on a worker
+    // The read has come: taken when it is still the data set's latest, else let go.
+    void onReadDone(PendingRead* read);
+    // The read on its way, if any, is superseded: its worker stops and what it read is dropped.
+    void dropPendingRead();
+    // The statement read whole on the session's own connection, for a reader that broke (or a
+    // first page on its way, which is dropped, when every row is needed at once): the rows are replaced
+    // (rowsReset(); the current row kept on its key). Throws Error, and then the rows stay as they were.
     void readWholeAgain();
     // Reads one page onto the rows; false when the reader had no more. Throws Error, and the
     // data set is broken then (failed() carries the error).
@@ -334,8 +373,10 @@ private:
     QStringList m_touched;   // fields given a value with setValue() since edit() or append()
     QStringList m_optionalFields;
     int m_pageRows = 0;
-    std::unique_ptr<PagedReader> m_reader; // made at the first paged read
-    quint64 m_firstPageReads = 0;          // first pages asked for, to tell one begun meanwhile
+    std::unique_ptr<PagedReader> m_reader; // made at the first paged read; the worker's while loading
+    std::unique_ptr<PendingRead> m_pendingRead;
+    std::vector<std::unique_ptr<PendingRead>> m_droppedReads; // superseded, their workers not ended yet
+    bool m_movedWhileLoading = false; // the current row was moved while a read was on its way
     bool m_broken = false;
     Error m_readError{QString()};
     QTimer m_backgroundFetch;

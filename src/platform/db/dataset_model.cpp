@@ -64,7 +64,7 @@ int DataSetModel::rowCount(const QModelIndex& parent) const {
 }
 
 bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_dataSet->isReading();
+    return !parent.isValid() && m_dataSet->isReading() && !m_dataSet->isLoading();
 }
 
 void DataSetModel::fetchMore(const QModelIndex& parent) {

@@ -35,6 +35,24 @@ bool DataSet::longReads() {
 
 bool DataSet::readInBackground(const QString& sortText, const Sought* sought, int* found) {
     const bool whole = !isComplete();
+    // A first page on its way is dropped: every row is read here. A cancel or a failure starts
+    // that read again, so that the data set is left as it was, loading.
+    struct Resumed {
+        DataSet* set;
+        std::optional<Landing> landing;
+        bool taken = false;
+        ~Resumed() {
+            if (!landing || taken)
+                return;
+            try {
+                set->startRead(*landing);
+            } catch (const Error& e) {
+                QMetaObject::invokeMethod(
+                    set, [set = set, e] { emit set->failed(e); }, Qt::QueuedConnection);
+            }
+        }
+    } resumed{this, isLoading() ? std::optional<Landing>(m_pendingRead->landing) : std::nullopt};
+    dropPendingRead();
     const QString sql = m_selectSql;
     const Params bindings = whole ? selectBindings() : Params();
     const Session& session = m_session;
@@ -108,6 +126,7 @@ bool DataSet::readInBackground(const QString& sortText, const Sought* sought, in
         order = sortedOrder(rows, sortText);
         locateAll();
     }
+    resumed.taken = true;
     const int row = m_current;
     if (whole) {
         stopReading();
@@ -136,103 +155,145 @@ const Error kCancelled(QStringLiteral("Чтение списка отменен�
 
 void DataSet::runSelect() {
     const Params bindings = selectBindings();
-    // The rows shown stay when the statement fails; those of an unfinished reading are a part
-    // from now on, since its reader is gone.
-    const bool unfinished = isReading();
-    Error readError;
-    Result r;
-    try {
-        r = readRows(bindings, &readError);
-    } catch (const Error& e) {
-        if (unfinished) {
-            m_broken = true;
-            m_readError = e;
-            emit readStateChanged();
+    if (m_reader)
+        m_reader->close();
+    // A query: after a lost connection the session may send it again. Throws before anything
+    // changes.
+    m_result = m_session.read(m_selectSql, bindings);
+    m_broken = false;
+    m_readError = Error();
+    m_stale = false;
+    applySort();
+}
+
+bool DataSet::startRead(const Landing& landing) {
+    if (m_pageRows <= 0)
+        return false;
+    const Params bindings = selectBindings(); // throws before anything changes
+    // The rows of an unfinished reading are a part from now on, its reader being ended; they
+    // stay shown until the new ones come.
+    const bool unfinished = isReading() && !isLoading();
+    stopReading();
+    if (unfinished)
+        m_broken = true;
+    auto read = std::make_unique<PendingRead>();
+    // The reader's connection is used again when the data set has one to itself; a superseded
+    // read's worker keeps its own.
+    read->reader = m_reader ? std::move(m_reader) : std::make_unique<PagedReader>(m_session);
+    read->sql = m_selectSql;
+    read->bindings = bindings;
+    read->pageRows = m_pageRows;
+    read->sortText = m_sortText;
+    read->landing = landing;
+    PendingRead* pending = read.get();
+    // The data set outlives the worker (it waits for it when it goes), and a call queued to a
+    // data set that has gone is never made.
+    pending->worker = std::thread([this, pending] {
+        try {
+            pending->rows = pending->reader->open(pending->sql, pending->bindings, pending->pageRows);
+            if (!pending->sortText.isEmpty()) {
+                // A sorted list is sorted over every row.
+                while (pending->reader->isReading() && !pending->dropped)
+                    pending->rows.appendRows(pending->reader->fetchPage(kWholeReadPage));
+                if (!pending->dropped) {
+                    pending->order = sortedOrder(pending->rows, pending->sortText);
+                    pending->sorted = true;
+                }
+            }
+        } catch (const Error& e) {
+            pending->error = e;
         }
-        throw;
+        // A dropped read's connection is ended here, not on the data set's thread.
+        if (pending->dropped)
+            pending->reader.reset();
+        QMetaObject::invokeMethod(
+            this, [this, pending] { onReadDone(pending); }, Qt::QueuedConnection);
+    });
+    m_pendingRead = std::move(read);
+    m_movedWhileLoading = false;
+    emit readStateChanged();
+    return true;
+}
+
+void DataSet::dropPendingRead() {
+    if (!m_pendingRead)
+        return;
+    m_pendingRead->dropped = true;
+    m_droppedReads.push_back(std::move(m_pendingRead));
+}
+
+void DataSet::onReadDone(PendingRead* done) {
+    if (!m_pendingRead || m_pendingRead.get() != done) {
+        // Superseded: its worker has ended (this call was the last thing it did).
+        for (auto it = m_droppedReads.begin(); it != m_droppedReads.end(); ++it)
+            if (it->get() == done) {
+                (*it)->worker.join();
+                m_droppedReads.erase(it);
+                break;
+            }
+        return;
     }
-    m_result = r;
+    const std::unique_ptr<PendingRead> read = std::move(m_pendingRead);
+    read->worker.join();
+    const Landing& landing = read->landing;
+    Result rows;
+    Error readError;
+    if (read->error) {
+        // Without the reader (a second connection refused, or lost; or the statement refused,
+        // which the session's connection then tells again) the rows are read whole.
+        readError = read->reader->isBroken() ? read->reader->error() : *read->error;
+        read->reader->close();
+        m_reader = std::move(read->reader);
+        try {
+            rows = m_session.read(read->sql, read->bindings);
+            qWarning("Список прочитан целиком по основному соединению: %s",
+                     qUtf8Printable(readError.message()));
+        } catch (const Error& e) {
+            // The rows shown stay, and are not those of the statement's parameters.
+            m_stale = true;
+            m_readError = e;
+            if (m_state != DataSetState::Browse && landing.endEdit)
+                cancel();
+            const int n = rowCount();
+            m_current = n == 0 ? -1 : qBound(0, m_current, n - 1);
+            emit readStateChanged();
+            emit rowsReset();
+            emit currentRowChanged(m_current);
+            emit failed(e);
+            return;
+        }
+    } else {
+        rows = read->rows;
+        m_reader = std::move(read->reader);
+    }
+    // The current row's key now, when the operator moved over the rows shown meanwhile (rows of
+    // the same statement, unless the read follows a master's move).
+    const QVariant movedTo = m_movedWhileLoading && landing.onKey ? currentKey() : QVariant();
+    m_result = rows;
     m_broken = false;
     m_readError = readError;
     m_stale = false;
-    applySort();
-    if (isReading() && !m_sortText.isEmpty() && longReads()) {
-        // The chosen sort over every row, read and sorted by a worker; a cancel or a failure
-        // shows the rows in the statement's order instead (the failure told once).
-        bool sorted = false;
-        try {
-            sorted = readInBackground(m_sortText);
-        } catch (const Error& e) {
-            QMetaObject::invokeMethod(
-                this, [this, e] { emit failed(e); }, Qt::QueuedConnection);
-        }
-        if (!sorted) {
-            m_sortText.clear();
-            applySort();
-        }
+    if (read->sorted && read->sortText == m_sortText)
+        m_order = read->order;
+    else
+        applySort();
+    if (landing.endEdit && m_state != DataSetState::Browse) {
+        m_buffer.clear();
+        m_oldValues.clear();
+        m_touched.clear();
+        setState(DataSetState::Browse);
     }
+    if (movedTo.isValid())
+        moveToKeyOrClamp(movedTo, m_current);
+    else if (landing.onKey)
+        moveToKeyOrClamp(landing.key, landing.row);
+    else
+        m_current = rowCount() > 0 ? 0 : -1;
+    emit rowsReset();
+    emit readStateChanged();
+    emit currentRowChanged(m_current);
     if (isReading())
         m_backgroundFetch.start();
-}
-
-Result DataSet::readRows(const Params& bindings, Error* readError) {
-    m_backgroundFetch.stop();
-    dropBackgroundPage();
-    if (m_pageRows > 0) {
-        if (!m_reader)
-            m_reader = std::make_unique<PagedReader>(m_session);
-        try {
-            Result r = readFirstPage(bindings);
-            // A sorted list is sorted over every row (read by a worker afterwards when there is a
-            // runner of long work).
-            while (!m_sortText.isEmpty() && !longReads() && m_reader->isReading())
-                r.appendRows(m_reader->fetchPage(m_pageRows));
-            return r;
-        } catch (const Error&) {
-            // Without the reader (a second connection refused, or lost; or the statement
-            // refused, which the session's connection then tells again) the rows are read whole.
-            *readError = m_reader->error();
-            m_reader->close();
-        }
-        Result whole = m_session.read(m_selectSql, bindings); // throws before anything changes
-        qWarning("Список прочитан целиком по основному соединению: %s", qUtf8Printable(readError->message()));
-        return whole;
-    }
-    if (m_reader)
-        m_reader->close();
-    // A query: after a lost connection the session may send it again.
-    return m_session.read(m_selectSql, bindings);
-}
-
-Result DataSet::readFirstPage(const Params& bindings) {
-    if (!longReads())
-        return m_reader->open(m_selectSql, bindings, m_pageRows);
-    // The connection, the snapshot, the cursor and the first page come on a worker while this
-    // thread turns its event loop, so a list of the whole register opens without holding up the
-    // windows (the statement may take a while before its first row on a loaded server). The reader
-    // is the worker's meanwhile: a read that begins in the meantime (a list refreshed by a change
-    // note) makes a reader of its own, and its rows stand.
-    std::unique_ptr<PagedReader> reader = std::move(m_reader);
-    const quint64 generation = ++m_firstPageReads;
-    const QString sql = m_selectSql;
-    const int rows = m_pageRows;
-    Result first;
-    std::optional<Error> failure;
-    longWorkRunner()([&](const std::function<bool()>&) {
-        // One page: it is read to its end even when the operator asks to stop, and shown.
-        try {
-            first = reader->open(sql, bindings, rows);
-        } catch (const Error& e) {
-            failure = e;
-        }
-        return true;
-    });
-    if (generation != m_firstPageReads || m_reader)
-        return m_result;
-    m_reader = std::move(reader);
-    if (failure)
-        throw *failure;
-    return first;
 }
 
 void DataSet::readWholeAgain() {
@@ -254,13 +315,14 @@ void DataSet::readWholeAgain() {
 void DataSet::stopReading() {
     m_backgroundFetch.stop();
     dropBackgroundPage();
+    dropPendingRead();
     if (m_reader)
         m_reader->close();
 }
 
 bool DataSet::isReading() const {
     // While the worker reads, the reader is its to change; a page on its way means more rows.
-    return m_backgroundPage || (m_reader && m_reader->isReading());
+    return m_pendingRead || m_backgroundPage || (m_reader && m_reader->isReading());
 }
 
 void DataSet::dropBackgroundPage() {
@@ -308,7 +370,8 @@ void DataSet::onBackgroundPage() {
 }
 
 bool DataSet::fetchPage() {
-    if (!isReading())
+    // The first page is on its way: there is nothing further to read yet.
+    if (!isReading() || isLoading())
         return false;
     Result page;
     try {
@@ -353,6 +416,10 @@ void DataSet::fetchAll() {
     if (longReads() && !isComplete()) {
         if (!readInBackground(m_sortText))
             throw kCancelled;
+        return;
+    }
+    if (isLoading()) {
+        readWholeAgain(); // drops the page on its way
         return;
     }
     while (isReading()) {

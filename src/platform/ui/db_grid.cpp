@@ -842,7 +842,9 @@ std::unique_ptr<db::DataSet> showNewList(DbGrid& grid, db::Session& session, con
         fresh->setParam(it.key(), it.value());
     if (master)
         fresh->setMaster(master, link);
-    fresh->open(); // throws, and the grid keeps its list
+    // Throws when the statement cannot be bound, and the grid keeps its list; a paged list's rows
+    // are read on a worker, and a read that fails is told by failed() when it would have come.
+    fresh->open();
     const QVector<GridColumn> columns = grid.columns();
     grid.setDataSet(fresh.get());
     grid.setColumns(columns);

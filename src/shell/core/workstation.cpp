@@ -66,6 +66,15 @@ void Workstation::openLists() {
     m_requisites->open();
 }
 
+void Workstation::openListsInBackground(db::ListsOpening::Done done) {
+    m_subscribers->setSelectSql(
+        billing::ChargeStatements::subscriberList(chargingMode(), m_settings.monthsPerNotice()));
+    m_listsOpening = std::make_unique<db::ListsOpening>(
+        *m_session,
+        QList<db::DataSet*>{&cities(), &streets(), &entrances(), m_subscribers.get(), m_requisites.get()},
+        std::move(done));
+}
+
 bool Workstation::setEntranceStatement(EntranceMode mode, const std::function<void()>& reopen) {
     try {
         reopen();

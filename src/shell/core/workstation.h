@@ -4,6 +4,7 @@
 #include "billing/charge_statements.h"
 #include "billing/clock.h"
 #include "platform/db/dataset.h"
+#include "platform/db/lists_opening.h"
 #include "platform/db/session.h"
 #include "platform/settings/workstation_settings.h"
 #include "shell/core/address_lists.h"
@@ -59,6 +60,10 @@ public:
 
     // Opens the main lists in their start-up order.
     void openLists();
+    // The same lists read on a worker (one connection of its own, one snapshot) while the event
+    // loop turns on; they are opened as they would be by openLists() when their rows have come,
+    // then `done` is called (with the failure, when they could not be read: none is opened then).
+    void openListsInBackground(db::ListsOpening::Done done);
 
     // Switching the entrance list. In the mode it is in already the list follows its master by
     // itself, and nothing is read again. A failure keeps the list and the mode as they were,
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<db::DataSet> m_subscribers, m_requisites;
     EntranceMode m_entranceMode = EntranceMode::ByStreet;
     QString m_periodText;
+    std::unique_ptr<db::ListsOpening> m_listsOpening; // goes first: its worker uses the session
 };
 
 } // namespace shell

@@ -519,17 +519,18 @@ PasswordList* MainWindow::passwordList() const {
 void MainWindow::onLoggedIn(LoginResult result) {
     if (result == LoginResult::Administrator)
         m_administrator.enter();
-    // The main lists are read once the password is accepted, so the login never waits for them;
-    // lists the caller opened already are kept.
-    if (!m_ws.subscribers().isOpen()) {
-        try {
-            m_ws.openLists();
-        } catch (const db::Error& e) {
-            m_listFailure = e;
+    // The main lists are read once the password is accepted, so the login never waits for them,
+    // and on a worker, so the window shows at once and they fill when read; lists the caller
+    // opened already are kept. A failure to read them ends the program (main() says why).
+    if (!m_ws.subscribers().isOpen())
+        m_ws.openListsInBackground([this](const std::optional<db::Error>& failure) {
+            if (!failure) {
+                updateCounters();
+                return;
+            }
+            m_listFailure = *failure;
             close();
-            return;
-        }
-    }
+        });
     m_chargeDate->setNullableDate(billing::Clock::today());
     reveal();
 }

@@ -6,6 +6,7 @@
 #include "platform/db/session.h"
 #include "platform/money/money.h"
 #include "platform/ui/grid_footer.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/test_database.h"
 
 #include <QRegularExpression>
@@ -30,6 +31,10 @@ std::unique_ptr<db::Session> scratchSession(const testsupport::TestDatabase& db)
 constexpr int kRows = 1000;
 constexpr int kPage = 100;
 const QString kSelect = QStringLiteral("select id, amount from t order by id");
+// The rows of kSelect, each held up while another session holds the advisory lock 4242.
+const QString kHeldSelect =
+    QStringLiteral("select id, amount, (select count(*) from (select pg_advisory_lock_shared(4242)) l) as "
+                   "waited from t order by id");
 
 } // namespace
 
@@ -57,6 +62,18 @@ class TestPagedReader : public QObject {
         admin.open();
         admin.exec(QStringLiteral("ALTER DATABASE \"%1\" WITH ALLOW_CONNECTIONS %2")
                        .arg(m_db->name(), allow ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+
+    // Besides the test's session and the lock's holder, one connection is left on the test
+    // database, and it waits for the advisory lock: a reader held up, every other one gone.
+    bool onlyTheNewerReaderLeft(db::Session& holder) {
+        const db::Result r =
+            m_s->exec(QStringLiteral(
+                          "select count(*), count(*) filter (where wait_event_type = 'Lock' and wait_event = "
+                          "'advisory') from pg_stat_activity where datname = current_database() and "
+                          "backend_type = 'client backend' and pid <> pg_backend_pid() and pid <> %1")
+                          .arg(holder.backendPid()));
+        return r.value(0, 0).toInt() == 1 && r.value(0, 1).toInt() == 1;
     }
 
     std::unique_ptr<DataSet> pagedList() {
@@ -174,6 +191,7 @@ private slots:
         auto list = pagedList();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(refusal)));
         list->open();
+        QVERIFY(testsupport::firstPageTaken(*list));
         QVERIFY(list->isComplete());
         QVERIFY(!list->isBroken());
         QCOMPARE(list->rowCount(), kRows);
@@ -198,6 +216,7 @@ private slots:
                                   QStringLiteral("id"));
         list->setPageRows(kPage);
         list->open();
+        QVERIFY(testsupport::firstPageTaken(*list));
         QCOMPARE(list->rowCount(), kPage);
         std::atomic<bool> released{false};
         std::thread release([&] {
@@ -224,7 +243,7 @@ private slots:
     void longWorkOffTheOwningThread_data() {
         QTest::addColumn<QString>("need");
         QTest::addColumn<bool>("cancel");
-        for (const char* need : {"sort", "locate", "read all", "open sorted"}) {
+        for (const char* need : {"sort", "locate", "read all"}) {
             QTest::addRow("%s", need) << QString::fromLatin1(need) << false;
             QTest::addRow("%s, cancelled", need) << QString::fromLatin1(need) << true;
         }
@@ -269,9 +288,8 @@ private slots:
                                   QStringLiteral("id"));
         list->setPageRows(kPage);
         QSignalSpy failed(list.get(), &DataSet::failed);
-        if (need == QLatin1String("open sorted"))
-            list->setSortText(QStringLiteral("id DESC"));
         list->open();
+        QVERIFY(testsupport::firstPageTaken(*list));
         if (need == QLatin1String("sort")) {
             list->setSortText(QStringLiteral("id DESC"));
         } else if (need == QLatin1String("locate")) {
@@ -301,68 +319,103 @@ private slots:
         QVERIFY(list->isComplete());
         QCOMPARE(list->rowCount(), kRows);
         QCOMPARE(failed.size(), 0);
-        const bool sorted = need == QLatin1String("sort") || need == QLatin1String("open sorted");
+        const bool sorted = need == QLatin1String("sort");
         QCOMPARE(list->value(0, QStringLiteral("id")).toInt(), sorted ? kRows : 1);
         if (need == QLatin1String("locate"))
             QCOMPARE(list->fieldValue(QStringLiteral("id")).toInt(), kRows - 1);
     }
 
-    // The first page too comes from the worker: while the server holds up the statement's first
-    // rows, the event loop turns. A list read anew meanwhile (a change note refreshing it) keeps
-    // the rows of that read; either way the list then fills to its end.
+    // The first page comes from a worker: open() returns at once with the list open, empty and
+    // loading, and while the server holds up the statement's first rows the event loop turns. A
+    // sorted list's worker reads and sorts every row before the list takes them.
     void firstPageOffTheOwningThread_data() {
-        QTest::addColumn<bool>("refreshedMeanwhile");
+        QTest::addColumn<bool>("sorted");
         QTest::newRow("opened") << false;
-        QTest::newRow("refreshed while it opens") << true;
+        QTest::newRow("opened sorted") << true;
     }
     void firstPageOffTheOwningThread() {
-        QFETCH(bool, refreshedMeanwhile);
-        int turns = 0, runs = 0;
-        std::atomic<bool> released{false};
-        db::DataSet::setLongWorkRunner([&](const db::DataSet::LongWork& work) {
-            ++runs;
-            std::atomic<bool> finished{false};
-            bool done = false;
-            std::thread worker([&] {
-                done = work([] { return false; });
-                finished = true;
-            });
-            while (!finished) {
-                QCoreApplication::processEvents();
-                if (!released)
-                    ++turns;
-                QThread::msleep(5);
-            }
-            worker.join();
-            return done;
-        });
+        QFETCH(bool, sorted);
         auto holder = scratchSession(*m_db);
         holder->exec(QStringLiteral("select pg_advisory_lock(4242)"));
-        std::thread release([&] {
-            QThread::msleep(1000);
-            released = true;
-            holder->exec(QStringLiteral("select pg_advisory_unlock(4242)"));
-        });
-        auto list =
-            db::keyedList(*m_s,
-                          QStringLiteral("select id, (select count(*) from (select "
-                                         "pg_advisory_lock_shared(4242)) l) as waited from t order by id"),
-                          QStringLiteral("id"));
+        auto list = db::keyedList(*m_s, kHeldSelect, QStringLiteral("id"));
         list->setPageRows(kPage);
+        if (sorted)
+            list->setSortText(QStringLiteral("id DESC"));
         QSignalSpy failed(list.get(), &DataSet::failed);
-        if (refreshedMeanwhile)
-            QTimer::singleShot(100, list.get(), [&] { list->refresh(); });
+        QSignalSpy resets(list.get(), &DataSet::rowsReset);
         list->open();
-        release.join();
-        QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
-        QCOMPARE(runs, refreshedMeanwhile ? 2 : 1);
         QVERIFY(list->isOpen());
+        QVERIFY(list->isLoading());
+        QVERIFY(!list->isComplete());
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(resets.size(), 1);
+        // The lock is let go only after the loop has turned with the statement held up.
+        int turns = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            QVERIFY(list->isLoading());
+            if (++turns == 20) {
+                tick.stop();
+                holder->exec(QStringLiteral("select pg_advisory_unlock(4242)"));
+            }
+        });
+        tick.start(0);
+        QVERIFY(testsupport::firstPageTaken(*list));
+        QCOMPARE(turns, 20);
+        QCOMPARE(resets.size(), 2);
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->rowCount(), sorted ? kRows : kPage);
+        QCOMPARE(list->value(0, QStringLiteral("id")).toInt(), sorted ? kRows : 1);
+        QCOMPARE(list->isComplete(), sorted);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 10000);
+        QCOMPARE(list->rowCount(), kRows);
+        QCOMPARE(list->value(kRows - 1, QStringLiteral("id")).toInt(), sorted ? 1 : kRows);
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // A list read anew while a read is on its way (a change note refreshing it, the master moved):
+    // the newer read's rows stand. The older one comes first here, while the newer is held up by
+    // the server, and is dropped: the list shows neither its rows nor a reset for them.
+    void newerReadSupersedesTheOlder() {
+        auto holder = scratchSession(*m_db);
+        holder->exec(QStringLiteral("select pg_advisory_lock(4242)"));
+        auto list = pagedList();
+        QSignalSpy failed(list.get(), &DataSet::failed);
+        QSignalSpy resets(list.get(), &DataSet::rowsReset);
+        list->open(); // the older read: not held up
+        // The newer read gives other rows (every other id, from the last), once the lock goes.
+        list->setSelectSql(QStringLiteral("select id, amount, (select count(*) from (select "
+                                          "pg_advisory_lock_shared(4242)) l) as waited from t "
+                                          "where id % 2 = 0 order by id desc"));
+        list->refresh();
+        QVERIFY(list->isLoading());
+        QCOMPARE(resets.size(), 1);
+        // The older read has come and was dropped (its connection ended by its worker); the lock
+        // is let go some turns later.
+        int turns = 0, afterTheOlder = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++turns;
+            QVERIFY(list->isLoading());
+            QCOMPARE(list->rowCount(), 0);
+            if (afterTheOlder == 0 && !onlyTheNewerReaderLeft(*holder))
+                return;
+            if (++afterTheOlder == 20) {
+                tick.stop();
+                holder->exec(QStringLiteral("select pg_advisory_unlock(4242)"));
+            }
+        });
+        tick.start(0);
+        QVERIFY(testsupport::firstPageTaken(*list));
+        QCOMPARE(afterTheOlder, 20);
+        QCOMPARE(resets.size(), 2);
         QCOMPARE(list->rowCount(), kPage);
+        QCOMPARE(list->value(0, QStringLiteral("id")).toInt(), kRows);
         QCOMPARE(list->currentRow(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 10000);
-        db::DataSet::setLongWorkRunner({});
-        QCOMPARE(list->rowCount(), kRows);
-        QCOMPARE(list->value(kRows - 1, QStringLiteral("id")).toInt(), kRows);
+        QCOMPARE(list->rowCount(), kRows / 2);
+        QCOMPARE(list->value(kRows / 2 - 1, QStringLiteral("id")).toInt(), 2);
         QCOMPARE(failed.size(), 0);
     }
 
@@ -379,6 +432,7 @@ private slots:
         auto list = pagedList();
         QSignalSpy failed(list.get(), &DataSet::failed);
         list->open();
+        QVERIFY(testsupport::firstPageTaken(*list));
         QCOMPARE(list->rowCount(), kPage);
         QVERIFY(list->isReading());
         killReaders();

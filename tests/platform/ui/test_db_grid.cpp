@@ -8,6 +8,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/grid_footer.h"
 #include "platform/ui/grid_header.h"
+#include "tests/support/dataset_values.h"
 #include "tests/support/test_database.h"
 
 #include <QContextMenuEvent>
@@ -738,6 +739,7 @@ private slots:
         list.setKeyField(QStringLiteral("id"));
         list.setPageRows(db::kListPageRows);
         list.open();
+        QVERIFY(testsupport::firstPageTaken(list));
         QCOMPARE(list.rowCount(), db::kListPageRows);
         QVERIFY(!list.isComplete());
         DbGrid grid;
@@ -791,6 +793,7 @@ private slots:
         list.setKeyField(QStringLiteral("id"));
         list.setPageRows(db::kListPageRows);
         list.open();
+        QVERIFY(testsupport::firstPageTaken(list));
         DbGrid grid;
         grid.setColumns(threeColumns());
         grid.setDataSet(&list);
