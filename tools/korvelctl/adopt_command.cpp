@@ -50,6 +50,7 @@ int runAdopt(const QStringList& args) {
             .arg(settings.database,
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     backup::DatabaseBackup job(session.settings(), file);
+    job.setScope(backup::DatabaseBackup::Scope::WholeDatabase); // the foreign register may be anywhere
     const backup::JobResult saved = runToEnd(job);
     if (saved.outcome != backup::Outcome::Succeeded)
         return failure(QStringLiteral("резервная копия не сделана, регистр не изменён: ") + saved.message);

@@ -71,18 +71,21 @@ void DatabaseBackup::begin() {
     }
     say(QStringLiteral("Копирование базы %1 программой %2 в файл %3")
             .arg(m_connection.database, tool.program, m_file));
-    // Only the program's schema and its pgcrypto are copied: the restore refuses anything else, so a
-    // table or function someone made beside the register (in public, or another set-up's register
-    // that adopt put aside) would make every later copy one that cannot be restored.
-    // A pg_dump before 14 has no --extension and copies no extension with --schema: it copies the
-    // whole database but the registers adopt put aside, as before.
+    // A copy of the register holds only the program's schema and its pgcrypto: the restore refuses
+    // anything else, so a table or function someone made beside the register (in public, say)
+    // would make every later copy one that cannot be restored. A pg_dump before 14 has no
+    // --extension and copies no extension with --schema: it copies the whole database but the
+    // registers adopt put aside, as adopt's own copy does.
     QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--verbose"),
                           QStringLiteral("--no-password")};
-    if (tool.major >= 14)
-        arguments << QStringLiteral("--schema=korvel") << QStringLiteral("--extension=pgcrypto");
-    else
+    if (m_scope == Scope::Register && tool.major >= 14) {
+        arguments << QStringLiteral("--schema=korvel");
+        if (server.pgcrypto)
+            arguments << QStringLiteral("--extension=pgcrypto");
+    } else {
         arguments << QStringLiteral("--exclude-schema=") + setup::RegisterAdoption::kAsidePrefix +
                          QLatin1Char('*');
+    }
     arguments << QStringLiteral("--file=") + m_out->temporaryPath();
     runTool(tool.program, arguments,
             toolEnvironment(server.connected, m_connection.database, *m_passwordFile), true,

@@ -24,6 +24,12 @@ public:
     // A backup still running is killed and what it wrote dropped.
     ~DatabaseBackup() override;
 
+    // What is copied: the register (the schema korvel and its pgcrypto, all the restore takes), or
+    // the whole database but the registers adopt put aside (the copy adopt makes before it touches
+    // a register that another set-up made, wherever its tables are).
+    enum class Scope { Register, WholeDatabase };
+    void setScope(Scope scope) { m_scope = scope; }
+
     // Directories searched for pg_dump before PATH; by default those of the server's version.
     void setToolDirectories(const QStringList& directories) { m_toolDirectories = directories; }
 
@@ -47,6 +53,7 @@ private:
     QString m_file;
     QStringList m_toolDirectories; // empty: those of the server's version
     qint64 m_size = 0;
+    Scope m_scope = Scope::Register;
 };
 
 } // namespace backup

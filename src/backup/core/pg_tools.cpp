@@ -92,7 +92,12 @@ ServerInfo serverInfo(const db::ConnectionSettings& settings) {
     const auto ask = [](const db::ConnectionSettings& s) {
         db::Session session(s);
         session.open();
-        return ServerInfo{serverMajorVersion(session), session.connectedSettings()};
+        const bool pgcrypto =
+            session
+                .read(QStringLiteral("select exists (select from pg_extension where extname = 'pgcrypto')"))
+                .scalar()
+                .toBool();
+        return ServerInfo{serverMajorVersion(session), session.connectedSettings(), pgcrypto};
     };
     try {
         return ask(settings);
@@ -102,6 +107,7 @@ ServerInfo serverInfo(const db::ConnectionSettings& settings) {
         try {
             ServerInfo info = ask(maintenance);
             info.connected.database = settings.database;
+            info.pgcrypto = false;
             return info;
         } catch (const db::Error&) {
             throw first;

@@ -51,6 +51,7 @@ int serverMajorVersion(db::Session& session);
 struct ServerInfo {
     int major = 0;
     db::ConnectionSettings connected;
+    bool pgcrypto = false; // the database has the extension (false when only the server answered)
 };
 ServerInfo serverInfo(const db::ConnectionSettings& settings);
 
