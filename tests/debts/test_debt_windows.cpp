@@ -194,9 +194,9 @@ private slots:
         QVERIFY(WindowHarness::listsRead(d));
         h->serverBack();
         QCOMPARE(h->dialogs.messages().size(), 1);
-        QVERIFY2(
-            h->dialogs.takeLastMessage().text.startsWith(QStringLiteral("Связь с сервером базы данных потеряна")),
-            qPrintable(h->dialogs.lastMessage().text));
+        QVERIFY2(h->dialogs.takeLastMessage().text.startsWith(
+                     QStringLiteral("Связь с сервером базы данных потеряна")),
+                 qPrintable(h->dialogs.lastMessage().text));
         QCOMPARE(listed(d), QList<qint64>());
         QVERIFY(w.debtors->debtors().isStale());
     }
