@@ -328,6 +328,9 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
         if (cancel && cancel->load())
             return;
         LetterResult r = plannedResult(plan, i);
+        const auto failedAs = [&r, i](SendFailure why, const QString& reason) {
+            return LetterResult{i, r.account, r.address, Outcome::Failed, r.plan, why, reason};
+        };
         if (r.plan != LetterPlan::Send) {
             told(r);
             continue;
@@ -345,8 +348,8 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
                     try {
                         claimed = claims->claim(plan.letters.at(i));
                     } catch (const errors::Failure& e) {
-                        told({i, r.account, r.address, Outcome::Failed, r.plan, SendFailure::None,
-                              QStringLiteral("не удалось отметить рассылку: ") + e.message()});
+                        told(failedAs(SendFailure::None,
+                                      QStringLiteral("не удалось отметить рассылку: ") + e.message()));
                         continue;
                     }
                 }
@@ -365,13 +368,7 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
                         const db::Result now = claims->currentRow(plan, plan.letters.at(i));
                         Letter& l = plan.letters[i];
                         if (now.rowCount() == 0) {
-                            instead = LetterResult{i,
-                                                   r.account,
-                                                   r.address,
-                                                   Outcome::Failed,
-                                                   r.plan,
-                                                   SendFailure::None,
-                                                   QStringLiteral("абонент не найден")};
+                            instead = failedAs(SendFailure::None, QStringLiteral("абонент не найден"));
                         } else if (!sameRow(plan.notices.rows, l.row, now, 0)) {
                             judgeAmount(l, now, 0);
                             if (l.plan != LetterPlan::Send) {
@@ -380,25 +377,14 @@ void sendLetters(MailingPlan& plan, const MailSettings& settings,
                                 QString error;
                                 pdf = pdfs.layOutAgain(now, &error);
                                 if (pdf.isEmpty())
-                                    instead =
-                                        LetterResult{i,
-                                                     r.account,
-                                                     r.address,
-                                                     Outcome::Failed,
-                                                     r.plan,
-                                                     SendFailure::NotMade,
-                                                     QStringLiteral("квитанция не сформирована: ") + error};
+                                    instead = failedAs(SendFailure::NotMade,
+                                                       QStringLiteral("квитанция не сформирована: ") + error);
                             }
                         }
                     } catch (const errors::Failure& e) {
-                        instead = LetterResult{i,
-                                               r.account,
-                                               r.address,
-                                               Outcome::Failed,
-                                               r.plan,
-                                               SendFailure::None,
-                                               QStringLiteral("не удалось прочитать сумму к оплате: ") +
-                                                   e.message()};
+                        instead =
+                            failedAs(SendFailure::None,
+                                     QStringLiteral("не удалось прочитать сумму к оплате: ") + e.message());
                     }
                     if (instead) {
                         claims->release(plan.letters.at(i));

@@ -59,6 +59,11 @@ QString normalisedName(QString name) {
     return name.toLower();
 }
 
+// The value of a link field in the master's current row (null when the master has none).
+QVariant linkValue(const DataSet& master, const QString& field) {
+    return master.currentRow() >= 0 ? master.value(master.currentRow(), field) : QVariant();
+}
+
 } // namespace
 
 DataSet::DataSet(Session& session, QObject* parent) : DataSet(session, QString(), parent) {}
@@ -124,8 +129,7 @@ void DataSet::onMasterRowChanged() {
         return;
     bool changed = false;
     for (const QString& f : m_linkFields) {
-        const QVariant v =
-            m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant();
+        const QVariant v = linkValue(*m_master, f);
         if (!sameValue(param(f), v) || param(f).isValid() != v.isValid()) {
             setParam(f, v);
             changed = true;
@@ -244,8 +248,7 @@ void DataSet::open() {
         return;
     if (m_master)
         for (const QString& f : m_linkFields)
-            setParam(f,
-                     m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+            setParam(f, linkValue(*m_master, f));
     if (startRead(Landing::firstRow(false))) {
         // Open and empty until the first page comes.
         m_current = -1;
@@ -266,8 +269,7 @@ void DataSet::openOn(const Result& rows) {
         return;
     if (m_master)
         for (const QString& f : m_linkFields)
-            setParam(f,
-                     m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+            setParam(f, linkValue(*m_master, f));
     stopReading();
     m_result = rows;
     m_broken = false;
@@ -396,8 +398,7 @@ void DataSet::reopen(const QString& selectSql, DataSet* master, const QStringLis
     setMaster(master, linkFields);
     if (m_master)
         for (const QString& f : m_linkFields)
-            setParam(f,
-                     m_master->currentRow() >= 0 ? m_master->value(m_master->currentRow(), f) : QVariant());
+            setParam(f, linkValue(*m_master, f));
     try {
         // A paged data set reads on a worker: a statement refused then is told by failed(), and
         // the data set keeps the new statement, stale.
