@@ -284,34 +284,37 @@ void OverviewWindow::refresh(bool takeAfter) {
     // cancelled; the workstation's session stays with the windows.
     const db::Session& session = workstation().session();
     OverviewFigures figures;
-    QString error;
     // The progress window takes the keys while it is up; they come back where they were.
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    const ui::JobOutcome outcome = ui::runJob(
-        this, QStringLiteral("Сводка"), QStringLiteral("Подсчет сводки..."),
-        [&](ui::JobControl& job) {
-            try {
-                const std::unique_ptr<db::Session> reader = session.openReader();
-                // "Отмена" breaks the statement off on the server.
-                job.setInterrupt([cancel = reader->cancelHandle()] { cancel.cancel(); });
-                const auto forget = qScopeGuard([&job] { job.setInterrupt({}); });
-                if (job.cancelled())
-                    return false;
-                figures = readOverview(*reader, cityId, 24, DebtsTaken::Kept);
-            } catch (const errors::Failure& e) {
-                // A statement broken off by "Отмена" is no failure to tell.
-                if (!job.cancelled())
-                    error = ui::failureMessage(e);
-                return false;
-            }
-            return !job.cancelled();
-        },
-        &error);
+    ui::JobOutcome outcome = ui::JobOutcome::Failed;
+    std::optional<QString> failure;
+    try {
+        outcome = ui::runJob(this, QStringLiteral("Сводка"), QStringLiteral("Подсчет сводки..."),
+                             [&](ui::JobControl& job) {
+                                 const std::unique_ptr<db::Session> reader = session.openReader();
+                                 // "Отмена" breaks the statement off on the server.
+                                 job.setInterrupt([cancel = reader->cancelHandle()] { cancel.cancel(); });
+                                 const auto forget = qScopeGuard([&job] { job.setInterrupt({}); });
+                                 if (job.cancelled())
+                                     return false;
+                                 try {
+                                     figures = readOverview(*reader, cityId, 24, DebtsTaken::Kept);
+                                 } catch (const errors::Failure&) {
+                                     // A statement broken off by "Отмена" is no failure to tell.
+                                     if (job.cancelled())
+                                         return false;
+                                     throw;
+                                 }
+                                 return !job.cancelled();
+                             });
+    } catch (const errors::Failure& e) {
+        failure = ui::failureMessage(e);
+    }
     activateWindow();
     if (focus && isAncestorOf(focus))
         focus->setFocus();
-    if (outcome == ui::JobOutcome::Failed)
-        dialogs().message(ui::kFailureCaption, error);
+    if (failure)
+        dialogs().message(ui::kFailureCaption, *failure);
     if (outcome != ui::JobOutcome::Done)
         return;
     // Figures taken later may have come for the city while these were read.

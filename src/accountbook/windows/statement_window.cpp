@@ -153,24 +153,31 @@ void StatementWindow::readStatement(std::optional<qint64> account) {
         // On a worker with a connection of its own, made there as well: the statement reads
         // every payment table of the account and its debt status, which on a loaded server takes
         // a while, and the windows keep painting meanwhile. "Отмена" breaks it off.
-        outcome = ui::runJob(
-            this, windowTitle(), QStringLiteral("Чтение выписки…"),
-            [&](ui::JobControl& job) {
-                try {
+        try {
+            outcome =
+                ui::runJob(this, windowTitle(), QStringLiteral("Чтение выписки…"), [&](ui::JobControl& job) {
                     const std::unique_ptr<db::Session> reader = session.openReader();
                     job.setInterrupt([cancel = reader->cancelHandle()] { cancel.cancel(); });
                     const auto forget = qScopeGuard([&job] { job.setInterrupt({}); });
                     if (job.cancelled())
                         return false;
-                    statement = readAccountStatement(*reader, *account, mode, months);
-                } catch (const db::Error& e) {
-                    if (!job.cancelled())
-                        failure = e;
-                    return false;
-                }
-                return !job.cancelled();
-            },
-            &error);
+                    try {
+                        statement = readAccountStatement(*reader, *account, mode, months);
+                    } catch (const db::Error&) {
+                        // A statement broken off by "Отмена" is no failure to tell.
+                        if (job.cancelled())
+                            return false;
+                        throw;
+                    }
+                    return !job.cancelled();
+                });
+        } catch (const db::Error& e) {
+            failure = e;
+            outcome = ui::JobOutcome::Failed;
+        } catch (const errors::Failure& e) {
+            error = ui::failureMessage(e);
+            outcome = ui::JobOutcome::Failed;
+        }
     }
     m_reading = false;
     m_readCancelled = outcome == ui::JobOutcome::Cancelled;
@@ -274,13 +281,17 @@ void StatementWindow::savePdf() {
     const AccountStatement statement = *m_statement;
     const QString layout = templatePath();
     QString error;
-    const ui::JobOutcome outcome = ui::runJob(
-        this, QStringLiteral("Сохранить в PDF"), QStringLiteral("Сохранение в файл %1").arg(path),
-        [&](ui::JobControl& job) {
-            return writeStatementPdf(statement, layout, path, &error,
+    ui::JobOutcome outcome = ui::JobOutcome::Failed;
+    try {
+        outcome = ui::runJob(this, QStringLiteral("Сохранить в PDF"),
+                             QStringLiteral("Сохранение в файл %1").arg(path), [&](ui::JobControl& job) {
+                                 return writeStatementPdf(
+                                     statement, layout, path, &error,
                                      [&job](int done, int total) { return job.step(done, total); });
-        },
-        &error);
+                             });
+    } catch (const errors::Failure& e) {
+        error = ui::failureMessage(e);
+    }
     if (outcome == ui::JobOutcome::Failed)
         dialogs().message(ui::kFailureCaption,
                           error.isEmpty() ? QStringLiteral("Не удалось записать файл %1").arg(path) : error);

@@ -264,7 +264,7 @@ void ImportWindow::runImport() {
             }
             return false;
         },
-        nullptr, [this](qint64 done, qint64) { m_progress->setValue(int(done)); });
+        [this](qint64 done, qint64) { m_progress->setValue(int(done)); });
     if (outcome != ui::JobOutcome::Done) {
         m_progress->setValue(0);
         if (refused) {

@@ -154,7 +154,6 @@ void RegisterExportWindow::buildRegister() {
             }
             return false;
         },
-        nullptr,
         [this](qint64 done, qint64 total) {
             m_progress->setRange(0, int(total));
             m_progress->setValue(int(done));

@@ -233,9 +233,8 @@ void MailingWindow::send() {
     const db::Session& session = workstation().session();
     const QDate today = billing::Clock::today();
     std::optional<QString> refused;
-    const ui::JobOutcome claimed = ui::runJob(
-        this, windowTitle(), QStringLiteral("Подготовка рассылки…"),
-        [&](ui::JobControl&) {
+    const ui::JobOutcome claimed =
+        ui::runJob(this, windowTitle(), QStringLiteral("Подготовка рассылки…"), [&](ui::JobControl&) {
             try {
                 claims = std::make_shared<MailingClaims>(session.openReader(), today);
                 busy = !claims->lock();
@@ -244,10 +243,9 @@ void MailingWindow::send() {
                 return false;
             }
             return true;
-        },
-        &error);
-    if (refused || claimed == ui::JobOutcome::Failed) {
-        ui::showFailure(dialogs(), refused.value_or(error));
+        });
+    if (refused) {
+        ui::showFailure(dialogs(), *refused);
         return;
     }
     if (claimed != ui::JobOutcome::Done)

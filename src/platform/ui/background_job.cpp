@@ -142,21 +142,6 @@ JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
     return control.cancelled() ? JobOutcome::Cancelled : JobOutcome::Failed;
 }
 
-JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
-                  const std::function<bool(JobControl&)>& work, QString* error,
-                  const JobProgressShown& shown) {
-    try {
-        return runJob(parent, caption, text, work, shown);
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-    } catch (...) {
-        if (error)
-            *error = QStringLiteral("Неизвестная ошибка");
-    }
-    return JobOutcome::Failed;
-}
-
 void runDataSetLongWorkInJobs() {
     db::DataSet::setLongWorkRunner([](const db::DataSet::LongWork& work) {
         return runJob(QApplication::activeWindow(), QStringLiteral("Список"),

@@ -61,12 +61,6 @@ using JobProgressShown = std::function<void(qint64 done, qint64 total)>;
 JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
                   const std::function<bool(JobControl&)>& work, const JobProgressShown& shown = {});
 
-// As above, for the windows that still want a failure as text: what the work threw is caught and
-// its text given in *error (Failed). Kept only until those windows catch the typed failure.
-JobOutcome runJob(QWidget* parent, const QString& caption, const QString& text,
-                  const std::function<bool(JobControl&)>& work, QString* error,
-                  const JobProgressShown& shown = {});
-
 // Hands the long reads and sorts of every data set (db::DataSet::setLongWorkRunner()) to runJob()
 // over the active window: a list is read whole and sorted on a worker, and "Отмена" leaves it as
 // it was.

@@ -120,15 +120,13 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    // What the work threw is thrown to the caller as it was, once the window has gone; the text
-    // form gives its text.
+    // What the work threw is thrown to the caller as it was, once the window has gone.
     void failureArrivesTyped_data() {
         QTest::addColumn<QString>("thrown");
         QTest::addColumn<bool>("underWindow");
         QTest::newRow("database error") << "db" << false;
         QTest::newRow("database error under the window") << "db" << true;
         QTest::newRow("logic error") << "logic" << false;
-        QTest::newRow("as text") << "text" << false;
     }
     void failureArrivesTyped() {
         QFETCH(QString, thrown);
@@ -150,27 +148,18 @@ private slots:
             throw db::Error(QStringLiteral("сервер занят"), QStringLiteral("55P03"));
         };
         QString caught;
-        if (thrown == QLatin1String("text")) {
-            QString text;
-            QCOMPARE(
-                ui::runJob(nullptr, QStringLiteral("Работа"), QStringLiteral("Идёт работа"), work, &text),
-                ui::JobOutcome::Failed);
-            caught = text;
-        } else {
-            try {
-                ui::runJob(nullptr, QStringLiteral("Работа"), QStringLiteral("Идёт работа"), work);
-                caught = QStringLiteral("nothing");
-            } catch (const db::Error& e) {
-                caught = e.sqlState() + QLatin1Char(' ') + e.message();
-                QVERIFY(e.isLockTimeout());
-            } catch (const std::logic_error& e) {
-                caught = QStringLiteral("logic ") + QString::fromUtf8(e.what());
-            }
+        try {
+            ui::runJob(nullptr, QStringLiteral("Работа"), QStringLiteral("Идёт работа"), work);
+            caught = QStringLiteral("nothing");
+        } catch (const db::Error& e) {
+            caught = e.sqlState() + QLatin1Char(' ') + e.message();
+            QVERIFY(e.isLockTimeout());
+        } catch (const std::logic_error& e) {
+            caught = QStringLiteral("logic ") + QString::fromUtf8(e.what());
         }
         watcher.stop();
         const QString expected = thrown == QLatin1String("logic") ? QStringLiteral("logic ошибка в программе")
-                                 : thrown == QLatin1String("text") ? QStringLiteral("сервер занят")
-                                                                   : QStringLiteral("55P03 сервер занят");
+                                                                  : QStringLiteral("55P03 сервер занят");
         QCOMPARE(caught, expected);
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!QApplication::overrideCursor());
