@@ -83,6 +83,8 @@ private:
     QList<mailing::LetterResult> mail(int entranceId, const mailing::MailSettings& settings,
                                       bool again = false);
     QString moneyState();
+    // korvelctl's mailing of one month in arrears to an entrance, through the test's mail server.
+    QStringList entranceMailing(int entranceId, const SmtpTestServer& server) const;
 
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<db::Session> m_session;
@@ -129,6 +131,18 @@ QDate TestNoticeMailing::mailedOn(qint64 account) {
                {{QStringLiteral("id"), account}})
         .scalar()
         .toDate();
+}
+
+QStringList TestNoticeMailing::entranceMailing(int entranceId, const SmtpTestServer& server) const {
+    return QStringList{QStringLiteral("mail-notices"),
+                       QStringLiteral("--database"),
+                       m_db->name(),
+                       QStringLiteral("--entrance"),
+                       QString::number(entranceId),
+                       QStringLiteral("--months"),
+                       QStringLiteral("1"),
+                       QStringLiteral("--arrears")} +
+           server.korvelctlArguments();
 }
 
 QString TestNoticeMailing::moneyState() {
@@ -638,15 +652,7 @@ void TestNoticeMailing::killedMailingSendsAgain() {
     SmtpTestServer server(options);
     QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
     const Entrance e = entrance();
-    const QStringList args = QStringList{QStringLiteral("mail-notices"),
-                                         QStringLiteral("--database"),
-                                         m_db->name(),
-                                         QStringLiteral("--entrance"),
-                                         QString::number(e.id),
-                                         QStringLiteral("--months"),
-                                         QStringLiteral("1"),
-                                         QStringLiteral("--arrears")} +
-                             server.korvelctlArguments();
+    const QStringList args = entranceMailing(e.id, server);
     QProcess killed;
     killed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvelctl"), args);
     QVERIFY(killed.waitForStarted());
@@ -696,15 +702,7 @@ void TestNoticeMailing::korvelctlMailsSkipsAndSendsAgain() {
     const QString before = moneyState();
     testsupport::KorvelctlOptions run;
     run.environment.insert(QStringLiteral("KORVEL_SMTP_PASSWORD"), options.password);
-    const QStringList base = QStringList{QStringLiteral("mail-notices"),
-                                         QStringLiteral("--database"),
-                                         m_db->name(),
-                                         QStringLiteral("--entrance"),
-                                         QString::number(e.id),
-                                         QStringLiteral("--months"),
-                                         QStringLiteral("1"),
-                                         QStringLiteral("--arrears")} +
-                             server.korvelctlArguments();
+    const QStringList base = entranceMailing(e.id, server);
 
     auto r = testsupport::korvelctl(base + QStringList{QStringLiteral("--dry-run")}, run);
     QVERIFY2(r.status == 0, qPrintable(r.output()));
